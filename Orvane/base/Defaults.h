@@ -1,0 +1,42 @@
+#pragma once
+// The user defaults: one typed JSON object in a file, written atomically on every change.
+// A file that cannot be read is moved aside (".corrupt") and the defaults start empty, so a
+// damaged file never stops the application and is still there to inspect.
+
+#include "Orvane/base/Json.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace orvane {
+
+class Defaults {
+public:
+    explicit Defaults(std::filesystem::path file);
+
+    // "<config>/Orvane/<domain>.json"; the application's own domain is "defaults".
+    static std::filesystem::path standardFile(const std::string& domain = "defaults");
+
+    const std::filesystem::path& file() const { return file_; }
+
+    bool contains(const std::string& key) const;
+    std::optional<Json> value(const std::string& key) const;
+    // Typed reads give nothing when the key is missing or holds another type.
+    std::optional<bool> boolValue(const std::string& key) const;
+    std::optional<double> doubleValue(const std::string& key) const;
+    std::optional<std::int64_t> intValue(const std::string& key) const;
+    std::optional<std::string> stringValue(const std::string& key) const;
+
+    // Stores and writes the file; false (value unchanged) when it cannot be written.
+    bool set(const std::string& key, Json value);
+    bool remove(const std::string& key);
+
+private:
+    bool write(const Json& next);
+    std::filesystem::path file_;
+    Json values_ = Json::object();
+};
+
+} // namespace orvane

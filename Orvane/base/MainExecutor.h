@@ -1,0 +1,75 @@
+#pragma once
+// Work for the main thread: now, after a delay, or repeating. Services take one of these
+// instead of creating timers, so tests can drive them with FakeExecutor on a FakeClock.
+
+#include "Orvane/base/Clock.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+class QObject;
+class QTimer;
+
+namespace orvane {
+
+using TaskId = std::uint64_t;
+
+class MainExecutor {
+public:
+    virtual ~MainExecutor() = default;
+    virtual void post(std::function<void()> task) = 0;
+    virtual TaskId postDelayed(Milliseconds delay, std::function<void()> task) = 0;
+    virtual TaskId repeating(Milliseconds interval, std::function<void()> task) = 0;
+    // Cancelling an id that already ran or was cancelled does nothing.
+    virtual void cancel(TaskId id) = 0;
+};
+
+// Runs tasks on the Qt event loop of the thread that owns it.
+class QtMainExecutor final : public MainExecutor {
+public:
+    QtMainExecutor();
+    ~QtMainExecutor() override;
+    void post(std::function<void()> task) override;
+    TaskId postDelayed(Milliseconds delay, std::function<void()> task) override;
+    TaskId repeating(Milliseconds interval, std::function<void()> task) override;
+    void cancel(TaskId id) override;
+
+private:
+    TaskId start(Milliseconds interval, bool repeat, std::function<void()> task);
+    std::unique_ptr<QObject> context_;
+    std::map<TaskId, QTimer*> timers_;
+    TaskId nextId_ = 1;
+};
+
+// Deterministic executor for tests: tasks run only when the test advances time.
+class FakeExecutor final : public MainExecutor {
+public:
+    explicit FakeExecutor(FakeClock& clock) : clock_(clock) {}
+    void post(std::function<void()> task) override;
+    TaskId postDelayed(Milliseconds delay, std::function<void()> task) override;
+    TaskId repeating(Milliseconds interval, std::function<void()> task) override;
+    void cancel(TaskId id) override;
+
+    // Runs every task due at the current time (including ones they post for now).
+    void runPending();
+    // Moves the clock forward, running each task at its due time, in order.
+    void advance(Milliseconds by);
+    std::size_t pendingCount() const { return tasks_.size(); }
+
+private:
+    struct Task {
+        TimePoint due;
+        Milliseconds interval;
+        bool repeat;
+        std::function<void()> fn;
+    };
+    TaskId add(TimePoint due, Milliseconds interval, bool repeat, std::function<void()> fn);
+    bool runNextDue(TimePoint limit);
+    FakeClock& clock_;
+    std::map<TaskId, Task> tasks_;
+    TaskId nextId_ = 1;
+};
+
+} // namespace orvane
