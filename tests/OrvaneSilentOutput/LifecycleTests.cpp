@@ -92,15 +92,19 @@ TEST_F(LifecycleTest, ReferenceCountNeverGoesBelowZero)
 // Racing releases each take exactly one step down, and none below zero.
 TEST_F(LifecycleTest, ConcurrentReleasesCountDownExactlyOnceEach)
 {
-    constexpr uint32_t kReferences = 2000;
+    constexpr uint32_t kReferences = 20000;
     constexpr int kThreads = 8;
     for (uint32_t i = 0; i < kReferences; ++i)
         (*driver)->AddRef(driver);
 
     std::vector<std::vector<uint32_t>> results(kThreads);
     std::vector<std::thread> threads;
+    std::atomic<int> ready{0};
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
+            ++ready;
+            while (ready.load() < kThreads)
+                std::this_thread::yield();
             for (uint32_t i = 0; i < 2 * kReferences / kThreads; ++i)
                 results[t].push_back((*driver)->Release(driver));
         });
