@@ -1,0 +1,38 @@
+#include "Orvane/model/EqResponse.h"
+
+#include "Orvane/engine/BiquadMath.h"
+
+namespace orvane {
+namespace {
+
+biquad::FilterKind filterKind(ProcessingChain::EQBand::Kind kind)
+{
+    using K = ProcessingChain::EQBand::Kind;
+    switch (kind) {
+    case K::highPass: return biquad::FilterKind::highPass;
+    case K::lowShelf: return biquad::FilterKind::lowShelf;
+    case K::parametric: return biquad::FilterKind::parametric;
+    case K::highShelf: return biquad::FilterKind::highShelf;
+    case K::lowPass: return biquad::FilterKind::lowPass;
+    }
+    return biquad::FilterKind::parametric;
+}
+
+} // namespace
+
+double eqResponseDB(const std::vector<ProcessingChain::EQBand>& bands, double globalGainDB, bool bypass,
+                    double frequencyHz)
+{
+    if (bypass)
+        return 0;
+    double sum = globalGainDB;
+    for (const auto& band : bands) {
+        if (band.bypass)
+            continue;
+        const auto k = biquad::coefficients(filterKind(band.kind), band.frequency, band.gainDB, band.q);
+        sum += biquad::magnitudeDB(k, frequencyHz);
+    }
+    return sum;
+}
+
+} // namespace orvane

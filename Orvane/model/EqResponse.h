@@ -1,0 +1,19 @@
+#pragma once
+// The response in dB of an EQ (its bands, global gain and bypass) at one frequency, as the
+// engine's filters produce it: each active band one biquad at 48 kHz.
+
+#include "Orvane/model/ProcessingChain.h"
+
+#include <vector>
+
+namespace orvane {
+
+double eqResponseDB(const std::vector<ProcessingChain::EQBand>& bands, double globalGainDB, bool bypass,
+                    double frequencyHz);
+
+inline double eqResponseDB(const ProcessingChain& chain, double frequencyHz)
+{
+    return eqResponseDB(chain.eqBands, chain.eqGlobalGainDB, chain.eqBypass, frequencyHz);
+}
+
+} // namespace orvane
