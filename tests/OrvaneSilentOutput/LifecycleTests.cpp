@@ -40,6 +40,7 @@ TEST_F(LifecycleTest, FactoryServesOnlyTheAudioServerPlugInType)
         EXPECT_EQ(create(nullptr, c.type), c.servesDriver ? static_cast<void*>(driver) : nullptr);
     }
     EXPECT_EQ(countOf(driver), 0u) << "the factory leaves the count alone";
+    EXPECT_EQ((*driver)->_reserved, nullptr);
 }
 
 TEST_F(LifecycleTest, QueryInterfaceHandsOutTheDriverForTheTwoKnownInterfaces)

@@ -29,25 +29,20 @@ void append(std::vector<uint8_t>& bytes, const T& value)
     std::memcpy(bytes.data() + at, &value, sizeof(T));
 }
 
-Expected u32(uint32_t value)
-{
-    Expected expected;
-    append(expected.bytes, value);
-    return expected;
-}
-
-Expected code(const char (&text)[5]) { return u32(fourCharCode(text)); }
-
-Expected u32List(std::initializer_list<uint32_t> values)
+Expected u32s(std::initializer_list<uint32_t> values, bool isList)
 {
     Expected expected;
     for (uint32_t value : values)
         append(expected.bytes, value);
-    expected.isList = true;
+    expected.isList = isList;
     return expected;
 }
 
-Expected f64List(std::initializer_list<double> values, bool isList)
+Expected u32(uint32_t value) { return u32s({value}, false); }
+Expected u32List(std::initializer_list<uint32_t> values) { return u32s(values, true); }
+Expected code(const char (&text)[5]) { return u32(fourCharCode(text)); }
+
+Expected f64s(std::initializer_list<double> values, bool isList)
 {
     Expected expected;
     for (double value : values)
@@ -149,10 +144,10 @@ std::vector<PropertyCase> propertyCases()
         {kDevice, "ownd", kOutput, u32List({3})},
         {kDevice, "ownd", kInput, u32List({})},
         {kDevice, "ctrl", kGlobal, u32List({})},
-        {kDevice, "nsrt", kGlobal, f64List({48000.0}, false)},
-        {kDevice, "nsr#", kGlobal, f64List({48000.0, 48000.0}, true)},
+        {kDevice, "nsrt", kGlobal, f64s({48000.0}, false)},
+        {kDevice, "nsr#", kGlobal, f64s({48000.0, 48000.0}, true)},
         {kDevice, "hidn", kGlobal, u32(0)},
-        {kDevice, "dch2", kGlobal, [] { Expected e = u32List({1, 2}); e.isList = false; return e; }()},
+        {kDevice, "dch2", kGlobal, u32s({1, 2}, false)},
         {kDevice, "ring", kGlobal, u32(16384)},
 
         {kStream, "bcls", kGlobal, code("aobj")},
