@@ -1,0 +1,65 @@
+#pragma once
+// The audio hardware as a PulseAudio server (or PipeWire's PulseAudio service) shows it.
+//
+// - Sinks are output devices and sources are input devices; the monitor sources of sinks are
+//   not listed. uid = the sink or source name, name = its description.
+// - Object ids: sink index i is 2i+2, source index i is 2i+3 (never 0 or the system object).
+// - The default sink is the default output, the default source the default input. The server
+//   has no separate alert output and no exclusive access: those properties are absent
+//   ('who?'), and callers take the absent-property path.
+// - An aggregate is a combine sink named after the aggregate's uid, fed through one remap sink
+//   per member so that every member's channels sit side by side (member 1 takes the first
+//   channels, member 2 the next, ...). The remap sinks are marked hidden. The server
+//   compensates every member's drift against its own clock; no member is the clock master.
+//   Aggregates made by this object are removed when it is destroyed, and a leftover with the
+//   same uid (from a process that ended early) is removed before a new one is made.
+// - Change notifications come from the server's subscription events and are delivered on the
+//   thread that connected, through its Qt event loop.
+
+#include "Orvane/platform/AudioHardware.h"
+
+#include <memory>
+
+namespace orvane {
+
+class PulseAudioHardware final : public AudioHardware {
+public:
+    // Connects to the sound server of this session without starting one; null, with the
+    // reason in `why`, when none answers.
+    static std::unique_ptr<PulseAudioHardware> connect(std::string* why = nullptr);
+    ~PulseAudioHardware() override;
+
+    std::string description() const override;
+    std::int32_t processID() const override;
+    HardwareResult<std::vector<AudioObjectID>> deviceIDs() override;
+    HardwareResult<std::optional<std::string>> deviceUID(AudioObjectID device) override;
+    HardwareResult<std::optional<std::string>> deviceName(AudioObjectID device) override;
+    HardwareResult<std::int64_t> channelCount(AudioObjectID device, AudioScope scope) override;
+    HardwareResult<std::uint32_t> transportType(AudioObjectID device) override;
+    HardwareResult<bool> isHidden(AudioObjectID device) override;
+    HardwareResult<double> nominalSampleRate(AudioObjectID device) override;
+    HardwareResult<std::uint32_t> outputLatencyFrames(AudioObjectID device) override;
+    HardwareResult<std::vector<AudioObjectID>> activeSubDevices(AudioObjectID device) override;
+    HardwareResult<AudioObjectID> defaultDevice(DefaultDeviceRole role) override;
+    HardwareResult<void> setDefaultDevice(DefaultDeviceRole role, AudioObjectID device) override;
+    bool hasSettableOutputControl(AudioObjectID device, OutputControl control) override;
+    HardwareResult<bool> outputMute(AudioObjectID device) override;
+    HardwareResult<void> setOutputMute(AudioObjectID device, bool muted) override;
+    HardwareResult<float> outputVolume(AudioObjectID device) override;
+    HardwareResult<void> setOutputVolume(AudioObjectID device, float volume) override;
+    HardwareResult<std::int32_t> hogModeOwner(AudioObjectID device) override;
+    HardwareResult<void> setHogModeOwner(AudioObjectID device, std::int32_t pid) override;
+    HardwareResult<AudioObjectID> createAggregate(const AggregateDescription& description) override;
+    HardwareResult<void> destroyAggregate(AudioObjectID device) override;
+    ListenerID addPropertyListener(AudioObjectID object, std::uint32_t selector,
+                                   std::function<void()> changed) override;
+    void removePropertyListener(ListenerID listener) override;
+
+    struct Impl;
+
+private:
+    explicit PulseAudioHardware(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace orvane

@@ -1,0 +1,41 @@
+#include "Orvane/platform/CoreAudioError.h"
+
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+TEST(CoreAudioError, FourCharTextShowsOnlyPrintableCodes) {
+    const struct {
+        std::uint32_t code;
+        const char* text;
+    } cases[] = {
+        {fourCharCode("tran"), "'tran'"},
+        {fourCharCode("who?"), "'who?'"},
+        {fourCharCode("dIn "), "'dIn '"},
+        {std::uint32_t(-50), ""},
+        {0, ""},
+        {0x7E202020, "'~   '"},
+        {0x7F616161, ""}, // DEL is not printable
+        {0x61616119, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fourCharText(c.code), c.text) << c.code;
+}
+
+TEST(CoreAudioError, Texts) {
+    const struct {
+        CoreAudioError error;
+        const char* text;
+    } cases[] = {
+        {CoreAudioError::setFailed(audioStatus::unknownProperty, audioSelector::defaultOutputDevice),
+         "CoreAudio set 'dOut' failed (2003332927 'who?')"},
+        {CoreAudioError::getFailed(-10875, audioSelector::transportType), "CoreAudio get 'tran' failed (-10875 )"},
+        {CoreAudioError::status(-50, "get string"), "CoreAudio get string failed (-50 )"},
+        {CoreAudioError::status(-1, "hog (held by pid 412)"), "CoreAudio hog (held by pid 412) failed (-1 )"},
+        {CoreAudioError::notFound("string property"), "string property not found"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.error.errorDescription(), c.text);
+}
+
+} // namespace
+} // namespace orvane

@@ -1,0 +1,163 @@
+// Against the private sound server of the test run (null sinks "orvane_test_pa" and
+// "orvane_test_speakers"); skipped when it is not running.
+
+#include "Orvane/platform/linux/PulseAudioHardware.h"
+#include "platform/PulseTestServer.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace orvane {
+namespace {
+
+std::string text(const HardwareResult<std::optional<std::string>>& result) {
+    return result && *result ? **result : "<none>";
+}
+
+class PulseAudioHardwareTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::testPulseAvailable()) GTEST_SKIP() << "no test sound server (ORVANE_TEST_PULSE is unset)";
+        test::coreApplication();
+        std::string why;
+        hw = PulseAudioHardware::connect(&why);
+        ASSERT_NE(hw, nullptr) << why;
+    }
+
+    AudioObjectID idOf(const std::string& uid) {
+        for (AudioObjectID id : hw->deviceIDs().value_or(std::vector<AudioObjectID>{}))
+            if (text(hw->deviceUID(id)) == uid) return id;
+        return kAudioNoDevice;
+    }
+
+    std::unique_ptr<PulseAudioHardware> hw;
+};
+
+TEST_F(PulseAudioHardwareTest, ListsSinksWithTheirProperties) {
+    const auto pa = idOf("orvane_test_pa");
+    ASSERT_NE(pa, kAudioNoDevice);
+    EXPECT_NE(idOf("orvane_test_speakers"), kAudioNoDevice);
+    EXPECT_EQ(text(hw->deviceName(pa)), "Test_PA");
+    EXPECT_EQ(hw->channelCount(pa, AudioScope::output), 2);
+    EXPECT_EQ(hw->channelCount(pa, AudioScope::input), 0);
+    EXPECT_EQ(hw->nominalSampleRate(pa), 44100.0);
+    EXPECT_EQ(hw->transportType(pa), audioTransport::virtualDevice);
+    EXPECT_EQ(hw->isHidden(pa), false);
+    EXPECT_GT(hw->outputLatencyFrames(pa).value_or(0), 0u);
+    // Monitor sources are not devices of their own.
+    EXPECT_EQ(idOf("orvane_test_pa.monitor"), kAudioNoDevice);
+    EXPECT_EQ(hw->deviceUID(99999).error(), audioStatus::badObject);
+    EXPECT_EQ(hw->processID(), std::int32_t(::getpid()));
+}
+
+TEST_F(PulseAudioHardwareTest, AlertOutputAndExclusiveAccessAreAbsent) {
+    const auto pa = idOf("orvane_test_pa");
+    EXPECT_EQ(hw->defaultDevice(DefaultDeviceRole::systemOutput).error(), audioStatus::unknownProperty);
+    EXPECT_EQ(hw->setDefaultDevice(DefaultDeviceRole::systemOutput, pa).error(), audioStatus::unknownProperty);
+    EXPECT_EQ(hw->hogModeOwner(pa).error(), audioStatus::unknownProperty);
+    EXPECT_EQ(hw->setHogModeOwner(pa, hw->processID()).error(), audioStatus::unknownProperty);
+}
+
+TEST_F(PulseAudioHardwareTest, DefaultOutputIsWrittenReadBackAndReported) {
+    const auto pa = idOf("orvane_test_pa");
+    const auto speakers = idOf("orvane_test_speakers");
+    const auto before = hw->defaultDevice(DefaultDeviceRole::output);
+    ASSERT_TRUE(before.has_value());
+    int reports = 0;
+    hw->addPropertyListener(kAudioSystemObject, audioSelector::defaultOutputDevice, [&] { ++reports; });
+
+    const auto target = *before == speakers ? pa : speakers;
+    ASSERT_TRUE(hw->setDefaultDevice(DefaultDeviceRole::output, target).has_value());
+    EXPECT_EQ(hw->defaultDevice(DefaultDeviceRole::output), target);
+    EXPECT_EQ(test::pactl({"get-default-sink"}), text(hw->deviceUID(target)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reports > 0; }, 20000));
+
+    // A device the server does not have cannot be the default.
+    EXPECT_FALSE(hw->setDefaultDevice(DefaultDeviceRole::output, 99999).has_value());
+    if (*before != kAudioNoDevice) EXPECT_TRUE(hw->setDefaultDevice(DefaultDeviceRole::output, *before).has_value());
+}
+
+TEST_F(PulseAudioHardwareTest, MuteAndVolumeAreWrittenAndReadBack) {
+    test::TestSink sink("orvane_test_mute", "Mute_Box");
+    ASSERT_TRUE(sink.loaded());
+    const auto id = idOf("orvane_test_mute");
+    ASSERT_NE(id, kAudioNoDevice);
+    EXPECT_TRUE(hw->hasSettableOutputControl(id, OutputControl::mute));
+    EXPECT_TRUE(hw->hasSettableOutputControl(id, OutputControl::volume));
+    ASSERT_TRUE(hw->setOutputMute(id, true).has_value());
+    EXPECT_EQ(hw->outputMute(id), true);
+    EXPECT_EQ(test::pactl({"get-sink-mute", "orvane_test_mute"}), "Mute: yes");
+    ASSERT_TRUE(hw->setOutputVolume(id, 0.5f).has_value());
+    EXPECT_NEAR(hw->outputVolume(id).value_or(-1), 0.5f, 0.001f);
+    EXPECT_EQ(hw->setOutputVolume(id, 1.5f).error(), audioStatus::illegalOperation);
+}
+
+TEST_F(PulseAudioHardwareTest, PluggingAndUnpluggingASinkIsReported) {
+    int reports = 0;
+    const auto listener = hw->addPropertyListener(kAudioSystemObject, audioSelector::devices, [&] { ++reports; });
+    auto sink = std::make_unique<test::TestSink>("orvane_test_plugged", "Plugged_Box");
+    ASSERT_TRUE(sink->loaded());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports > 0; }, 20000));
+    EXPECT_NE(idOf("orvane_test_plugged"), kAudioNoDevice);
+
+    reports = 0;
+    sink->unload();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports > 0; }, 20000));
+    EXPECT_EQ(idOf("orvane_test_plugged"), kAudioNoDevice);
+
+    // A removed listener hears nothing more.
+    hw->removePropertyListener(listener);
+    reports = 0;
+    test::TestSink again("orvane_test_plugged", "Plugged_Box");
+    int witness = 0;
+    hw->addPropertyListener(kAudioSystemObject, audioSelector::devices, [&] { ++witness; });
+    test::TestSink another("orvane_test_plugged2", "Plugged_Box_2");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return witness > 0; }, 20000));
+    EXPECT_EQ(reports, 0);
+}
+
+TEST_F(PulseAudioHardwareTest, AggregateSitsTheMembersSideBySideAndGoesAway) {
+    const std::string uid = "orvane.test.aggregate." + std::to_string(::getpid());
+    const auto pa = idOf("orvane_test_pa");
+    const auto speakers = idOf("orvane_test_speakers");
+    AggregateDescription description{"Test Zones", uid, true, "orvane_test_pa",
+                                     {{"orvane_test_pa", false}, {"orvane_test_speakers", true}}};
+    const auto agg = hw->createAggregate(description);
+    ASSERT_TRUE(agg.has_value()) << agg.error();
+    EXPECT_EQ(text(hw->deviceUID(*agg)), uid);
+    EXPECT_EQ(text(hw->deviceName(*agg)), "Test Zones");
+    EXPECT_EQ(hw->transportType(*agg), audioTransport::aggregate);
+    EXPECT_EQ(hw->channelCount(*agg, AudioScope::output), 4);
+    EXPECT_EQ(hw->activeSubDevices(*agg), (std::vector<AudioObjectID>{pa, speakers}));
+    const auto member = idOf(uid + ".member1");
+    ASSERT_NE(member, kAudioNoDevice);
+    EXPECT_EQ(hw->isHidden(member), true);
+
+    // A second one under the same uid replaces the first rather than standing beside it.
+    description.subDevices.pop_back();
+    const auto replaced = hw->createAggregate(description);
+    ASSERT_TRUE(replaced.has_value());
+    EXPECT_EQ(hw->channelCount(*replaced, AudioScope::output), 2);
+    EXPECT_EQ(hw->deviceUID(*agg).error(), audioStatus::badObject);
+
+    ASSERT_TRUE(hw->destroyAggregate(*replaced).has_value());
+    EXPECT_EQ(idOf(uid), kAudioNoDevice);
+    EXPECT_EQ(idOf(uid + ".member1"), kAudioNoDevice);
+
+    // A member that is not there, or a plain sink to destroy, is refused.
+    description.subDevices = {{"orvane_test_no_such_sink", false}};
+    EXPECT_EQ(hw->createAggregate(description).error(), audioStatus::badDevice);
+    EXPECT_EQ(hw->destroyAggregate(pa).error(), audioStatus::badDevice);
+}
+
+TEST_F(PulseAudioHardwareTest, AggregatesGoWithTheObjectThatMadeThem) {
+    const std::string uid = "orvane.test.private." + std::to_string(::getpid());
+    ASSERT_TRUE(hw->createAggregate({"Private", uid, true, "orvane_test_pa", {{"orvane_test_pa", false}}}).has_value());
+    hw.reset();
+    EXPECT_EQ(test::pactl({"list", "short", "sinks"})->find(uid), std::string::npos);
+}
+
+} // namespace
+} // namespace orvane

@@ -1,0 +1,52 @@
+#pragma once
+// For tests that run against the private sound server scripts/test starts: skip when it is
+// not there, a Qt event loop for notifications, and pactl to change the server from outside.
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStringList>
+
+#include <cstdlib>
+#include <string>
+
+namespace orvane::test {
+
+inline bool testPulseAvailable() { return std::getenv("ORVANE_TEST_PULSE") != nullptr; }
+
+inline QCoreApplication& coreApplication() {
+    static int argc = 1;
+    static char name[] = "orvane-tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    return app ? *app : *QCoreApplication::instance();
+}
+
+// Runs pactl with these arguments; its standard output, or nullopt when it failed.
+inline std::optional<std::string> pactl(const QStringList& arguments) {
+    QProcess process;
+    process.start("pactl", arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return process.readAllStandardOutput().trimmed().toStdString();
+}
+
+// A null sink loaded for the length of a test.
+class TestSink {
+public:
+    TestSink(const std::string& name, const std::string& description) {
+        auto module = pactl({"load-module", "module-null-sink", QString::fromStdString("sink_name=" + name),
+                             QString::fromStdString("sink_properties=device.description=" + description)});
+        if (module) module_ = *module;
+    }
+    ~TestSink() { unload(); }
+    bool loaded() const { return !module_.empty(); }
+    void unload() {
+        if (!module_.empty()) pactl({"unload-module", QString::fromStdString(module_)});
+        module_.clear();
+    }
+
+private:
+    std::string module_;
+};
+
+} // namespace orvane::test
