@@ -10,6 +10,7 @@
 #include <iterator>
 #include <regex>
 #include <set>
+#include <time.h>
 
 namespace silentoutput_test {
 namespace {
@@ -89,6 +90,40 @@ TEST(SilentOutputLibrary, BundleCarriesTheLibraryAndABuildVersion)
     EXPECT_GT(version[1].length(), std::string(ORVANE_PROJECT_VERSION).size() + 8);
     EXPECT_NE(info.find("<string>OrvaneSilentOutputCreate</string>"), std::string::npos);
     EXPECT_NE(info.find("<string>" + library.string() + "</string>"), std::string::npos);
+}
+
+// The shipped build keeps its time on the monotonic clock in nanoseconds: its anchor lies between
+// two readings of that clock taken around the start.
+TEST(SilentOutputLibrary, ShippedBuildRunsOnTheMonotonicClock)
+{
+    const DriverLibrary& library = loadDriverLibrary(ORVANE_SILENT_OUTPUT_LIBRARY);
+    ASSERT_NE(library.create, nullptr);
+    const auto driver = static_cast<AudioServerPlugInDriverRef>(library.create(nullptr, &kAudioServerPlugInTypeUUID));
+    void* interface = nullptr;
+    ASSERT_EQ((*driver)->QueryInterface(driver, kAudioServerPlugInDriverInterfaceUUID, &interface), 0);
+    ASSERT_EQ((*driver)->Initialize(driver, nullptr), 0);
+    const DriverHost host(driver);
+    ASSERT_FALSE(host.isRunning());
+
+    auto monotonic = [] {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
+    };
+    const uint64_t before = monotonic();
+    ASSERT_EQ(host.startIO(), 0);
+    const uint64_t after = monotonic();
+    const DriverHost::TimeStamp stamp = host.zeroTimeStamp();
+    EXPECT_TRUE(host.isRunning());
+    EXPECT_EQ(host.stopIO(), 0);
+    EXPECT_FALSE(host.isRunning());
+
+    ASSERT_EQ(stamp.status, 0);
+    const double ticksPerPeriod = 1e9 / 48000.0 * 16384.0;
+    const uint64_t anchor = stamp.hostTime - uint64_t(stamp.sampleTime / 16384.0 * ticksPerPeriod);
+    EXPECT_GE(anchor, before);
+    EXPECT_LE(anchor, after);
+    EXPECT_EQ(stamp.seed, 1u);
 }
 
 } // namespace
