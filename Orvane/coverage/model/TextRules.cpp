@@ -3,7 +3,6 @@
 #include <QList>
 #include <QStringList>
 
-#include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
@@ -11,7 +10,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -167,37 +165,6 @@ QString streetBaseName(const QString& name)
     if (words.size() >= 2)
         words.removeLast();
     return words.join(u' ');
-}
-
-int localizedStandardCompare(const QString& a, const QString& b)
-{
-    // One collator per thread, made for the locale in force when the thread first compares.
-    thread_local std::unique_ptr<icu::Collator> collator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        // The POSIX locale (LANG=C) orders by code units, upper case first; it has no language
-        // of its own, so it takes the root order, which is case-insensitive at this strength.
-        icu::Locale locale = icu::Locale::getDefault();
-        if (std::strcmp(locale.getVariant(), "POSIX") == 0)
-            locale = icu::Locale::getRoot();
-        std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(locale, status));
-        if (U_FAILURE(status) || !made) {
-            status = U_ZERO_ERROR;
-            made.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
-        }
-        if (made) {
-            made->setStrength(icu::Collator::SECONDARY);
-            made->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
-        }
-        return made;
-    }();
-    if (!collator)
-        return compareScalars(a, b);
-    UErrorCode status = U_ZERO_ERROR;
-    const UCollationResult result = collator->compare(reinterpret_cast<const UChar*>(a.utf16()), int32_t(a.size()),
-                                                      reinterpret_cast<const UChar*>(b.utf16()), int32_t(b.size()), status);
-    if (U_FAILURE(status))
-        return compareScalars(a, b);
-    return int(result);
 }
 
 int compareScalars(const QString& a, const QString& b)

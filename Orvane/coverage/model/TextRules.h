@@ -1,7 +1,7 @@
 #pragma once
 // Text rules of the coverage planner: zone numbers in free text, compass points, street
-// names, and the two text orders (the localized order shown to people and the canonical order
-// by Unicode scalar values).
+// names, and the canonical text order by Unicode scalar values. (The order shown to people is
+// the store's localizedStandardCompare.)
 
 #include <QString>
 
@@ -41,10 +41,6 @@ QString compassPoint(double bearingDeg);
 QString shortStreetName(const QString& name);
 // The short name without its last word when it has two or more ('Main St' -> 'Main').
 QString streetBaseName(const QString& name);
-
-// The order shown to people: case-insensitive, digit runs compared by value, following the
-// current locale. Negative, zero or positive like strcmp.
-int localizedStandardCompare(const QString& a, const QString& b);
 
 // The canonical internal order: texts compared by Unicode scalar values.
 int compareScalars(const QString& a, const QString& b);

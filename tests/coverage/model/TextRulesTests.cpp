@@ -95,13 +95,8 @@ TEST(TextRules, StreetNames)
     }
 }
 
-TEST(TextRules, LocalizedAndScalarOrders)
+TEST(TextRules, ScalarOrder)
 {
-    EXPECT_LT(localizedStandardCompare("Z1-9", "Z1-10"), 0);
-    EXPECT_LT(localizedStandardCompare("z2-9", "Z2-10"), 0);
-    EXPECT_EQ(localizedStandardCompare("stage", "STAGE"), 0);
-    EXPECT_LT(localizedStandardCompare("apple", "Banana"), 0);
-
     EXPECT_LT(compareScalars("Z1-10", "Z1-2"), 0);
     EXPECT_LT(compareScalars("Z10-1", "Z2-1"), 0);
     EXPECT_LT(compareScalars("B", "a"), 0);
