@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the protocol fuzzer with clang and runs it for the given number of seconds.
+# Usage: run-fuzz.sh <clang++ 16 or later> <build folder> <seconds>
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+compiler=$1
+build=$2
+seconds=${3:-60}
+
+launcher=()
+if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+mkdir -p "$build"
+log="$build/build.log"
+if ! { cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$compiler" \
+         "${launcher[@]}" && cmake --build "$build" --parallel 2; } >"$log" 2>&1; then
+    cat "$log"
+    exit 1
+fi
+
+corpus="$build/corpus"
+mkdir -p "$corpus"
+# A few valid inputs to start from.
+printf '%s' '{"box":{"_0":"AAAAAAAAAAEAAAAAAAAAAAAAAAAAAAAAAA=="}}' >"$corpus/box"
+printf '%s' '{"hello":{"phoneKey":"AQ==","ephemeral":"Ag=="}}' >"$corpus/hello"
+printf '%s' '{"invite":{"url":"orvane://pair?d=e30","reason":"x"}}' >"$corpus/invite"
+printf '%s' '{"status":{"_0":{"macName":"M","armed":true,"held":false,"outputMissing":false,"nextCueAt":250,"sequence":{"title":"S","step":0,"count":2,"stepTitle":"A","waitingForGo":true,"secondsLeft":1.5},"mode":{"standbyNeedsCode":true}}}}' >"$corpus/status"
+printf '%s' '{"board":{"_0":[{"slot":1,"title":"T","duration":3,"subtitle":""}]}}' >"$corpus/board"
+printf '%s' '{"setLive":{"_0":false,"code":"1234","requestID":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F"}}' >"$corpus/setLive"
+printf '%s' '{"liveAudio":{"seq":4294967295,"pcm":"AQIDBA=="}}' >"$corpus/liveAudio"
+printf '%s' 'orvane://pair?d=eyJ2ZXJzaW9uIjoxLCJtYWNOYW1lIjoiTSIsInNlcnZpY2VOYW1lIjoiUyIsImhvc3RzIjpbXSwicG9ydCI6MSwibWFjS2V5IjoiQVE9PSIsInRva2VuIjoiQWc9PSJ9' >"$corpus/link"
+printf '\001\000\001\002\003\004\005\006\007\010\011\012\013\014\015\016\017{}' >"$corpus/envelope"
+
+cd "$build"
+exec ./cairnwire_fuzzer -max_total_time="$seconds" -max_len=16384 -print_final_stats=1 "$corpus"
