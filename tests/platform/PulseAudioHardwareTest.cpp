@@ -76,7 +76,9 @@ TEST_F(PulseAudioHardwareTest, DefaultOutputIsWrittenReadBackAndReported) {
 
     // A device the server does not have cannot be the default.
     EXPECT_FALSE(hw->setDefaultDevice(DefaultDeviceRole::output, 99999).has_value());
-    if (*before != kAudioNoDevice) EXPECT_TRUE(hw->setDefaultDevice(DefaultDeviceRole::output, *before).has_value());
+    if (*before != kAudioNoDevice) {
+        EXPECT_TRUE(hw->setDefaultDevice(DefaultDeviceRole::output, *before).has_value());
+    }
 }
 
 TEST_F(PulseAudioHardwareTest, MuteAndVolumeAreWrittenAndReadBack) {

@@ -1,0 +1,32 @@
+#pragma once
+// The hardware calls the device services make, with their failures as CoreAudioError whose
+// context names the property ("get 'dOut'", "set 'mute'").
+
+#include "Orvane/platform/AudioHardware.h"
+#include "Orvane/platform/CoreAudioError.h"
+
+#include <expected>
+
+namespace orvane::audioObject {
+
+template <class T>
+using Result = std::expected<T, CoreAudioError>;
+
+// 'uid ' or 'lnam' of a device: "get string", or "string property" not found for no string.
+Result<std::string> deviceUID(AudioHardware& hardware, AudioObjectID device);
+Result<std::string> deviceName(AudioHardware& hardware, AudioObjectID device);
+
+// The device id of a default ('dOut', 'sOut', 'dIn '); kAudioNoDevice when there is none.
+Result<AudioObjectID> defaultDevice(AudioHardware& hardware, DefaultDeviceRole role);
+Result<void> setDefaultDevice(AudioHardware& hardware, DefaultDeviceRole role, AudioObjectID device);
+
+Result<bool> outputMute(AudioHardware& hardware, AudioObjectID device);
+Result<void> setOutputMute(AudioHardware& hardware, AudioObjectID device, bool muted);
+Result<float> outputVolume(AudioHardware& hardware, AudioObjectID device);
+Result<void> setOutputVolume(AudioHardware& hardware, AudioObjectID device, float volume);
+
+// The exclusive owner's process id, -1 when free; writing -1 releases.
+Result<std::int32_t> hogModeOwner(AudioHardware& hardware, AudioObjectID device);
+Result<void> setHogModeOwner(AudioHardware& hardware, AudioObjectID device, std::int32_t pid);
+
+} // namespace orvane::audioObject
