@@ -61,7 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The same bytes as the plaintext of an authentic box: only the decoder decides.
     if (size > 0) {
-        auto sender = SecureSession::fromKeys(fixedKey(4), fixedKey(3));
         const std::uint8_t nonce[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 6};
         auto sealed = Crypto::chachaPolySeal(fixedKey(4), nonce, input);
         if (!sealed) std::abort();
@@ -70,7 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto opened = receiver->open(box);
         if (receiver->receiveCounter() != 6) std::abort();
         if (opened) checkRoundTrip(*opened);
-        (void)sender;
     }
     return 0;
 }
