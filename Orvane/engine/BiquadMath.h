@@ -23,8 +23,23 @@ inline constexpr double kMagnitudeFloor = 1e-9;
 // Not normalised: a0 is kept as computed.
 struct Coefficients {
     double b0 = 1, b1 = 0, b2 = 0, a0 = 1, a1 = 0, a2 = 0;
+
+    // The same filter with a0 divided out (a0 becomes 1), as a direct-form filter runs it.
+    Coefficients normalized() const { return {b0 / a0, b1 / a0, b2 / a0, 1.0, a1 / a0, a2 / a0}; }
+
     bool operator==(const Coefficients&) const = default;
 };
+
+// e^{-iw} and e^{-2iw} of one frequency, computed once and shared by every band.
+struct Phase {
+    double c1 = 1, s1 = 0, c2 = 1, s2 = 0;
+};
+
+inline Phase phaseAt(double frequencyHz, double sampleRate = kDefaultSampleRate)
+{
+    const double w = 2.0 * std::numbers::pi * frequencyHz / sampleRate;
+    return {std::cos(w), std::sin(w), std::cos(2.0 * w), std::sin(2.0 * w)};
+}
 
 // Bandwidth in octaves of a parametric band of quality q (q <= 0 means the widest band).
 inline double parametricBandwidthOctaves(double q)
@@ -96,26 +111,27 @@ inline Coefficients coefficients(FilterKind kind, double frequencyHz, double gai
     return k;
 }
 
-// |H| of the filter at frequencyHz (not clamped).
-inline double magnitude(const Coefficients& k, double frequencyHz,
-                        double sampleRate = kDefaultSampleRate)
+// |H| of the filter at the phase's frequency.
+inline double magnitude(const Coefficients& k, const Phase& p)
 {
-    const double w = 2.0 * std::numbers::pi * frequencyHz / sampleRate;
-    const double c1 = std::cos(w), s1 = std::sin(w);
-    const double c2 = std::cos(2.0 * w), s2 = std::sin(2.0 * w);
-    // b0 + b1 e^{-iw} + b2 e^{-2iw}
-    const double nr = k.b0 + k.b1 * c1 + k.b2 * c2;
-    const double ni = -(k.b1 * s1 + k.b2 * s2);
-    const double dr = k.a0 + k.a1 * c1 + k.a2 * c2;
-    const double di = -(k.a1 * s1 + k.a2 * s2);
+    // |b0 + b1 e^{-iw} + b2 e^{-2iw}| / |a0 + a1 e^{-iw} + a2 e^{-2iw}|
+    const double nr = k.b0 + k.b1 * p.c1 + k.b2 * p.c2;
+    const double ni = -(k.b1 * p.s1 + k.b2 * p.s2);
+    const double dr = k.a0 + k.a1 * p.c1 + k.a2 * p.c2;
+    const double di = -(k.a1 * p.s1 + k.a2 * p.s2);
     return std::hypot(nr, ni) / std::hypot(dr, di);
 }
 
 // 20·log10 of |H|, floored so a zero of the response never gives -infinity.
-inline double magnitudeDB(const Coefficients& k, double frequencyHz,
-                          double sampleRate = kDefaultSampleRate)
+inline double magnitudeDB(const Coefficients& k, const Phase& p)
 {
-    return 20.0 * std::log10(std::max(magnitude(k, frequencyHz, sampleRate), kMagnitudeFloor));
+    return 20.0 * std::log10(std::max(magnitude(k, p), kMagnitudeFloor));
+}
+
+// The same at a frequency in Hz (not clamped).
+inline double magnitudeDB(const Coefficients& k, double frequencyHz, double sampleRate = kDefaultSampleRate)
+{
+    return magnitudeDB(k, phaseAt(frequencyHz, sampleRate));
 }
 
 } // namespace orvane::biquad

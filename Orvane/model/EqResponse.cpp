@@ -25,12 +25,13 @@ double eqResponseDB(const std::vector<ProcessingChain::EQBand>& bands, double gl
 {
     if (bypass)
         return 0;
+    const biquad::Phase phase = biquad::phaseAt(frequencyHz);
     double sum = globalGainDB;
     for (const auto& band : bands) {
         if (band.bypass)
             continue;
         const auto k = biquad::coefficients(filterKind(band.kind), band.frequency, band.gainDB, band.q);
-        sum += biquad::magnitudeDB(k, frequencyHz);
+        sum += biquad::magnitudeDB(k, phase);
     }
     return sum;
 }

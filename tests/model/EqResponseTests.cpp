@@ -29,6 +29,9 @@ TEST(EqResponse, BandShapes) {
     const Row rows[] = {
         {"parametric peak", {1, Kind::parametric, 1000, 6, 1, false}, 1000, 6, 1e-9},
         {"parametric far away", {1, Kind::parametric, 1000, 6, 4, false}, 100, 0, 0.05},
+        // q 1 is one octave between the half-gain points
+        {"parametric lower edge", {1, Kind::parametric, 1000, 6, 1, false}, 1000 / M_SQRT2, 3, 0.01},
+        {"parametric upper edge", {1, Kind::parametric, 1000, 6, 1, false}, 1000 * M_SQRT2, 3, 0.01},
         {"high-pass corner", {0, Kind::highPass, 1000, 0, M_SQRT1_2, false}, 1000, -3.0103, 1e-3},
         {"high-pass stop band", {0, Kind::highPass, 1000, 0, M_SQRT1_2, false}, 100, -40, 0.1},
         {"low-pass corner", {0, Kind::lowPass, 1000, 0, M_SQRT1_2, false}, 1000, -3.0103, 1e-3},
@@ -90,6 +93,10 @@ TEST(EqResponse, CoefficientsAreNotNormalised) {
     EXPECT_GT(k.a0, 1.0);
     EXPECT_DOUBLE_EQ(k.b1, k.a1);
     EXPECT_NEAR(k.a1, 0.0, 1e-12); // w0 = pi/2
+    // Dividing a0 out leaves the response as it was.
+    const auto shelf = biquad::coefficients(biquad::FilterKind::highShelf, 3000, 4, 1);
+    EXPECT_EQ(shelf.normalized().a0, 1.0);
+    EXPECT_NEAR(biquad::magnitudeDB(shelf.normalized(), 9000), biquad::magnitudeDB(shelf, 9000), 1e-12);
     // The angle follows the sample rate given.
     EXPECT_NEAR(biquad::coefficients(biquad::FilterKind::parametric, 23900, 0, 1, 96000).a1,
                 -2 * std::cos(2 * M_PI * 23900 / 96000), 1e-12);
