@@ -1,6 +1,8 @@
 #include "Orvane/devices/AudioDevice.h"
 #include "Orvane/devices/AudioObjectAccess.h"
+#include "Orvane/platform/linux/PulseAudioHardware.h"
 #include "devices/DeviceFixtures.h"
+#include "platform/PulseTestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -288,6 +290,35 @@ TEST(AudioDevice, TakeHogMode) {
         const std::int32_t owner = !c.error ? 100 : c.owner == 412 ? 412 : hw.device(device.id)->hogOwner;
         EXPECT_EQ(hw.device(device.id)->hogOwner, owner) << c.label;
     }
+}
+
+// On the test run's sound server: a built-in-like sink is offered as the PA only while the
+// silent output device is there, and the silent output device never is.
+TEST(AudioDeviceOnPulse, CandidatesFollowTheSilentOutputDevice) {
+    if (!test::testPulseAvailable()) GTEST_SKIP() << "no test sound server (ORVANE_TEST_PULSE is unset)";
+    test::coreApplication();
+    auto hw = PulseAudioHardware::connect();
+    ASSERT_NE(hw, nullptr);
+    test::TestSink builtIn("orvane_test_builtin_speakers", "Built-in_Speakers", "device.bus=pci");
+    test::TestSink usb("orvane_test_usb_box", "USB_Box", "device.bus=usb");
+    ASSERT_TRUE(builtIn.loaded() && usb.loaded());
+    auto candidates = [&] { return uids(AudioDevice::paCandidates(AudioDevice::allOutputs(*hw))); };
+    auto has = [](const std::vector<std::string>& list, std::string_view uid) {
+        return std::find(list.begin(), list.end(), uid) != list.end();
+    };
+    EXPECT_TRUE(has(candidates(), "orvane_test_usb_box"));
+    EXPECT_FALSE(has(candidates(), "orvane_test_builtin_speakers"));
+    EXPECT_EQ(AudioDevice::find(*hw, "orvane_test_usb_box")->connection, Connection::usb);
+
+    test::TestSink silent(std::string(AudioDevice::silentOutputUID), "Orvane_Silent_Output");
+    ASSERT_TRUE(silent.loaded());
+    EXPECT_TRUE(AudioDevice::silentOutputInstalled(*hw));
+    EXPECT_TRUE(AudioDevice::find(*hw, AudioDevice::silentOutputUID)->isSystemInternal);
+    EXPECT_TRUE(has(candidates(), "orvane_test_builtin_speakers"));
+    EXPECT_FALSE(has(candidates(), AudioDevice::silentOutputUID));
+    // With the built-in-like sink as the PA, the system's sound goes to the silent output device.
+    EXPECT_EQ(AudioDevice::fallbackOutput({"orvane_test_builtin_speakers"}, AudioDevice::allOutputs(*hw))->uid,
+              AudioDevice::silentOutputUID);
 }
 
 } // namespace

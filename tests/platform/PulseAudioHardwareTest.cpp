@@ -76,8 +76,31 @@ TEST_F(PulseAudioHardwareTest, DefaultOutputIsWrittenReadBackAndReported) {
 
     // A device the server does not have cannot be the default.
     EXPECT_FALSE(hw->setDefaultDevice(DefaultDeviceRole::output, 99999).has_value());
+
+    // A change from outside is reported too, after which the new default reads back.
     if (*before != kAudioNoDevice) {
-        EXPECT_TRUE(hw->setDefaultDevice(DefaultDeviceRole::output, *before).has_value());
+        reports = 0;
+        ASSERT_TRUE(test::pactl({"set-default-sink", QString::fromStdString(text(hw->deviceUID(*before)))}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reports > 0; }, 20000));
+        EXPECT_EQ(hw->defaultDevice(DefaultDeviceRole::output), *before);
+    }
+}
+
+TEST_F(PulseAudioHardwareTest, TransportTypeComesFromTheDeviceProperties) {
+    const struct {
+        const char* name;
+        const char* properties;
+        std::uint32_t transport;
+    } cases[] = {
+        {"orvane_test_usb", "device.bus=usb", audioTransport::usb},
+        {"orvane_test_builtin", "device.bus=pci", audioTransport::builtIn},
+        {"orvane_test_bt", "device.bus=bluetooth", audioTransport::bluetooth},
+        {"orvane_test_internal", "device.form_factor=internal", audioTransport::builtIn},
+    };
+    for (const auto& c : cases) {
+        test::TestSink sink(c.name, "Box", c.properties);
+        ASSERT_TRUE(sink.loaded()) << c.name;
+        EXPECT_EQ(hw->transportType(idOf(c.name)), c.transport) << c.name;
     }
 }
 

@@ -33,9 +33,11 @@ inline std::optional<std::string> pactl(const QStringList& arguments) {
 // A null sink loaded for the length of a test.
 class TestSink {
 public:
-    TestSink(const std::string& name, const std::string& description) {
+    // `properties`: further "key=value" pairs for the sink, separated by blanks.
+    TestSink(const std::string& name, const std::string& description, const std::string& properties = {}) {
         auto module = pactl({"load-module", "module-null-sink", QString::fromStdString("sink_name=" + name),
-                             QString::fromStdString("sink_properties=device.description=" + description)});
+                             QString::fromStdString("sink_properties=\"device.description=" + description
+                                                    + (properties.empty() ? "" : " " + properties) + "\"")});
         if (module) module_ = *module;
     }
     ~TestSink() { unload(); }
