@@ -169,6 +169,17 @@ double tonePower(std::span<const float> samples, double rate, double frequency)
     return power / (n * n);
 }
 
+double strongestFrequency(std::span<const float> samples, double rate, double low, double high, double step)
+{
+    double best = -1, bestFrequency = low;
+    for (double f = low; f <= high; f += step) {
+        const double power = tonePower(samples, rate, f);
+        if (power > best)
+            best = power, bestFrequency = f;
+    }
+    return bestFrequency;
+}
+
 std::size_t firstReaching(std::span<const float> samples, float threshold)
 {
     for (std::size_t i = 0; i < samples.size(); ++i)

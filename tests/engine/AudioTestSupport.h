@@ -39,6 +39,9 @@ double zeroCrossingFrequency(std::span<const float> samples, double rate);
 // Power of the samples at one frequency (Goertzel), normalised so a sine of amplitude a gives a²/4.
 double tonePower(std::span<const float> samples, double rate, double frequency);
 
+// The frequency, on a grid from low to high in steps, where tonePower is greatest.
+double strongestFrequency(std::span<const float> samples, double rate, double low, double high, double step);
+
 // The first index whose absolute value reaches the threshold; the size when none does.
 std::size_t firstReaching(std::span<const float> samples, float threshold);
 
