@@ -6,6 +6,9 @@
 
 #include <QTest>
 
+#include <cmath>
+#include <cstring>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -175,6 +178,61 @@ TEST_F(PulseAudioHardwareTest, AggregateSitsTheMembersSideBySideAndGoesAway) {
     description.subDevices = {{"orvane_test_no_such_sink", false}};
     EXPECT_EQ(hw->createAggregate(description).error(), audioStatus::badDevice);
     EXPECT_EQ(hw->destroyAggregate(pa).error(), audioStatus::badDevice);
+}
+
+// Plays a tone on the aggregate's third and fourth channels only and records what reaches each
+// member: the tone arrives at the second member alone.
+TEST_F(PulseAudioHardwareTest, AggregateCarriesEachMembersChannelsToThatMember) {
+    const std::string uid = "orvane.test.layout." + std::to_string(::getpid());
+    test::TestSink first("orvane_test_layout_a", "Layout_A");
+    test::TestSink second("orvane_test_layout_b", "Layout_B");
+    ASSERT_TRUE(first.loaded() && second.loaded());
+    const auto agg = hw->createAggregate(
+        {"Layout", uid, true, "orvane_test_layout_a", {{"orvane_test_layout_a", false}, {"orvane_test_layout_b", true}}});
+    ASSERT_TRUE(agg.has_value());
+
+    auto record = [](const char* sink) {
+        auto p = std::make_unique<QProcess>();
+        p->start("parec", {"-d", QString(sink) + ".monitor", "--raw", "--format=s16le", "--channels=2",
+                           "--rate=44100", "--latency-msec=20"});
+        return p;
+    };
+    auto recA = record("orvane_test_layout_a");
+    auto recB = record("orvane_test_layout_b");
+    ASSERT_TRUE(recA->waitForStarted() && recB->waitForStarted());
+    // A monitor delivers data (silence at first) as soon as its recording is connected.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recA->bytesAvailable() > 0 && recB->bytesAvailable() > 0; }, 20000));
+
+    QByteArray tone;
+    for (int i = 0; i < 44100 / 2; ++i) {
+        const auto v = std::int16_t(12000 * std::sin(2 * M_PI * 440 * i / 44100.0));
+        const std::int16_t frame[4] = {0, 0, v, v};
+        tone.append(reinterpret_cast<const char*>(frame), sizeof frame);
+    }
+    QProcess play;
+    play.start("pacat", {"--playback", "-d", QString::fromStdString(uid), "--raw", "--format=s16le", "--channels=4",
+                         "--channel-map=aux0,aux1,aux2,aux3", "--rate=44100"});
+    ASSERT_TRUE(play.waitForStarted());
+    play.write(tone);
+    play.closeWriteChannel();
+    ASSERT_TRUE(play.waitForFinished(30000));
+    EXPECT_EQ(play.exitCode(), 0) << play.readAllStandardError().toStdString();
+
+    auto peak = [](QProcess& p) {
+        p.terminate();
+        p.waitForFinished(10000);
+        const QByteArray data = p.readAllStandardOutput();
+        int best = 0;
+        for (qsizetype i = 0; i + 1 < data.size(); i += 2) {
+            std::int16_t v;
+            std::memcpy(&v, data.constData() + i, 2);
+            best = std::max(best, std::abs(int(v)));
+        }
+        return best;
+    };
+    EXPECT_EQ(peak(*recA), 0);
+    EXPECT_GT(peak(*recB), 6000);
+    ASSERT_TRUE(hw->destroyAggregate(*agg).has_value());
 }
 
 TEST_F(PulseAudioHardwareTest, AggregatesGoWithTheObjectThatMadeThem) {
