@@ -6,9 +6,12 @@
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
+#include <unicode/basictz.h>
 #include <unicode/timezone.h>
+#include <unicode/tztrans.h>
 #include <unicode/unistr.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 
@@ -49,6 +52,43 @@ std::vector<std::string> symbols(const icu::UnicodeString* list, int32_t count, 
 struct Calendar::Impl {
     icu::Locale locale;
     std::unique_ptr<icu::Calendar> calendar;
+
+    // Most days lie far from any change of the zone's offset; on such a day a wall time is
+    // its midnight plus the time, with no calendar work. The search alternates between a day
+    // and the next (slots past midnight), so two days are remembered.
+    struct PlainDay {
+        CalendarDay day;
+        UDate midnight = 0;
+        bool valid = false;
+    };
+    std::array<PlainDay, 2> plainDays{};
+    std::size_t nextPlainDay = 0;
+
+    UDate wallTime(const CalendarDay& day, int hour, int minute, UErrorCode& status) {
+        calendar->clear();
+        calendar->set(day.year, day.month - 1, day.day, hour, minute, 0);
+        return calendar->getTime(status);
+    }
+
+    // The day's midnight when no offset change lies within a day of it, else nothing.
+    const PlainDay* plainDay(const CalendarDay& day) {
+        for (const auto& known : plainDays) {
+            if (known.valid && known.day == day) return &known;
+        }
+        const auto* zone = dynamic_cast<const icu::BasicTimeZone*>(&calendar->getTimeZone());
+        if (!zone) return nullptr;
+        UErrorCode status = U_ZERO_ERROR;
+        const UDate midnight = wallTime(day, 0, 0, status);
+        if (U_FAILURE(status)) return nullptr;
+        constexpr UDate kDayMs = 86400000.0;
+        icu::TimeZoneTransition transition;
+        if (zone->getNextTransition(midnight - kDayMs, false, transition) && transition.getTime() <= midnight + 2 * kDayMs)
+            return nullptr;
+        PlainDay& slot = plainDays[nextPlainDay];
+        nextPlainDay = (nextPlainDay + 1) % plainDays.size();
+        slot = PlainDay{day, midnight, true};
+        return &slot;
+    }
 
     Impl(icu::Locale loc, icu::TimeZone* zoneToAdopt) : locale(std::move(loc)) {
         UErrorCode status = U_ZERO_ERROR;
@@ -107,11 +147,9 @@ std::optional<CalendarDay> Calendar::dayOf(TimePoint instant) const {
 std::optional<TimePoint> Calendar::instantOf(const CalendarDay& day, int hour, int minute) const {
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59) return std::nullopt;
     if (day.year < 1600 || day.year > 2300) return std::nullopt; // beyond what TimePoint holds
+    if (const auto* plain = impl_->plainDay(day)) return fromUDate(plain->midnight + (hour * 60.0 + minute) * 60000.0);
     UErrorCode status = U_ZERO_ERROR;
-    icu::Calendar& cal = *impl_->calendar;
-    cal.clear();
-    cal.set(day.year, day.month - 1, day.day, hour, minute, 0);
-    const UDate ms = cal.getTime(status);
+    const UDate ms = impl_->wallTime(day, hour, minute, status);
     if (U_FAILURE(status)) return std::nullopt;
     return fromUDate(ms);
 }

@@ -29,11 +29,13 @@ std::optional<TimePoint> candidateAt(const Calendar& calendar, const CalendarDay
 }
 
 // The earliest play of the day's list that is strictly later than `after`.
+// `sorted` says whether the list is ascending (the day rules give ascending lists; a list made
+// elsewhere may not be).
 std::optional<TimePoint> bestOfDay(const Calendar& calendar, const CalendarDay& day, Recurrence::DayTimes times,
-                                   TimePoint after) {
+                                   bool sorted, TimePoint after) {
     if (times.empty()) return std::nullopt;
 
-    if (!std::is_sorted(times.begin(), times.end())) {
+    if (!sorted) {
         std::optional<TimePoint> best;
         for (std::int64_t m : times) {
             auto candidate = candidateAt(calendar, day, m);
@@ -66,11 +68,10 @@ std::optional<TimePoint> bestOfDay(const Calendar& calendar, const CalendarDay& 
 
 bool contains(const std::set<std::int64_t>& set, std::int64_t value) { return set.find(value) != set.end(); }
 
-} // namespace
-
-std::optional<TimePoint> Recurrence::nextMatchingOccurrence(TimePoint after, TimePoint start,
-                                                            std::optional<TimePoint> end, const Calendar& calendar,
-                                                            const DayRule& dayRule) {
+// The day-by-day search. `ascending`: the day rule is known to give ascending lists (the
+// rules built here do), so their order need not be checked day by day.
+std::optional<TimePoint> searchDays(TimePoint after, TimePoint start, std::optional<TimePoint> end,
+                                    const Calendar& calendar, const Recurrence::DayRule& dayRule, bool ascending) {
     const auto startDay = calendar.dayOf(start);
     const auto afterDay = calendar.dayOf(after);
     if (!startDay || !afterDay) return std::nullopt;
@@ -85,18 +86,28 @@ std::optional<TimePoint> Recurrence::nextMatchingOccurrence(TimePoint after, Tim
     CalendarDay day = std::max(*startDay, Calendar::addingDays(*afterDay, -1));
     for (int step = 0; step < kSearchDays; ++step) {
         if (endDay && day > *endDay) return std::nullopt;
-        if (auto best = bestOfDay(calendar, day, dayRule(day, calendar), after)) return best;
+        const Recurrence::DayTimes times = dayRule(day, calendar);
+        const bool sorted = ascending || std::is_sorted(times.begin(), times.end());
+        if (auto best = bestOfDay(calendar, day, times, sorted, after)) return best;
         day = Calendar::addingDays(day, 1);
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<TimePoint> Recurrence::nextMatchingOccurrence(TimePoint after, TimePoint start,
+                                                            std::optional<TimePoint> end, const Calendar& calendar,
+                                                            const DayRule& dayRule) {
+    return searchDays(after, start, end, calendar, dayRule, false);
 }
 
 std::optional<TimePoint> Recurrence::nextDailyOccurrence(TimePoint after, TimePoint start,
                                                          std::optional<TimePoint> end, const Calendar& calendar,
                                                          TimeOfDay time) {
     const std::array<std::int64_t, 1> times{time.minuteOfDay()};
-    return nextMatchingOccurrence(after, start, end, calendar,
-                                  [&](const CalendarDay&, const Calendar&) { return DayTimes(times); });
+    return searchDays(after, start, end, calendar,
+                      [&](const CalendarDay&, const Calendar&) { return DayTimes(times); }, true);
 }
 
 Recurrence::DayTimes Recurrence::weeklyDayTimes(const CalendarDay& day, const std::set<std::int64_t>& weekdays,
@@ -133,10 +144,12 @@ std::vector<std::int64_t> Recurrence::intervalSlots(std::int64_t minutes, TimeOf
     std::int64_t e = windowEnd.minuteOfDay();
     // A window that does not end after it starts runs past midnight (equal times: 24 hours).
     if (e <= s && __builtin_add_overflow(e, kMinutesPerDay, &e)) e = std::numeric_limits<std::int64_t>::max();
-    for (std::int64_t m = s; m <= e && slotList.size() < kMaxSlots;) {
-        slotList.push_back(m);
-        if (__builtin_add_overflow(m, minutes, &m)) break;
-    }
+    if (e < s) return slotList;
+    // (e − s) / minutes + 1 slots, computed without overflow and cut at kMaxSlots.
+    const std::uint64_t span = std::uint64_t(e) - std::uint64_t(s);
+    const std::uint64_t count = std::min<std::uint64_t>(span / std::uint64_t(minutes) + 1, kMaxSlots);
+    slotList.resize(count);
+    for (std::uint64_t i = 0; i < count; ++i) slotList[i] = std::int64_t(std::uint64_t(s) + i * std::uint64_t(minutes));
     return slotList;
 }
 
@@ -152,27 +165,30 @@ std::optional<TimePoint> Recurrence::nextOccurrence(TimePoint after, const Calen
             } else if constexpr (std::is_same_v<T, Weekly>) {
                 if (rule.weekdays.empty()) return std::nullopt;
                 const std::array<std::int64_t, 1> times{rule.time.minuteOfDay()};
-                return nextMatchingOccurrence(after, rule.start, rule.end, calendar,
+                return searchDays(after, rule.start, rule.end, calendar,
                                               [&](const CalendarDay& day, const Calendar& cal) {
                                                   return weeklyDayTimes(day, rule.weekdays, cal, times);
-                                              });
+                                              },
+                                              true);
             } else if constexpr (std::is_same_v<T, Interval>) {
                 if (rule.minutes < 1) return std::nullopt;
                 const std::vector<std::int64_t> slotList = intervalSlots(rule.minutes, rule.windowStart, rule.windowEnd);
-                return nextMatchingOccurrence(after, rule.start, rule.end, calendar,
+                return searchDays(after, rule.start, rule.end, calendar,
                                               [&](const CalendarDay& day, const Calendar& cal) {
                                                   return intervalDayTimes(day, rule.weekdays, cal, slotList);
-                                              });
+                                              },
+                                              true);
             } else {
                 if (rule.week < 1 || rule.week > 5) return std::nullopt;
                 if (rule.weekday < 1 || rule.weekday > 7) return std::nullopt;
                 if (rule.months && rule.months->empty()) return std::nullopt;
                 const std::array<std::int64_t, 1> times{rule.time.minuteOfDay()};
-                return nextMatchingOccurrence(after, rule.start, rule.end, calendar,
+                return searchDays(after, rule.start, rule.end, calendar,
                                               [&](const CalendarDay& day, const Calendar& cal) {
                                                   return monthlyDayTimes(day, rule.week, rule.weekday, rule.months,
                                                                          cal, times);
-                                              });
+                                              },
+                                              true);
             }
         },
         value);
