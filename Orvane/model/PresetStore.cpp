@@ -14,6 +14,8 @@
 namespace orvane {
 namespace {
 
+namespace fs = std::filesystem;
+
 ProcessingChain builtInChain(const std::vector<double>& gains, std::optional<double> lowCut, double masterGainDB = 0)
 {
     ProcessingChain chain = ProcessingChain::flat();
@@ -86,6 +88,11 @@ std::vector<PresetStore::Preset> PresetStore::userPresets() const
         const auto& file = it->path();
         if (file.extension() != ".json")
             continue;
+        // Only plain files (or links to them): a pipe or device would block or never end.
+        if (std::error_code typeError; !fs::is_regular_file(file, typeError)) {
+            systemLog("presets", fmt::format("Skipped preset file {}: not a regular file", file.filename().string()));
+            continue;
+        }
         auto bytes = readWholeFile(file);
         if (!bytes) {
             systemLog("presets", fmt::format("Skipped preset file {}: {}", file.filename().string(), bytes.error()));

@@ -5,6 +5,8 @@
 
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -114,9 +116,10 @@ TEST_F(PresetFolder, ListingSkipsWhatItCannotRead) {
     ASSERT_TRUE(writeFileAtomically(folder / "broken.json", "{\"name\": \"half").has_value());
     ASSERT_TRUE(writeFileAtomically(folder / "nochain.json", R"({"name":"x"})").has_value());
     fs::create_directory(folder / "folder.json");
+    ASSERT_EQ(mkfifo((folder / "pipe.json").c_str(), 0600), 0); // would block a plain read
 
     EXPECT_EQ(listedNames(store), (std::vector<std::string>{"apple", "Banana", "cherry"}));
-    EXPECT_EQ(logLines.size(), 3u);
+    EXPECT_EQ(logLines.size(), 4u);
     EXPECT_TRUE(fs::exists(folder / "broken.json")); // left on disk
 
     // The listed name comes from the file, so deleting by it misses a renamed file.
