@@ -4,6 +4,9 @@
 #include "Orvane/platform/linux/PulseAudioHardware.h"
 #include "platform/PulseTestServer.h"
 
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -240,6 +243,80 @@ TEST_F(PulseAudioHardwareTest, AggregatesGoWithTheObjectThatMadeThem) {
     ASSERT_TRUE(hw->createAggregate({"Private", uid, true, "orvane_test_pa", {{"orvane_test_pa", false}}}).has_value());
     hw.reset();
     EXPECT_EQ(test::pactl({"list", "short", "sinks"})->find(uid), std::string::npos);
+}
+
+} // namespace
+} // namespace orvane
+
+namespace orvane {
+namespace {
+
+// A sound server of this test's own, so that it can be stopped and started again without
+// disturbing the tests that share the run's server.
+class PrivateServer {
+public:
+    PrivateServer() {
+        QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        previous_ = qgetenv("PULSE_SERVER");
+        qputenv("PULSE_SERVER", ("unix:" + socket()).toUtf8());
+    }
+    ~PrivateServer() {
+        stop();
+        qputenv("PULSE_SERVER", previous_);
+        if (previous_.isEmpty()) qunsetenv("PULSE_SERVER");
+    }
+    QString socket() const { return dir_.path() + "/native"; }
+
+    bool start() {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", dir_.path());
+        env.insert("PULSE_RUNTIME_PATH", dir_.path() + "/pulse");
+        process_.setProcessEnvironment(env);
+        process_.start("pulseaudio", {"--daemonize=no", "-n", "--exit-idle-time=-1", "--system=false",
+                                      "--load=module-native-protocol-unix socket=" + socket(),
+                                      "--load=module-null-sink sink_name=orvane_private"});
+        return process_.waitForStarted() && QTest::qWaitFor([] { return test::pactl({"info"}).has_value(); }, 20000);
+    }
+    void stop() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();
+        process_.waitForFinished(20000);
+    }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray previous_;
+    QProcess process_;
+};
+
+TEST(PulseAudioHardwareReconnect, FindsTheServerAgainAfterItRestarts) {
+    if (!test::testPulseAvailable()) GTEST_SKIP() << "no test sound server (ORVANE_TEST_PULSE is unset)";
+    test::coreApplication();
+    PrivateServer server;
+    ASSERT_TRUE(server.start());
+    auto hw = PulseAudioHardware::connect();
+    ASSERT_NE(hw, nullptr);
+    auto sinks = [&] {
+        std::vector<std::string> names;
+        for (AudioObjectID id : hw->deviceIDs().value_or(std::vector<AudioObjectID>{}))
+            names.push_back(text(hw->deviceUID(id)));
+        return names;
+    };
+    ASSERT_EQ(sinks(), std::vector<std::string>{"orvane_private"});
+    int lists = 0, outputs = 0;
+    hw->addPropertyListener(kAudioSystemObject, audioSelector::devices, [&] { ++lists; });
+    hw->addPropertyListener(kAudioSystemObject, audioSelector::defaultOutputDevice, [&] { ++outputs; });
+
+    server.stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lists > 0 && outputs > 0; }, 20000));
+    EXPECT_EQ(hw->deviceIDs().error(), audioStatus::notRunning);
+    EXPECT_EQ(hw->defaultDevice(DefaultDeviceRole::output).error(), audioStatus::notRunning);
+
+    lists = outputs = 0;
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lists > 0 && outputs > 0; }, 30000));
+    EXPECT_EQ(sinks(), std::vector<std::string>{"orvane_private"});
+    EXPECT_EQ(text(hw->deviceUID(hw->defaultDevice(DefaultDeviceRole::output).value_or(0))), "orvane_private");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QTimer>
 
 #include <fmt/format.h>
 #include <pulse/pulseaudio.h>
@@ -160,6 +161,8 @@ struct PulseAudioHardware::Impl {
     // Set on the server's thread, cleared on delivery.
     std::atomic<bool> devicesPending{false};
     std::atomic<bool> serverPending{false};
+    std::atomic<bool> lostPending{false};
+    std::atomic<bool> connected{false};
 
     // Main thread only.
     struct Listener {
@@ -172,6 +175,7 @@ struct PulseAudioHardware::Impl {
     std::string lastDefaultSink;
     std::string lastDefaultSource;
     std::set<std::string> aggregatesMade;
+    QTimer* retry = nullptr; // child of receiver: tries to reach the server again after a loss
 
     struct Lock {
         explicit Lock(pa_threaded_mainloop* l) : loop(l) { pa_threaded_mainloop_lock(loop); }
@@ -179,7 +183,7 @@ struct PulseAudioHardware::Impl {
         pa_threaded_mainloop* loop;
     };
 
-    bool ready() const { return pa_context_get_state(context) == PA_CONTEXT_READY; }
+    bool ready() const { return context && pa_context_get_state(context) == PA_CONTEXT_READY; }
 
     // Runs one operation to its end; the loop must be locked. False when the server went away.
     bool wait(pa_operation* op) {
@@ -366,18 +370,29 @@ struct PulseAudioHardware::Impl {
     }
 
     void deliver() {
+        if (lostPending.exchange(false)) {
+            devicesPending = false;
+            serverPending = false;
+            connectionLost();
+            return;
+        }
         if (devicesPending.exchange(false)) fire(audioSelector::devices);
-        if (serverPending.exchange(false)) {
-            auto info = server();
-            if (!info) return;
-            if (info->defaultSink != lastDefaultSink) {
-                lastDefaultSink = info->defaultSink;
-                fire(audioSelector::defaultOutputDevice);
-            }
-            if (info->defaultSource != lastDefaultSource) {
-                lastDefaultSource = info->defaultSource;
-                fire(audioSelector::defaultInputDevice);
-            }
+        if (serverPending.exchange(false)) checkDefaults();
+    }
+
+    // Reports the default output and input when they differ from the last ones seen; with no
+    // server, there are none.
+    void checkDefaults() {
+        auto info = server();
+        const std::string sink = info ? info->defaultSink : std::string();
+        const std::string source = info ? info->defaultSource : std::string();
+        if (sink != lastDefaultSink) {
+            lastDefaultSink = sink;
+            fire(audioSelector::defaultOutputDevice);
+        }
+        if (source != lastDefaultSource) {
+            lastDefaultSource = source;
+            fire(audioSelector::defaultInputDevice);
         }
     }
 
@@ -393,18 +408,87 @@ struct PulseAudioHardware::Impl {
         }
     }
 
-    static void stateCallback(pa_context*, void* user) {
-        pa_threaded_mainloop_signal(static_cast<Impl*>(user)->loop, 0);
+    // --- the connection --------------------------------------------------------------------
+
+    static void stateCallback(pa_context* c, void* user) {
+        auto* self = static_cast<Impl*>(user);
+        pa_threaded_mainloop_signal(self->loop, 0);
+        const auto state = pa_context_get_state(c);
+        if ((state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) && self->connected.exchange(false))
+            self->post(self->lostPending);
+    }
+
+    // Loop locked: a new context, connected and subscribed; false with the reason otherwise.
+    bool open(std::string* why) {
+        auto fail = [&](std::string reason) {
+            if (why) *why = std::move(reason);
+            close();
+            return false;
+        };
+        context = pa_context_new(pa_threaded_mainloop_get_api(loop), "Orvane");
+        if (!context) return fail("could not make a PulseAudio context");
+        pa_context_set_state_callback(context, &stateCallback, this);
+        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            return fail(std::string("no sound server: ") + pa_strerror(pa_context_errno(context)));
+        for (;;) {
+            const auto state = pa_context_get_state(context);
+            if (state == PA_CONTEXT_READY) break;
+            if (!PA_CONTEXT_IS_GOOD(state))
+                return fail(std::string("no sound server: ") + pa_strerror(pa_context_errno(context)));
+            pa_threaded_mainloop_wait(loop);
+        }
+        pa_context_set_subscribe_callback(context, &subscribeCallback, this);
+        const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE
+                                                 | PA_SUBSCRIPTION_MASK_SERVER);
+        SuccessQuery q{loop};
+        if (!wait(pa_context_subscribe(context, mask, &successCallback, &q)) || !q.success)
+            return fail("the sound server refused change notifications");
+        connected = true;
+        return true;
+    }
+
+    // Loop locked (or stopped): drops the context without reporting anything.
+    void close() {
+        if (!context) return;
+        pa_context_set_state_callback(context, nullptr, nullptr);
+        pa_context_set_subscribe_callback(context, nullptr, nullptr);
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+        context = nullptr;
+        connected = false;
+    }
+
+    // Main thread, after the server went away: report the empty picture, then try again
+    // every few seconds; once back, report the new one.
+    void connectionLost() {
+        fire(audioSelector::devices);
+        checkDefaults();
+        if (!retry) {
+            retry = new QTimer(receiver.get());
+            retry->setInterval(2000);
+            QObject::connect(retry, &QTimer::timeout, receiver.get(), [this] { reconnect(); });
+        }
+        retry->start();
+    }
+
+    void reconnect() {
+        bool back = false;
+        {
+            Lock lock(loop);
+            close();
+            back = open(nullptr);
+        }
+        if (!back) return;
+        retry->stop();
+        fire(audioSelector::devices);
+        checkDefaults();
     }
 
     ~Impl() {
         if (loop) pa_threaded_mainloop_stop(loop);
-        if (context) {
-            pa_context_disconnect(context);
-            pa_context_unref(context);
-        }
+        close();
         if (loop) pa_threaded_mainloop_free(loop);
-        receiver.reset(); // drops deliveries still queued
+        receiver.reset(); // drops deliveries still queued, and the retry timer
     }
 };
 
@@ -418,28 +502,12 @@ std::unique_ptr<PulseAudioHardware> PulseAudioHardware::connect(std::string* why
     };
     impl->loop = pa_threaded_mainloop_new();
     if (!impl->loop) return fail("could not make the PulseAudio main loop");
-    impl->context = pa_context_new(pa_threaded_mainloop_get_api(impl->loop), "Orvane");
-    if (!impl->context) return fail("could not make a PulseAudio context");
-    pa_context_set_state_callback(impl->context, &Impl::stateCallback, impl.get());
-    if (pa_context_connect(impl->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        return fail(std::string("no sound server: ") + pa_strerror(pa_context_errno(impl->context)));
     impl->receiver = std::make_unique<QObject>();
     if (pa_threaded_mainloop_start(impl->loop) < 0) return fail("could not start the PulseAudio main loop");
     {
         Impl::Lock lock(impl->loop);
-        for (;;) {
-            const auto state = pa_context_get_state(impl->context);
-            if (state == PA_CONTEXT_READY) break;
-            if (!PA_CONTEXT_IS_GOOD(state))
-                return fail(std::string("no sound server: ") + pa_strerror(pa_context_errno(impl->context)));
-            pa_threaded_mainloop_wait(impl->loop);
-        }
-        pa_context_set_subscribe_callback(impl->context, &Impl::subscribeCallback, impl.get());
-        const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE
-                                                 | PA_SUBSCRIPTION_MASK_SERVER);
-        Impl::SuccessQuery q{impl->loop};
-        if (!impl->wait(pa_context_subscribe(impl->context, mask, &Impl::successCallback, &q)) || !q.success)
-            return fail("the sound server refused change notifications");
+        std::string reason;
+        if (!impl->open(&reason)) return fail(reason);
     }
     if (auto info = impl->server()) {
         impl->lastDefaultSink = info->defaultSink;
@@ -460,7 +528,7 @@ std::string PulseAudioHardware::description() const {
     const char* where = nullptr;
     {
         Impl::Lock lock(d->loop);
-        where = pa_context_get_server(d->context);
+        where = d->context ? pa_context_get_server(d->context) : nullptr;
     }
     if (!info) return "PulseAudio (not answering)";
     return fmt::format("{} {} at {}", info->name, info->version, where ? where : "?");
