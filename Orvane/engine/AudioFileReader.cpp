@@ -1,5 +1,7 @@
 #include "Orvane/engine/AudioFileReader.h"
 
+#include "Orvane/base/SystemLog.h"
+
 #include <fmt/format.h>
 
 extern "C" {
@@ -11,6 +13,9 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstdarg>
+#include <fstream>
+#include <string_view>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -39,10 +44,26 @@ std::string ffmpegText(int code)
 
 LoadError fail(Kind kind, std::string detail) { return LoadError{kind, std::move(detail)}; }
 
-void quietFFmpeg()
+// FFmpeg's own complaints about a file (its errors, not its chatter) go to the system log.
+void logFromFFmpeg(void* context, int level, const char* format, va_list arguments)
+{
+    if (level > AV_LOG_ERROR)
+        return;
+    thread_local int printPrefix = 1;
+    char line[1024];
+    if (av_log_format_line2(context, level, format, arguments, line, sizeof line, &printPrefix) < 0)
+        return;
+    std::string_view text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.remove_suffix(1);
+    if (!text.empty())
+        systemLog("ffmpeg", text);
+}
+
+void routeFFmpegLog()
 {
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+    std::call_once(once, [] { av_log_set_callback(logFromFFmpeg); });
 }
 
 // Appends frames of any FFmpeg sample format to float planes.
@@ -98,6 +119,52 @@ bool appendFrame(const AVFrame& frame, std::vector<std::vector<float>>& planes, 
     }
 }
 
+// Where a WAV or CAF file says its sample data begins and how many bytes it holds, when it
+// says so. Writers that could not go back to fill in the size leave a placeholder (0 or nearly
+// 2^31 and more in WAV, -1 in CAF): those files are read to their end and are not judged.
+struct DataChunk {
+    std::uint64_t offset = 0;
+    std::uint64_t bytes = 0;
+};
+
+std::optional<DataChunk> declaredDataChunk(const std::filesystem::path& file, std::string_view container)
+{
+    constexpr std::size_t kHeaderBytes = 1 << 16;
+    std::ifstream in(file, std::ios::binary);
+    std::string head(kHeaderBytes, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    auto byteAt = [&](std::size_t at) { return static_cast<std::uint64_t>(static_cast<unsigned char>(head[at])); };
+
+    if (container == "wav" && head.size() >= 12 && head.compare(0, 4, "RIFF") == 0 && head.compare(8, 4, "WAVE") == 0) {
+        for (std::size_t at = 12; at + 8 <= head.size();) {
+            const std::uint64_t size = byteAt(at + 4) | byteAt(at + 5) << 8 | byteAt(at + 6) << 16 | byteAt(at + 7) << 24;
+            if (head.compare(at, 4, "data") == 0) {
+                if (size == 0 || size >= 0x7FFFF000u)
+                    return std::nullopt;
+                return DataChunk{at + 8, size};
+            }
+            at += 8 + size + (size & 1);
+        }
+    }
+    if (container == "caf" && head.size() >= 8 && head.compare(0, 4, "caff") == 0) {
+        for (std::size_t at = 8; at + 12 <= head.size();) {
+            std::uint64_t size = 0;
+            for (std::size_t i = 0; i < 8; ++i)
+                size = size << 8 | byteAt(at + 4 + i);
+            if (head.compare(at, 4, "data") == 0) {
+                if (size == ~std::uint64_t{0})
+                    return std::nullopt;
+                return DataChunk{at + 12, size};
+            }
+            if (size > kHeaderBytes)
+                break;
+            at += 12 + size;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 struct AudioFileReader::State {
@@ -123,7 +190,7 @@ AudioFileReader::~AudioFileReader() = default;
 
 std::expected<AudioFileReader, LoadError> AudioFileReader::open(const std::filesystem::path& file)
 {
-    quietFFmpeg();
+    routeFFmpegLog();
     std::error_code error;
     const auto status = std::filesystem::status(file, error);
     if (!std::filesystem::exists(status))
@@ -152,6 +219,12 @@ std::expected<AudioFileReader, LoadError> AudioFileReader::open(const std::files
         if (rc == AVERROR(EACCES) || rc == AVERROR(EIO) || rc == AVERROR(EISDIR) || rc == AVERROR(EPERM))
             return std::unexpected(fail(Kind::unreadable, ffmpegText(rc)));
         return std::unexpected(fail(Kind::notAudio, ffmpegText(rc)));
+    }
+    // A WAV or CAF whose sample data stops before the size its header gives has been cut short.
+    if (const auto chunk = declaredDataChunk(file, state->format->iformat->name);
+        chunk && chunk->offset + chunk->bytes > bytes) {
+        return std::unexpected(fail(Kind::damaged, fmt::format("{} of the {} data bytes the file states",
+                                                               bytes - std::min(bytes, chunk->offset), chunk->bytes)));
     }
     rc = avformat_find_stream_info(state->format, nullptr);
     if (rc < 0)

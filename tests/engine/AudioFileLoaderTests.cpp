@@ -162,6 +162,7 @@ TEST(AudioFileLoader, FilesThatCannotBeLoadedGiveTheirError)
         return folder.file(name);
     };
     const std::string wav = fileBytes(folder, SF_FORMAT_WAV, 48000);
+    const std::string caf = fileBytes(folder, SF_FORMAT_CAF, 48000);
     // An AIFF of 1000 frames whose header claims two billion.
     std::string claimsAbsurdLength = fileBytes(folder, SF_FORMAT_AIFF, 1000);
     const std::size_t comm = claimsAbsurdLength.find("COMM");
@@ -191,7 +192,10 @@ TEST(AudioFileLoader, FilesThatCannotBeLoadedGiveTheirError)
         {"text", makeFile("notes.wav", std::string(4000, 'x') + "not audio at all"), Kind::notAudio},
         {"image", makeFile("picture.mp3", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(2000, '\0')),
          Kind::notAudio},
-        {"truncated wav", makeFile("cut.wav", wav.substr(0, wav.size() / 2)), Kind::damaged},
+        {"wav cut inside a frame", makeFile("cut.wav", wav.substr(0, wav.size() / 2 + 1)), Kind::damaged},
+        {"wav cut between frames", makeFile("cut-even.wav", wav.substr(0, wav.find("data") + 8 + 4 * 24000)),
+         Kind::damaged},
+        {"caf cut between frames", makeFile("cut.caf", caf.substr(0, caf.size() - 4 * 1000)), Kind::damaged},
         {"truncated flac", makeFile("cut.flac", flac.substr(0, flac.size() * 2 / 3)), Kind::damaged},
         {"absurd stated length", makeFile("absurd.aiff", claimsAbsurdLength), Kind::damaged},
     };
