@@ -15,6 +15,9 @@
 //   same uid (from a process that ended early) is removed before a new one is made.
 // - Change notifications come from the server's subscription events and are delivered on the
 //   thread that connected, through its Qt event loop.
+// - When the server goes away, every call fails with 'stop' and the device list and defaults
+//   are reported as changed; the backend tries to reach the server again every two seconds and
+//   reports them once more when it is back.
 
 #include "Orvane/platform/AudioHardware.h"
 
