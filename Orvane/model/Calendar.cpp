@@ -23,7 +23,7 @@ using namespace std::chrono;
 
 // ICU counts milliseconds since 1970 in a double; TimePoint holds nanoseconds in 64 bits, so
 // only about 1678–2262 can be represented.
-constexpr double kMaxMillis = 9.2e15;
+constexpr double kMaxMillis = 9.2e12;
 
 UDate toUDate(TimePoint t) {
     // Floor to the millisecond so an instant a fraction before midnight stays on its day.
