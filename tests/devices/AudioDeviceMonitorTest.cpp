@@ -51,10 +51,11 @@ TEST_F(AudioDeviceMonitorTest, OutputsAreSortedByNameInByteOrderKeepingTheHardwa
     hw.plug(simDevice("u-mic", "Microphone", 0, 1));
     hw.plug(simDevice("u-alpha", "Alpha", 2));
     hw.plug(simDevice("u-box1", "Box", 2));
+    hw.plug(simDevice("u-ecran", "\u00C9cran", 2)); // code point order: after every ASCII letter
     hw.plug(simDevice("u-zulu", "Zulu", 2));
     AudioDeviceMonitor monitor(hw);
     EXPECT_EQ(uids(monitor.outputDevices()),
-              (std::vector<std::string>{"u-alpha", "u-box2", "u-box1", "u-zulu", "u-zeta"}));
+              (std::vector<std::string>{"u-alpha", "u-box2", "u-box1", "u-zulu", "u-zeta", "u-ecran"}));
     // The input-only device is no output but is still named as the default input.
     EXPECT_EQ(monitor.defaultInputUID(), "u-mic");
     EXPECT_FALSE(monitor.device("u-mic"));
