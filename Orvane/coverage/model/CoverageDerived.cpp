@@ -1,6 +1,7 @@
 #include "Orvane/coverage/model/CoverageDerived.h"
 
 #include "Orvane/base/Json.h"
+#include "Orvane/coverage/model/GeoJSON.h"
 
 #include <algorithm>
 
@@ -69,8 +70,8 @@ Site makeNewSite(const std::optional<QUuid>& profileID, const std::string& typed
     site.centerLon = centerLon;
     site.spanMeters = spanMeters;
     site.spanNorthSouthMeters = spanNorthSouthMeters;
-    site.buildings = QByteArray(kEmptyFeatureCollection);
-    site.streets = QByteArray(kEmptyFeatureCollection);
+    site.buildings = GeoJSON::emptyCollection();
+    site.streets = GeoJSON::emptyCollection();
     site.ambientDB = 72;
     site.buildingLossDB = 12;
     site.sensitivityOffsetDB = 0;

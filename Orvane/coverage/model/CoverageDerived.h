@@ -12,9 +12,6 @@
 
 namespace orvane {
 
-// The empty GeoJSON FeatureCollection a map holds before (or without) fetched map data.
-inline constexpr const char* kEmptyFeatureCollection = R"({"type":"FeatureCollection","features":[]})";
-
 // The run's path, decoded afresh; empty when its data does not decode.
 std::vector<GeoPoint> wireRunPath(const WireRun& run);
 // Replaces the run's path data as one change ("[]" for a path that cannot be written).
