@@ -4,14 +4,20 @@
 #include <unicode/locid.h>
 
 #include <memory>
+#include <string_view>
 
 namespace orvane {
 namespace {
 
 std::unique_ptr<icu::Collator> makeCollator()
 {
+    // The "C"/POSIX locale (no LANG set) maps to a byte-order tailoring; the root order is
+    // what a list needs there.
+    icu::Locale locale = icu::Locale::getDefault();
+    if (std::string_view(locale.getVariant()) == "POSIX" || std::string_view(locale.getLanguage()).empty())
+        locale = icu::Locale::getRoot();
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+    std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(locale, status));
     if (U_FAILURE(status) || !c) {
         status = U_ZERO_ERROR;
         c.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));

@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 
 namespace orvane::sql {
@@ -136,8 +137,12 @@ QVariant toColumn(const AttributeValue& value, AttributeType type)
             return qlonglong(*i);
         break;
     case AttributeType::real:
-        if (const auto* d = std::get_if<double>(&value))
+        if (const auto* d = std::get_if<double>(&value)) {
+            // SQLite turns NaN into NULL and -0.0 into 0; those two go as their 8 bytes.
+            if (std::isnan(*d) || (*d == 0 && std::signbit(*d)))
+                return doublesBlob({*d});
             return *d;
+        }
         break;
     case AttributeType::boolean:
         if (const auto* b = std::get_if<bool>(&value))
@@ -183,6 +188,10 @@ AttributeValue fromColumn(const QVariant& column, bool isNull, AttributeType typ
     case AttributeType::integer:
         return std::int64_t(column.toLongLong());
     case AttributeType::real:
+        if (column.typeId() == QMetaType::QByteArray) {
+            const auto bits = blobDoubles(column.toByteArray());
+            return bits.empty() ? 0.0 : bits.front();
+        }
         return column.toDouble();
     case AttributeType::boolean:
         return column.toLongLong() != 0;
