@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <fstream>
 #include <string_view>
@@ -108,11 +109,15 @@ bool appendFrame(const AVFrame& frame, std::vector<std::vector<float>>& planes, 
         appendSamples<std::int64_t>(frame, planar, planes, offset,
                                     [](std::int64_t v) { return static_cast<float>(v / 9223372036854775808.0); });
         return true;
+    // Float files can hold NaN or infinity, which no later stage would survive: they read as 0.
     case AV_SAMPLE_FMT_FLT:
-        appendSamples<float>(frame, planar, planes, offset, [](float v) { return v; });
+        appendSamples<float>(frame, planar, planes, offset, [](float v) { return std::isfinite(v) ? v : 0.0f; });
         return true;
     case AV_SAMPLE_FMT_DBL:
-        appendSamples<double>(frame, planar, planes, offset, [](double v) { return static_cast<float>(v); });
+        appendSamples<double>(frame, planar, planes, offset, [](double v) {
+            const auto f = static_cast<float>(v);
+            return std::isfinite(f) ? f : 0.0f;
+        });
         return true;
     default:
         return false;

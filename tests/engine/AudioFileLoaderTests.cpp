@@ -132,6 +132,19 @@ TEST(AudioFileLoader, FileInTheWorkingFormatComesBackSampleForSample)
     EXPECT_FLOAT_EQ(loaded->peakDB, 0.0f);
 }
 
+TEST(AudioFileLoader, NonFiniteSamplesReadAsSilence)
+{
+    TempFolder folder;
+    std::vector<float> samples{0.5f, NAN, INFINITY, -INFINITY, -0.25f};
+    const auto file = folder.file("nan.wav");
+    ASSERT_EQ(test::writeWithSndfile(file, SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 48000, {samples, samples}), "");
+    const auto loaded = AudioFileLoader::load(file);
+    ASSERT_TRUE(loaded.has_value()) << loaded.error().detail;
+    const std::vector<float> expected{0.5f, 0, 0, 0, -0.25f};
+    EXPECT_EQ(loaded->buffer, AudioBuffer(48000, {expected, expected}));
+    EXPECT_NEAR(loaded->peakDB, -6.02f, 0.01f);
+}
+
 TEST(AudioFileLoader, SilentFileLoadsWithSilenceLevels)
 {
     TempFolder folder;
