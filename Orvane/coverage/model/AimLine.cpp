@@ -116,6 +116,8 @@ AimLine readAimLine(const QString& name, const std::vector<GeoPoint>& path, cons
             const double east = std::cos(first.lat * kPi / 180.0) * kMetersPerDegree * (path[1].lon - first.lon);
             const double north = (path[1].lat - first.lat) * kMetersPerDegree;
             bearing = std::fmod(std::atan2(east, north) * 180.0 / kPi + 360.0, 360.0);
+            if (!std::isfinite(bearing))
+                bearing = 0;  // coordinates that are not numbers give no direction
         }
         aim = bearing;
     }

@@ -43,8 +43,9 @@ IsolationCheck ampLoadCheck(const AmpLoad& load)
 
 std::optional<double> wireRunDropDB(const WireRunFacts& facts)
 {
-    if (!(facts.loadW > 0))
+    if (facts.loadW <= 0)
         return 0.0;
+    // A load that is not a number gives a drop that is not one either, never a clean 0.
     const std::optional<double> ohms = awgOhmsPer1000Ft(facts.gaugeAWG);
     if (!ohms)
         return std::nullopt;
@@ -70,8 +71,8 @@ IsolationCheck wireRunCheck(const QUuid& runId, const std::optional<QString>& zo
         return check;
     }
     check.detail += QString::fromStdString(fmt::format("{:.2f}", *drop)) + QStringLiteral(" dB");
-    // A drop that is not a number (an unreadable length) is not called fine either.
-    if (facts.loadW > 0 && !(*drop >= -0.5)) {
+    // A drop that is not a number (an unreadable length or load) is not called fine either.
+    if (!(facts.loadW <= 0) && !(*drop >= -0.5)) {
         check.detail += QStringLiteral(", beyond \u22120.5 dB.");
         if (const auto thicker = nextThickerGauge(facts.gaugeAWG))
             check.detail += QStringLiteral(" Use ") + QString::number(*thicker) + QStringLiteral(" AWG.");

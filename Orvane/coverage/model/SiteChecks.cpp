@@ -1,5 +1,6 @@
 #include "Orvane/coverage/model/SiteChecks.h"
 
+#include "Orvane/base/Defaults.h"
 #include "Orvane/base/Json.h"
 #include "Orvane/coverage/model/CoverageChecks.h"
 #include "Orvane/coverage/model/SiteLoad.h"
@@ -56,6 +57,14 @@ Live<Site> activeCoverageSite(ModelContext& context, const QUuid& profileID, con
         }
     }
     return sites->empty() ? nullptr : sites->front();
+}
+
+Live<Site> activeCoverageSite(ModelContext& context, const QUuid& profileID, const Defaults& defaults)
+{
+    std::optional<QString> saved;
+    if (const auto text = defaults.stringValue(kCoverageSiteKey))
+        saved = QString::fromStdString(*text);
+    return activeCoverageSite(context, profileID, saved);
 }
 
 } // namespace orvane

@@ -11,6 +11,11 @@
 
 namespace orvane {
 
+class Defaults;
+
+// The user-defaults key under which the planner keeps the id text of the site it shows.
+inline constexpr const char* kCoverageSiteKey = "coverageSite";
+
 // Empty without a site; else the amp load line followed by one line per wire run of the current
 // job, runs ordered by zone label (plain text order, no label first; stable).
 std::vector<IsolationCheck> coverageChecks(ModelContext& context, const Site* site);
@@ -21,5 +26,7 @@ std::optional<QString> goLiveOverloadMessage(ModelContext& context, const Site* 
 // The site the planner shows among the sites of the profile, by name in localized order: the one
 // whose id text equals `savedID` exactly, else the first; null when the profile has none.
 Live<Site> activeCoverageSite(ModelContext& context, const QUuid& profileID, const std::optional<QString>& savedID);
+// The same with the id stored under kCoverageSiteKey (a value that is not text counts as none).
+Live<Site> activeCoverageSite(ModelContext& context, const QUuid& profileID, const Defaults& defaults);
 
 } // namespace orvane

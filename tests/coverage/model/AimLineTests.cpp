@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace orvane;
 using CoverageKML::AimLine;
@@ -102,6 +103,7 @@ TEST(AimLine, BearingOfTheFirstSegment)
         {{{40, -75}, {40.001, -74.999}, {0, 0}}, 37},   // atan2(cos 40 deg, 1) = 37.46 deg
         {{{0, 0}, {1, -0.0079}}, 360},                  // 359.55 rounds up to 360, not 0
         {{{40, -75}, {40, -75}}, 0},
+        {{{40, -75}, {std::numeric_limits<double>::quiet_NaN(), -75}}, 0},
     };
     for (const Case& c : cases) {
         const AimLine line = readAimLine("Z1-1", c.path, {});

@@ -145,6 +145,8 @@ TEST(CoverageChecks, WireRunLine)
         {20, 100, 30, Status::warn, "100 ft of 20 AWG, 30 W: no wire data for this gauge."},
         {20, 100, 0, Status::ok, "100 ft of 20 AWG, 0 W: 0.00 dB"},
         {14, kNaN, 60, Status::warn, "nan ft of 14 AWG, 60 W: nan dB, beyond \u22120.5 dB. Use 12 AWG."},
+        {14, 500, kNaN, Status::warn, "500 ft of 14 AWG, nan W: nan dB, beyond \u22120.5 dB. Use 12 AWG."},
+        {14, 500, kInf, Status::warn, "500 ft of 14 AWG, inf W: -inf dB, beyond \u22120.5 dB. Use 12 AWG."},
     };
     const QUuid id("{6f1c2a3b-0d4e-4f5a-8b6c-7d8e9f0a1b2c}");
     for (const Case& c : cases) {

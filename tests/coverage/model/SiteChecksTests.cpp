@@ -1,8 +1,11 @@
 #include "CoverageFixture.h"
 
+#include "Orvane/base/Defaults.h"
 #include "Orvane/base/Json.h"
 #include "Orvane/coverage/model/SiteChecks.h"
 #include "Orvane/coverage/model/SiteLoad.h"
+
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <limits>
@@ -137,5 +140,15 @@ TEST_F(ActiveSiteTest, PicksTheSavedSiteOfTheProfileElseTheFirstByName)
         EXPECT_EQ(activeCoverageSite(*context, profile, c.saved), c.expected) << c.saved.value_or("(none)").toStdString();
 
     EXPECT_EQ(activeCoverageSite(*context, QUuid::createUuid(), std::nullopt), nullptr);
+
+    // From the user defaults, as the application reads it.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    Defaults defaults(folder.filePath("defaults.json").toStdString());
+    EXPECT_EQ(activeCoverageSite(*context, profile, defaults), lower);
+    ASSERT_TRUE(defaults.set("coverageSite", text(nine).toStdString()));
+    EXPECT_EQ(activeCoverageSite(*context, profile, defaults), nine);
+    ASSERT_TRUE(defaults.set("coverageSite", 42));
+    EXPECT_EQ(activeCoverageSite(*context, profile, defaults), lower);
     EXPECT_EQ(activeCoverageSite(*context, otherProfile, text(nine)), foreign);
 }
