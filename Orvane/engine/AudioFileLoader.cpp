@@ -129,12 +129,15 @@ std::expected<Loaded, LoadError> load(const std::filesystem::path& file, const A
     auto read = reader->readAll();
     if (!read)
         return std::unexpected(read.error());
-    auto converted = convert(*read, target, reader->channelMask());
-    if (!converted)
-        return std::unexpected(converted.error());
-
     Loaded loaded;
-    loaded.buffer = std::move(*converted);
+    if (read->format() == target) {
+        loaded.buffer = std::move(*read);
+    } else {
+        auto converted = convert(*read, target, reader->channelMask());
+        if (!converted)
+            return std::unexpected(converted.error());
+        loaded.buffer = std::move(*converted);
+    }
     const PeakAndRMS levels = peakAndRMS(loaded.buffer);
     loaded.peakDB = levelDB(levels.peak);
     loaded.rmsDB = levelDB(levels.rms);
