@@ -98,6 +98,44 @@ void setRecurrence(Cue& cue, const std::optional<Recurrence>& rule)
         cue.recurrenceData = QByteArray::fromStdString(*text);
 }
 
+namespace {
+
+// Writes through the context and, when the field kept its bytes, still reports the write.
+template <typename E, typename F>
+void writeField(ModelContext& context, const Live<E>& object, const char* field, F&& write)
+{
+    if (!object)
+        return;
+    const int index = E::schemaMetadata().indexOf(field);
+    const AttributeValue before = E::schemaMetadata().get[std::size_t(index)](*object);
+    context.modify(object, std::forward<F>(write));
+    if (E::schemaMetadata().get[std::size_t(index)](*object) == before)
+        context.touch(object, {field});
+}
+
+} // namespace
+
+void setProcessing(ModelContext& context, const Live<OutputProfile>& profile, const ProcessingChain& chain)
+{
+    writeField(context, profile, "processingData", [&](OutputProfile& p) { setProcessing(p, chain); });
+}
+
+void setSteps(ModelContext& context, const Live<PlaySequence>& sequence, const std::vector<SequenceStep>& list)
+{
+    writeField(context, sequence, "stepsData", [&](PlaySequence& s) { setSteps(s, list); });
+}
+
+void setGeneration(ModelContext& context, const Live<Announcement>& announcement,
+                   const std::optional<GenerationRecipe>& recipe)
+{
+    writeField(context, announcement, "generationData", [&](Announcement& a) { setGeneration(a, recipe); });
+}
+
+void setRecurrence(ModelContext& context, const Live<Cue>& cue, const std::optional<Recurrence>& rule)
+{
+    context.modify(cue, [&](Cue& c) { setRecurrence(c, rule); });
+}
+
 std::vector<float> waveformSamples(const Announcement& announcement)
 {
     const QByteArray& bytes = announcement.waveform;

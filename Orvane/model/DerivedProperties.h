@@ -2,7 +2,10 @@
 // Typed values over the JSON and byte forms stored in entities. Reads never fail: an
 // unreadable field gives a fixed fallback. Nothing is cached; every read decodes the field
 // anew and every write encodes anew. Writes change the struct only: for a live object, call
-// them inside ModelContext::modify so observers hear of it and the next save stores it.
+// them inside ModelContext::modify, or use the overloads that take the context, which also
+// tell observers of a write that left the bytes as they were.
+
+#include "Orvane/model/ModelContext.h"
 
 #include <optional>
 #include <vector>
@@ -39,6 +42,15 @@ void setGeneration(Announcement& announcement, const std::optional<GenerationRec
 std::optional<Recurrence> recurrence(const Cue& cue);
 // No rule, or one that cannot be encoded, leaves recurrenceData as it was.
 void setRecurrence(Cue& cue, const std::optional<Recurrence>& rule);
+
+// On a live object: the write counts as a change of the stored field for observers even when
+// the bytes stay the same (an unencodable chain or steps, an absent recipe written again);
+// a cue's rule that is missing or unencodable changes nothing and tells no one.
+void setProcessing(ModelContext& context, const Live<OutputProfile>& profile, const ProcessingChain& chain);
+void setSteps(ModelContext& context, const Live<PlaySequence>& sequence, const std::vector<SequenceStep>& steps);
+void setGeneration(ModelContext& context, const Live<Announcement>& announcement,
+                   const std::optional<GenerationRecipe>& recipe);
+void setRecurrence(ModelContext& context, const Live<Cue>& cue, const std::optional<Recurrence>& rule);
 
 // The waveform's consecutive little-endian 32-bit floats; 1 to 3 trailing bytes are ignored.
 std::vector<float> waveformSamples(const Announcement& announcement);
