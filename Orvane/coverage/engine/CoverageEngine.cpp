@@ -1,0 +1,311 @@
+#include "Orvane/coverage/engine/CoverageEngine.h"
+
+#include "Orvane/coverage/engine/FastMath.h"
+#include "Orvane/coverage/engine/ParallelBlocks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace orvane {
+namespace {
+
+constexpr float kLowest = -3.4028235e38f;
+constexpr std::size_t kBlock = 2048;         // cells worked on together in one estimate pass
+constexpr std::size_t kRowsCells = 16384;     // about this many cells per block of rows
+constexpr int kMaxDominantHorns = 32768;
+
+std::size_t cellsOf(const CoverageGrid& grid)
+{
+    if (grid.width <= 0 || grid.height <= 0)
+        return 0;
+    return std::size_t(grid.width) * std::size_t(grid.height);
+}
+
+// Calls work(firstRow, endRow) for blocks of rows, spread over the worker threads.
+template <typename F>
+void forEachRowBlock(const CoverageGrid& grid, F&& work)
+{
+    if (grid.width <= 0 || grid.height <= 0)
+        return;
+    const std::size_t rowsPerBlock = std::max<std::size_t>(1, kRowsCells / std::size_t(grid.width));
+    forEachBlock(std::size_t(grid.height), rowsPerBlock,
+                 [&](std::size_t begin, std::size_t end) { work(int(begin), int(end)); });
+}
+
+struct HornParams {
+    float base;
+    float aim;
+    float inverseHalfH;
+    float tilt;
+    float inverseHalfV;
+    float loss;
+};
+
+HornParams hornParams(const CoverageHorn& horn, double buildingLossDB, double sensitivityOffsetDB)
+{
+    HornParams p{};
+    p.base = float(sensitivityOffsetDB + horn.sensitivityDB + 10.0 * std::log10(horn.tapW));
+    p.aim = float(horn.aimDeg);
+    p.inverseHalfH = 1.0f / (float(horn.hCoverageDeg) * 0.5f);
+    p.tilt = float(horn.tiltDeg);
+    p.inverseHalfV = 1.0f / (float(horn.vCoverageDeg) * 0.5f);
+    p.loss = float(buildingLossDB);
+    return p;
+}
+
+__attribute__((target_clones("avx2", "default")))
+void hornLevelBlock(const HornParams& p, const float* __restrict bearing, const float* __restrict spread,
+                    const float* __restrict elevation, const std::uint8_t* __restrict shadow, float* __restrict out,
+                    std::size_t count)
+{
+    for (std::size_t k = 0; k < count; ++k) {
+        float dh = bearing[k] - p.aim;
+        dh = dh - 360.0f * fastmath::roundNearest(dh * (1.0f / 360.0f));
+        const float adh = dh < 0 ? -dh : dh;
+        const float u = adh * p.inverseHalfH;
+        const float v = (elevation[k] - p.tilt) * p.inverseHalfV;
+        float offAxis = 6.0f * (u * u + v * v);
+        offAxis = offAxis < 24.0f ? offAxis : 24.0f;
+        out[k] = p.base - (spread[k] + offAxis + float(shadow[k]) * p.loss);
+    }
+}
+
+__attribute__((target_clones("avx2", "default")))
+void accumulateBlock(const float* __restrict level, float* __restrict power, float* __restrict best,
+                     std::int16_t* __restrict dominant, std::int16_t index, std::size_t count)
+{
+    for (std::size_t k = 0; k < count; ++k) {
+        const float l = level[k];
+        power[k] += fastmath::exp(l * 0.23025851f);
+        const bool louder = l > best[k];
+        best[k] = louder ? l : best[k];
+        dominant[k] = louder ? index : dominant[k];
+    }
+}
+
+__attribute__((target_clones("avx2", "default")))
+void decibelBlock(const float* __restrict power, float* __restrict out, std::size_t count)
+{
+    for (std::size_t k = 0; k < count; ++k)
+        out[k] = 10.0f * fastmath::log10(power[k]);
+}
+
+__attribute__((target_clones("avx2", "default")))
+void slantRow(const float* __restrict horizontal, float dz, float* __restrict spread, float* __restrict elevation,
+              std::size_t count)
+{
+    const float dz2 = dz * dz;
+    for (std::size_t k = 0; k < count; ++k) {
+        const float h = horizontal[k];
+        float r = std::sqrt(h * h + dz2);
+        r = r > 1.0f ? r : 1.0f;
+        r = r < 3.4028235e38f ? r : 3.4028235e38f;
+        spread[k] = 20.0f * fastmath::log10(r) + 0.0097f * r;
+        elevation[k] = fastmath::atan2(dz, h) * 57.29578f;
+    }
+}
+
+__attribute__((target_clones("avx2", "default")))
+void distanceRow(double dy, double px, double cellMeters, float* __restrict out, std::size_t count)
+{
+    for (std::size_t k = 0; k < count; ++k) {
+        const double dx = (double(k) + 0.5) * cellMeters - px;
+        out[k] = float(std::sqrt(dx * dx + dy * dy));
+    }
+}
+
+__attribute__((target_clones("avx2", "default")))
+void bearingRow(double dy, double px, double cellMeters, float* __restrict out, std::size_t count)
+{
+    const float north = float(-dy);
+    for (std::size_t k = 0; k < count; ++k) {
+        const float dx = float((double(k) + 0.5) * cellMeters - px);
+        out[k] = fastmath::atan2(dx, north) * 57.2957795130823208f;
+    }
+}
+
+} // namespace
+
+std::vector<float> poleDistances(const CoverageGrid& grid, double px, double py)
+{
+    std::vector<float> out(cellsOf(grid));
+    forEachRowBlock(grid, [&](int firstRow, int endRow) {
+        for (int row = firstRow; row < endRow; ++row) {
+            const double dy = (row + 0.5) * grid.cellMeters - py;
+            distanceRow(dy, px, grid.cellMeters,
+                        out.data() + std::size_t(row) * std::size_t(grid.width), std::size_t(grid.width));
+        }
+    });
+    return out;
+}
+
+std::vector<float> poleBearings(const CoverageGrid& grid, double px, double py)
+{
+    std::vector<float> out(cellsOf(grid));
+    forEachRowBlock(grid, [&](int firstRow, int endRow) {
+        for (int row = firstRow; row < endRow; ++row) {
+            const double dy = (row + 0.5) * grid.cellMeters - py;
+            bearingRow(dy, px, grid.cellMeters,
+                       out.data() + std::size_t(row) * std::size_t(grid.width), std::size_t(grid.width));
+        }
+    });
+    return out;
+}
+
+CoverageEngine::CoverageEngine(CoverageGrid grid, std::vector<CoveragePole> poles, CellMask buildingMask,
+                               const CellMask& streetMask, std::vector<CellMask> shadows, const CoverageEngine* reuse)
+    : grid_(grid), cells_(cellsOf(grid)), poles_(std::move(poles)), buildingMask_(std::move(buildingMask))
+{
+    if (buildingMask_.size() != cells_)
+        buildingMask_.assign(cells_, 0);
+    streetMask_.assign(cells_, 0);
+    if (streetMask.size() == cells_) {
+        int count = 0;
+        for (std::size_t i = 0; i < cells_; ++i) {
+            if (streetMask[i] == 0)
+                continue;
+            ++count;
+            streetMask_[i] = buildingMask_[i] == 0 ? 1 : 0;
+        }
+        streetCount_ = count;
+    }
+
+    geometry_.resize(poles_.size());
+    slant_.resize(poles_.size());
+    for (std::size_t p = 0; p < poles_.size(); ++p) {
+        CellMask shadow;
+        if (p < shadows.size() && shadows[p].size() == cells_)
+            shadow = std::move(shadows[p]);
+        else
+            shadow.assign(cells_, 0);
+        if (reuse && reuse->grid_ == grid_) {
+            for (std::size_t q = 0; q < reuse->poles_.size(); ++q) {
+                if (reuse->poles_[q] == poles_[p] && reuse->geometry_[q]->shadow == shadow) {
+                    geometry_[p] = reuse->geometry_[q];
+                    slant_[p] = reuse->slant_[q];
+                    break;
+                }
+            }
+        }
+        if (!geometry_[p]) {
+            auto g = std::make_shared<PoleGeometry>();
+            g->bearing = poleBearings(grid_, poles_[p].x, poles_[p].y);
+            g->shadow = std::move(shadow);
+            geometry_[p] = std::move(g);
+        }
+    }
+}
+
+const CoverageEngine::Slant& CoverageEngine::poleSlant(int pole, double listenerHeightM)
+{
+    auto& entry = slant_.at(std::size_t(pole));
+    if (entry && entry->listener == listenerHeightM)
+        return *entry;
+    const CoveragePole& p = poles_[std::size_t(pole)];
+    const float dz = float(p.heightMeters - listenerHeightM);
+    auto slant = std::make_shared<Slant>();
+    slant->listener = listenerHeightM;
+    slant->spread.resize(cells_);
+    slant->elevation.resize(cells_);
+    const std::vector<float> horizontal = poleDistances(grid_, p.x, p.y);
+    forEachRowBlock(grid_, [&](int firstRow, int endRow) {
+        const std::size_t begin = std::size_t(firstRow) * std::size_t(grid_.width);
+        const std::size_t count = std::size_t(endRow - firstRow) * std::size_t(grid_.width);
+        slantRow(horizontal.data() + begin, dz, slant->spread.data() + begin, slant->elevation.data() + begin, count);
+    });
+    entry = std::move(slant);
+    return *entry;
+}
+
+std::vector<float> CoverageEngine::hornLevels(const CoverageHorn& horn, double buildingLossDB,
+                                              double sensitivityOffsetDB, double listenerHeightM)
+{
+    if (horn.pole < 0 || std::size_t(horn.pole) >= poles_.size())
+        return {};
+    const Slant& slant = poleSlant(horn.pole, listenerHeightM);
+    const PoleGeometry& geometry = *geometry_[std::size_t(horn.pole)];
+    const HornParams params = hornParams(horn, buildingLossDB, sensitivityOffsetDB);
+    std::vector<float> out(cells_);
+    forEachBlock(cells_, kRowsCells, [&](std::size_t begin, std::size_t end) {
+        hornLevelBlock(params, geometry.bearing.data() + begin, slant.spread.data() + begin,
+                       slant.elevation.data() + begin, geometry.shadow.data() + begin, out.data() + begin, end - begin);
+    });
+    return out;
+}
+
+CoverageResult CoverageEngine::estimate(const std::vector<CoverageHorn>& horns, double ambientDB,
+                                        double buildingLossDB, double sensitivityOffsetDB, double listenerHeightM)
+{
+    CoverageResult result;
+    const std::size_t n = cells_;
+
+    struct Active {
+        std::int16_t index;
+        HornParams params;
+        const PoleGeometry* geometry;
+        const Slant* slant;
+    };
+    std::vector<Active> active;
+    for (std::size_t i = 0; i < horns.size() && i < std::size_t(kMaxDominantHorns); ++i) {
+        const CoverageHorn& horn = horns[i];
+        if (!horn.isOn || horn.pole < 0 || std::size_t(horn.pole) >= poles_.size())
+            continue;
+        result.loadW += horn.tapW;
+        const Slant& slant = poleSlant(horn.pole, listenerHeightM);
+        active.push_back(Active{std::int16_t(i), hornParams(horn, buildingLossDB, sensitivityOffsetDB),
+                                geometry_[std::size_t(horn.pole)].get(), &slant});
+    }
+
+    result.dominant.assign(n, -1);
+    if (active.empty()) {
+        result.levels.assign(n, 0.0f);
+        return result;
+    }
+
+    result.levels.resize(n);
+    forEachBlock(n, kRowsCells, [&](std::size_t begin, std::size_t end) {
+        alignas(64) float power[kBlock];
+        alignas(64) float best[kBlock];
+        alignas(64) float level[kBlock];
+        alignas(64) std::int16_t dominant[kBlock];
+        for (std::size_t b = begin; b < end; b += kBlock) {
+            const std::size_t count = std::min(kBlock, end - b);
+            std::fill_n(power, count, 0.0f);
+            std::fill_n(best, count, kLowest);
+            std::fill_n(dominant, count, std::int16_t(-1));
+            for (const Active& a : active) {
+                hornLevelBlock(a.params, a.geometry->bearing.data() + b, a.slant->spread.data() + b,
+                               a.slant->elevation.data() + b, a.geometry->shadow.data() + b, level, count);
+                accumulateBlock(level, power, best, dominant, a.index, count);
+            }
+            decibelBlock(power, result.levels.data() + b, count);
+            std::memcpy(result.dominant.data() + b, dominant, count * sizeof(std::int16_t));
+        }
+    });
+
+    const float clearAt = float(ambientDB + 6);
+    const float lostBelow = float(ambientDB);
+    std::size_t clear = 0;
+    std::size_t lost = 0;
+    float loudest = kLowest;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (streetMask_[i] == 0)
+            continue;
+        const float l = result.levels[i];
+        if (l >= clearAt)
+            ++clear;
+        if (l < lostBelow)
+            ++lost;
+        loudest = l > loudest ? l : loudest;
+    }
+    const double denominator = streetCount_ >= 2 ? double(streetCount_) : 1.0;
+    result.streetClear = double(clear) / denominator;
+    result.streetLost = double(lost) / denominator;
+    if (streetCount_ >= 1)
+        result.loudestStreetDB = double(loudest);
+    return result;
+}
+
+} // namespace orvane

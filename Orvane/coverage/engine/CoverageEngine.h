@@ -1,0 +1,75 @@
+#pragma once
+// The sound-level estimate over the cells of a venue grid.
+//
+// Spherical spreading with a linear air loss, an elliptical off-axis loss from each horn's aim,
+// downtilt and coverage angles, a fixed loss in each pole's building shadow, and an incoherent
+// power sum over the horns that are on. The listener-independent geometry of every pole is
+// worked out when the engine is made; the listener-dependent part once per pole and listener
+// height, on first use. Main thread only: estimate() fills the per-pole cache.
+
+#include "Orvane/coverage/engine/CoverageTypes.h"
+#include "Orvane/coverage/model/GeoFrame.h"
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace orvane {
+
+class CoverageEngine {
+public:
+    struct PoleGeometry {
+        std::vector<float> bearing;  // compass bearing from the pole to each cell, -180...180
+        CellMask shadow;             // 1 where the pole's building shadow covers the cell
+    };
+    struct Slant {
+        double listener = 0;
+        std::vector<float> spread;     // distance loss, dB
+        std::vector<float> elevation;  // degrees below the horn
+    };
+
+    // Masks whose size is not the grid's cell count are taken as all zero (a shadow mask of the
+    // wrong size casts no shadow), so nothing is ever read past an array. When `reuse` is given,
+    // poles equal to one of its poles with the same shadow share its geometry and listener cache
+    // instead of working them out again.
+    CoverageEngine(CoverageGrid grid, std::vector<CoveragePole> poles, CellMask buildingMask,
+                   const CellMask& streetMask, std::vector<CellMask> shadows, const CoverageEngine* reuse = nullptr);
+
+    const CoverageGrid& grid() const { return grid_; }
+    std::size_t cellCount() const { return cells_; }
+    const std::vector<CoveragePole>& poles() const { return poles_; }
+    const CellMask& buildingMask() const { return buildingMask_; }
+    const CellMask& streetMask() const { return streetMask_; }  // building cells cleared
+    int streetCount() const { return streetCount_; }            // street cells, building cells counted
+    const PoleGeometry& poleGeometry(int pole) const { return *geometry_.at(std::size_t(pole)); }
+
+    // Horns whose pole is not an index of poles() are left out. Only the first 32768 horns of the
+    // list can be named in `dominant`; later ones are left out.
+    CoverageResult estimate(const std::vector<CoverageHorn>& horns, double ambientDB, double buildingLossDB,
+                            double sensitivityOffsetDB, double listenerHeightM);
+
+    // The level of one horn alone in every cell (empty for a horn whose pole is unknown).
+    std::vector<float> hornLevels(const CoverageHorn& horn, double buildingLossDB, double sensitivityOffsetDB,
+                                  double listenerHeightM);
+
+    // The pole's spread and elevation for a listener height, from the cache when the height is
+    // the one it was worked out for.
+    const Slant& poleSlant(int pole, double listenerHeightM);
+
+private:
+    CoverageGrid grid_;
+    std::size_t cells_ = 0;
+    std::vector<CoveragePole> poles_;
+    CellMask buildingMask_;
+    CellMask streetMask_;
+    int streetCount_ = 0;
+    std::vector<std::shared_ptr<const PoleGeometry>> geometry_;
+    std::vector<std::shared_ptr<const Slant>> slant_;
+};
+
+// Bearing (degrees, -180...180, 0 north, 90 east) of every cell centre seen from a pole.
+std::vector<float> poleBearings(const CoverageGrid& grid, double px, double py);
+// Horizontal distance (metres) of every cell centre from a pole.
+std::vector<float> poleDistances(const CoverageGrid& grid, double px, double py);
+
+} // namespace orvane

@@ -1,0 +1,103 @@
+#pragma once
+// Float exponential, base-10 logarithm and two-argument arctangent written without branches or
+// library calls, so that loops over cell arrays that use them vectorise. Each is accurate to
+// about one unit in the last place over the ranges the coverage estimate feeds them.
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+
+namespace orvane::fastmath {
+
+// Nearest integer (ties to even) for |x| < 2^22, as a float.
+inline float roundNearest(float x)
+{
+    constexpr float magic = 12582912.0f;  // 1.5 * 2^23
+    const float big = x + magic;
+    return big - magic;
+}
+
+// e^x. Below about -87.3 (and for -inf or NaN) the result is 0; above 88 it saturates at e^88.
+inline float exp(float x)
+{
+    const bool tiny = !(x > -87.33654f);
+    float c = x < 88.0f ? x : 88.0f;
+    c = c > -87.33654f ? c : -87.33654f;
+    const float n = roundNearest(c * 1.44269504088896341f);
+    float r = c - n * 0.693359375f;
+    r = r - n * -2.12194440e-4f;
+    const float z = r * r;
+    float y = 1.9875691500e-4f;
+    y = y * r + 1.3981999507e-3f;
+    y = y * r + 8.3334519073e-3f;
+    y = y * r + 4.1665795894e-2f;
+    y = y * r + 1.6666665459e-1f;
+    y = y * r + 5.0000001201e-1f;
+    y = y * z + r + 1.0f;
+    const std::int32_t e = static_cast<std::int32_t>(n) + 127;
+    const float scale = std::bit_cast<float>(static_cast<std::uint32_t>(e) << 23);
+    const float result = y * scale;
+    return tiny ? 0.0f : result;
+}
+
+// log10(x): -inf for 0, NaN for negative numbers and NaN, +inf for +inf.
+inline float log10(float x)
+{
+    // Subnormal inputs are scaled into the normal range first.
+    const bool subnormal = x < std::numeric_limits<float>::min();
+    const float xs = subnormal ? x * 8388608.0f : x;  // 2^23
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(xs);
+    std::int32_t e = static_cast<std::int32_t>((bits >> 23) & 0xffu) - 126 - (subnormal ? 23 : 0);
+    float m = std::bit_cast<float>((bits & 0x007fffffu) | 0x3f000000u);  // [0.5, 1)
+    const bool low = m < 0.707106781186547524f;
+    e -= low ? 1 : 0;
+    m = low ? m + m : m;
+    m = m - 1.0f;
+    const float z = m * m;
+    float y = 7.0376836292e-2f;
+    y = y * m - 1.1514610310e-1f;
+    y = y * m + 1.1676998740e-1f;
+    y = y * m - 1.2420140846e-1f;
+    y = y * m + 1.4249322787e-1f;
+    y = y * m - 1.6668057665e-1f;
+    y = y * m + 2.0000714765e-1f;
+    y = y * m - 2.4999993993e-1f;
+    y = y * m + 3.3333331174e-1f;
+    y = y * m * z;
+    const float fe = static_cast<float>(e);
+    y = y + fe * -2.12194440e-4f;
+    y = y - 0.5f * z;
+    const float ln = m + y + fe * 0.693359375f;
+    float result = ln * 0.434294481903251828f;
+    result = x == 0.0f ? -std::numeric_limits<float>::infinity() : result;
+    result = x == std::numeric_limits<float>::infinity() ? x : result;
+    result = (x < 0.0f || x != x) ? std::numeric_limits<float>::quiet_NaN() : result;
+    return result;
+}
+
+// atan2(y, x) in radians, with the signs of zeros treated as the C library does.
+inline float atan2(float y, float x)
+{
+    const float ax = x < 0 ? -x : x;
+    const float ay = y < 0 ? -y : y;
+    const float hi = ax > ay ? ax : ay;
+    const float lo = ax > ay ? ay : ax;
+    float t = hi > 0 ? lo / hi : 0.0f;  // [0, 1]
+    // atan(t) = pi/4 + atan((t - 1) / (t + 1)) brings t down to at most tan(pi/8).
+    const bool upper = t > 0.414213562373095f;
+    t = upper ? (t - 1.0f) / (t + 1.0f) : t;
+    const float z = t * t;
+    float a = 8.05374449538e-2f;
+    a = a * z - 1.38776856032e-1f;
+    a = a * z + 1.99777106478e-1f;
+    a = a * z - 3.33329491539e-1f;
+    a = a * z * t + t;
+    a = upper ? a + 0.785398163397448f : a;
+    a = ay > ax ? 1.57079632679489662f - a : a;
+    const bool xNegative = std::bit_cast<std::uint32_t>(x) >> 31;
+    const bool yNegative = std::bit_cast<std::uint32_t>(y) >> 31;
+    a = xNegative ? 3.14159265358979324f - a : a;
+    return yNegative ? -a : a;
+}
+
+} // namespace orvane::fastmath

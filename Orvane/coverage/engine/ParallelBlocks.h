@@ -1,0 +1,14 @@
+#pragma once
+// Splits a run of cells into blocks and works through them on the calling thread together with a
+// few helper threads of a pool kept for this purpose (so shadow tasks on the global pool never
+// hold up an estimate). Returns when every block is done.
+
+#include <cstddef>
+#include <functional>
+
+namespace orvane {
+
+void forEachBlock(std::size_t count, std::size_t blockSize,
+                  const std::function<void(std::size_t begin, std::size_t end)>& work);
+
+} // namespace orvane
