@@ -121,7 +121,7 @@ TEST_F(ActiveSiteTest, PicksTheSavedSiteOfTheProfileElseTheFirstByName)
     const QUuid otherProfile = QUuid::createUuid();
     addSite("Site 10", profile);
     const auto nine = addSite("Site 9", profile);
-    const auto lower = addSite("Fairgrounds", profile);
+    const auto lower = addSite("fairgrounds", profile);  // case does not decide the order
     const auto foreign = addSite("Alpha", otherProfile);
     const auto orphan = addSite("Aardvark");
     save();
