@@ -129,6 +129,11 @@ fs::path LibraryStore::defaultBaseURL()
     return applicationSupportFolder() / "Orvane";
 }
 
+fs::path LibraryStore::formerDefaultsFile()
+{
+    return Defaults::standardFile(std::string(kFormerDefaultsDomain));
+}
+
 LibraryStore::FormerLibraryMove LibraryStore::migrateFormerLibrary(const fs::path& applicationSupport,
                                                                    const fs::path& libraryFolder, Defaults& standard,
                                                                    const Defaults* former)

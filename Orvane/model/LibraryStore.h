@@ -55,6 +55,10 @@ public:
         bool moved = false;
         int keysCopied = 0;
     };
+    // The former product's defaults: Defaults over this file, when it exists, is the `former`
+    // argument below (null when it does not).
+    static std::filesystem::path formerDefaultsFile();
+
     // Moves "Ludmere" to the library folder when only the former exists, then renames its
     // store files all together (companions first, the store last; undone if one fails), and
     // retries the renaming on a later launch while "Ludmere.store" is still there without an
