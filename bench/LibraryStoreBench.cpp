@@ -97,3 +97,23 @@ void BM_FetchLibraryOnOpenStore(benchmark::State& state)
 BENCHMARK(BM_FetchLibraryOnOpenStore)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+namespace {
+
+// A view refresh: the list the view holds keeps its objects live, so rows are not decoded again.
+void BM_RefetchLibraryWhileViewsHoldIt(benchmark::State& state)
+{
+    auto store = orvane::LibraryStore::open(bigLibrary(), false, clock());
+    if (!store) {
+        state.SkipWithError(store.error().message.c_str());
+        return;
+    }
+    auto held = (*store)->allAnnouncements();
+    for (auto _ : state) {
+        auto announcements = (*store)->allAnnouncements();
+        benchmark::DoNotOptimize(announcements.data());
+    }
+}
+BENCHMARK(BM_RefetchLibraryWhileViewsHoldIt)->Unit(benchmark::kMillisecond);
+
+} // namespace

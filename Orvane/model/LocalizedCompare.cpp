@@ -2,6 +2,7 @@
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>
+#include <unicode/unistr.h>
 
 #include <memory>
 #include <string_view>
@@ -32,10 +33,32 @@ std::unique_ptr<icu::Collator> makeCollator()
 
 } // namespace
 
+// One collator per thread: ICU collators are not safe to share while comparing.
+static icu::Collator* collator()
+{
+    thread_local const std::unique_ptr<icu::Collator> c = makeCollator();
+    return c.get();
+}
+
+std::string localizedSortKey(std::string_view text)
+{
+    icu::Collator* c = collator();
+    if (!c)
+        return std::string(text);
+    const icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
+    std::string key(64, '\0');
+    int32_t length = c->getSortKey(u, reinterpret_cast<uint8_t*>(key.data()), int32_t(key.size()));
+    if (length > int32_t(key.size())) {
+        key.resize(std::size_t(length));
+        length = c->getSortKey(u, reinterpret_cast<uint8_t*>(key.data()), int32_t(key.size()));
+    }
+    key.resize(length > 0 ? std::size_t(length - 1) : 0);  // without the terminating zero
+    return key;
+}
+
 int localizedStandardCompare(std::string_view a, std::string_view b)
 {
-    // One collator per thread: ICU collators are not safe to share while comparing.
-    thread_local const std::unique_ptr<icu::Collator> collator = makeCollator();
+    icu::Collator* collator = orvane::collator();
     if (!collator)
         return a.compare(b);
     UErrorCode status = U_ZERO_ERROR;

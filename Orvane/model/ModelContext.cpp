@@ -256,13 +256,17 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
         keyed.reserve(candidates.size());
         for (auto& o : candidates) {
             std::vector<AttributeValue> keys;
-            for (const auto& [index, k] : order)
-                keys.push_back(entity.value(o.get(), std::size_t(index)));
+            for (const auto& [index, k] : order) {
+                AttributeValue v = entity.value(o.get(), std::size_t(index));
+                if (auto* text = std::get_if<std::string>(&v); text && k->localized)
+                    v = localizedSortKey(*text);  // compared byte by byte below
+                keys.push_back(std::move(v));
+            }
             keyed.emplace_back(std::move(keys), std::move(o));
         }
         std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
             for (std::size_t i = 0; i < order.size(); ++i) {
-                const int c = compareValues(a.first[i], b.first[i], order[i].second->localized);
+                const int c = compareValues(a.first[i], b.first[i], false);
                 if (c != 0)
                     return order[i].second->ascending ? c < 0 : c > 0;
             }
