@@ -76,14 +76,8 @@ bool matches(const ErasedEntity& entity, const void* object, const std::vector<s
     return true;
 }
 
-int compareValues(const AttributeValue& a, const AttributeValue& b, bool localized)
+int compareValues(const AttributeValue& a, const AttributeValue& b)
 {
-    if (localized) {
-        const auto* sa = std::get_if<std::string>(&a);
-        const auto* sb = std::get_if<std::string>(&b);
-        if (sa && sb)
-            return localizedStandardCompare(*sa, *sb);
-    }
     if (a < b)
         return -1;
     if (b < a)
@@ -237,7 +231,7 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
             m.rowId = rowId;
             rows[rowId] = object;
         }
-        if (state_->meta[object.get()].deleted)
+        if (auto m = state_->meta.find(object.get()); m != state_->meta.end() && m->second.deleted)
             continue;
         if (seen.insert(object.get()).second)
             candidates.push_back(std::move(object));
@@ -266,7 +260,7 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
         }
         std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
             for (std::size_t i = 0; i < order.size(); ++i) {
-                const int c = compareValues(a.first[i], b.first[i], false);
+                const int c = compareValues(a.first[i], b.first[i]);
                 if (c != 0)
                     return order[i].second->ascending ? c < 0 : c > 0;
             }

@@ -42,7 +42,7 @@ struct Condition {
 struct SortKey {
     std::string attribute;
     bool ascending = true;
-    // Text compared as people expect in a list: numbers by value, letter case ignored.
+    // Text in list order (LocalizedCompare.h): numbers by value, letter case ignored.
     bool localized = false;
 };
 
@@ -64,7 +64,6 @@ struct ErasedEntity {
     std::function<std::vector<AttributeValue>(const void*)> values;
     std::function<AttributeValue(const void*, std::size_t)> value;
     std::function<void*(const std::vector<AttributeValue>&)> create;
-    std::function<void*(const void*)> copy;
     std::function<void(void*)> destroy;
 };
 
@@ -82,7 +81,6 @@ const ErasedEntity& erasedEntity()
                 d.set[i](*e, values[i]);
             return e;
         },
-        [](const void* p) -> void* { return new E(*static_cast<const E*>(p)); },
         [](void* p) { delete static_cast<E*>(p); },
     };
     return e;
