@@ -489,4 +489,27 @@ std::vector<Live<ZoneDevice>> LibraryStore::legacyZoneDevices(const QUuid& profi
     return fetchOrEmpty<ZoneDevice>({{Condition{"profileID", profileID}}, {SortKey{"order"}}, {}});
 }
 
+void LibraryStore::migrateLegacyZones(const QUuid& profileID, const std::string& paDeviceUID,
+                                      const std::string& paDeviceName)
+{
+    const auto zones = legacyZones(profileID);
+    const auto devices = legacyZoneDevices(profileID);
+    if (zones.empty() && devices.empty())
+        return;
+    if (!zoneOutputs(profileID).empty())
+        return;
+    if (devices.size() >= 2) {
+        for (const auto& d : devices)
+            context_->insert(ZoneOutput{d->id, profileID, d->zoneName, d->deviceUID, d->deviceName, {}, d->order, std::nullopt});
+    } else {
+        for (const auto& z : zones)
+            context_->insert(ZoneOutput{z->id, profileID, z->name, paDeviceUID, paDeviceName, z->channels, z->order, std::nullopt});
+    }
+    for (const auto& z : zones)
+        context_->remove(z);
+    for (const auto& d : devices)
+        context_->remove(d);
+    save();
+}
+
 } // namespace orvane

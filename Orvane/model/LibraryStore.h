@@ -145,6 +145,11 @@ public:
     void setZoneTarget(const std::vector<QUuid>& zoneIDs, ZoneTargetKind kind, const std::string& key);
     std::vector<Live<Zone>> legacyZones(const QUuid& profileID);
     std::vector<Live<ZoneDevice>> legacyZoneDevices(const QUuid& profileID);
+    // Moves one profile's older zone rows into ZoneOutput rows that keep their ids: two or more
+    // zone devices become whole-box zones, otherwise the channel groups become zones on the PA
+    // device (paDeviceUID, paDeviceName). The older rows are then deleted and the store saved.
+    // Does nothing when there are no older rows or the profile already has zone outputs.
+    void migrateLegacyZones(const QUuid& profileID, const std::string& paDeviceUID, const std::string& paDeviceName);
 
 private:
     LibraryStore(std::filesystem::path baseURL, bool inMemory, const Clock& clock,

@@ -456,3 +456,66 @@ TEST(FormerLibrary, CopiesTheFormerDefaultsOnce)
 
 } // namespace
 } // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST_F(LibraryTest, OlderZoneRowsMoveIntoZoneOutputsKeepingTheirIds)
+{
+    struct Case {
+        const char* name;
+        int channelGroups;
+        int boxes;
+        bool alreadyHasZones;
+        std::vector<std::string> expected;  // "name@device" of the profile's zones, in order
+    };
+    const std::vector<Case> cases{
+        {"three channel groups", 3, 0, false, {"Group 0@pa", "Group 1@pa", "Group 2@pa"}},
+        {"two boxes win over groups", 2, 2, false, {"Box 0@usb-0", "Box 1@usb-1"}},
+        {"one box alone is dropped", 0, 1, false, {}},
+        {"one box with groups", 2, 1, false, {"Group 0@pa", "Group 1@pa"}},
+        {"zones already there", 2, 2, true, {"Existing@x"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QUuid profile = QUuid::createUuid();
+        const QUuid otherProfile = QUuid::createUuid();
+        auto& context = store->context();
+        std::vector<QUuid> groupIDs;
+        for (int i = 0; i < c.channelGroups; ++i) {
+            // Inserted in reverse so the move has to follow `order`.
+            const int n = c.channelGroups - 1 - i;
+            groupIDs.push_back(QUuid::createUuid());
+            context.insert(Zone{groupIDs.back(), profile, "Group " + std::to_string(n), {std::int64_t(n)}, n});
+        }
+        for (int i = 0; i < c.boxes; ++i)
+            context.insert(ZoneDevice{QUuid::createUuid(), profile, "usb-" + std::to_string(i), "USB", "Box " + std::to_string(i), i});
+        context.insert(Zone{QUuid::createUuid(), otherProfile, "Elsewhere", {}, 0});
+        if (c.alreadyHasZones)
+            context.insert(ZoneOutput{QUuid::createUuid(), profile, "Existing", "x", "X", {}, 0, std::nullopt});
+        ASSERT_TRUE(store->save());
+
+        for (int run = 0; run < 2; ++run)  // a second run changes nothing
+            store->migrateLegacyZones(profile, "pa", "PA device");
+        EXPECT_FALSE(context.hasChanges());
+
+        std::vector<std::string> got;
+        for (const auto& z : store->zoneOutputs(profile)) {
+            got.push_back(z->name + "@" + z->deviceUID);
+            EXPECT_FALSE(z->soundData);
+            if (z->deviceUID == "pa") {
+                EXPECT_EQ(z->deviceName, "PA device");
+                EXPECT_NE(std::find(groupIDs.begin(), groupIDs.end(), z->id), groupIDs.end());
+                EXPECT_EQ(z->channels, (std::vector<std::int64_t>{z->order}));
+            }
+        }
+        EXPECT_EQ(got, c.expected);
+        const bool converted = !c.alreadyHasZones;
+        EXPECT_EQ(store->legacyZones(profile).empty(), converted);
+        EXPECT_EQ(store->legacyZoneDevices(profile).empty(), converted || c.boxes == 0);
+        EXPECT_EQ(store->legacyZones(otherProfile).size(), 1u);
+    }
+}
+
+} // namespace
+} // namespace orvane
