@@ -38,7 +38,7 @@ const QByteArray& emptyCollection()
 
 std::vector<Feature> parseFeatures(const QByteArray& data)
 {
-    const JsonResult<Json> parsed = json::parse(std::string_view(data.constData(), std::size_t(data.size())));
+    const std::optional<Json> parsed = parseStoredJson(data);
     if (!parsed || !parsed->is_object())
         return {};
     const Json* features = find(*parsed, "features");

@@ -2,6 +2,8 @@
 
 #include "Orvane/base/Json.h"
 
+#include <cmath>
+
 namespace orvane {
 
 QByteArray encodeGeoPath(const std::vector<GeoPoint>& path)
@@ -15,9 +17,17 @@ QByteArray encodeGeoPath(const std::vector<GeoPoint>& path)
     return QByteArray::fromStdString(*text);
 }
 
+std::optional<Json> parseStoredJson(const QByteArray& data)
+{
+    Json parsed = Json::parse(data.constBegin(), data.constEnd(), nullptr, false);
+    if (parsed.is_discarded())
+        return std::nullopt;
+    return parsed;
+}
+
 std::vector<GeoPoint> decodeGeoPath(const QByteArray& data)
 {
-    const JsonResult<Json> parsed = json::parse(std::string_view(data.constData(), size_t(data.size())));
+    const std::optional<Json> parsed = parseStoredJson(data);
     if (!parsed || !parsed->is_array())
         return {};
     std::vector<GeoPoint> path;
@@ -29,7 +39,10 @@ std::vector<GeoPoint> decodeGeoPath(const QByteArray& data)
         const auto lon = element.find("lon");
         if (lat == element.end() || lon == element.end() || !lat->is_number() || !lon->is_number())
             return {};
-        path.push_back(GeoPoint{lat->get<double>(), lon->get<double>()});
+        const GeoPoint point{lat->get<double>(), lon->get<double>()};
+        if (!std::isfinite(point.lat) || !std::isfinite(point.lon))
+            return {};
+        path.push_back(point);
     }
     return path;
 }

@@ -6,7 +6,15 @@
 
 #include <vector>
 
+#include "Orvane/base/Json.h"
+
+#include <optional>
+
 namespace orvane {
+
+// Parses stored JSON bytes without throwing: none for text that is not JSON, and also for a
+// number beyond the range of a double.
+std::optional<Json> parseStoredJson(const QByteArray& data);
 
 struct GeoPoint {
     double lat = 0;

@@ -88,7 +88,8 @@ TEST(GeoPath, ReadsAnyKeyOrderAndNothingFromBrokenData)
     EXPECT_EQ(decodeGeoPath(R"([{"lon":-75,"lat":40,"alt":3},{"lat":1.5,"lon":2}])"),
               (std::vector<GeoPoint>{{40, -75}, {1.5, 2}}));
     for (const char* broken : {"", "[]", "not json", "{}", R"({"lat":1,"lon":2})", R"([{"lat":1,"lon":2},{"lat":3}])",
-                               R"([{"lat":1,"lon":null}])", R"([{"lat":"1","lon":2}])", R"([[1,2]])"}) {
+                               R"([{"lat":1,"lon":null}])", R"([{"lat":"1","lon":2}])", R"([[1,2]])",
+                               R"([{"lat":1,"lon":2},{"lat":1e400,"lon":2}])"}) {
         EXPECT_TRUE(decodeGeoPath(QByteArray(broken)).empty()) << broken;
     }
 }

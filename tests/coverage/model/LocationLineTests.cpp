@@ -114,6 +114,7 @@ TEST(LocationLine, ParseFeaturesReadsTheStoredShapes)
     EXPECT_EQ(features[3].rings, (std::vector<std::vector<GeoPoint>>{{}}));
     EXPECT_TRUE(GeoJSON::parseFeatures(R"({"features":[1]})").empty());
     EXPECT_TRUE(GeoJSON::parseFeatures(QByteArray()).empty());
+    EXPECT_TRUE(GeoJSON::parseFeatures(R"({"features":[{"geometry":{"type":"LineString","coordinates":[[1e400,1]]}}]})").empty());
 }
 
 using LocationLineTest = CoverageStoreTest;
