@@ -1,0 +1,67 @@
+#include "Orvane/platform/linux/QtProcessRunner.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace orvane {
+
+ProcessResult QtProcessRunner::run(const std::vector<std::string>& argv, std::chrono::milliseconds timeout) {
+    ProcessResult result;
+    if (argv.empty()) {
+        result.errorText = "no program given";
+        return result;
+    }
+    QStringList arguments;
+    for (std::size_t i = 1; i < argv.size(); ++i) arguments << QString::fromStdString(argv[i]);
+
+    QProcess process;
+    process.setProgram(QString::fromStdString(argv.front()));
+    process.setArguments(arguments);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QIODevice::ReadOnly);
+    if (!process.waitForStarted(int(std::clamp<std::int64_t>(timeout.count(), 1, 30000)))) {
+        result.errorText = process.errorString().toStdString();
+        process.kill();
+        process.waitForFinished(1000);
+        return result;
+    }
+
+    auto drain = [&] {
+        result.standardOutput += process.readAllStandardOutput().toStdString();
+        result.standardError += process.readAllStandardError().toStdString();
+    };
+    QElapsedTimer clock;
+    clock.start();
+    bool finished = false;
+    while (!finished) {
+        const std::int64_t left = timeout.count() - clock.elapsed();
+        if (left <= 0) break;
+        // Short waits: the pipes are emptied into our buffers between them.
+        finished = process.waitForFinished(int(std::min<std::int64_t>(left, 50)))
+            || process.state() == QProcess::NotRunning;
+        drain();
+    }
+    if (!finished) {
+        process.kill();
+        process.waitForFinished(5000);
+        drain();
+        result.end = ProcessResult::End::timedOut;
+        result.errorText = "timed out";
+        return result;
+    }
+    drain();
+    if (process.exitStatus() == QProcess::CrashExit) {
+        result.end = ProcessResult::End::crashed;
+        result.errorText = process.errorString().toStdString();
+        return result;
+    }
+    result.end = ProcessResult::End::finished;
+    result.exitCode = process.exitCode();
+    return result;
+}
+
+} // namespace orvane
