@@ -186,8 +186,9 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
     QStringList columns{QStringLiteral("rowid")};
     for (const auto& a : shape.attributes)
         columns << sql::quoted(a.name);
-    QString text = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
-                   sql::quoted(shape.name);
+    const QString selectRows = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
+                               QStringLiteral(" FROM ") + sql::quoted(shape.name);
+    QString text = QStringLiteral("SELECT rowid FROM ") + sql::quoted(shape.name);
     QStringList clauses;
     QVariantList binds;
     for (const auto& [index, c] : where) {
@@ -203,40 +204,85 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
     if (!clauses.isEmpty())
         text += QStringLiteral(" WHERE ") + clauses.join(QStringLiteral(" AND "));
 
-    QSqlQuery q(db_);
-    q.setForwardOnly(true);
-    if (!q.prepare(text))
-        return std::unexpected(sql::errorOf(q, "fetching " + shape.name));
-    for (const auto& b : binds)
-        q.addBindValue(b);
-    if (!q.exec())
-        return std::unexpected(sql::errorOf(q, "fetching " + shape.name));
-
-    std::vector<std::shared_ptr<const void>> candidates;
-    std::unordered_set<const void*> seen;
+    // First the matching rows' ids; only rows without a live object are then read in full.
+    std::vector<std::int64_t> rowIds;
+    {
+        QSqlQuery q(db_);
+        q.setForwardOnly(true);
+        if (!q.prepare(text))
+            return std::unexpected(sql::errorOf(q, "fetching " + shape.name));
+        for (const auto& b : binds)
+            q.addBindValue(b);
+        if (!q.exec())
+            return std::unexpected(sql::errorOf(q, "fetching " + shape.name));
+        while (q.next())
+            rowIds.push_back(q.value(0).toLongLong());
+    }
     auto& rows = state_->rows[&entity];
+    std::vector<std::shared_ptr<const void>> found(rowIds.size());
+    std::vector<std::size_t> missing;
+    for (std::size_t i = 0; i < rowIds.size(); ++i) {
+        if (auto r = rows.find(rowIds[i]); r != rows.end())
+            found[i] = r->second.lock();
+        if (!found[i])
+            missing.push_back(i);
+    }
     std::vector<AttributeValue> values(shape.attributes.size());
-    while (q.next()) {
-        const std::int64_t rowId = q.value(0).toLongLong();
-        std::shared_ptr<const void> object;
-        if (auto r = rows.find(rowId); r != rows.end())
-            object = r->second.lock();
-        if (!object) {
+    auto decode = [&](QSqlQuery& q, const std::unordered_map<std::int64_t, std::size_t>& position) {
+        while (q.next()) {
+            const std::int64_t rowId = q.value(0).toLongLong();
+            const auto at = position.find(rowId);
+            if (at == position.end() || found[at->second])
+                continue;
             for (std::size_t i = 0; i < shape.attributes.size(); ++i)
                 values[i] = sql::fromColumn(q.value(int(i) + 1), q.isNull(int(i) + 1), shape.attributes[i].type);
             void* raw = entity.create(values);
-            object = makeTracked(state_, entity, raw);
+            auto object = makeTracked(state_, entity, raw);
             auto& m = state_->meta[raw];
             m.entity = &entity;
             m.rowId = rowId;
             rows[rowId] = object;
+            found[at->second] = std::move(object);
         }
+    };
+    if (missing.size() > 64) {
+        // Many rows to read: one pass over the same selection.
+        std::unordered_map<std::int64_t, std::size_t> position;
+        for (std::size_t i : missing)
+            position[rowIds[i]] = i;
+        QSqlQuery q(db_);
+        q.setForwardOnly(true);
+        const QString full = clauses.isEmpty() ? selectRows : selectRows + QStringLiteral(" WHERE ") + clauses.join(QStringLiteral(" AND "));
+        if (!q.prepare(full))
+            return std::unexpected(sql::errorOf(q, "fetching " + shape.name));
+        for (const auto& b : binds)
+            q.addBindValue(b);
+        if (!q.exec())
+            return std::unexpected(sql::errorOf(q, "fetching " + shape.name));
+        decode(q, position);
+    } else {
+        for (std::size_t i : missing) {
+            QSqlQuery q(db_);
+            q.setForwardOnly(true);
+            if (!q.prepare(selectRows + QStringLiteral(" WHERE rowid = ?")))
+                return std::unexpected(sql::errorOf(q, "fetching " + shape.name));
+            q.addBindValue(qlonglong(rowIds[i]));
+            if (!q.exec())
+                return std::unexpected(sql::errorOf(q, "fetching " + shape.name));
+            decode(q, {{rowIds[i], i}});
+        }
+    }
+
+    std::vector<std::shared_ptr<const void>> candidates;
+    std::unordered_set<const void*> seen;
+    for (auto& object : found) {
+        if (!object)
+            continue;
         if (auto m = state_->meta.find(object.get()); m != state_->meta.end() && m->second.deleted)
             continue;
         if (seen.insert(object.get()).second)
             candidates.push_back(std::move(object));
     }
-    q.finish();
     // Unsaved inserts and changes take part as they are now.
     for (const auto& [p, object] : state_->pending) {
         const auto& m = state_->meta[p];
