@@ -60,6 +60,20 @@ TEST_F(SiteLoadTest, AnUnreadableTapBlocksGoLive)
     EXPECT_EQ(coverageChecks(*context, site.get()).front().status, Status::fail);
 }
 
+TEST_F(SiteLoadTest, HornsThatCannotBeReadBlockGoLive)
+{
+    const auto site = addSite("Fairgrounds", std::nullopt, 150);
+    addHorn(addPole(site, "P1"), "Z1-1", 15, true, "Z1");
+    save();
+    store->database().close();  // every fetch fails from here on
+    const AmpLoad load = ampLoad(*context, *site);
+    EXPECT_TRUE(std::isnan(load.loadW));
+    EXPECT_TRUE(goLiveOverloadMessage(*context, site.get()).has_value());
+    const auto checks = coverageChecks(*context, site.get());
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks[0].status, Status::fail);
+}
+
 TEST_F(SiteLoadTest, GoLiveFollowsTheLoadAgainstTheRating)
 {
     const auto site = addSite("Fairgrounds", std::nullopt, 120);
