@@ -4,23 +4,6 @@
 
 namespace orvane {
 
-namespace {
-
-biquad::FilterKind filterKind(ProcessingChain::EQBand::Kind kind)
-{
-    using K = ProcessingChain::EQBand::Kind;
-    switch (kind) {
-    case K::highPass: return biquad::FilterKind::highPass;
-    case K::lowShelf: return biquad::FilterKind::lowShelf;
-    case K::parametric: return biquad::FilterKind::parametric;
-    case K::highShelf: return biquad::FilterKind::highShelf;
-    case K::lowPass: return biquad::FilterKind::lowPass;
-    }
-    return biquad::FilterKind::parametric;
-}
-
-} // namespace
-
 EQFilter::EQFilter(std::uint32_t channelCount, double sampleRate) : channelCount_(channelCount), sampleRate_(sampleRate)
 {
 }

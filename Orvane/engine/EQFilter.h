@@ -6,7 +6,7 @@
 // the same thread, or hand a configured filter over as a whole.
 
 #include "Orvane/engine/BiquadMath.h"
-#include "Orvane/model/ProcessingChain.h"
+#include "Orvane/model/EqResponse.h"
 
 #include <cstdint>
 #include <span>

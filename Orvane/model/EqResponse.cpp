@@ -3,8 +3,6 @@
 #include "Orvane/engine/BiquadMath.h"
 
 namespace orvane {
-namespace {
-
 biquad::FilterKind filterKind(ProcessingChain::EQBand::Kind kind)
 {
     using K = ProcessingChain::EQBand::Kind;
@@ -17,8 +15,6 @@ biquad::FilterKind filterKind(ProcessingChain::EQBand::Kind kind)
     }
     return biquad::FilterKind::parametric;
 }
-
-} // namespace
 
 double eqResponseDB(const std::vector<ProcessingChain::EQBand>& bands, double globalGainDB, bool bypass,
                     double frequencyHz)

@@ -20,14 +20,6 @@
 namespace orvane {
 namespace {
 
-std::expected<void, StoreError> exec(QSqlDatabase& db, const QString& statement, std::string_view context)
-{
-    QSqlQuery q(db);
-    if (!q.exec(statement))
-        return std::unexpected(sql::errorOf(q, context));
-    return {};
-}
-
 std::expected<std::set<std::string>, StoreError> userTables(QSqlDatabase& db)
 {
     QSqlQuery q(db);
@@ -63,7 +55,7 @@ std::expected<void, StoreError> runStages(QSqlDatabase& db, int from)
 {
     if (from == 0) {
         for (const auto& shape : OrvaneMigrationPlan::current().models)
-            if (auto r = exec(db, sql::createTable(shape), "creating table " + shape.name); !r)
+            if (auto r = sql::exec(db, sql::createTable(shape), "creating table " + shape.name); !r)
                 return r;
     } else {
         if (auto r = checkShapes(db, OrvaneMigrationPlan::schema(from)); !r)
@@ -72,10 +64,10 @@ std::expected<void, StoreError> runStages(QSqlDatabase& db, int from)
             if (stage.from < from)
                 continue;
             for (const auto& shape : stage.newEntities)
-                if (auto r = exec(db, sql::createTable(shape), "creating table " + shape.name); !r)
+                if (auto r = sql::exec(db, sql::createTable(shape), "creating table " + shape.name); !r)
                     return r;
             for (const auto& added : stage.newAttributes)
-                if (auto r = exec(db, sql::addColumn(added.entity, added.attribute),
+                if (auto r = sql::exec(db, sql::addColumn(added.entity, added.attribute),
                                   "adding " + added.entity + "." + added.attribute.name);
                     !r)
                     return r;
@@ -83,7 +75,7 @@ std::expected<void, StoreError> runStages(QSqlDatabase& db, int from)
     }
     if (auto r = checkShapes(db, OrvaneMigrationPlan::current()); !r)
         return r;
-    return exec(db, QStringLiteral("PRAGMA user_version = %1").arg(OrvaneMigrationPlan::kCurrentVersion),
+    return sql::exec(db, QStringLiteral("PRAGMA user_version = %1").arg(OrvaneMigrationPlan::kCurrentVersion),
                 "recording the schema version");
 }
 

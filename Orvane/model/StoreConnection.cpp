@@ -7,18 +7,6 @@
 #include <QUuid>
 
 namespace orvane {
-namespace {
-
-std::expected<void, StoreError> exec(QSqlDatabase& db, const QString& statement, std::string_view context)
-{
-    QSqlQuery q(db);
-    if (!q.exec(statement))
-        return std::unexpected(sql::errorOf(q, context));
-    return {};
-}
-
-} // namespace
-
 std::expected<std::unique_ptr<StoreConnection>, StoreError> StoreConnection::open(const QString& file)
 {
     std::unique_ptr<StoreConnection> store(
@@ -31,7 +19,7 @@ std::expected<std::unique_ptr<StoreConnection>, StoreError> StoreConnection::ope
     };
     if (!db.open())
         return fail(StoreError{db.lastError().text().toStdString()});
-    if (auto r = exec(db, QStringLiteral("PRAGMA foreign_keys = OFF"), "configuring"); !r)
+    if (auto r = sql::exec(db, QStringLiteral("PRAGMA foreign_keys = OFF"), "configuring"); !r)
         return fail(r.error());
     const auto from = migrateToCurrentVersion(db);
     if (!from)
@@ -50,7 +38,7 @@ std::expected<std::unique_ptr<StoreConnection>, StoreError> StoreConnection::ope
              "CREATE INDEX IF NOT EXISTS \"SystemEvent_at\" ON \"SystemEvent\" (\"at\")",
              "CREATE INDEX IF NOT EXISTS \"Cue_announcementID\" ON \"Cue\" (\"announcementID\")",
          })
-        if (auto r = exec(db, QString::fromLatin1(index), "creating an index"); !r)
+        if (auto r = sql::exec(db, QString::fromLatin1(index), "creating an index"); !r)
             return fail(r.error());
     return store;
 }

@@ -257,4 +257,12 @@ StoreError errorOf(const QSqlQuery& query, std::string_view context)
     return StoreError{std::string(context) + ": " + query.lastError().text().toStdString()};
 }
 
+std::expected<void, StoreError> exec(QSqlDatabase& db, const QString& statement, std::string_view context)
+{
+    QSqlQuery q(db);
+    if (!q.exec(statement))
+        return std::unexpected(errorOf(q, context));
+    return {};
+}
+
 } // namespace orvane::sql

@@ -15,6 +15,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <expected>
+#include <string_view>
+
+class QSqlDatabase;
 class QSqlQuery;
 
 namespace orvane::sql {
@@ -29,5 +33,8 @@ QString createTable(const EntityShape& shape);
 QString addColumn(const std::string& entity, const AttributeDescription& attribute);
 
 StoreError errorOf(const QSqlQuery& query, std::string_view context);
+
+// Runs one statement that binds nothing (schema changes, pragmas).
+std::expected<void, StoreError> exec(QSqlDatabase& db, const QString& statement, std::string_view context);
 
 } // namespace orvane::sql
