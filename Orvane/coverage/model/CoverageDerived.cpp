@@ -1,7 +1,7 @@
 #include "Orvane/coverage/model/CoverageDerived.h"
 
 #include "Orvane/base/Json.h"
-#include "Orvane/coverage/model/GeoJSON.h"
+#include "Orvane/coverage/model/GeoFeatures.h"
 
 #include <algorithm>
 
@@ -70,8 +70,8 @@ Site makeNewSite(const std::optional<QUuid>& profileID, const std::string& typed
     site.centerLon = centerLon;
     site.spanMeters = spanMeters;
     site.spanNorthSouthMeters = spanNorthSouthMeters;
-    site.buildings = GeoJSON::emptyCollection();
-    site.streets = GeoJSON::emptyCollection();
+    site.buildings = emptyFeatureCollection();
+    site.streets = emptyFeatureCollection();
     site.ambientDB = 72;
     site.buildingLossDB = 12;
     site.sensitivityOffsetDB = 0;

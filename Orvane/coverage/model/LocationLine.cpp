@@ -3,7 +3,7 @@
 #include "Orvane/coverage/model/AmpLoad.h"
 #include "Orvane/coverage/model/CoverageDerived.h"
 #include "Orvane/coverage/model/GeoFrame.h"
-#include "Orvane/coverage/model/GeoJSON.h"
+#include "Orvane/coverage/model/GeoFeatures.h"
 #include "Orvane/coverage/model/TextRules.h"
 
 #include <QStringList>
@@ -104,7 +104,7 @@ std::optional<QString> nearestStreetText(const QByteArray& streets, double lat, 
         QString name;
     };
     std::vector<Near> near;
-    for (const GeoJSON::Feature& feature : GeoJSON::parseFeatures(streets)) {
+    for (const GeoFeature& feature : readGeoFeatures(streets)) {
         if (feature.properties.empty())
             continue;
         const auto name = feature.properties.find("name");

@@ -1,7 +1,7 @@
 #include "CoverageFixture.h"
 
 #include "Orvane/coverage/model/GeoFrame.h"
-#include "Orvane/coverage/model/GeoJSON.h"
+#include "Orvane/coverage/model/GeoFeatures.h"
 #include "Orvane/coverage/model/LocationLine.h"
 
 #include <cmath>
@@ -88,14 +88,14 @@ TEST(LocationLine, NearestStreetText)
         {streets({{"North Main Street", 9}, {"Main Street", 5}}), QStringLiteral("Main St")},
         {streets({{nullptr, 2}, {"Elm Road", 10}}), QStringLiteral("Elm Rd")},
         {streets({}), std::nullopt},
-        {GeoJSON::emptyCollection(), std::nullopt},
+        {emptyFeatureCollection(), std::nullopt},
         {QByteArray("not json"), std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(nearestStreetText(c.data, kLat, kLon), c.text) << c.data.left(300).toStdString();
 }
 
-TEST(LocationLine, ParseFeaturesReadsTheStoredShapes)
+TEST(LocationLine, ReadsTheStoredFeatureShapes)
 {
     const QByteArray data(R"({"type":"FeatureCollection","features":[
         {"type":"Feature","geometry":{"type":"Polygon","coordinates":[[[1,2],[3,4],[5,6,7],[8]],[[0,0],[1,1]]]},"properties":{"osm_id":7}},
@@ -104,7 +104,7 @@ TEST(LocationLine, ParseFeaturesReadsTheStoredShapes)
         {"type":"Feature","geometry":{"type":"MultiLineString","coordinates":[[[1,2],[3,4]],[[5,"x"]]]},"properties":[]},
         {"type":"Feature","geometry":{"type":"MultiPolygon","coordinates":[[[[1,2],[3,4],[5,6]]],[]]}},
         {"type":"Feature","geometry":{"type":"LineString"}}]})");
-    const auto features = GeoJSON::parseFeatures(data);
+    const auto features = readGeoFeatures(data);
     ASSERT_EQ(features.size(), 4u);
     EXPECT_EQ(features[0].rings, (std::vector<std::vector<GeoPoint>>{{{2, 1}, {4, 3}, {6, 5}}}));
     EXPECT_EQ(features[0].properties, (Json{{"osm_id", 7}}));
@@ -112,9 +112,9 @@ TEST(LocationLine, ParseFeaturesReadsTheStoredShapes)
     EXPECT_TRUE(features[1].properties.empty());
     EXPECT_EQ(features[2].rings, (std::vector<std::vector<GeoPoint>>{{{2, 1}, {4, 3}, {6, 5}}, {}}));
     EXPECT_EQ(features[3].rings, (std::vector<std::vector<GeoPoint>>{{}}));
-    EXPECT_TRUE(GeoJSON::parseFeatures(R"({"features":[1]})").empty());
-    EXPECT_TRUE(GeoJSON::parseFeatures(QByteArray()).empty());
-    EXPECT_TRUE(GeoJSON::parseFeatures(R"({"features":[{"geometry":{"type":"LineString","coordinates":[[1e400,1]]}}]})").empty());
+    EXPECT_TRUE(readGeoFeatures(R"({"features":[1]})").empty());
+    EXPECT_TRUE(readGeoFeatures(QByteArray()).empty());
+    EXPECT_TRUE(readGeoFeatures(R"({"features":[{"geometry":{"type":"LineString","coordinates":[[1e400,1]]}}]})").empty());
 }
 
 using LocationLineTest = CoverageStoreTest;
@@ -162,7 +162,7 @@ TEST_F(LocationLineTest, LineFromZoneStreetAndDistance)
     setWireRunPath(*context, run, {{kLat, kLon}});
     EXPECT_EQ(hornLocationLine(*context, *inZone, *site), "Zone 1" + dot + "near head-end");
 
-    context->modify(site, [](Site& s) { s.streets = GeoJSON::emptyCollection(); });
+    context->modify(site, [](Site& s) { s.streets = emptyFeatureCollection(); });
     headEndAt(1248);
     EXPECT_EQ(hornLocationLine(*context, *noZone, *site), "Z1-3" + dot + "~1,250 ft");
 }

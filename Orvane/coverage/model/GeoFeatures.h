@@ -9,23 +9,23 @@
 
 #include <vector>
 
-namespace orvane::GeoJSON {
+namespace orvane {
 
-struct Feature {
+struct GeoFeature {
     // Polygons give their outer ring (one per polygon of a MultiPolygon), lines their points.
     std::vector<std::vector<GeoPoint>> rings;
     Json properties = Json::object();
-    bool operator==(const Feature&) const = default;
+    bool operator==(const GeoFeature&) const = default;
 };
 
 // The exact 42-byte text of an empty FeatureCollection: a map without map data.
-const QByteArray& emptyCollection();
+const QByteArray& emptyFeatureCollection();
 
 // The features of stored GeoJSON, in stored order; empty when the data is not a JSON object
 // whose "features" is an array of objects. Features without a geometry object with a text
 // "type", or of a type other than Polygon, MultiPolygon, LineString and MultiLineString, are
 // skipped. A ring that is not an array of arrays of numbers is empty; positions with fewer than
 // two numbers are skipped.
-std::vector<Feature> parseFeatures(const QByteArray& data);
+std::vector<GeoFeature> readGeoFeatures(const QByteArray& data);
 
-} // namespace orvane::GeoJSON
+} // namespace orvane

@@ -1,6 +1,6 @@
-#include "Orvane/coverage/model/GeoJSON.h"
+#include "Orvane/coverage/model/GeoFeatures.h"
 
-namespace orvane::GeoJSON {
+namespace orvane {
 namespace {
 
 std::vector<GeoPoint> readRing(const Json* value)
@@ -30,13 +30,13 @@ const Json* find(const Json& object, const char* key)
 
 } // namespace
 
-const QByteArray& emptyCollection()
+const QByteArray& emptyFeatureCollection()
 {
     static const QByteArray text(R"({"type":"FeatureCollection","features":[]})");
     return text;
 }
 
-std::vector<Feature> parseFeatures(const QByteArray& data)
+std::vector<GeoFeature> readGeoFeatures(const QByteArray& data)
 {
     const std::optional<Json> parsed = parseStoredJson(data);
     if (!parsed || !parsed->is_object())
@@ -48,7 +48,7 @@ std::vector<Feature> parseFeatures(const QByteArray& data)
         if (!f.is_object())
             return {};
 
-    std::vector<Feature> out;
+    std::vector<GeoFeature> out;
     for (const Json& f : *features) {
         const Json* geometry = find(f, "geometry");
         if (!geometry || !geometry->is_object())
@@ -58,7 +58,7 @@ std::vector<Feature> parseFeatures(const QByteArray& data)
             continue;
         const Json* coordinates = find(*geometry, "coordinates");
 
-        Feature feature;
+        GeoFeature feature;
         if (const Json* properties = find(f, "properties"); properties && properties->is_object())
             feature.properties = *properties;
 
@@ -88,4 +88,4 @@ std::vector<Feature> parseFeatures(const QByteArray& data)
     return out;
 }
 
-} // namespace orvane::GeoJSON
+} // namespace orvane
