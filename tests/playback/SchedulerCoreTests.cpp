@@ -250,6 +250,25 @@ TEST(SchedulerCore, BeyondTheLimitTheRecentOnesStillPlayAndTheRestIsSummarised)
     }
 }
 
+TEST(SchedulerCore, TheLimitIsPerCueAndStartsAboveFiveHundred)
+{
+    // Every-minute cues looked at 20 s past the minute: n occurrences due for a gap of n minutes.
+    const TimePoint to = day(12h, 0min, 20s);
+    struct Case {
+        int due;
+        std::size_t decisions;
+        std::size_t runs;
+    };
+    for (const Case& c : {Case{500, 500, 0}, Case{501, 501, 1}}) {
+        SCOPED_TRACE(c.due);
+        const std::vector<CueState> cues{everyMinute(), everyMinute()};
+        const auto result = SchedulerCore{}.decisions(cues, to - minutes(c.due), to, false, utc());
+        EXPECT_EQ(result.size(), 2 * c.decisions);
+        EXPECT_EQ(Tally(result).runs.size(), 2 * c.runs);
+        EXPECT_EQ(Tally(result).played.size(), 4u);
+    }
+}
+
 TEST(SchedulerCore, NextFire)
 {
     const TimePoint nine = day(9h);
