@@ -102,7 +102,7 @@ std::string_view describe(RenderError error)
     case RenderError::noSuchStep:
         return "The sequence has no such step";
     case RenderError::tooLong:
-        return "The sequence is too long to play in one piece";
+        return "The sequence is too long to render at once";
     }
     return {};
 }
