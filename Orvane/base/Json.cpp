@@ -59,6 +59,9 @@ JsonResult<Json> parse(std::string_view text) {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::parse_error& e) {
         return std::unexpected(JsonError{fmt::format("The data isn't valid JSON (byte {}).", e.byte)});
+    } catch (const Json::exception&) {
+        // A number beyond the range of a double (1e400) is valid syntax the reader refuses.
+        return std::unexpected(JsonError{"The data holds a value that can't be read."});
     }
 }
 

@@ -75,4 +75,5 @@ TEST(Json, OneCaseNeedsExactlyOneKnownMember) {
 TEST(Json, ParseReportsSyntaxErrors) {
     EXPECT_FALSE(json::parse("{\"a\":").has_value());
     EXPECT_TRUE(json::parse("{\"a\":1}").has_value());
+    EXPECT_FALSE(json::parse("{\"a\":1e400}").has_value());
 }
