@@ -36,6 +36,24 @@ JsonResult<bool> flag(const Json& object, std::string_view key) {
     return value->value_or(false);
 }
 
+// Seconds since the reference date, split into whole seconds and the rest before the
+// conversion so that a fraction such as .25 stays exact.
+double referenceSeconds(TimePoint t) {
+    using namespace std::chrono;
+    constexpr std::int64_t perSecond = 1'000'000'000;
+    const std::int64_t ns = duration_cast<nanoseconds>(t.time_since_epoch()).count()
+        - json::kReferenceDateUnixSeconds * perSecond;
+    return double(ns / perSecond) + double(ns % perSecond) / double(perSecond);
+}
+
+TimePoint fromSeconds(double seconds) {
+    using namespace std::chrono;
+    const double whole = std::floor(seconds);
+    const auto ns = nanoseconds(std::llround((seconds - whole) * 1e9));
+    return TimePoint(duration_cast<system_clock::duration>(
+        std::chrono::seconds(std::int64_t(whole) + json::kReferenceDateUnixSeconds) + ns));
+}
+
 } // namespace
 
 bool SystemStateSnapshot::recordsNothing() const {
@@ -46,7 +64,7 @@ bool SystemStateSnapshot::recordsNothing() const {
 
 Json SystemStateSnapshot::toJson() const {
     Json out = Json::object();
-    out["armedAt"] = toReferenceSeconds(armedAt);
+    out["armedAt"] = referenceSeconds(armedAt);
     out["paDeviceUID"] = paDeviceUID;
     if (previousDefaultOutputUID) out["previousDefaultOutputUID"] = *previousDefaultOutputUID;
     if (previousSystemOutputUID) out["previousSystemOutputUID"] = *previousSystemOutputUID;
@@ -74,7 +92,8 @@ JsonResult<SystemStateSnapshot> SystemStateSnapshot::fromJson(const Json& object
     if (!armed->is_number()) return std::unexpected(JsonError{"Expected a number for key \"armedAt\"."});
     const double seconds = armed->get<double>();
     if (!std::isfinite(seconds)) return std::unexpected(JsonError{"Expected a finite number for key \"armedAt\"."});
-    s.armedAt = fromReferenceSeconds(seconds);
+    if (std::fabs(seconds) > 1e11) return std::unexpected(JsonError{"Date out of range for key \"armedAt\"."});
+    s.armedAt = fromSeconds(seconds);
 
     auto pa = json::requireString(object, "paDeviceUID");
     if (!pa) return std::unexpected(pa.error());

@@ -1,0 +1,61 @@
+// The Go Live / Standby round trip against the private sound server that scripts/test starts.
+
+#include "Orvane/platform/linux/PulseAudioHardware.h"
+#include "devices/IsolationFixture.h"
+
+namespace orvane {
+namespace {
+
+std::string sinkMute(const std::string& sink) {
+    return test::pactl({"get-sink-mute", QString::fromStdString(sink)}).value_or("?");
+}
+
+TEST(IsolationOnPulse, GoLiveMovesTheDefaultOffThePAAndStandbyPutsItBackUnmuted) {
+    if (!test::testPulseAvailable()) GTEST_SKIP() << "no test sound server (ORVANE_TEST_PULSE unset)";
+    test::coreApplication();
+    auto hw = PulseAudioHardware::connect();
+    ASSERT_TRUE(hw);
+
+    for (auto level : {IsolationLevel::routing, IsolationLevel::lockdown}) {
+        SCOPED_TRACE(std::string(rawValue(level)));
+        ASSERT_TRUE(test::pactl({"set-default-sink", "orvane_test_pa"}));
+        ASSERT_TRUE(test::pactl({"set-sink-mute", "orvane_test_speakers", "0"}));
+        AudioDeviceMonitor monitor(*hw);
+        test::FakePA pa;
+        pa.uid = "orvane_test_pa";
+        pa.name = "Test_PA";
+        SimulatedSleepInhibitor sleep;
+        SimulatedShortcutsTool tool;
+        FakeClock clock;
+        QTemporaryDir dir;
+        IsolationController controller(pa, *hw, monitor,
+                                       {SnapshotStore::init(dir.path().toStdString()), ShortcutsRunning::over(tool),
+                                        sleep, clock, Calendar("UTC", "en_US"), {}});
+        std::vector<std::string> lines;
+        controller.log = [&](const std::string& line) { lines.push_back(line); };
+        controller.setLevel(level);
+        controller.setLockdown({true, true, false});
+
+        ASSERT_TRUE(controller.goLive("Operator"));
+        const std::string moved = test::pactl({"get-default-sink"}).value_or("");
+        EXPECT_NE(moved, "orvane_test_pa");
+        EXPECT_FALSE(moved.empty());
+        EXPECT_TRUE(std::filesystem::exists(controller.store().url));
+        if (level == IsolationLevel::lockdown) {
+            EXPECT_EQ(sinkMute(moved), "Mute: yes");
+            // The server has no exclusive access: the PA stays protected by routing alone.
+            EXPECT_EQ(controller.hogWarning(), "Test_PA does not support exclusive access; Level 1 only");
+            EXPECT_EQ(lines.back(), "LIVE (Lockdown, Level 1 fallback)");
+        }
+
+        controller.standby("Operator");
+        EXPECT_EQ(test::pactl({"get-default-sink"}).value_or(""), "orvane_test_pa");
+        EXPECT_EQ(sinkMute(moved), "Mute: no");
+        EXPECT_FALSE(std::filesystem::exists(controller.store().url));
+        EXPECT_FALSE(controller.unrestored());
+        for (const auto& line : lines) EXPECT_FALSE(line.starts_with("Warning: could not")) << line;
+    }
+}
+
+} // namespace
+} // namespace orvane
