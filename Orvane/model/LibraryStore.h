@@ -9,6 +9,7 @@
 #include "Orvane/base/Clock.h"
 #include "Orvane/model/Announcement.h"
 #include "Orvane/model/Cue.h"
+#include "Orvane/model/LibraryFileError.h"
 #include "Orvane/model/LegacyZone.h"
 #include "Orvane/model/LibraryItem.h"
 #include "Orvane/model/ModelContext.h"
@@ -26,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +36,9 @@ namespace orvane {
 
 class Defaults;
 class StoreConnection;
+struct ChimeChoice;
+struct DeletionImpact;
+struct LibraryDeletion;
 
 class LibraryStore {
 public:
@@ -150,6 +155,32 @@ public:
     // device (paDeviceUID, paDeviceName). The older rows are then deleted and the store saved.
     // Does nothing when there are no older rows or the profile already has zone outputs.
     void migrateLegacyZones(const QUuid& profileID, const std::string& paDeviceUID, const std::string& paDeviceName);
+
+    // ---- deleting, undoing and duplicating items ---------------------------------------------
+
+    // The regular file at Audio/<relativePath>. Refused: an empty or absolute path, one with a
+    // ".." component or leading outside the Audio folder, and anything but a regular file there.
+    std::expected<std::filesystem::path, LibraryFileError> audioFile(std::string_view relativePath) const;
+    // The file of a custom chime, checked as above; built-in chimes and no chime have none.
+    std::expected<std::filesystem::path, LibraryFileError> chimeFile(const ChimeChoice& chime) const;
+
+    // Deletes the items with their cues and the steps of other sequences that play a deleted
+    // announcement, parks the announcements' audio in a new trash folder, logs and saves.
+    LibraryDeletion deleteItems(const std::set<QUuid>& announcementIDs, const std::set<QUuid>& sequenceIDs);
+    // Puts back everything the record holds, with the same ids and bytes; logs and saves.
+    void undoDelete(const LibraryDeletion& record);
+    // What deleting these items would also take away. Reads only.
+    DeletionImpact deletionImpact(const std::set<QUuid>& announcementIDs, const std::set<QUuid>& sequenceIDs);
+
+    // "<title> copy", else "<title> copy 2", "... copy 3": the first no announcement or sequence has.
+    std::string copyTitle(const std::string& title);
+    // Copies Audio/<storedPath> to Audio/<folder>/<ID>.<extension>; returns the new stored path.
+    std::expected<std::string, LibraryFileError> copyAudioFile(std::string_view storedPath, std::string_view folder,
+                                                               const QUuid& id);
+    // A copy with files of its own, a free title, no slot, never played; saved.
+    std::expected<Live<Announcement>, LibraryFileError> duplicateAnnouncement(const Announcement& original);
+    // A copy whose steps have new ids, under a free title; saved.
+    Live<PlaySequence> duplicateSequence(const PlaySequence& original);
 
 private:
     LibraryStore(std::filesystem::path baseURL, bool inMemory, const Clock& clock,
