@@ -1,8 +1,7 @@
 #include "Orvane/devices/SnapshotStore.h"
 
 #include "Orvane/base/FileIO.h"
-
-#include <QStandardPaths>
+#include "Orvane/model/LibraryStore.h"
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
@@ -27,8 +26,7 @@ SnapshotStore SnapshotStore::init(const fs::path& applicationSupport, std::strin
 }
 
 const SnapshotStore& SnapshotStore::shared() {
-    static const SnapshotStore store = init(
-        fs::path(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString()));
+    static const SnapshotStore store = init(LibraryStore::applicationSupportFolder());
     return store;
 }
 
