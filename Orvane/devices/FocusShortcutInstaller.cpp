@@ -1,8 +1,8 @@
 #include "Orvane/devices/FocusShortcutInstaller.h"
 
-#include <fmt/format.h>
+#include "Orvane/base/FileIO.h"
 
-#include <fstream>
+#include <fmt/format.h>
 
 namespace fs = std::filesystem;
 
@@ -45,20 +45,6 @@ PlistValue FocusShortcutInstaller::workflow(bool on) {
     };
 }
 
-namespace {
-
-std::expected<void, FocusShortcutInstaller::InstallError> writeBytes(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (out) out.write(bytes.data(), std::streamsize(bytes.size()));
-    if (out) out.close();
-    if (!out)
-        return std::unexpected(FocusShortcutInstaller::InstallError{
-            FocusShortcutInstaller::InstallError::Kind::file, "Couldn't write " + file.string()});
-    return {};
-}
-
-} // namespace
-
 std::expected<void, FocusShortcutInstaller::InstallError> FocusShortcutInstaller::install(const fs::path& folder) {
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -68,8 +54,8 @@ std::expected<void, FocusShortcutInstaller::InstallError> FocusShortcutInstaller
         const std::string name(shortcut.name);
         const fs::path unsigned_ = folder / (name + "-unsigned.shortcut");
         const fs::path signed_ = folder / (name + ".shortcut");
-        if (auto written = writeBytes(unsigned_, binaryPropertyList(workflow(shortcut.doNotDisturbOn))); !written)
-            return written;
+        if (auto written = writeFileAtomically(unsigned_, binaryPropertyList(workflow(shortcut.doNotDisturbOn))); !written)
+            return std::unexpected(InstallError{InstallError::Kind::file, written.error()});
         fs::remove(signed_, ec);
         if (auto s = sign(unsigned_, signed_); !s) return s;
         fs::remove(unsigned_, ec);

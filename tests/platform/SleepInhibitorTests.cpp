@@ -1,6 +1,7 @@
 // The login manager's inhibitor lock, against a private message bus on which a stand-in
 // login manager hands out one end of a pipe: the lock is held while the other end stays open.
 
+#include "Orvane/platform/SleepInhibitorChoice.h"
 #include "Orvane/platform/linux/LogindSleepInhibitor.h"
 #include "platform/PulseTestServer.h"
 
@@ -141,6 +142,15 @@ TEST_F(LogindSleepInhibitorTest, NoLoginManagerOrNoBusIsARefusal) {
     LogindSleepInhibitor noBus(QDBusConnection("never-connected"));
     EXPECT_FALSE(noBus.acquire());
     noBus.release(); // nothing held: nothing happens
+}
+
+TEST(SleepInhibitorChoice, WithoutALoginManagerTheStandInRefusesSoThatGoLiveWarns) {
+    test::coreApplication();
+    auto choice = chooseSleepInhibitor();
+    ASSERT_TRUE(choice.inhibitor);
+    EXPECT_FALSE(choice.logLine.empty());
+    if (choice.isReal) GTEST_SKIP() << "this machine has a login manager";
+    EXPECT_FALSE(choice.inhibitor->acquire());
 }
 
 } // namespace
