@@ -76,17 +76,11 @@ private:
         if (!reply_)
             return;
         const QNetworkReply::NetworkError error = reply_->error();
-        const bool isHttp = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-        // Errors that only restate the HTTP status (content and server classes) are answers;
-        // the fetch judges them by their status.
-        const bool statusError = (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
-                                 || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+        // Network and proxy errors are failures of the exchange. Every other error restates the
+        // answer (an HTTP status the fetch judges itself, or a reply that is not HTTP at all).
         std::optional<TransportFailure> failure;
-        if (error != QNetworkReply::NoError && !(isHttp && statusError)) {
-            const bool networkLayer = error < QNetworkReply::ContentAccessDenied;
-            if (networkLayer || isHttp)
-                failure = TransportFailure{reply_->errorString().toStdString()};
-        }
+        if (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
+            failure = TransportFailure{reply_->errorString().toStdString()};
         if (!failure && !readAvailable())
             return;
         QNetworkReply* reply = reply_;

@@ -9,32 +9,32 @@
 #include <numeric>
 
 using namespace orvane;
-using nlohmann::json;
+using JsonValue = nlohmann::json;
 
 namespace {
 
-json node(double lat, double lon)
+JsonValue node(double lat, double lon)
 {
-    return json{{"lat", lat}, {"lon", lon}};
+    return JsonValue{{"lat", lat}, {"lon", lon}};
 }
 
-json way(std::int64_t id, json tags, json geometry)
+JsonValue way(std::int64_t id, JsonValue tags, JsonValue geometry)
 {
-    return json{{"type", "way"}, {"id", id}, {"tags", std::move(tags)}, {"geometry", std::move(geometry)}};
+    return JsonValue{{"type", "way"}, {"id", id}, {"tags", std::move(tags)}, {"geometry", std::move(geometry)}};
 }
 
-QByteArray answer(json elements)
+QByteArray answer(JsonValue elements)
 {
-    const std::string text = json{{"elements", std::move(elements)}}.dump();
+    const std::string text = JsonValue{{"elements", std::move(elements)}}.dump();
     return QByteArray(text.data(), qsizetype(text.size()));
 }
 
-json parsed(const QByteArray& bytes)
+JsonValue parsed(const QByteArray& bytes)
 {
-    return json::parse(bytes.toStdString());
+    return JsonValue::parse(bytes.toStdString());
 }
 
-OSMImport::Result convertOK(json elements)
+OSMImport::Result convertOK(JsonValue elements)
 {
     auto result = OSMImport::convert(answer(std::move(elements)));
     EXPECT_TRUE(result.has_value());
@@ -52,77 +52,77 @@ const GeoFrame kFrame{40.0, -75.0, 100, 100, 1.0};
 
 TEST(OSMImport, BuildingsBecomeClosedPolygons)
 {
-    const json square = json::array({node(1, 1), node(1, 2), node(2, 2), node(2, 1)});
-    json closed = square;
+    const JsonValue square = JsonValue::array({node(1, 1), node(1, 2), node(2, 2), node(2, 1)});
+    JsonValue closed = square;
     closed.push_back(node(1, 1));
-    const auto result = convertOK(json::array({
+    const auto result = convertOK(JsonValue::array({
         way(11, {{"building", "yes"}}, square),
         way(12, {{"building", "house"}}, closed),
         way(13, {{"building", "yes"}, {"highway", "residential"}}, closed),  // a building only
-        way(14, {{"building", "yes"}}, json::array({node(1, 1), node(1, 2)})),  // too few points
+        way(14, {{"building", "yes"}}, JsonValue::array({node(1, 1), node(1, 2)})),  // too few points
     }));
     EXPECT_EQ(result.buildingCount, 3);
     EXPECT_EQ(result.streetCount, 0);
-    const json doc = parsed(result.buildings);
+    const JsonValue doc = parsed(result.buildings);
     for (int i = 0; i < 3; ++i) {
-        const json& ring = doc["features"][i]["geometry"]["coordinates"][0];
+        const JsonValue& ring = doc["features"][i]["geometry"]["coordinates"][0];
         EXPECT_EQ(ring.size(), 5u) << i;
         EXPECT_EQ(ring.front(), ring.back()) << i;
-        EXPECT_EQ(ring[1], json::array({2.0, 1.0})) << "longitude first";
+        EXPECT_EQ(ring[1], JsonValue::array({2.0, 1.0})) << "longitude first";
     }
-    EXPECT_EQ(doc["features"][2]["properties"], (json{{"osm_id", 13}}));
+    EXPECT_EQ(doc["features"][2]["properties"], (JsonValue{{"osm_id", 13}}));
     EXPECT_EQ(parsed(result.streets)["features"].size(), 0u);
 }
 
 TEST(OSMImport, RelationsTakeTheirOuterRingsJoiningSplitOnes)
 {
-    const json ringA = json::array({node(1, 1), node(1, 2), node(2, 2), node(1, 1)});
-    const json ringB = json::array({node(5, 5), node(5, 6), node(6, 6), node(5, 5)});
-    auto member = [](const char* role, json geometry) {
-        return json{{"type", "way"}, {"role", role}, {"geometry", std::move(geometry)}};
+    const JsonValue ringA = JsonValue::array({node(1, 1), node(1, 2), node(2, 2), node(1, 1)});
+    const JsonValue ringB = JsonValue::array({node(5, 5), node(5, 6), node(6, 6), node(5, 5)});
+    auto member = [](const char* role, JsonValue geometry) {
+        return JsonValue{{"type", "way"}, {"role", role}, {"geometry", std::move(geometry)}};
     };
-    const auto twoOuter = convertOK(json::array({json{
+    const auto twoOuter = convertOK(JsonValue::array({JsonValue{
         {"type", "relation"}, {"id", 7}, {"tags", {{"building", "yes"}}},
-        {"members", json::array({member("outer", ringA), member("inner", ringA), member("outer", ringB)})}}}));
+        {"members", JsonValue::array({member("outer", ringA), member("inner", ringA), member("outer", ringB)})}}}));
     EXPECT_EQ(twoOuter.buildingCount, 2);
 
     // One outline drawn as three ways, the middle one running backwards: joined into one ring.
-    const json first = json::array({node(10, 10), node(10, 11), node(11, 11)});
-    const json middle = json::array({node(11, 10), node(11, 10.5), node(11, 11)});
-    const json last = json::array({node(11, 10), node(10, 10)});
-    const auto split = convertOK(json::array({json{
+    const JsonValue first = JsonValue::array({node(10, 10), node(10, 11), node(11, 11)});
+    const JsonValue middle = JsonValue::array({node(11, 10), node(11, 10.5), node(11, 11)});
+    const JsonValue last = JsonValue::array({node(11, 10), node(10, 10)});
+    const auto split = convertOK(JsonValue::array({JsonValue{
         {"type", "relation"}, {"id", 8}, {"tags", {{"building", "yes"}}},
-        {"members", json::array({member("outer", first), member("outer", middle), member("outer", last)})}}}));
+        {"members", JsonValue::array({member("outer", first), member("outer", middle), member("outer", last)})}}}));
     ASSERT_EQ(split.buildingCount, 1);
-    const json ring = parsed(split.buildings)["features"][0]["geometry"]["coordinates"][0];
-    const json expected = json::array({{10.0, 10.0}, {11.0, 10.0}, {11.0, 11.0}, {10.5, 11.0}, {10.0, 11.0}, {10.0, 10.0}});
+    const JsonValue ring = parsed(split.buildings)["features"][0]["geometry"]["coordinates"][0];
+    const JsonValue expected = JsonValue::array({{10.0, 10.0}, {11.0, 10.0}, {11.0, 11.0}, {10.5, 11.0}, {10.0, 11.0}, {10.0, 10.0}});
     EXPECT_EQ(ring, expected);
 
     // No members, no rings.
-    EXPECT_EQ(convertOK(json::array({json{{"type", "relation"}, {"tags", {{"building", "yes"}}}}})).buildingCount, 0);
+    EXPECT_EQ(convertOK(JsonValue::array({JsonValue{{"type", "relation"}, {"tags", {{"building", "yes"}}}}})).buildingCount, 0);
 }
 
 TEST(OSMImport, StreetsKeepTheirClassWidthNameAndRef)
 {
-    const json line = json::array({node(1, 1), json{{"lat", 1.5}}, node(2, 2)});
-    const auto result = convertOK(json::array({
+    const JsonValue line = JsonValue::array({node(1, 1), JsonValue{{"lat", 1.5}}, node(2, 2)});
+    const auto result = convertOK(JsonValue::array({
         way(1, {{"highway", "residential"}, {"name", "Elm Street"}}, line),
         way(2, {{"highway", "pedestrian"}, {"width", "5 m"}}, line),
         way(3, {{"highway", "primary"}, {"width", "20"}, {"ref", "A 4"}}, line),
         way(4, {{"highway", "primary"}, {"width", "20m"}}, line),
         way(5, {{"highway", "service"}}, line),
-        way(6, {{"highway", "residential"}}, json::array({node(1, 1), json{{"lon", 3}}})),
+        way(6, {{"highway", "residential"}}, JsonValue::array({node(1, 1), JsonValue{{"lon", 3}}})),
         way(7, {{"highway", "residential"}, {"lanes", 2}}, line),  // tags that are not all texts
-        json{{"type", "node"}, {"id", 8}, {"lat", 1}, {"lon", 1}},
+        JsonValue{{"type", "node"}, {"id", 8}, {"lat", 1}, {"lon", 1}},
     }));
     ASSERT_EQ(result.streetCount, 4);
-    const json f = parsed(result.streets)["features"];
-    EXPECT_EQ(f[0]["geometry"]["coordinates"], json::array({{1.0, 1.0}, {2.0, 2.0}}));
-    EXPECT_EQ(f[0]["properties"], (json{{"osm_id", 1}, {"highway", "residential"}, {"width", 15}, {"name", "Elm Street"}}));
-    EXPECT_EQ(f[1]["properties"], (json{{"osm_id", 2}, {"highway", "pedestrian"}, {"width", 10}, {"widthTag", 10}}));
+    const JsonValue f = parsed(result.streets)["features"];
+    EXPECT_EQ(f[0]["geometry"]["coordinates"], JsonValue::array({{1.0, 1.0}, {2.0, 2.0}}));
+    EXPECT_EQ(f[0]["properties"], (JsonValue{{"osm_id", 1}, {"highway", "residential"}, {"width", 15}, {"name", "Elm Street"}}));
+    EXPECT_EQ(f[1]["properties"], (JsonValue{{"osm_id", 2}, {"highway", "pedestrian"}, {"width", 10}, {"widthTag", 10}}));
     EXPECT_EQ(f[2]["properties"],
-              (json{{"osm_id", 3}, {"highway", "primary"}, {"width", 20}, {"widthTag", 20}, {"ref", "A 4"}}));
-    EXPECT_EQ(f[3]["properties"], (json{{"osm_id", 4}, {"highway", "primary"}, {"width", 16}}));
+              (JsonValue{{"osm_id", 3}, {"highway", "primary"}, {"width", 20}, {"widthTag", 20}, {"ref", "A 4"}}));
+    EXPECT_EQ(f[3]["properties"], (JsonValue{{"osm_id", 4}, {"highway", "primary"}, {"width", 16}}));
 }
 
 TEST(OSMImport, WidthTags)
@@ -151,34 +151,34 @@ TEST(OSMImport, AnswersThatDoNotConvert)
 TEST(GeoJSON, WritesCompactSortedText)
 {
     const QByteArray text = GeoJSON::featureCollectionData(
-        {{"Polygon", json::array({json::array({{1.5, 2}, {3, 4}, {1.5, 2}})}), json{{"osm_id", 9}}}});
+        {{"Polygon", JsonValue::array({JsonValue::array({{1.5, 2}, {3, 4}, {1.5, 2}})}), JsonValue{{"osm_id", 9}}}});
     EXPECT_EQ(text, R"({"features":[{"geometry":{"coordinates":[[[1.5,2],[3,4],[1.5,2]]],"type":"Polygon"},)"
                     R"("properties":{"osm_id":9},"type":"Feature"}],"type":"FeatureCollection"})");
     EXPECT_EQ(GeoJSON::emptyCollection(), R"({"type":"FeatureCollection","features":[]})");
     EXPECT_EQ(GeoJSON::emptyCollection().size(), 42);
-    EXPECT_EQ(GeoJSON::featureCollectionData({{"LineString", json::array({{INFINITY, 1}, {2, 2}}), json::object()}}),
+    EXPECT_EQ(GeoJSON::featureCollectionData({{"LineString", JsonValue::array({{INFINITY, 1}, {2, 2}}), JsonValue::object()}}),
               GeoJSON::emptyCollection());
 }
 
 TEST(GeoJSON, ConvertedDataReadsBack)
 {
-    const auto result = convertOK(json::array({
-        way(21, {{"building", "yes"}}, json::array({node(40.0001, -75.0001), node(40.0001, -74.9999), node(40.0002, -74.9999)})),
+    const auto result = convertOK(JsonValue::array({
+        way(21, {{"building", "yes"}}, JsonValue::array({node(40.0001, -75.0001), node(40.0001, -74.9999), node(40.0002, -74.9999)})),
         way(22, {{"highway", "tertiary"}, {"name", "Mill Road"}, {"width", "18"}},
-            json::array({node(40, -75.0004), node(40, -74.9996)})),
+            JsonValue::array({node(40, -75.0004), node(40, -74.9996)})),
     }));
     const auto buildings = GeoJSON::parseFeatures(result.buildings);
     ASSERT_EQ(buildings.size(), 1u);
     const std::vector<GeoPoint> ring{{40.0001, -75.0001}, {40.0001, -74.9999}, {40.0002, -74.9999}, {40.0001, -75.0001}};
     EXPECT_EQ(buildings[0].rings, std::vector<std::vector<GeoPoint>>{ring});
-    EXPECT_EQ(buildings[0].properties, (json{{"osm_id", 21}}));
+    EXPECT_EQ(buildings[0].properties, (JsonValue{{"osm_id", 21}}));
     const auto streets = GeoJSON::parseFeatures(result.streets);
     ASSERT_EQ(streets.size(), 1u);
     EXPECT_EQ(streets[0].rings, (std::vector<std::vector<GeoPoint>>{{{40, -75.0004}, {40, -74.9996}}}));
     EXPECT_EQ(streets[0].properties["name"], "Mill Road");
     EXPECT_EQ(streets[0].properties["widthTag"], 18);
     // Written again, the same bytes.
-    EXPECT_EQ(GeoJSON::featureCollectionData({{"LineString", json::array({{-75.0004, 40.0}, {-74.9996, 40.0}}),
+    EXPECT_EQ(GeoJSON::featureCollectionData({{"LineString", JsonValue::array({{-75.0004, 40.0}, {-74.9996, 40.0}}),
                                                streets[0].properties}}),
               result.streets);
 }
@@ -202,7 +202,7 @@ TEST(GeoJSON, ReadingSkipsWhatItCannotUse)
     EXPECT_EQ(features[1].rings.size(), 2u);
     EXPECT_EQ(features[1].rings[1], (std::vector<GeoPoint>{{5, 5}, {6, 6}}));
     EXPECT_EQ(features[2].rings, (std::vector<std::vector<GeoPoint>>{{{0, 0}}, {{4, 3}, {6, 5}}}));
-    EXPECT_EQ(features[2].properties, json::object());
+    EXPECT_EQ(features[2].properties, JsonValue::object());
     EXPECT_EQ(features[3].rings, (std::vector<std::vector<GeoPoint>>{{}}));
     EXPECT_EQ(features[4].rings, (std::vector<std::vector<GeoPoint>>{{}}));
 }
@@ -210,8 +210,8 @@ TEST(GeoJSON, ReadingSkipsWhatItCannotUse)
 TEST(GeoJSON, BuildingOutlinesInFrameMetres)
 {
     const QByteArray data = GeoJSON::featureCollectionData({
-        {"Polygon", json::array({json::array({{-75.0, 40.0}, {-74.999, 40.0}, {-74.999, 40.001}, {-75.0, 40.0}})}), json::object()},
-        {"LineString", json::array({{-75.0, 40.0}, {-74.999, 40.0}}), json::object()},
+        {"Polygon", JsonValue::array({JsonValue::array({{-75.0, 40.0}, {-74.999, 40.0}, {-74.999, 40.001}, {-75.0, 40.0}})}), JsonValue::object()},
+        {"LineString", JsonValue::array({{-75.0, 40.0}, {-74.999, 40.0}}), JsonValue::object()},
     });
     const auto outlines = GeoJSON::buildingOutlines(data, kFrame);
     ASSERT_EQ(outlines.size(), 1u);
@@ -224,24 +224,24 @@ TEST(GeoJSON, StreetsAreDrawnAtTheirWidth)
 {
     // A north-south street through the middle of the frame (x = 50): cells whose centre is
     // within half the width of x = 50.
-    auto street = [](json properties) {
+    auto street = [](JsonValue properties) {
         return GeoJSON::featureCollectionData(
-            {{"LineString", json::array({{-75.0, 40.001}, {-75.0, 39.999}}), std::move(properties)}});
+            {{"LineString", JsonValue::array({{-75.0, 40.001}, {-75.0, 39.999}}), std::move(properties)}});
     };
-    const std::pair<json, int> cases[] = {
-        {json{{"highway", "residential"}, {"width", 15}}, 16},
-        {json{{"highway", "primary"}, {"width", 20}, {"widthTag", 12}}, 12},
-        {json{{"highway", "track"}, {"width", 7}}, 8},
-        {json{{"highway", "track"}}, 10},
-        {json::object(), 10},
+    const std::pair<JsonValue, int> cases[] = {
+        {JsonValue{{"highway", "residential"}, {"width", 15}}, 16},
+        {JsonValue{{"highway", "primary"}, {"width", 20}, {"widthTag", 12}}, 12},
+        {JsonValue{{"highway", "track"}, {"width", 7}}, 8},
+        {JsonValue{{"highway", "track"}}, 10},
+        {JsonValue::object(), 10},
     };
     for (const auto& [properties, cells] : cases) {
         const CellMask mask = GeoJSON::rasterizeStreets(street(properties), kFrame);
         ASSERT_EQ(mask.size(), 100u * 100u);
         EXPECT_EQ(setCount(mask), cells * 100) << properties.dump();
     }
-    EXPECT_EQ(setCount(GeoJSON::rasterizeStreets(QByteArray("not json"), kFrame)), 0);
-    EXPECT_EQ(setCount(GeoJSON::rasterizeStreets(street(json{{"widthTag", 1e300}}), kFrame)), 100 * 100);
+    EXPECT_EQ(setCount(GeoJSON::rasterizeStreets(QByteArray("not JsonValue"), kFrame)), 0);
+    EXPECT_EQ(setCount(GeoJSON::rasterizeStreets(street(JsonValue{{"widthTag", 1e300}}), kFrame)), 100 * 100);
 }
 
 TEST(GeoJSON, StreetsNearTheLayout)

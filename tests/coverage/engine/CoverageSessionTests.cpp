@@ -1,0 +1,310 @@
+// The coverage session over a store in memory: shadows worked out before poles take part,
+// moved poles, reloads that outdate running shadow tasks, read-outs and the heat map.
+
+#include "Orvane/coverage/engine/CoverageSession.h"
+#include "Orvane/coverage/engine/GeoJSON.h"
+#include "Orvane/coverage/model/CoverageDerived.h"
+#include "Orvane/model/StoreConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace orvane;
+
+namespace {
+
+class CoverageSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto opened = StoreConnection::open(StoreConnection::kInMemory);
+        ASSERT_TRUE(opened) << opened.error().message;
+        store = std::move(*opened);
+        context = std::make_unique<ModelContext>(store->database());
+        Site s = makeNewSite(std::nullopt, "Fair", "", 40, -75, 120, 100);
+        // A 10 m square building east of the centre and a street along the north of the map.
+        const GeoFrame f = siteGeoFrame(s);
+        auto at = [&](double x, double y) {
+            const auto c = f.coordinate(x, y);
+            return nlohmann::json::array({c.lon, c.lat});
+        };
+        s.buildings = GeoJSON::featureCollectionData(
+            {{"Polygon", nlohmann::json::array({nlohmann::json::array({at(80, 45), at(90, 45), at(90, 55), at(80, 55), at(80, 45)})}),
+              nlohmann::json{{"osm_id", 1}}}});
+        s.streets = GeoJSON::featureCollectionData(
+            {{"LineString", nlohmann::json::array({at(0, 20), at(120, 20)}), nlohmann::json{{"highway", "residential"}}}});
+        site = context->insert(std::move(s));
+        frame = siteGeoFrame(*site);
+    }
+
+    Live<Pole> addPole(const std::string& label, double x, double y, bool future = false)
+    {
+        const auto c = frame.coordinate(x, y);
+        const Live<Pole> pole = context->insert(Pole{QUuid::createUuid(), std::nullopt, label, c.lat, c.lon, 20, false, future});
+        context->modify(pole, [&](Pole& p) { p.site = site->id; });
+        return pole;
+    }
+
+    Live<Horn> addHorn(const Live<Pole>& pole, const std::string& label, double aimDeg, double tapW = 15)
+    {
+        const Live<Horn> horn =
+            context->insert(Horn{QUuid::createUuid(), std::nullopt, std::nullopt, label, std::nullopt, aimDeg, 10, tapW, true});
+        context->modify(horn, [&](Horn& h) { h.pole = pole->id; });
+        return horn;
+    }
+
+    void movePole(const Live<Pole>& pole, double x, double y)
+    {
+        const auto c = frame.coordinate(x, y);
+        context->modify(pole, [&](Pole& p) {
+            p.lat = c.lat;
+            p.lon = c.lon;
+        });
+    }
+
+    std::unique_ptr<CoverageSession> open()
+    {
+        auto s = std::make_unique<CoverageSession>(*context, site, tasks);
+        QObject::connect(s.get(), &CoverageSession::resultChanged, [this] { ++resultSignals; });
+        QObject::connect(s.get(), &CoverageSession::pendingShadowsChanged, [this] { ++pendingSignals; });
+        return s;
+    }
+
+    std::unique_ptr<StoreConnection> store;
+    std::unique_ptr<ModelContext> context;
+    Live<Site> site;
+    GeoFrame frame;
+    ManualTaskRunner tasks;
+    int resultSignals = 0;
+    int pendingSignals = 0;
+};
+
+bool allZero(const std::vector<float>& levels)
+{
+    return std::all_of(levels.begin(), levels.end(), [](float l) { return l == 0.0f; });
+}
+
+} // namespace
+
+TEST_F(CoverageSessionTest, PolesJoinTheEstimateAsTheirShadowsArrive)
+{
+    const auto p1 = addPole("P1", 30, 50);
+    const auto p2 = addPole("P2", 60, 30);
+    const auto future = addPole("P3", 100, 80, true);
+    addHorn(p1, "Z1-1", 90);
+    addHorn(p2, "Z1-2", 180, 7.5);
+    addHorn(future, "Z2-1", 0);
+
+    auto session = open();
+    EXPECT_EQ(session->grid(), (CoverageGrid{120, 100, 1.0}));
+    EXPECT_EQ(session->pendingShadows(), (std::set<QUuid>{p1->id, p2->id, future->id}));
+    ASSERT_TRUE(session->result());
+    EXPECT_TRUE(allZero(session->result()->levels));
+    EXPECT_EQ(session->result()->loadW, 0);
+    EXPECT_FALSE(session->heatmap());
+    EXPECT_EQ(tasks.pendingCount(), 3u);
+
+    tasks.runNext();  // P1's shadow
+    EXPECT_EQ(session->pendingShadows().size(), 2u);
+    EXPECT_EQ(session->result()->loadW, 15);
+    ASSERT_EQ(session->horns().size(), 1u);
+    EXPECT_EQ(session->horns()[0]->label, "Z1-1");
+    EXPECT_TRUE(session->heatmap());
+
+    tasks.runAll();
+    EXPECT_TRUE(session->pendingShadows().empty());
+    EXPECT_EQ(session->result()->loadW, 22.5);  // the future pole's horn never counts
+    EXPECT_EQ(session->horns().size(), 2u);
+    EXPECT_EQ(session->engine()->poles().size(), 3u);
+    EXPECT_TRUE(session->hasShadow(future->id));
+    // The building hides the cells behind it from P1, which stands due west of it, and the
+    // estimate has that shadow.
+    const CellMask& shadow = session->engine()->poleGeometry(0).shadow;
+    EXPECT_EQ(shadow[50u * 120u + 100u], 1);
+    EXPECT_EQ(shadow[70u * 120u + 100u], 0);
+    EXPECT_NEAR(session->engine()->poles()[0].x, 30, 1e-6);
+    EXPECT_NEAR(session->engine()->poles()[0].y, 50, 1e-6);
+    EXPECT_DOUBLE_EQ(session->engine()->poles()[0].heightMeters, 20 * 0.3048);
+    EXPECT_GT(pendingSignals, 0);
+    EXPECT_GT(resultSignals, 0);
+
+    // A change of crowd noise keeps the engine.
+    const CoverageEngine* engine = session->engine();
+    context->modify(site, [](Site& s) { s.ambientDB = 60; });
+    session->recompute();
+    EXPECT_EQ(session->engine(), engine);
+}
+
+TEST_F(CoverageSessionTest, AMovedPoleWaitsForTheShadowOfWhereItEndsUp)
+{
+    const auto p1 = addPole("P1", 30, 50);
+    const auto p2 = addPole("P2", 60, 30);
+    addHorn(p1, "Z1-1", 90);
+    addHorn(p2, "Z1-2", 180, 7.5);
+    auto session = open();
+    tasks.runAll();
+    ASSERT_EQ(session->result()->loadW, 22.5);
+
+    movePole(p1, 35, 50);
+    session->recompute();
+    EXPECT_EQ(session->pendingShadows(), std::set<QUuid>{p1->id});
+    EXPECT_EQ(session->result()->loadW, 7.5);  // P1 is out until its shadow arrives
+    movePole(p1, 40, 50);
+    session->recompute();
+    EXPECT_EQ(tasks.pendingCount(), 1u);  // still the one task
+
+    tasks.runNext();  // made for 35 m: dropped, and a task for 40 m follows
+    EXPECT_EQ(session->result()->loadW, 7.5);
+    EXPECT_EQ(session->pendingShadows(), std::set<QUuid>{p1->id});
+    ASSERT_EQ(tasks.pendingCount(), 1u);
+    tasks.runNext();
+    EXPECT_TRUE(session->pendingShadows().empty());
+    EXPECT_EQ(session->result()->loadW, 22.5);
+
+    // A deleted pole's late shadow is dropped too.
+    movePole(p2, 61, 30);
+    session->recompute();
+    context->remove(p2);
+    tasks.runAll();
+    EXPECT_TRUE(session->pendingShadows().empty());
+    EXPECT_EQ(session->result()->loadW, 15);
+}
+
+TEST_F(CoverageSessionTest, ShadowsFromBeforeAReloadAreNeverUsed)
+{
+    const auto p1 = addPole("P1", 30, 50);
+    addHorn(p1, "Z1-1", 90);
+    auto session = open();
+    ASSERT_EQ(tasks.pendingCount(), 1u);
+
+    struct Case {
+        const char* what;
+        double span;
+    };
+    for (const Case c : {Case{"same grid, new map data", 120}, Case{"a larger map", 160}}) {
+        // The map changes while the shadow is worked out from the old outlines.
+        context->modify(site, [&](Site& s) {
+            s.spanMeters = c.span;
+            s.buildings = GeoJSON::emptyCollection();
+        });
+        session->reload();
+        EXPECT_EQ(session->pendingShadows(), std::set<QUuid>{p1->id}) << c.what;
+        EXPECT_EQ(tasks.pendingCount(), 1u) << c.what;  // no second task for the pole
+        tasks.runNext();  // the old task: its mask is dropped and the pole asked again
+        EXPECT_EQ(session->result()->loadW, 0) << c.what;
+        ASSERT_EQ(tasks.pendingCount(), 1u) << c.what;
+        tasks.runNext();
+        EXPECT_EQ(session->result()->loadW, 15) << c.what;
+        EXPECT_EQ(session->result()->levels.size(), std::size_t(c.span) * 100u) << c.what;
+        // The new shadow was made without the building.
+        const auto behind = frame.coordinate(100.5, 50.5);
+        EXPECT_TRUE(session->levelAt(behind.lat, behind.lon)) << c.what;
+        movePole(p1, 30 + c.span / 100, 50);  // start the next round with a task in flight
+        session->recompute();
+    }
+}
+
+TEST_F(CoverageSessionTest, AClosedSessionGetsNothing)
+{
+    const auto p1 = addPole("P1", 30, 50);
+    addHorn(p1, "Z1-1", 90);
+    auto session = open();
+    session.reset();
+    EXPECT_NO_FATAL_FAILURE(tasks.runAll());
+
+    // Nor does a session whose site has left the store.
+    auto other = open();
+    context->remove(site);
+    tasks.runAll();
+    EXPECT_EQ(other->pendingShadows().size(), 1u);
+}
+
+TEST_F(CoverageSessionTest, ReadingsAndOutsideCount)
+{
+    const auto p1 = addPole("P1", 30, 50);
+    addHorn(p1, "Z1-1", 90);
+    auto session = open();
+    // Before the shadow arrives the result holds no horn: 0 dB and no label.
+    const auto early = session->levelAt(40, -75);
+    ASSERT_TRUE(early);
+    EXPECT_EQ(early->levelDB, 0);
+    EXPECT_FALSE(early->hornLabel);
+    tasks.runAll();
+
+    const auto west = frame.coordinate(-0.4, 20.5);
+    const auto farWest = frame.coordinate(-1.2, 20.5);
+    const auto reading = session->levelAt(west.lat, west.lon);
+    ASSERT_TRUE(reading);
+    EXPECT_EQ(reading->levelDB, double(session->result()->levels[20u * 120u + 0u]));
+    EXPECT_DOUBLE_EQ(reading->aboveAmbientDB, reading->levelDB - 72);
+    EXPECT_EQ(reading->hornLabel, "Z1-1");
+    EXPECT_TRUE(reading->isStreet);
+    EXPECT_FALSE(reading->isBuilding);
+    EXPECT_FALSE(session->levelAt(farWest.lat, farWest.lon));
+    const auto inside = frame.coordinate(85, 50);
+    EXPECT_TRUE(session->levelAt(inside.lat, inside.lon)->isBuilding);
+
+    EXPECT_EQ(session->outsideCount(), 0);
+    addPole("Edge", 119.999, 99.999);  // just inside the corner
+    addPole("Out", 121, 50);
+    const auto a = frame.coordinate(-5, 10);
+    const auto b = frame.coordinate(-6, 12);
+    const auto c = frame.coordinate(10, 10);
+    const Live<WireRun> run = context->insert(makeWireRun(QUuid::createUuid(), std::nullopt, {{a.lat, a.lon}, {b.lat, b.lon}, {c.lat, c.lon}}, 12, 0));
+    context->modify(run, [&](WireRun& r) { r.site = site->id; });
+    context->modify(site, [&](Site& s) {
+        s.headEndLat = a.lat;
+        s.headEndLon = a.lon;
+    });
+    EXPECT_EQ(session->outsideCount(), 3);
+}
+
+TEST_F(CoverageSessionTest, AMapTooLargeIsRefusedWithAMessage)
+{
+    addHorn(addPole("P1", 30, 50), "Z1-1", 90);
+    context->modify(site, [](Site& s) {
+        s.spanMeters = 5000;
+        s.spanNorthSouthMeters = 5000;
+    });
+    auto session = open();
+    EXPECT_FALSE(session->gridProblem().empty());
+    EXPECT_NE(session->gridProblem().find("too large"), std::string::npos) << session->gridProblem();
+    EXPECT_FALSE(session->result());
+    EXPECT_EQ(tasks.pendingCount(), 0u);
+    // Back to a workable size, the estimate returns.
+    context->modify(site, [](Site& s) {
+        s.spanMeters = 120;
+        s.spanNorthSouthMeters = 100;
+    });
+    session->reload();
+    EXPECT_TRUE(session->gridProblem().empty());
+    tasks.runAll();
+    EXPECT_EQ(session->result()->loadW, 15);
+    EXPECT_TRUE(coverageGridOf(GeoFrame{40, -75, 4096, 4096, 1.0}).has_value());
+    EXPECT_FALSE(coverageGridOf(GeoFrame{40, -75, 4097, 4096, 1.0}).has_value());
+}
+
+TEST(CoverageHeatmap, BandsFadeAtTheEdgesAndBuildingsStayClear)
+{
+    constexpr int w = 70, h = 70;
+    std::vector<float> levels(w * h, 80.0f);  // "clear" against 72 dB: 92, 201, 127, 140
+    CellMask buildings(w * h, 0);
+    buildings[35 * w + 35] = 1;
+    levels[35 * w + 36] = 60.0f;  // lost: 20, 26, 34, 120
+    const auto image = CoverageSession::heatmapImage(levels, w, h, buildings, 15, 1.0, 72);
+    ASSERT_TRUE(image);
+    auto pixel = [&](int col, int row) {
+        const std::uint8_t* p = image->rgba.data() + (std::size_t(row) * w + std::size_t(col)) * 4;
+        return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+    };
+    EXPECT_EQ(pixel(35, 35), (std::array<int, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(pixel(36, 35), (std::array<int, 4>{20 * 120 / 255, 26 * 120 / 255, 34 * 120 / 255, 120}));
+    // The corner: alpha round(140 x 0.5 / 30) = 2; one cell in: round(140 x 1.5 / 30) = 7.
+    EXPECT_EQ(pixel(0, 0), (std::array<int, 4>{92 * 2 / 255, 201 * 2 / 255, 127 * 2 / 255, 2}));
+    EXPECT_EQ(pixel(1, 1)[3], 7);
+    EXPECT_EQ(pixel(69, 40)[3], 2);
+    EXPECT_EQ(pixel(30, 30)[3], 140);
+    EXPECT_FALSE(CoverageSession::heatmapImage(levels, w, h, buildings, 0, 1.0, 72));
+    EXPECT_FALSE(CoverageSession::heatmapImage(std::vector<float>(5), w, h, buildings, 15, 1.0, 72));
+}
