@@ -81,6 +81,26 @@ TEST_F(IsolationControllerTest, LockdownRoundTripHoldsSilencesRunsTheShortcutAnd
     EXPECT_FALSE(std::filesystem::exists(snapshotFile()));
 }
 
+TEST_F(IsolationControllerTest, ARefusedSleepLockWarnsAndLiveGoesOn) {
+    sleep.grants = false;
+    ASSERT_TRUE(controller().goLive("Operator"));
+    EXPECT_TRUE(controller().isArmed());
+    EXPECT_TRUE(logged("Warning: could not prevent idle sleep; set Energy settings so this Mac never sleeps"));
+    EXPECT_FALSE(logged("Sleep prevented while Live"));
+}
+
+TEST_F(IsolationControllerTest, AnAlertOutputAlreadyBackIsLeftWithoutALine) {
+    auto& c = controller();
+    ASSERT_TRUE(c.goLive("Operator"));
+    hw.setDefaultExternally(DefaultDeviceRole::systemOutput, paBox);
+    lines.clear();
+    hw.clearCalls();
+    c.standby("Operator");
+    EXPECT_EQ(lines, (Lines{"Restored system output to PA Box", "Sleep assertion released",
+                            "Standby; system state restored"}));
+    EXPECT_EQ(hw.count(HardwareCall::setDefaultDevice), 1u);
+}
+
 TEST_F(IsolationControllerTest, GoLiveRefusesWithoutAWorkingPADevice) {
     struct Case {
         std::optional<std::string> uid;
