@@ -243,8 +243,9 @@ TEST_F(LibraryDeletionTest, AudioAndChimeFilesResolveOnlyToRegularFilesInsideThe
         SCOPED_TRACE(c.path);
         auto file = store->audioFile(c.path);
         EXPECT_EQ(file.has_value(), c.found);
-        if (!file)
+        if (!file) {
             EXPECT_FALSE(file.error().description.empty());
+        }
         EXPECT_EQ(store->chimeFile(ChimeChoice::custom(c.path)).has_value(), c.found);
     }
     EXPECT_FALSE(store->chimeFile(ChimeChoice::builtIn(BuiltInChime::singleBell)));
