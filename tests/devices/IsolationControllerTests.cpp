@@ -2,12 +2,18 @@
 
 #include "Orvane/devices/AudioObjectAccess.h"
 
+#include <QSignalSpy>
+#include <QThreadPool>
+
+#include <atomic>
 #include <fstream>
+#include <future>
 
 namespace orvane {
 namespace {
 
 using Lines = std::vector<std::string>;
+using Names = std::set<std::string>;
 using test::IsolationFixture;
 
 class IsolationControllerTest : public IsolationFixture {};
@@ -682,6 +688,34 @@ TEST_F(IsolationControllerTest, ShortcutStatusIsListedInTheBackgroundAndClearedO
     EXPECT_FALSE(c.focusShortcutInstalled());
     EXPECT_TRUE(c.oldFocusShortcuts().empty());
     EXPECT_EQ(tool.invocations().size(), before); // the tool was not asked
+}
+
+TEST_F(IsolationControllerTest, AListingThatEndsAfterTheControllerIsGoneIsDropped) {
+    // The real thread pool: the listing blocks until the controller has been destroyed.
+    std::promise<void> release;
+    auto gate = release.get_future().share();
+    auto applied = std::make_shared<std::atomic<int>>(0);
+    IsolationController::Services services{SnapshotStore::init(folder), ShortcutsRunning::over(tool), sleep, clock,
+                                           Calendar("UTC", "en_US"), {}};
+    services.shortcuts.names = [gate, applied] {
+        gate.wait();
+        ++*applied;
+        return Names{"Orvane Live", "Orvane Standby"};
+    };
+    {
+        IsolationController live(pa, hw, monitor(), services);
+        QSignalSpy spy(&live, &IsolationController::shortcutNamesApplied);
+        live.setLevel(IsolationLevel::lockdown);
+        live.setLockdown({false, false, true}); // starts the first listing
+        release.set_value();
+        ASSERT_TRUE(spy.wait(30000));
+        EXPECT_TRUE(live.focusShortcutInstalled());
+        live.setLevel(IsolationLevel::routing);
+        live.setLevel(IsolationLevel::lockdown); // a second listing, whose result arrives after the scope
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    processEvents(); // its result finds no controller
+    EXPECT_EQ(applied->load(), 2);
 }
 
 } // namespace
