@@ -33,7 +33,8 @@ struct ActiveZone {
     bool operator==(const ActiveZone&) const = default;
 };
 
-// Output channel count of a connected device; nothing for a device that is not connected.
+// Output channel count of a connected device (2 for one whose record cannot be read); nothing
+// for a device that is not connected.
 using ZoneDeviceChannels = std::function<std::optional<std::int64_t>(const std::string& deviceUID)>;
 
 // The active zones of the zone rows (in zone order). The connected zone devices, in the order
