@@ -2,18 +2,11 @@
 // service publishes its objects the way the real one does.
 
 #include "Orvane/platform/linux/BluezBluetoothDevices.h"
-#include "platform/PulseTestServer.h"
+#include "platform/PrivateBus.h"
 
-#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
-#include <QDBusVirtualObject>
-#include <QProcess>
-#include <QSemaphore>
-#include <QThread>
-
-#include <gtest/gtest.h>
 
 #include <mutex>
 
@@ -56,31 +49,6 @@ public:
     QStringList connectCalls;
 };
 
-class ServiceThread final : public QThread {
-public:
-    explicit ServiceThread(QString address) : address_(std::move(address)) { service.moveToThread(this); }
-    ~ServiceThread() override {
-        quit();
-        wait();
-    }
-    void run() override {
-        {
-            QDBusConnection bus = QDBusConnection::connectToBus(address_, "fake-bluez");
-            bus.registerVirtualObject("/", &service, QDBusConnection::SubPath);
-            bus.registerService("org.bluez");
-            ready.release();
-            exec();
-            bus.unregisterObject("/");
-        }
-        QDBusConnection::disconnectFromBus("fake-bluez");
-    }
-    FakeBluez service;
-    QSemaphore ready;
-
-private:
-    QString address_;
-};
-
 QVariantMap device(const QString& address, std::optional<QString> name, std::optional<quint32> deviceClass,
                    bool paired, bool connected, QStringList uuids = {}) {
     QVariantMap p{{"Address", address}, {"Paired", paired}, {"Connected", connected}, {"Alias", name.value_or(address)}};
@@ -90,31 +58,12 @@ QVariantMap device(const QString& address, std::optional<QString> name, std::opt
     return p;
 }
 
-class BluezBluetoothDevicesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        test::coreApplication();
-        daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
-        if (!daemon.waitForStarted(10000)) GTEST_SKIP() << "no dbus-daemon";
-        while (!daemon.canReadLine() && daemon.waitForReadyRead(10000)) {}
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
-        ASSERT_FALSE(address.isEmpty());
-    }
-    void TearDown() override {
-        QDBusConnection::disconnectFromBus("bluetooth-client");
-        daemon.kill();
-        daemon.waitForFinished(10000);
-    }
-    QDBusConnection client() { return QDBusConnection::connectToBus(address, "bluetooth-client"); }
-
-    QProcess daemon;
-    QString address;
-};
+using BluezBluetoothDevicesTest = test::PrivateBusTest;
 
 TEST_F(BluezBluetoothDevicesTest, ListsPairedDevicesAndConnectsByAddress) {
-    ServiceThread thread(address);
+    FakeBluez service;
     {
-        auto& objects = thread.service.objects;
+        auto& objects = service.objects;
         objects[QDBusObjectPath("/org/bluez/hci0")]["org.bluez.Adapter1"] = QVariantMap{{"Address", "00:11:22:33:44:55"}};
         const auto dev = [&](const char* path, QVariantMap properties) {
             objects[QDBusObjectPath(path)]["org.freedesktop.DBus.Properties"] = {};
@@ -128,10 +77,10 @@ TEST_F(BluezBluetoothDevicesTest, ListsPairedDevicesAndConnectsByAddress) {
         dev("/org/bluez/hci0/dev_AA_00_00_00_00_05",
             device("AA:00:00:00:00:05", "Heart", std::nullopt, true, false, {"0000180d-0000-1000-8000-00805f9b34fb"}));
         dev("/org/bluez/hci0/dev_AA_00_00_00_00_06", device("AA:00:00:00:00:06", "Refuses", 0x240414, true, false));
-        thread.service.refusing << "/org/bluez/hci0/dev_AA_00_00_00_00_06";
+        service.refusing << "/org/bluez/hci0/dev_AA_00_00_00_00_06";
     }
-    thread.start();
-    thread.ready.acquire();
+    test::ServiceThread thread(address, service, "/", "org.bluez");
+    thread.startAndWait();
 
     BluezBluetoothDevices bluetooth(client());
     const std::vector<BluetoothDeviceInfo> expected{
@@ -150,8 +99,8 @@ TEST_F(BluezBluetoothDevicesTest, ListsPairedDevicesAndConnectsByAddress) {
     EXPECT_FALSE(bluetooth.device("AA:00:00:00:00:06")->connected);
     EXPECT_EQ(bluetooth.device("aa-00-00-00-00-99"), std::nullopt);
     EXPECT_NE(bluetooth.openConnection("aa-00-00-00-00-99"), 0);
-    std::lock_guard lock(thread.service.mutex);
-    EXPECT_EQ(thread.service.connectCalls, (QStringList{"/org/bluez/hci0/dev_AA_00_00_00_00_01",
+    std::lock_guard lock(service.mutex);
+    EXPECT_EQ(service.connectCalls, (QStringList{"/org/bluez/hci0/dev_AA_00_00_00_00_01",
                                                         "/org/bluez/hci0/dev_AA_00_00_00_00_06"}));
 }
 

@@ -1,6 +1,9 @@
 #include "Orvane/platform/linux/LinuxHostSleepSettings.h"
+#include "Orvane/platform/sim/SimulatedProcessRunner.h"
+#include "platform/PrivateBus.h"
 
-#include <gtest/gtest.h>
+#include <QDBusMessage>
+#include <QDBusVariant>
 
 namespace orvane {
 namespace {
@@ -37,6 +40,49 @@ TEST(LinuxHostSleepSettings, ReadsGsettingsValues) {
     EXPECT_EQ(LinuxHostSleepSettings::gsettingsNumber("900"), 900);
     EXPECT_EQ(LinuxHostSleepSettings::gsettingsNumber("No such schema"), std::nullopt);
     EXPECT_EQ(LinuxHostSleepSettings::gsettingsNumber(""), std::nullopt);
+}
+
+// The login manager's properties as the bus hands them out.
+class FakeLoginManager final : public QDBusVirtualObject {
+public:
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() != "Get" || message.arguments().size() != 2) return false;
+        const QString name = message.arguments()[1].toString();
+        QVariant value;
+        if (name == "IdleAction") value = QString("suspend");
+        else if (name == "IdleActionUSec") value = QVariant::fromValue(quint64(45) * 60'000'000);
+        else return false;
+        connection.send(message.createReply(QVariant::fromValue(QDBusVariant(value))));
+        return true;
+    }
+    QString introspect(const QString&) const override { return {}; }
+};
+
+using LinuxHostSleepSettingsOnBus = test::PrivateBusTest;
+
+TEST_F(LinuxHostSleepSettingsOnBus, ReadsTheLoginManagerAndTheDesktop) {
+    SimulatedProcessRunner gsettings;
+    gsettings.script("gsettings", [](const std::vector<std::string>& argv) {
+        const bool type = argv.back() == "sleep-inactive-ac-type";
+        return ProcessResult{ProcessResult::End::finished, 0, type ? "'suspend'\n" : "uint32 1200\n", {}, {}};
+    });
+    FakeLoginManager login;
+    {
+        // No login manager on the bus yet: only the desktop is known, so no claim is made.
+        LinuxHostSleepSettings settings(gsettings, client(), 2000);
+        EXPECT_EQ(settings.settings(), (Settings{{"sleep", "20"}}));
+    }
+    test::ServiceThread thread(address, login, "/org/freedesktop/login1", "org.freedesktop.login1");
+    thread.startAndWait();
+    LinuxHostSleepSettings settings(gsettings, client());
+    EXPECT_EQ(settings.settings(), (Settings{{"sleep", "20"}})) << "the desktop sleeps first";
+    gsettings.script("gsettings", [](const std::vector<std::string>&) {
+        return ProcessResult{ProcessResult::End::finished, 1, {}, "No such schema", {}};
+    });
+    EXPECT_EQ(settings.settings(), (Settings{{"sleep", "45"}}));
+    EXPECT_EQ(gsettings.calls().front(),
+              (std::vector<std::string>{"gsettings", "get", "org.gnome.settings-daemon.plugins.power",
+                                        "sleep-inactive-ac-type"}));
 }
 
 } // namespace
