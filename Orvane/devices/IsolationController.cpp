@@ -395,9 +395,12 @@ SystemStateSnapshot IsolationController::restore(const SystemStateSnapshot& snap
         const std::string& u = hogged[i];
         const auto device = AudioDevice::find(hw, u);
         bool released = true;
-        // Only a hold this process still has is let go; a device that went away took it along.
-        if (device && hw.hogModeOwner(device->id).value_or(-1) == hw.processID())
-            released = hw.setHogModeOwner(device->id, -1).has_value();
+        // Only a hold this process still has is let go (or one it cannot rule out: the owner
+        // could not be read); a device that went away took it along.
+        if (device) {
+            const auto owner = hw.hogModeOwner(device->id);
+            if (!owner || *owner == hw.processID()) released = hw.setHogModeOwner(device->id, -1).has_value();
+        }
         const std::string name = device ? device->name : u;
         if (released) {
             say("Released hog mode on " + name);

@@ -353,6 +353,17 @@ TEST_F(IsolationControllerTest, AHoldThisProcessAlreadyHasIsNeitherRecordedNorRe
     EXPECT_EQ(hw.device(paBox)->hogOwner, hw.processID());
 }
 
+TEST_F(IsolationControllerTest, AHoldWhoseOwnerCannotBeReadAtStandbyIsStillLetGo) {
+    lockdownWith({true, false, false});
+    ASSERT_TRUE(controller().goLive("Operator"));
+    ASSERT_EQ(hw.device(paBox)->hogOwner, hw.processID());
+    hw.setFailure(HardwareCall::hogModeOwner, audioStatus::unspecified);
+    controller().standby("Operator");
+    EXPECT_EQ(hw.device(paBox)->hogOwner, -1);
+    EXPECT_TRUE(logged("Released hog mode on PA Box"));
+    EXPECT_FALSE(controller().unrestored());
+}
+
 TEST_F(IsolationControllerTest, SilencingMutesWhereItCanElseTurnsDownAndRestoresTheVolume) {
     struct Case {
         const char* name;
