@@ -5,6 +5,7 @@
 
 #include "Orvane/engine/AudioBuffer.h"
 #include "Orvane/model/PlayTrigger.h"
+#include "Orvane/model/ZoneRoute.h"
 #include "Orvane/playback/PlayTier.h"
 #include "Orvane/playback/SequenceMixer.h"
 
@@ -21,14 +22,6 @@ namespace orvane {
 
 // One zone: its 0-based output channels. A zone is known by its whole list.
 using ZoneChannels = std::vector<std::int64_t>;
-
-// Where a request plays: one channel list per selected zone that is connected, and the names
-// of all selected zones.
-struct PlayRoute {
-    std::vector<ZoneChannels> zones;
-    std::vector<std::string> names;
-    bool operator==(const PlayRoute&) const = default;
-};
 
 // Where a paused sequence carries on. One instance is shared by every copy of the request that
 // plays the sequence; the engine updates it when a higher tier pauses the sequence.
@@ -63,7 +56,7 @@ struct PlayRequest {
     bool isMusic = false;
     std::shared_ptr<SequencePlayback> sequence;   // set when the request plays a whole sequence
     std::int64_t skippedSteps = 0;                // sequence steps left out for missing audio
-    std::optional<PlayRoute> route;               // absent: everywhere
+    std::optional<ZoneRoute> route;              // absent: everywhere
     std::optional<std::map<ZoneChannels, std::shared_ptr<const AudioBuffer>>> zoneChimes;
 };
 

@@ -146,7 +146,7 @@ PlayRequest requestFor(const Line& line)
                         .tier = line.kind == Kind::live ? PlayTier::liveMic : line.tier,
                         .collapseKey = line.key};
     if (line.kind != Kind::noRoute)
-        request.route = PlayRoute{line.zones, {}};
+        request.route = ZoneRoute{line.zones, {}};
     if (line.kind == Kind::sequence)
         request.sequence = std::make_shared<SequencePlayback>(QUuid::createUuid(), std::vector<SequenceMixer::Step>{});
     return request;
