@@ -5,7 +5,8 @@
 // Progress shows in `job` and `lastError`, on the main thread; log lines go to `log`.
 //
 // Made through create() and held by a shared pointer: a running job holds one too, so it
-// finishes (and logs) even when its owner lets go first.
+// finishes (and logs) even when its owner lets go first. The privileged installer and the
+// executor it is given outlive every job (the application object owns them).
 
 #include "Orvane/platform/PrivilegedInstaller.h"
 

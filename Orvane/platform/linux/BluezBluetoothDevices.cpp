@@ -24,8 +24,7 @@ bool offersAudio(const QStringList& uuids) {
 }
 
 QVariant plain(const QVariant& value) {
-    if (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
-        return value.value<QDBusVariant>().variant();
+    if (value.userType() == qMetaTypeId<QDBusVariant>()) return value.value<QDBusVariant>().variant();
     return value;
 }
 
