@@ -24,7 +24,8 @@ TEST(SilentOutputOnPulse, InstallingMakesTheDeviceAppearAndRemovingMakesItGo) {
     auto hw = PulseAudioHardware::connect();
     ASSERT_NE(hw, nullptr);
     AudioDeviceMonitor monitor(*hw);
-    ASSERT_FALSE(monitor.hasSilentOutput());
+    // Another test on the same server may hold a sink of this name for a moment.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !monitor.hasSilentOutput(); }, 30000));
 
     QTemporaryDir dir;
     const std::filesystem::path folder(dir.path().toStdString());
