@@ -92,6 +92,8 @@ void decibelBlock(const float* __restrict power, float* __restrict out, std::siz
         out[k] = 10.0f * fastmath::log10(power[k]);
 }
 
+// Three simple passes rather than one: folded together, the clamps and the special cases of
+// the logarithm keep the compiler from vectorising the loop.
 __attribute__((target_clones("avx2", "default")))
 void slantRow(const float* __restrict horizontal, float dz, float* __restrict spread, float* __restrict elevation,
               std::size_t count)
@@ -102,15 +104,20 @@ void slantRow(const float* __restrict horizontal, float dz, float* __restrict sp
         float r = std::sqrt(h * h + dz2);
         r = r > 1.0f ? r : 1.0f;
         r = r < 3.4028235e38f ? r : 3.4028235e38f;
-        spread[k] = 20.0f * fastmath::log10(r) + 0.0097f * r;
-        elevation[k] = fastmath::atan2(dz, h) * 57.29578f;
+        spread[k] = r;
     }
+    for (std::size_t k = 0; k < count; ++k)
+        spread[k] = 20.0f * fastmath::log10(spread[k]) + 0.0097f * spread[k];
+    for (std::size_t k = 0; k < count; ++k)
+        elevation[k] = fastmath::atan2(dz, horizontal[k]) * 57.29578f;
 }
 
 __attribute__((target_clones("avx2", "default")))
 void distanceRow(double dy, double px, double cellMeters, float* __restrict out, std::size_t count)
 {
-    for (std::size_t k = 0; k < count; ++k) {
+    // An int index: its conversion to double vectorises, a 64-bit unsigned one does not.
+    const int n = int(count);
+    for (int k = 0; k < n; ++k) {
         const double dx = (double(k) + 0.5) * cellMeters - px;
         out[k] = float(std::sqrt(dx * dx + dy * dy));
     }
@@ -120,7 +127,8 @@ __attribute__((target_clones("avx2", "default")))
 void bearingRow(double dy, double px, double cellMeters, float* __restrict out, std::size_t count)
 {
     const float north = float(-dy);
-    for (std::size_t k = 0; k < count; ++k) {
+    const int n = int(count);
+    for (int k = 0; k < n; ++k) {
         const float dx = float((double(k) + 0.5) * cellMeters - px);
         out[k] = fastmath::atan2(dx, north) * 57.2957795130823208f;
     }
@@ -155,7 +163,7 @@ std::vector<float> poleBearings(const CoverageGrid& grid, double px, double py)
 }
 
 CoverageEngine::CoverageEngine(CoverageGrid grid, std::vector<CoveragePole> poles, CellMask buildingMask,
-                               const CellMask& streetMask, std::vector<CellMask> shadows, const CoverageEngine* reuse)
+                               const CellMask& streetMask, std::vector<SharedMask> shadows, const CoverageEngine* reuse)
     : grid_(grid), cells_(cellsOf(grid)), poles_(std::move(poles)), buildingMask_(std::move(buildingMask))
 {
     if (buildingMask_.size() != cells_)
@@ -174,15 +182,20 @@ CoverageEngine::CoverageEngine(CoverageGrid grid, std::vector<CoveragePole> pole
 
     geometry_.resize(poles_.size());
     slant_.resize(poles_.size());
+    SharedMask noShadow;
     for (std::size_t p = 0; p < poles_.size(); ++p) {
-        CellMask shadow;
-        if (p < shadows.size() && shadows[p].size() == cells_)
+        SharedMask shadow;
+        if (p < shadows.size() && shadows[p] && shadows[p]->size() == cells_) {
             shadow = std::move(shadows[p]);
-        else
-            shadow.assign(cells_, 0);
+        } else {
+            if (!noShadow)
+                noShadow = std::make_shared<const CellMask>(cells_, 0);
+            shadow = noShadow;
+        }
         if (reuse && reuse->grid_ == grid_) {
             for (std::size_t q = 0; q < reuse->poles_.size(); ++q) {
-                if (reuse->poles_[q] == poles_[p] && reuse->geometry_[q]->shadow == shadow) {
+                const SharedMask& other = reuse->geometry_[q]->shadow;
+                if (reuse->poles_[q] == poles_[p] && (other == shadow || *other == *shadow)) {
                     geometry_[p] = reuse->geometry_[q];
                     slant_[p] = reuse->slant_[q];
                     break;
@@ -230,7 +243,7 @@ std::vector<float> CoverageEngine::hornLevels(const CoverageHorn& horn, double b
     std::vector<float> out(cells_);
     forEachBlock(cells_, kRowsCells, [&](std::size_t begin, std::size_t end) {
         hornLevelBlock(params, geometry.bearing.data() + begin, slant.spread.data() + begin,
-                       slant.elevation.data() + begin, geometry.shadow.data() + begin, out.data() + begin, end - begin);
+                       slant.elevation.data() + begin, geometry.shadow->data() + begin, out.data() + begin, end - begin);
     });
     return out;
 }
@@ -277,7 +290,7 @@ CoverageResult CoverageEngine::estimate(const std::vector<CoverageHorn>& horns, 
             std::fill_n(dominant, count, std::int16_t(-1));
             for (const Active& a : active) {
                 hornLevelBlock(a.params, a.geometry->bearing.data() + b, a.slant->spread.data() + b,
-                               a.slant->elevation.data() + b, a.geometry->shadow.data() + b, level, count);
+                               a.slant->elevation.data() + b, a.geometry->shadow->data() + b, level, count);
                 accumulateBlock(level, power, best, dominant, a.index, count);
             }
             decibelBlock(power, result.levels.data() + b, count);

@@ -20,7 +20,7 @@ class CoverageEngine {
 public:
     struct PoleGeometry {
         std::vector<float> bearing;  // compass bearing from the pole to each cell, -180...180
-        CellMask shadow;             // 1 where the pole's building shadow covers the cell
+        SharedMask shadow;           // 1 where the pole's building shadow covers the cell
     };
     struct Slant {
         double listener = 0;
@@ -33,7 +33,7 @@ public:
     // poles equal to one of its poles with the same shadow share its geometry and listener cache
     // instead of working them out again.
     CoverageEngine(CoverageGrid grid, std::vector<CoveragePole> poles, CellMask buildingMask,
-                   const CellMask& streetMask, std::vector<CellMask> shadows, const CoverageEngine* reuse = nullptr);
+                   const CellMask& streetMask, std::vector<SharedMask> shadows, const CoverageEngine* reuse = nullptr);
 
     const CoverageGrid& grid() const { return grid_; }
     std::size_t cellCount() const { return cells_; }

@@ -112,7 +112,7 @@ void CoverageSession::recompute()
 
     if (!engine_ || key != engineKey_) {
         std::vector<CoveragePole> enginePoles;
-        std::vector<CellMask> shadows;
+        std::vector<SharedMask> shadows;
         for (const Live<Pole>& pole : ready) {
             const FramePoint p = frame_.point(pole->lat, pole->lon);
             enginePoles.push_back(CoveragePole{p.x, p.y, pole->heightFt * 0.3048});
@@ -175,7 +175,7 @@ void CoverageSession::storeShadow(const QUuid& poleID, CellMask mask, double lat
     if (fits) {
         for (const Live<Pole>& pole : polesInOrder(context_, *site_)) {
             if (pole->id == poleID && pole->lat == lat && pole->lon == lon) {
-                shadows_[poleID] = {ShadowKey{lat, lon}, std::move(mask)};
+                shadows_[poleID] = {ShadowKey{lat, lon}, std::make_shared<const CellMask>(std::move(mask))};
                 break;
             }
         }

@@ -104,7 +104,7 @@ private:
     std::optional<HeatmapImage> heatmap_;
     std::set<QUuid> pendingShadows_;
     std::vector<Live<Horn>> horns_;
-    std::map<QUuid, std::pair<ShadowKey, CellMask>> shadows_;
+    std::map<QUuid, std::pair<ShadowKey, SharedMask>> shadows_;
     std::unique_ptr<CoverageEngine> engine_;
     std::vector<std::string> engineKey_;
     std::uint64_t generation_ = 0;

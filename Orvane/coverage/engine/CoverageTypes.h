@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -11,6 +12,9 @@ namespace orvane {
 
 // One byte per grid cell, row-major from the north-west corner, holding 0 or 1.
 using CellMask = std::vector<std::uint8_t>;
+// A mask shared without copying (a pole's shadow is held by the session's cache and by every
+// engine built while it stays current).
+using SharedMask = std::shared_ptr<const CellMask>;
 
 struct CoveragePole {
     double x = 0;  // frame metres east of the west edge

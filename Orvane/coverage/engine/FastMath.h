@@ -82,10 +82,12 @@ inline float atan2(float y, float x)
     const float ay = y < 0 ? -y : y;
     const float hi = ax > ay ? ax : ay;
     const float lo = ax > ay ? ay : ax;
-    float t = hi > 0 ? lo / hi : 0.0f;  // [0, 1]
+    // Divisions run unconditionally so that loops over them stay branch-free.
+    float t = lo / (hi > 0 ? hi : 1.0f);  // [0, 1]
     // atan(t) = pi/4 + atan((t - 1) / (t + 1)) brings t down to at most tan(pi/8).
     const bool upper = t > 0.414213562373095f;
-    t = upper ? (t - 1.0f) / (t + 1.0f) : t;
+    const float reduced = (t - 1.0f) / (t + 1.0f);
+    t = upper ? reduced : t;
     const float z = t * t;
     float a = 8.05374449538e-2f;
     a = a * z - 1.38776856032e-1f;
@@ -94,10 +96,11 @@ inline float atan2(float y, float x)
     a = a * z * t + t;
     a = upper ? a + 0.785398163397448f : a;
     a = ay > ax ? 1.57079632679489662f - a : a;
-    const bool xNegative = std::bit_cast<std::uint32_t>(x) >> 31;
-    const bool yNegative = std::bit_cast<std::uint32_t>(y) >> 31;
-    a = xNegative ? 3.14159265358979324f - a : a;
-    return yNegative ? -a : a;
+    // The quadrant from the sign bits, by arithmetic, so that a loop-invariant argument does
+    // not stop a loop from vectorising.
+    const float xNegative = float(std::int32_t(std::bit_cast<std::uint32_t>(x) >> 31));  // 0 or 1
+    a = a + xNegative * (3.14159265358979324f - 2.0f * a);
+    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(a) ^ (std::bit_cast<std::uint32_t>(y) & 0x80000000u));
 }
 
 } // namespace orvane::fastmath

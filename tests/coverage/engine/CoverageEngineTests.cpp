@@ -36,12 +36,20 @@ CellMask emptyMask()
     return CellMask(std::size_t(kWidth) * kHeight, 0);
 }
 
+SharedMask shared(CellMask mask)
+{
+    return std::make_shared<const CellMask>(std::move(mask));
+}
+
 CoverageEngine engineWith(std::vector<CoveragePole> poles, CellMask streets = emptyMask(),
                           CellMask buildings = emptyMask(), std::vector<CellMask> shadows = {})
 {
     while (shadows.size() < poles.size())
         shadows.push_back(emptyMask());
-    return CoverageEngine(kGrid, std::move(poles), std::move(buildings), streets, std::move(shadows));
+    std::vector<SharedMask> masks;
+    for (CellMask& m : shadows)
+        masks.push_back(shared(std::move(m)));
+    return CoverageEngine(kGrid, std::move(poles), std::move(buildings), streets, std::move(masks));
 }
 
 CoverageResult run(CoverageEngine& engine, const std::vector<CoverageHorn>& horns, double ambient = 72,
@@ -137,7 +145,7 @@ TEST(CoverageEngine, ShadowedCellsLoseTheBuildingLoss)
 TEST(CoverageEngine, MasksOfTheWrongSizeAreNeverRead)
 {
     const CellMask small(10, 1);
-    auto engine = CoverageEngine(kGrid, {kPoleA}, small, small, {small});
+    auto engine = CoverageEngine(kGrid, {kPoleA}, small, small, {shared(small)});
     const CoverageResult result = run(engine, {kEast});
     ASSERT_EQ(result.levels.size(), std::size_t(kWidth) * kHeight);
     EXPECT_NEAR(result.levels[at(20, 15)], 97.3063, kTolerance);  // no shadow
@@ -230,13 +238,13 @@ TEST(CoverageEngine, ARebuiltEngineSharesTheGeometryOfUnchangedPoles)
 {
     auto first = engineWith({kPoleA, kPoleB});
     const CoverageResult before = run(first, {kEast});
-    CoverageEngine second(kGrid, {kPoleA}, emptyMask(), emptyMask(), {emptyMask()}, &first);
+    CoverageEngine second(kGrid, {kPoleA}, emptyMask(), emptyMask(), {shared(emptyMask())}, &first);
     EXPECT_EQ(&second.poleGeometry(0), &first.poleGeometry(0));
     EXPECT_EQ(run(second, {kEast}), before);
     // A different shadow means different geometry.
     CellMask shadow = emptyMask();
     shadow[0] = 1;
-    CoverageEngine third(kGrid, {kPoleA}, emptyMask(), emptyMask(), {shadow}, &first);
+    CoverageEngine third(kGrid, {kPoleA}, emptyMask(), emptyMask(), {shared(shadow)}, &first);
     EXPECT_NE(&third.poleGeometry(0), &first.poleGeometry(0));
 }
 

@@ -120,7 +120,7 @@ TEST_F(CoverageSessionTest, PolesJoinTheEstimateAsTheirShadowsArrive)
     EXPECT_TRUE(session->hasShadow(future->id));
     // The building hides the cells behind it from P1, which stands due west of it, and the
     // estimate has that shadow.
-    const CellMask& shadow = session->engine()->poleGeometry(0).shadow;
+    const CellMask& shadow = *session->engine()->poleGeometry(0).shadow;
     EXPECT_EQ(shadow[50u * 120u + 100u], 1);
     EXPECT_EQ(shadow[70u * 120u + 100u], 0);
     EXPECT_NEAR(session->engine()->poles()[0].x, 30, 1e-6);
