@@ -72,6 +72,12 @@ protected:
         return poles ? *poles : LiveList<Pole>{};
     }
 
+    LiveList<Horn> hornsOfPole(const Live<Pole>& pole)
+    {
+        auto horns = hornsOf(*context, pole->id);
+        return horns ? *horns : LiveList<Horn>{};
+    }
+
     static QByteArray readData(const char* name)
     {
         QFile file(QStringLiteral(ORVANE_TEST_DATA_DIR "/coverage/") + QString::fromLatin1(name));
