@@ -5,6 +5,9 @@
 #include "Orvane/coverage/engine/GeoJSON.h"
 #include "Orvane/coverage/model/CoverageDerived.h"
 #include "Orvane/model/StoreConnection.h"
+#include "TestApplication.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -307,4 +310,44 @@ TEST(CoverageHeatmap, BandsFadeAtTheEdgesAndBuildingsStayClear)
     EXPECT_EQ(pixel(30, 30)[3], 140);
     EXPECT_FALSE(CoverageSession::heatmapImage(levels, w, h, buildings, 0, 1.0, 72));
     EXPECT_FALSE(CoverageSession::heatmapImage(std::vector<float>(5), w, h, buildings, 15, 1.0, 72));
+}
+
+TEST_F(CoverageSessionTest, CoverageHornsInPoleAndLabelOrder)
+{
+    HornModel model = defaultHornModel();
+    model.sensitivityDB = 100;
+    model.hCoverageDeg = 40;
+    model.vCoverageDeg = 30;
+    const Live<HornModel> narrow = context->insert(model);
+    const auto b = addPole("B", 10, 10);
+    const auto a = addPole("A", 20, 10, true);  // future: no horns, but it keeps index 0
+    const auto c = addPole("C", 30, 10);
+    addHorn(c, "C-2", 0);
+    const auto c1 = addHorn(c, "C-1", 45, 7.5);
+    context->modify(c1, [&](Horn& h) { h.model = narrow->id; });
+    addHorn(a, "A-1", 0);
+    addHorn(b, "B-1", 270);
+    auto horns = coverageHorns(*context, *site);
+    ASSERT_TRUE(horns);
+    std::vector<std::string> labels;
+    for (const auto& [horn, coverage] : *horns)
+        labels.push_back(horn->label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"B-1", "C-1", "C-2"}));
+    EXPECT_EQ((*horns)[0].second, (CoverageHorn{1, 270, 10, 15, 108, 90, 60, true}));
+    EXPECT_EQ((*horns)[1].second, (CoverageHorn{2, 45, 10, 7.5, 100, 40, 30, true}));
+    EXPECT_EQ((*horns)[2].second.pole, 2);
+}
+
+TEST_F(CoverageSessionTest, ShadowsWorkedOutOnThePoolArriveOnTheMainThread)
+{
+    orvane::testing::application();
+    for (int i = 0; i < 4; ++i)
+        addHorn(addPole("P" + std::to_string(i), 20 + 20 * i, 30), "H" + std::to_string(i), 90);
+    ThreadPoolTaskRunner pool;
+    CoverageSession session(*context, site, pool);
+    EXPECT_EQ(session.pendingShadows().size(), 4u);
+    // The bound only keeps a broken build from hanging.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return session.pendingShadows().empty(); }, 30000));
+    EXPECT_EQ(session.result()->loadW, 60);
+    EXPECT_EQ(session.horns().size(), 4u);
 }

@@ -1,6 +1,7 @@
 // The map data fetch over the network transport against a small HTTP server on 127.0.0.1.
 
 #include "Orvane/coverage/engine/MapDataFetch.h"
+#include "TestApplication.h"
 
 #include <QCoreApplication>
 #include <QTcpServer>
@@ -17,14 +18,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QCoreApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "orvane_coverage_engine_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    return app ? *app : *QCoreApplication::instance();
-}
+using orvane::testing::application;
 
 const QByteArray kValid(R"({"elements":[{"type":"way","id":5,"tags":{"highway":"primary"},)"
                         R"("geometry":[{"lat":40,"lon":-83},{"lat":40,"lon":-82.999}]}]})");
@@ -111,7 +105,7 @@ protected:
     void finish()
     {
         for (int round = 0; round < 20 && !outcome; ++round) {
-            QTest::qWaitFor([this] { return outcome.has_value() || executor.pendingCount() > 0; }, 10000);
+            (void)QTest::qWaitFor([this] { return outcome.has_value() || executor.pendingCount() > 0; }, 10000);
             executor.advance(1s);
         }
     }
