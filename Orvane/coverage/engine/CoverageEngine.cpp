@@ -260,12 +260,14 @@ CoverageResult CoverageEngine::estimate(const std::vector<CoverageHorn>& horns, 
         const PoleGeometry* geometry;
         const Slant* slant;
     };
+    for (const CoverageHorn& horn : horns)
+        if (horn.isOn)
+            result.loadW += horn.tapW;
     std::vector<Active> active;
     for (std::size_t i = 0; i < horns.size() && i < std::size_t(kMaxDominantHorns); ++i) {
         const CoverageHorn& horn = horns[i];
         if (!horn.isOn || horn.pole < 0 || std::size_t(horn.pole) >= poles_.size())
             continue;
-        result.loadW += horn.tapW;
         const Slant& slant = poleSlant(horn.pole, listenerHeightM);
         active.push_back(Active{std::int16_t(i), hornParams(horn, buildingLossDB, sensitivityOffsetDB),
                                 geometry_[std::size_t(horn.pole)].get(), &slant});

@@ -43,8 +43,9 @@ public:
     int streetCount() const { return streetCount_; }            // street cells, building cells counted
     const PoleGeometry& poleGeometry(int pole) const { return *geometry_.at(std::size_t(pole)); }
 
-    // Horns whose pole is not an index of poles() are left out. Only the first 32768 horns of the
-    // list can be named in `dominant`; later ones are left out.
+    // Horns whose pole is not an index of poles() add no sound. Only the first 32768 horns of
+    // the list can be named in `dominant`; later ones add no sound either. `loadW` counts every
+    // horn that is on.
     CoverageResult estimate(const std::vector<CoverageHorn>& horns, double ambientDB, double buildingLossDB,
                             double sensitivityOffsetDB, double listenerHeightM);
 

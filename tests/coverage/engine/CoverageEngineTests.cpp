@@ -154,7 +154,9 @@ TEST(CoverageEngine, MasksOfTheWrongSizeAreNeverRead)
     // A horn on a pole the engine does not have is left out.
     CoverageHorn stray = kEast;
     stray.pole = 5;
-    EXPECT_EQ(run(engine, {stray}).dominant[at(20, 15)], -1);
+    const CoverageResult strayResult = run(engine, {stray});
+    EXPECT_EQ(strayResult.dominant[at(20, 15)], -1);
+    EXPECT_EQ(strayResult.levels[at(20, 15)], 0.0f);
 }
 
 TEST(CoverageEngine, StreetStatisticsCountCellsOutsideBuildings)
