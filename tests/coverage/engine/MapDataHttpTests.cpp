@@ -4,6 +4,7 @@
 #include "TestApplication.h"
 
 #include <QCoreApplication>
+#include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -43,6 +44,8 @@ public:
     TestHttpServer()
     {
         application();
+        // Straight to the local server, whatever proxy the environment names.
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
         server_.listen(QHostAddress(QHostAddress::LocalHost), 0);
         QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = server_.nextPendingConnection()) {
