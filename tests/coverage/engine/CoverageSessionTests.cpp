@@ -351,3 +351,25 @@ TEST_F(CoverageSessionTest, ShadowsWorkedOutOnThePoolArriveOnTheMainThread)
     EXPECT_EQ(session.result()->loadW, 60);
     EXPECT_EQ(session.horns().size(), 4u);
 }
+
+TEST_F(CoverageSessionTest, LevelsOfTheSiteMatchTheModel)
+{
+    // Horns without a model: 108 dB, 90 by 60 degrees; poles 20 ft, listeners 5 ft, 12 dB behind
+    // buildings. The expected levels are worked out by hand from the model.
+    const auto p1 = addPole("P1", 30, 50);
+    const auto p2 = addPole("P2", 60, 30);
+    addHorn(p1, "East", 90);
+    addHorn(p2, "South", 180, 7.5);
+    auto session = open();
+    auto levelAt = [&](double x, double y) {
+        const auto c = frame.coordinate(x, y);
+        return session->levelAt(c.lat, c.lon);
+    };
+    tasks.runNext();  // P1 alone
+    EXPECT_NEAR(levelAt(60.5, 50.5)->levelDB, 89.6609, 2e-3);
+    EXPECT_NEAR(levelAt(100.5, 50.5)->levelDB, 69.8292, 2e-3) << "behind the building";
+    tasks.runNext();
+    const auto both = levelAt(60.5, 50.5);
+    EXPECT_NEAR(both->levelDB, 92.8694, 2e-3);
+    EXPECT_EQ(both->hornLabel, "South");  // 90.05 dB against 89.66
+}
