@@ -17,6 +17,8 @@ TEST(Clock, ReferenceSecondsRoundTrip) {
     const TimePoint unixEpoch{};
     EXPECT_DOUBLE_EQ(toReferenceSeconds(unixEpoch), -978307200.0);
     EXPECT_EQ(fromReferenceSeconds(0), TimePoint(std::chrono::seconds(978307200)));
+    // Fractions survive both ways at full precision.
+    for (double s : {700000000.25, -12.5, 1e-3, 123456789.123456}) EXPECT_EQ(toReferenceSeconds(fromReferenceSeconds(s)), s) << s;
 }
 
 TEST(FakeExecutor, RunsTasksInDueOrderAsTimeAdvances) {
