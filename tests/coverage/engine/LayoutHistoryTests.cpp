@@ -49,7 +49,6 @@ protected:
 
 TEST_F(LayoutHistoryTest, UndoAndRedoOfAddPole)
 {
-    context->modify(poleLabelled("Z1"), [](Pole& p) { p.label = "Z1"; });
     const LayoutSnapshot before = snapshot(site);
     history->checkpoint("Add Pole with 2 Horns");
     const Live<Pole> added = orvane::addPole(*context, site, 2, poleLabelled("Z2"), 40.002, -75.002);
