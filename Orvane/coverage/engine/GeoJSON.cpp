@@ -22,29 +22,7 @@ bool allFinite(const json& value)
     return true;
 }
 
-// A ring: an array of positions, each an array whose first two numbers are longitude and
-// latitude. Anything else reads as an empty ring.
-std::vector<GeoPoint> readRing(const json* value)
-{
-    std::vector<GeoPoint> ring;
-    if (!value || !value->is_array())
-        return ring;
-    for (const auto& position : *value) {
-        if (!position.is_array())
-            return {};
-        for (const auto& n : position)
-            if (!n.is_number())
-                return {};
-    }
-    for (const auto& position : *value) {
-        if (position.size() < 2)
-            continue;
-        ring.push_back(GeoPoint{position[1].get<double>(), position[0].get<double>()});
-    }
-    return ring;
-}
-
-const json* find(const json& object, const char* key)
+const Json* find(const Json& object, const char* key)
 {
     const auto it = object.find(key);
     return it == object.end() ? nullptr : &*it;
@@ -63,8 +41,7 @@ std::vector<FramePoint> inFrame(const std::vector<GeoPoint>& ring, const GeoFram
 
 const QByteArray& emptyCollection()
 {
-    static const QByteArray text(R"({"type":"FeatureCollection","features":[]})");
-    return text;
+    return emptyFeatureCollection();
 }
 
 QByteArray featureCollectionData(const std::vector<FeatureToWrite>& features)
@@ -88,55 +65,6 @@ QByteArray featureCollectionData(const std::vector<FeatureToWrite>& features)
     }
 }
 
-std::vector<Feature> parseFeatures(const QByteArray& data)
-{
-    std::vector<Feature> out;
-    const json document = json::parse(data.constData(), data.constData() + data.size(), nullptr, false);
-    if (document.is_discarded() || !document.is_object())
-        return out;
-    const json* features = find(document, "features");
-    if (!features || !features->is_array())
-        return out;
-    for (const auto& f : *features)
-        if (!f.is_object())
-            return out;
-    for (const auto& f : *features) {
-        const json* geometry = find(f, "geometry");
-        if (!geometry || !geometry->is_object())
-            continue;
-        const json* type = find(*geometry, "type");
-        if (!type || !type->is_string())
-            continue;
-        Feature feature;
-        if (const json* properties = find(f, "properties"); properties && properties->is_object())
-            feature.properties = *properties;
-        const json* coordinates = find(*geometry, "coordinates");
-        const std::string kind = type->get<std::string>();
-        if (kind == "Polygon") {
-            const json* outer = coordinates && coordinates->is_array() && !coordinates->empty() ? &(*coordinates)[0] : nullptr;
-            feature.rings.push_back(readRing(outer));
-        } else if (kind == "MultiPolygon") {
-            bool arrays = coordinates && coordinates->is_array();
-            if (arrays)
-                for (const auto& polygon : *coordinates)
-                    arrays = arrays && polygon.is_array();
-            if (arrays)
-                for (const auto& polygon : *coordinates)
-                    feature.rings.push_back(readRing(polygon.empty() ? nullptr : &polygon[0]));
-        } else if (kind == "LineString") {
-            feature.rings.push_back(readRing(coordinates));
-        } else if (kind == "MultiLineString") {
-            if (coordinates && coordinates->is_array())
-                for (const auto& line : *coordinates)
-                    feature.rings.push_back(readRing(&line));
-        } else {
-            continue;
-        }
-        out.push_back(std::move(feature));
-    }
-    return out;
-}
-
 std::vector<Outline> buildingOutlines(const QByteArray& buildings, const GeoFrame& frame)
 {
     std::vector<Outline> outlines;
@@ -157,11 +85,11 @@ CellMask rasterizeStreets(const QByteArray& streets, const GeoFrame& frame)
     const double widest = 2.0 * (frame.spanEastWest + frame.spanNorthSouth) + 2.0 * grid.cellMeters;
     const auto& defaults = OSMImport::streetWidths();
     for (const Feature& feature : parseFeatures(streets)) {
-        const json& props = feature.properties;
+        const Json& props = feature.properties;
         double width = 10;
-        const json* widthTag = find(props, "widthTag");
-        const json* highway = find(props, "highway");
-        const json* plain = find(props, "width");
+        const Json* widthTag = find(props, "widthTag");
+        const Json* highway = find(props, "highway");
+        const Json* plain = find(props, "width");
         if (widthTag && widthTag->is_number()) {
             width = widthTag->get<double>();
         } else if (highway && highway->is_string() && defaults.contains(highway->get<std::string>())) {

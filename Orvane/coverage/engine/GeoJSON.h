@@ -3,6 +3,7 @@
 // building outlines and the street mask of the coverage grid.
 
 #include "Orvane/coverage/engine/BuildingMasks.h"
+#include "Orvane/coverage/model/GeoFeatures.h"
 #include "Orvane/coverage/model/GeoFrame.h"
 #include "Orvane/coverage/model/GeoPoint.h"
 
@@ -28,14 +29,17 @@ struct FeatureToWrite {
 // back to emptyCollection() when the collection cannot be written (a number that is not finite).
 QByteArray featureCollectionData(const std::vector<FeatureToWrite>& features);
 
-struct Feature {
-    std::vector<std::vector<GeoPoint>> rings;
-    nlohmann::json properties = nlohmann::json::object();
-};
+// The reader's view of one feature: its rings (the outer ring of each polygon, the points of
+// each line) and its properties. The stored format is read in one place, by the model's
+// readGeoFeatures.
+using Feature = GeoFeature;
 
 // The features of stored data; the empty list when it is not a FeatureCollection. Polygons give
 // their outer ring, lines their points; other geometry types are skipped.
-std::vector<Feature> parseFeatures(const QByteArray& data);
+inline std::vector<Feature> parseFeatures(const QByteArray& data)
+{
+    return readGeoFeatures(data);
+}
 
 // Every ring of three or more points of the stored buildings, in frame metres.
 std::vector<Outline> buildingOutlines(const QByteArray& buildings, const GeoFrame& frame);

@@ -41,6 +41,12 @@ OSMImport::Result convertOK(JsonValue elements)
     return result ? *result : OSMImport::Result{};
 }
 
+// Stored properties as read back, in the plain form for comparing.
+JsonValue plain(const Json& value)
+{
+    return JsonValue::parse(value.dump());
+}
+
 int setCount(const CellMask& mask)
 {
     return std::accumulate(mask.begin(), mask.end(), 0);
@@ -171,15 +177,15 @@ TEST(GeoJSON, ConvertedDataReadsBack)
     ASSERT_EQ(buildings.size(), 1u);
     const std::vector<GeoPoint> ring{{40.0001, -75.0001}, {40.0001, -74.9999}, {40.0002, -74.9999}, {40.0001, -75.0001}};
     EXPECT_EQ(buildings[0].rings, std::vector<std::vector<GeoPoint>>{ring});
-    EXPECT_EQ(buildings[0].properties, (JsonValue{{"osm_id", 21}}));
+    EXPECT_EQ(plain(buildings[0].properties), (JsonValue{{"osm_id", 21}}));
     const auto streets = GeoJSON::parseFeatures(result.streets);
     ASSERT_EQ(streets.size(), 1u);
     EXPECT_EQ(streets[0].rings, (std::vector<std::vector<GeoPoint>>{{{40, -75.0004}, {40, -74.9996}}}));
-    EXPECT_EQ(streets[0].properties["name"], "Mill Road");
-    EXPECT_EQ(streets[0].properties["widthTag"], 18);
+    EXPECT_EQ(plain(streets[0].properties)["name"], "Mill Road");
+    EXPECT_EQ(plain(streets[0].properties)["widthTag"], 18);
     // Written again, the same bytes.
     EXPECT_EQ(GeoJSON::featureCollectionData({{"LineString", JsonValue::array({{-75.0004, 40.0}, {-74.9996, 40.0}}),
-                                               streets[0].properties}}),
+                                               plain(streets[0].properties)}}),
               result.streets);
 }
 
@@ -202,7 +208,7 @@ TEST(GeoJSON, ReadingSkipsWhatItCannotUse)
     EXPECT_EQ(features[1].rings.size(), 2u);
     EXPECT_EQ(features[1].rings[1], (std::vector<GeoPoint>{{5, 5}, {6, 6}}));
     EXPECT_EQ(features[2].rings, (std::vector<std::vector<GeoPoint>>{{{0, 0}}, {{4, 3}, {6, 5}}}));
-    EXPECT_EQ(features[2].properties, JsonValue::object());
+    EXPECT_TRUE(features[2].properties.empty());
     EXPECT_EQ(features[3].rings, (std::vector<std::vector<GeoPoint>>{{}}));
     EXPECT_EQ(features[4].rings, (std::vector<std::vector<GeoPoint>>{{}}));
 }
