@@ -200,6 +200,34 @@ TEST_F(HornPlanTest, ApplyFindsPolesByLabelThenByDistanceAndMovesHorns)
     EXPECT_EQ(polesOf(*context, site->id)->size(), 3u);
 }
 
+TEST_F(HornPlanTest, ApplyPutsEveryHornOnOneSharedModel)
+{
+    const Live<Site> site = addSite("S");
+    const Live<HornModel> first = addModel("First", 100);
+    context->modify(first, [](HornModel& m) { m.taps = {7.5, 15}; });
+    const Live<Pole> pole = placePole(site, "P", 1, 1);
+    aimHorn(pole, "A", std::nullopt, 0, 15, true, first);
+    aimHorn(pole, "B", std::nullopt, 0, 15, true, addModel("Second", 104));
+    const Live<HornModel> firstInStore = hornModelOf(*context, *hornsOfSite(site).front());
+    HornPlan plan;
+    plan.settings.sensitivityDB = 112;
+    plan.settings.hCoverageDeg = 120;
+    plan.settings.vCoverageDeg = 45;
+    plan.apply(*context, site);
+    const LiveList<Horn> horns = hornsOfSite(site);
+    ASSERT_EQ(horns.size(), 2u);
+    EXPECT_EQ(horns[0]->model, horns[1]->model);
+    EXPECT_NE(horns[0]->model, firstInStore->id);
+    const Live<HornModel> shared = hornModelOf(*context, *horns[0]);
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(shared->name, firstInStore->name);
+    EXPECT_EQ(shared->taps, firstInStore->taps);
+    EXPECT_EQ(shared->sensitivityDB, 112);
+    EXPECT_EQ(shared->hCoverageDeg, 120);
+    EXPECT_EQ(shared->vCoverageDeg, 45);
+    EXPECT_TRUE(firstInStore->sensitivityDB == 100 || firstInStore->sensitivityDB == 104);
+}
+
 TEST_F(HornPlanTest, HornWithoutPoleGoesToTheEmptyLabelOrNearZero)
 {
     const Live<Site> site = addSite("S");
