@@ -34,7 +34,8 @@ protected:
         return horn;
     }
 
-    // 'Tom & Jerry <East>' at 40 N 75 W.
+    // 'Tom & Jerry <East>' at 40 N 75 W. Poles share one height and horns one model and tilt, so
+    // the site-wide values do not hang on which pole or horn the store hands out first.
     Live<Site> fixtureSite()
     {
         const Live<HornModel> model = addModel("Paging horn", 110);
@@ -45,7 +46,7 @@ protected:
             s.ambientDB = 74;
             s.buildingLossDB = 10;
         });
-        const Live<Pole> z1 = placePole(site, "Z1", 40.0005, -75.0001, 22.5);
+        const Live<Pole> z1 = placePole(site, "Z1", 40.0005, -75.0001);
         aimHorn(z1, "Z1-1", "Zone 1", 0, 15, true, model);
         aimHorn(z1, "Z1-2", "Zone 1", 180, 7.5, false, model);
         const Live<Pole> z2 = placePole(site, "Z2", 40.0009, -75.0007);
