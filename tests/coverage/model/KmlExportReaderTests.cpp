@@ -145,10 +145,11 @@ TEST(KmlReader, CoordinatesAndGeometry)
         ASSERT_TRUE(parsed) << c.placemark;
         EXPECT_EQ(parsed->poles.size(), c.poles) << c.placemark;
         EXPECT_EQ(parsed->runs.size(), c.runs) << c.placemark;
-        if (c.poles)
+        if (c.poles) {
             EXPECT_EQ(parsed->poles[0].point, c.first) << c.placemark;
-        else if (c.runs)
+        } else if (c.runs) {
             EXPECT_EQ(parsed->runs[0].path[0], c.first) << c.placemark;
+        }
     }
 }
 

@@ -264,7 +264,6 @@ TEST_F(KmlImportTest, OwnHornLinesWithoutIdAndHornLists)
     const QMap<QString, QString> onP7{{"type", "horn"}, {"pole", "P7"}, {"aimDeg", "90"}};
     import(site, {"Doc", {p7, tall},
                   {line("plain name", {north(0), north(5)}, onP7), line("x", {north(0), north(5)}, {{"type", "horn"}, {"pole", "Q"}})}});
-    using V = std::vector<HornView>;
     // Both poles labelled P7 take the line; the second pole's horn numbering counts its own horns.
     auto poles = polesOfSite(site);
     ASSERT_EQ(poles.size(), 2u);

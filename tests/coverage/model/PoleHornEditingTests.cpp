@@ -93,7 +93,7 @@ TEST_F(EditingTest, NewLabelsNeverRepeatAnExistingOne)
     // All 27 letter labels taken, four poles in zone 3: the rule gives Z3-5, which exists.
     const Live<Site> zoned = addSite("Z");
     Live<Pole> last;
-    for (const std::string& label : {"Z3", "Z3a", "Z3b", "Z3c"})
+    for (const std::string label : {"Z3", "Z3a", "Z3b", "Z3c"})
         aimHorn(last = placePole(zoned, label, 1, 1), label + "-h", "Zone 3", 0);
     for (char c = 'd'; c <= 'z'; ++c)
         placePole(zoned, std::string("Z3") + c, 1, 1);
