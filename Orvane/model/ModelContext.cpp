@@ -283,12 +283,20 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
         if (seen.insert(object.get()).second)
             candidates.push_back(std::move(object));
     }
-    // Unsaved inserts and changes take part as they are now.
+    // Unsaved inserts and changes take part as they are now, after the stored rows, in the order
+    // they were inserted (stored rows by row id), so an unsorted fetch is the same every time.
+    std::vector<std::pair<const State::Meta*, std::shared_ptr<const void>>> unsaved;
     for (const auto& [p, object] : state_->pending) {
         const auto& m = state_->meta[p];
         if (m.entity == &entity && !m.deleted && seen.insert(p).second)
-            candidates.push_back(object);
+            unsaved.emplace_back(&m, object);
     }
+    std::sort(unsaved.begin(), unsaved.end(), [](const auto& a, const auto& b) {
+        return std::pair(a.first->insertSequence, a.first->rowId.value_or(0)) <
+               std::pair(b.first->insertSequence, b.first->rowId.value_or(0));
+    });
+    for (auto& [m, object] : unsaved)
+        candidates.push_back(std::move(object));
     std::erase_if(candidates, [&](const auto& o) { return !matches(entity, o.get(), where); });
 
     if (!order.empty()) {

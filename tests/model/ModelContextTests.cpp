@@ -86,6 +86,16 @@ TEST_F(ContextTest, OneLiveObjectPerRowAndFetchesSeeUnsavedWork)
     EXPECT_EQ(stored[1]->quickBoardSlot, 5);
 }
 
+TEST_F(ContextTest, UnsortedFetchListsUnsavedInsertsInInsertionOrder)
+{
+    auto stored = context->insert(announcement("Stored"));
+    ASSERT_TRUE(context->save());
+    std::vector<Live<Announcement>> expected{stored};
+    for (int i = 0; i < 40; ++i)
+        expected.push_back(context->insert(announcement("New " + std::to_string(i))));
+    EXPECT_EQ(context->fetch<Announcement>().value(), expected);
+}
+
 TEST_F(ContextTest, ObserversHearWhichAttributesChanged)
 {
     auto a = context->insert(announcement("Before"));
