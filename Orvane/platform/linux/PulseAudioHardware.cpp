@@ -59,9 +59,11 @@ std::map<std::string, std::string> readProperties(pa_proplist* list) {
     return out;
 }
 
-Endpoint fromSink(const pa_sink_info& i) {
+// Sinks and sources carry the same fields under the same names.
+template <typename Info>
+Endpoint fromInfo(const Info& i, bool isSink) {
     Endpoint e;
-    e.isSink = true;
+    e.isSink = isSink;
     e.index = i.index;
     e.name = i.name ? i.name : "";
     e.description = i.description ? i.description : "";
@@ -78,23 +80,11 @@ Endpoint fromSink(const pa_sink_info& i) {
     return e;
 }
 
+Endpoint fromSink(const pa_sink_info& i) { return fromInfo(i, true); }
+
 Endpoint fromSource(const pa_source_info& i) {
-    Endpoint e;
-    e.isSink = false;
-    e.index = i.index;
-    e.name = i.name ? i.name : "";
-    e.description = i.description ? i.description : "";
-    e.channels = i.channel_map.channels;
-    e.map = i.channel_map;
-    e.rate = i.sample_spec.rate;
-    e.latency = i.latency;
-    e.configuredLatency = i.configured_latency;
-    e.muted = i.mute != 0;
-    e.volume = i.volume;
+    Endpoint e = fromInfo(i, false);
     e.monitorOfSink = i.monitor_of_sink;
-    e.ownerModule = i.owner_module;
-    if (i.active_port && i.active_port->name) e.activePort = i.active_port->name;
-    e.properties = readProperties(i.proplist);
     return e;
 }
 
