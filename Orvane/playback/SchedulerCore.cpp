@@ -93,8 +93,9 @@ std::vector<SchedulerCore::Decision> SchedulerCore::decisions(std::span<const Cu
 
         // Too many to decide one by one. The recent ones come first: everything after
         // `recentAfter`. When even those are too many (a tolerance of many hours), the recent
-        // stretch is narrowed towards now until they fit.
-        TimePoint recentAfter = lateEdge && *lateEdge > start ? *lateEdge - kTick : start;
+        // stretch is narrowed towards now until they fit. The summary never reaches past `to`
+        // (a tolerance below zero would put the edge after it): what lies beyond is not due.
+        TimePoint recentAfter = lateEdge && *lateEdge > start ? std::min(*lateEdge - kTick, to) : start;
         Walk recent = walk(cue.recurrence, recentAfter, windowEnd, kOccurrenceLimit, calendar);
         if (recent.beyond) {
             TimePoint crowded = recentAfter;

@@ -250,6 +250,26 @@ TEST(SchedulerCore, BeyondTheLimitTheRecentOnesStillPlayAndTheRestIsSummarised)
     }
 }
 
+TEST(SchedulerCore, ASummaryNeverReachesPastTheLook)
+{
+    // Ten hours asleep with an every-minute cue, looked at two seconds before a minute: the
+    // occurrence just after the look is not due yet, whatever the tolerance says.
+    const std::vector<CueState> cues{everyMinute()};
+    const TimePoint from = day(1h, 59min, 58s), to = day(11h, 59min, 58s);
+    for (const double tolerance : {0.0, -5.0, -3600.0}) {
+        SCOPED_TRACE(tolerance);
+        SchedulerCore core;
+        core.lateTolerance = tolerance;
+        const Tally tally(core.decisions(cues, from, to, false, utc()));
+        EXPECT_EQ(tally.late, 500u);
+        EXPECT_EQ(tally.play, 0u);
+        ASSERT_EQ(tally.runs.size(), 1u);
+        EXPECT_EQ(tally.runs[0].at, day(10h, 20min));
+        EXPECT_LE(tally.runs[0].through, to);
+        EXPECT_GE(tally.runs[0].through, day(11h, 59min));
+    }
+}
+
 TEST(SchedulerCore, TheLimitIsPerCueAndStartsAboveFiveHundred)
 {
     // Every-minute cues looked at 20 s past the minute: n occurrences due for a gap of n minutes.
