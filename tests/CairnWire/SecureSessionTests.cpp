@@ -92,7 +92,9 @@ TEST(SecureSession, BoxesCarryTheirCounterBigEndian) {
     for (int i = 1; i <= 10; ++i) {
         const Bytes box = sealedBytes(*mac, M{M::LiveStop{}});
         EXPECT_GE(box.size(), SecureSession::kMinimumBoxBytes);
-        if (i == 1) EXPECT_EQ(toHex(Bytes(box.begin(), box.begin() + 8)), "0000000000000001");
+        if (i == 1) {
+            EXPECT_EQ(toHex(Bytes(box.begin(), box.begin() + 8)), "0000000000000001");
+        }
         if (i == 10) tenth = box;
     }
     EXPECT_EQ(toHex(Bytes(tenth.begin(), tenth.begin() + 8)), "000000000000000a");
