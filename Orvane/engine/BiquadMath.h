@@ -41,10 +41,11 @@ inline Phase phaseAt(double frequencyHz, double sampleRate = kDefaultSampleRate)
     return {std::cos(w), std::sin(w), std::cos(2.0 * w), std::sin(2.0 * w)};
 }
 
-// Bandwidth in octaves of a parametric band of quality q (q <= 0 means the widest band).
+// Bandwidth in octaves of a parametric band of quality q: 1/q, limited to 0.05 ... 5 octaves.
+// A q of 0 is the widest band; a negative q gives a negative 1/q and so the narrowest.
 inline double parametricBandwidthOctaves(double q)
 {
-    if (!(q > 0.0))
+    if (q == 0.0 || std::isnan(q))
         return kMaxBandwidthOctaves;
     return std::clamp(1.0 / q, kMinBandwidthOctaves, kMaxBandwidthOctaves);
 }

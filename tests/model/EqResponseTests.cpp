@@ -59,6 +59,7 @@ TEST(EqResponse, ParametersAreLimited) {
         {"q 0 is five octaves", {1, Kind::parametric, 1000, 6, 0, false}, {1, Kind::parametric, 1000, 6, 0.2, false}},
         {"q 0.1 is five octaves", {1, Kind::parametric, 1000, 6, 0.1, false}, {1, Kind::parametric, 1000, 6, 0.2, false}},
         {"q 100 is 0.05 octaves", {1, Kind::parametric, 1000, 6, 100, false}, {1, Kind::parametric, 1000, 6, 20, false}},
+        {"negative q is 0.05 octaves", {1, Kind::parametric, 1000, 6, -2, false}, {1, Kind::parametric, 1000, 6, 20, false}},
         {"pass q floor", {0, Kind::highPass, 500, 0, 0.05, false}, {0, Kind::highPass, 500, 0, 0.1, false}},
         {"shelves ignore q", {0, Kind::lowShelf, 500, 4, 3, false}, {0, Kind::lowShelf, 500, 4, 0.3, false}},
         {"passes ignore gain", {0, Kind::lowPass, 500, 9, 1, false}, {0, Kind::lowPass, 500, 0, 1, false}},
