@@ -4,6 +4,7 @@
 
 #include "Orvane/model/BuiltInChime.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,3 +42,9 @@ struct ChimeChoice {
 };
 
 } // namespace orvane
+
+// Hashes the chime string, which tells every two unequal choices apart.
+template <>
+struct std::hash<orvane::ChimeChoice> {
+    std::size_t operator()(const orvane::ChimeChoice& c) const { return std::hash<std::string>{}(c.raw()); }
+};

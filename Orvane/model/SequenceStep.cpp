@@ -1,5 +1,7 @@
 #include "Orvane/model/SequenceStep.h"
 
+#include "Orvane/model/RuleHash.h"
+
 namespace orvane {
 
 Json SequenceStep::toJson() const
@@ -60,6 +62,19 @@ JsonResult<std::vector<SequenceStep>> SequenceStep::arrayFromJson(const Json& ar
         steps.push_back(std::move(*step));
     }
     return steps;
+}
+
+std::size_t SequenceStep::hashValue() const
+{
+    std::size_t seed = 0;
+    rulehash::mix(seed, qHash(id));
+    rulehash::mix(seed, qHash(announcementID));
+    rulehash::mix(seed, start.hashValue());
+    rulehash::mix(seed, chimeRaw ? 1 : 0);
+    if (chimeRaw)
+        rulehash::mix(seed, std::hash<std::string>{}(*chimeRaw));
+    rulehash::mix(seed, std::hash<double>{}(gainDB == 0 ? 0.0 : gainDB));
+    return seed;
 }
 
 } // namespace orvane

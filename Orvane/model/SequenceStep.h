@@ -28,6 +28,13 @@ struct SequenceStep {
     static JsonResult<std::vector<SequenceStep>> arrayFromJson(const Json& array);
 
     bool operator==(const SequenceStep&) const = default;
+    // Every field in order; the chime adds a presence marker before its text.
+    std::size_t hashValue() const;
 };
 
 } // namespace orvane
+
+template <>
+struct std::hash<orvane::SequenceStep> {
+    std::size_t operator()(const orvane::SequenceStep& s) const noexcept { return s.hashValue(); }
+};

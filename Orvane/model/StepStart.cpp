@@ -1,5 +1,7 @@
 #include "Orvane/model/StepStart.h"
 
+#include "Orvane/model/RuleHash.h"
+
 namespace orvane {
 
 Json StepStart::toJson() const
@@ -43,6 +45,25 @@ JsonResult<StepStart> StepStart::fromJson(const Json& object)
     if (!minutes)
         return std::unexpected(minutes.error());
     return waitForGo(*minutes);
+}
+
+std::size_t StepStart::hashValue() const
+{
+    // 0.0 and -0.0 are equal, so they must hash alike.
+    auto mixDouble = [](std::size_t& seed, double v) { rulehash::mix(seed, std::hash<double>{}(v == 0 ? 0.0 : v)); };
+    std::size_t seed = 0;
+    rulehash::mix(seed, value.index());
+    if (const auto* a = std::get_if<AfterPrevious>(&value)) {
+        mixDouble(seed, a->gap);
+    } else if (const auto* c = std::get_if<Crossfade>(&value)) {
+        mixDouble(seed, c->seconds);
+    } else {
+        const auto& w = std::get<WaitForGo>(value);
+        rulehash::mix(seed, w.autoContinueMinutes ? 1 : 0);
+        if (w.autoContinueMinutes)
+            rulehash::mixInt(seed, *w.autoContinueMinutes);
+    }
+    return seed;
 }
 
 } // namespace orvane

@@ -4,7 +4,9 @@
 
 #include "Orvane/base/Json.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <variant>
 
@@ -34,6 +36,14 @@ struct StepStart {
     static JsonResult<StepStart> fromJson(const Json& object);
 
     bool operator==(const StepStart&) const = default;
+    // The case index, then the value; -0 hashes as 0, and the minutes of waitForGo add a
+    // presence marker first.
+    std::size_t hashValue() const;
 };
 
 } // namespace orvane
+
+template <>
+struct std::hash<orvane::StepStart> {
+    std::size_t operator()(const orvane::StepStart& s) const noexcept { return s.hashValue(); }
+};

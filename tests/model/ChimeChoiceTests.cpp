@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unordered_set>
 
 using namespace orvane;
 
@@ -88,4 +89,11 @@ TEST(ChimeChoice, CustomDisplayNamesAndEquality) {
     EXPECT_FALSE(ChimeChoice::none().isEmergencyTone());
     EXPECT_NE(ChimeChoice::custom("Chimes/A.caf"), ChimeChoice::custom("Chimes/a.caf"));
     EXPECT_NE(ChimeChoice::builtIn(BuiltInChime::twoTone), ChimeChoice::builtIn(BuiltInChime::singleBell));
+
+    // Hashing follows equality: the same choice twice is one entry, letter case tells paths apart.
+    std::unordered_set<ChimeChoice> set;
+    for (const char* text : {"builtin:twoTone", "builtin:twoTone", "none", "", "custom:a.caf", "custom:A.caf",
+                             "custom:builtin:twoTone"})
+        set.insert(ChimeChoice::parse(text));
+    EXPECT_EQ(set.size(), 5u);
 }

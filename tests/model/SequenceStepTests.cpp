@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 using namespace orvane;
 
@@ -63,6 +64,7 @@ TEST(StepStart, Equality) {
     EXPECT_NE(StepStart::waitForGo(), StepStart::waitForGo(0));
     EXPECT_NE(StepStart::afterPrevious(1), StepStart::crossfade(1));
     EXPECT_EQ(StepStart::afterPrevious(-0.0), StepStart::afterPrevious(0.0));
+    EXPECT_EQ(std::hash<StepStart>{}(StepStart::afterPrevious(-0.0)), std::hash<StepStart>{}(StepStart::afterPrevious(0.0)));
     const double nan = std::numeric_limits<double>::quiet_NaN();
     EXPECT_NE(StepStart::crossfade(nan), StepStart::crossfade(nan));
 }
@@ -124,4 +126,26 @@ TEST(SequenceStep, IdentityMattersForEquality) {
     b.id = QUuid::createUuid();
     EXPECT_NE(a, b);
     EXPECT_NE(SequenceStep{}.id, SequenceStep{}.id); // fresh identity for every new step
+}
+
+TEST(SequenceStep, HashesFollowEquality) {
+    const SequenceStep base{kStep, kAnnouncement, StepStart::waitForGo(), std::nullopt, 0};
+    auto with = [&](auto change) {
+        SequenceStep s = base;
+        change(s);
+        return s;
+    };
+    // Equal values collapse in a hashed set; each differing field keeps its own entry.
+    const std::unordered_set<SequenceStep> steps{
+        base,
+        with([](SequenceStep& s) { s.gainDB = -0.0; }), // equal to base
+        with([](SequenceStep& s) { s.chimeRaw = ""; }),
+        with([](SequenceStep& s) { s.chimeRaw = "none"; }),
+        with([](SequenceStep& s) { s.start = StepStart::waitForGo(0); }),
+        with([](SequenceStep& s) { s.start = StepStart::crossfade(0); }),
+        with([](SequenceStep& s) { s.announcementID = kStep; }),
+        with([](SequenceStep& s) { s.gainDB = 1; }),
+    };
+    EXPECT_EQ(steps.size(), 7u);
+    EXPECT_TRUE(steps.contains(with([](SequenceStep& s) { s.start = StepStart::waitForGo(0); })));
 }
