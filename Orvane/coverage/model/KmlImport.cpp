@@ -40,21 +40,6 @@ std::optional<QString> firstMatch(const char16_t* pattern, const QString& text)
     return QString(reinterpret_cast<const QChar*>(found.getBuffer()), found.length());
 }
 
-// Decimal digits of any script; none when a character is no digit or the value is too large.
-std::optional<std::int64_t> digitValue(const QString& piece)
-{
-    std::int64_t value = 0;
-    for (const char32_t c : piece.toUcs4()) {
-        const int d = QChar::digitValue(c);
-        if (d < 0)
-            return std::nullopt;
-        if (value > (std::numeric_limits<std::int64_t>::max() - d) / 10)
-            return std::nullopt;
-        value = value * 10 + d;
-    }
-    return value;
-}
-
 QString data(const QMap<QString, QString>& map, const char* key)
 {
     return map.value(QString::fromLatin1(key));
@@ -298,7 +283,8 @@ std::int64_t speakerCount(const QString& lowerText)
     auto finish = [&] {
         if (piece.isEmpty())
             return;
-        if (const auto n = digitValue(piece))
+        // Only ASCII digits read; a run of other numeric characters is skipped.
+        if (const auto n = parseDecimalInteger(piece))
             largest = std::max(largest.value_or(*n), *n);
         piece.clear();
     };

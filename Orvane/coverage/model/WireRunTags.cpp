@@ -15,7 +15,7 @@ namespace orvane {
 std::vector<RunTag> RunTag::tags(ModelContext& context, const Site& site)
 {
     constexpr double kNearPoleMeters = 3;
-    constexpr double kFeetPerMeter = 1 / 0.3048;
+    constexpr double kMetersPerFoot = 0.3048;
 
     std::vector<GeoPoint> poles;
     if (auto fetched = polesOf(context, site.id))
@@ -46,7 +46,7 @@ std::vector<RunTag> RunTag::tags(ModelContext& context, const Site& site)
         const std::vector<GeoPoint> path = wireRunPath(*k.run);
         double feet = 0;
         for (std::size_t i = 1; i < path.size(); ++i) {
-            feet += distanceMeters(path[i - 1].lat, path[i - 1].lon, path[i].lat, path[i].lon) * kFeetPerMeter;
+            feet += distanceMeters(path[i - 1].lat, path[i - 1].lon, path[i].lat, path[i].lon) / kMetersPerFoot;
             const GeoPoint& point = path[i];
             const bool tagged = i + 1 == path.size() || std::any_of(poles.begin(), poles.end(), [&](const GeoPoint& p) {
                                     return distanceMeters(p.lat, p.lon, point.lat, point.lon) < kNearPoleMeters;

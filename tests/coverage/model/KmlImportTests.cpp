@@ -106,6 +106,7 @@ TEST(KmlImportText, SpeakerCounts)
     const std::vector<std::pair<const char*, std::int64_t>> cases{
         {"2 speakers", 2}, {"corner 3spkr", 3}, {"4-6 horns", 6}, {"z2-1 2 horns", 2}, {"speaker", 1},
         {"tree", 1},       {"0 speakers", 0},   {"zone 2 - 4 horns south west", 4},   {"99999999999999999999 horns", 1},
+        {"\u0663 speakers", 1},
     };
     for (const auto& [text, count] : cases)
         EXPECT_EQ(kml::speakerCount(QString::fromUtf8(text)), count) << text;

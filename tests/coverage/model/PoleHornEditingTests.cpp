@@ -1,5 +1,6 @@
 #include "coverage/model/LayoutFixture.h"
 
+#include "Orvane/coverage/model/AmpLoad.h"
 #include "Orvane/coverage/model/HornPlan.h"
 #include "Orvane/coverage/model/PoleHornEditing.h"
 #include "Orvane/coverage/model/WireRunTags.h"
@@ -201,6 +202,13 @@ TEST_F(EditingTest, WireRunTagsAtPolesAndEnds)
     const double feetPerMeter = 1 / 0.3048;
     EXPECT_NEAR(tags[0].feet, 100 * feetPerMeter, 1e-3);
     EXPECT_NEAR(tags[2].feet, 202.9 * feetPerMeter, 1e-3);
+    // Exactly the running sum of each leg's metres divided by 0.3048.
+    const auto leg = [&](double from, double to) {
+        return distanceMeters(at(from).lat, at(from).lon, at(to).lat, at(to).lon) / 0.3048;
+    };
+    EXPECT_EQ(tags[0].feet, leg(500, 400.000001));
+    EXPECT_EQ(tags[2].feet, leg(0, 100) + leg(100, 150) + leg(150, 202.9));
+    EXPECT_EQ(tags[3].feet, leg(0, 100) + leg(100, 150) + leg(150, 202.9) + leg(202.9, 303) + leg(303, 400));
     EXPECT_EQ(tags[0].level, 0);
     EXPECT_EQ(tags[3].level, 1);  // the same spot at five decimals as the first run's end
     EXPECT_EQ(tags[1].level, 0);
