@@ -223,8 +223,9 @@ std::expected<void, IsolationController::Failure> IsolationController::applyLock
         for (const auto& u : devices) {
             const std::string label = hal_.nameOf(u);
             const auto device = AudioDevice::find(hw, u);
-            const auto owner = device ? hw.hogModeOwner(device->id) : HardwareResult<std::int32_t>();
-            if (!device || (!owner && owner.error() == audioStatus::unknownProperty)) {
+            const bool settable = device && hw.hasSettableHogMode(device->id);
+            const auto owner = settable ? hw.hogModeOwner(device->id) : HardwareResult<std::int32_t>();
+            if (!settable || (!owner && owner.error() == audioStatus::unknownProperty)) {
                 hogWarning_ = label + " does not support exclusive access; Level 1 only";
                 continue;
             }
@@ -579,7 +580,7 @@ void IsolationController::reassertDefaults() {
 HogStatus IsolationController::hogStatus(const std::string& uid) {
     AudioHardware& hw = hal_.hardware;
     const auto device = AudioDevice::find(hw, uid);
-    if (!device) return {HogStatus::Unsupported{}};
+    if (!device || !hw.hasSettableHogMode(device->id)) return {HogStatus::Unsupported{}};
     const auto owner = hw.hogModeOwner(device->id);
     if (!owner) {
         if (owner.error() == audioStatus::unknownProperty) return {HogStatus::Unsupported{}};

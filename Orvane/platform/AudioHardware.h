@@ -142,6 +142,8 @@ public:
     virtual HardwareResult<float> outputVolume(AudioObjectID device) = 0;
     virtual HardwareResult<void> setOutputVolume(AudioObjectID device, float volume) = 0;
 
+    // The device has the exclusive-access property ('oink') and it can be written.
+    virtual bool hasSettableHogMode(AudioObjectID device) = 0;
     // The exclusive-access owner's process id, -1 when free ('oink'). Writing -1 releases.
     virtual HardwareResult<std::int32_t> hogModeOwner(AudioObjectID device) = 0;
     virtual HardwareResult<void> setHogModeOwner(AudioObjectID device, std::int32_t pid) = 0;

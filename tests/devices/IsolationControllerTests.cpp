@@ -293,6 +293,8 @@ TEST_F(IsolationControllerTest, ExclusiveAccessThatCannotBeHadFallsBackToLevelOn
         {"no such property",
          [](test::IsolationScene& t) { t.hw.setFailure(HardwareCall::hogModeOwner, audioStatus::unknownProperty); },
          "PA Box does not support exclusive access; Level 1 only"},
+        {"a property that cannot be written", [](test::IsolationScene& t) { t.hw.setHogModeSettable(t.paBox, false); },
+         "PA Box does not support exclusive access; Level 1 only"},
         {"refused",
          [](test::IsolationScene& t) { t.hw.setFailure(HardwareCall::setHogModeOwner, audioStatus::illegalOperation); },
          "PA Box refused exclusive access; Level 1 only"},
@@ -673,6 +675,10 @@ TEST_F(IsolationControllerTest, HogRowReportsTheWorstZoneDevice) {
     hw.holdHogMode(hw.idOf("z2"), 412);
     EXPECT_EQ(c.hogCheck("pa"), std::pair(S::fail, std::string("Another app has it locked (process 412)")));
     EXPECT_EQ(HogStatus::overall({}), HogStatus{HogStatus::Ours{}});
+
+    pa.members.clear();
+    hw.setHogModeSettable(paBox, false);
+    EXPECT_EQ(c.hogCheck("pa"), std::pair(S::warn, std::string("This device can't be locked; Routing protection still applies")));
 }
 
 TEST_F(IsolationControllerTest, FocusRowWithoutBothShortcutsAsksForThem) {

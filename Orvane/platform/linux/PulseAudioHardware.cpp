@@ -670,6 +670,8 @@ HardwareResult<void> PulseAudioHardware::setOutputVolume(AudioObjectID device, f
     });
 }
 
+bool PulseAudioHardware::hasSettableHogMode(AudioObjectID) { return false; }
+
 HardwareResult<std::int32_t> PulseAudioHardware::hogModeOwner(AudioObjectID) {
     return std::unexpected(audioStatus::unknownProperty);
 }

@@ -50,6 +50,7 @@ public:
     HardwareResult<void> setOutputMute(AudioObjectID device, bool muted) override;
     HardwareResult<float> outputVolume(AudioObjectID device) override;
     HardwareResult<void> setOutputVolume(AudioObjectID device, float volume) override;
+    bool hasSettableHogMode(AudioObjectID device) override;
     HardwareResult<std::int32_t> hogModeOwner(AudioObjectID device) override;
     HardwareResult<void> setHogModeOwner(AudioObjectID device, std::int32_t pid) override;
     HardwareResult<AudioObjectID> createAggregate(const AggregateDescription& description) override;

@@ -52,6 +52,10 @@ void SimulatedAudioHardware::holdHogMode(AudioObjectID device, std::int32_t pid)
     if (auto* d = find(device)) d->hogOwner = pid;
 }
 
+void SimulatedAudioHardware::setHogModeSettable(AudioObjectID device, bool settable) {
+    if (auto* d = find(device)) d->hogModeSettable = settable;
+}
+
 void SimulatedAudioHardware::setFailure(HardwareCall call, OSStatus status, std::optional<AudioObjectID> object) {
     if (status == 0)
         failures_.erase({call, object});
@@ -231,6 +235,11 @@ HardwareResult<void> SimulatedAudioHardware::setOutputVolume(AudioObjectID id, f
     return {};
 }
 
+bool SimulatedAudioHardware::hasSettableHogMode(AudioObjectID id) {
+    const SimulatedDevice* d = find(id);
+    return d && d->hogModeSettable;
+}
+
 HardwareResult<std::int32_t> SimulatedAudioHardware::hogModeOwner(AudioObjectID id) {
     SIM_DEVICE(hogModeOwner, id);
     return d->hogOwner;
@@ -238,6 +247,7 @@ HardwareResult<std::int32_t> SimulatedAudioHardware::hogModeOwner(AudioObjectID 
 
 HardwareResult<void> SimulatedAudioHardware::setHogModeOwner(AudioObjectID id, std::int32_t pid) {
     SIM_DEVICE(setHogModeOwner, id);
+    if (!d->hogModeSettable) return std::unexpected(audioStatus::illegalOperation);
     // Only a free device can be taken, and only its owner can let it go.
     if (d->hogOwner != -1 && d->hogOwner != processID_) return std::unexpected(audioStatus::illegalOperation);
     if (pid != -1 && pid != processID_) return std::unexpected(audioStatus::illegalOperation);

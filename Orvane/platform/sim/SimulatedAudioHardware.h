@@ -29,6 +29,7 @@ struct SimulatedDevice {
     bool muted = false;
     float volume = 1.0f;
     std::int32_t hogOwner = -1;
+    bool hogModeSettable = true;
 };
 
 // The calls of AudioHardware, for recording and for scripted failures.
@@ -62,6 +63,8 @@ public:
     void setDefaultExternally(DefaultDeviceRole role, AudioObjectID device);
     // Another process takes (pid) or frees (-1) exclusive access.
     void holdHogMode(AudioObjectID device, std::int32_t pid);
+    // The device's exclusive-access property can (true) or cannot be written.
+    void setHogModeSettable(AudioObjectID device, bool settable);
     void setProcessID(std::int32_t pid) { processID_ = pid; }
 
     // Makes every later matching call fail with `status`: for one device, or for any object
@@ -97,6 +100,7 @@ public:
     HardwareResult<void> setOutputMute(AudioObjectID device, bool muted) override;
     HardwareResult<float> outputVolume(AudioObjectID device) override;
     HardwareResult<void> setOutputVolume(AudioObjectID device, float volume) override;
+    bool hasSettableHogMode(AudioObjectID device) override;
     HardwareResult<std::int32_t> hogModeOwner(AudioObjectID device) override;
     HardwareResult<void> setHogModeOwner(AudioObjectID device, std::int32_t pid) override;
     HardwareResult<AudioObjectID> createAggregate(const AggregateDescription& description) override;
