@@ -8,7 +8,8 @@ std::optional<std::string> runShortcutsTool(ShortcutsTool& tool, const std::vect
     if (!tool.isExecutable()) return std::nullopt;
     const ProcessResult result = tool.invoke(arguments);
     if (!result.succeeded()) return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    // Stateless: a sequence cut off at the end is an error, not something held for more input.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder(QByteArrayView(result.standardOutput.data(), qsizetype(result.standardOutput.size())));
     if (decoder.hasError()) return std::nullopt;
     return text.toStdString();

@@ -40,9 +40,11 @@ TEST(ShortcutsRunning, RunsOnlyInstalledShortcutsAndCountsOnlyAZeroStatus) {
     EXPECT_EQ(tool.runs(), (std::vector<std::string>{"Orvane Live", "Orvane Standby"})); // never started the third
     EXPECT_EQ(shortcuts.names(), (Names{"Orvane Live", "Orvane Standby"}));
 
-    tool.setListing(std::string("Orvane Live\n\xff\xfe\n"));
-    EXPECT_FALSE(runShortcutsTool(tool, {"list"})); // not UTF-8
-    EXPECT_TRUE(shortcuts.names().empty());
+    for (const std::string notUtf8 : {"Orvane Live\n\xff\xfe\n", "Orvane Live\nOrvane Standby \xC3"}) {
+        tool.setListing(notUtf8);
+        EXPECT_FALSE(runShortcutsTool(tool, {"list"})) << notUtf8;
+        EXPECT_TRUE(shortcuts.names().empty()) << notUtf8;
+    }
 
     tool.setExecutable(false);
     const auto before = tool.invocations().size();
