@@ -96,7 +96,9 @@ TEST(SnapshotStore, LivesInTheLibraryFolderAndTakesOverAnOlderFileOnlyWhenAlone)
         EXPECT_EQ(store.url, support / "Orvane" / "system-state.json");
         EXPECT_TRUE(fs::is_directory(support / "Orvane"));
         EXPECT_EQ(fs::exists(store.url) ? text(store.url) : std::string(), k.expected);
-        if (k.older) EXPECT_EQ(fs::exists(olderFile), k.olderStays);
+        if (k.older) {
+            EXPECT_EQ(fs::exists(olderFile), k.olderStays);
+        }
     }
 }
 
