@@ -3,15 +3,12 @@
 
 #include "Orvane/platform/SleepInhibitorChoice.h"
 #include "Orvane/platform/linux/LogindSleepInhibitor.h"
-#include "platform/PulseTestServer.h"
+#include "platform/PrivateBus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVirtualObject>
-#include <QProcess>
-#include <QSemaphore>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -47,56 +44,7 @@ public:
     int calls = 0;
 };
 
-// Runs the stand-in on its own connection and thread, so that the blocking call of the
-// inhibitor on the test's thread gets its answer.
-class ServiceThread final : public QThread {
-public:
-    ServiceThread(QString address, bool registerName) : address_(std::move(address)), registerName_(registerName) {
-        service.moveToThread(this);
-    }
-    ~ServiceThread() override {
-        quit();
-        wait();
-    }
-    void run() override {
-        {
-            QDBusConnection bus = QDBusConnection::connectToBus(address_, "fake-login-manager");
-            bus.registerVirtualObject("/org/freedesktop/login1", &service);
-            if (registerName_) bus.registerService("org.freedesktop.login1");
-            ready.release();
-            exec();
-            bus.unregisterObject("/org/freedesktop/login1");
-        }
-        QDBusConnection::disconnectFromBus("fake-login-manager");
-    }
-    FakeLoginManager service;
-    QSemaphore ready;
-
-private:
-    QString address_;
-    bool registerName_;
-};
-
-class LogindSleepInhibitorTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        test::coreApplication();
-        daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
-        if (!daemon.waitForStarted(10000)) GTEST_SKIP() << "no dbus-daemon";
-        while (!daemon.canReadLine() && daemon.waitForReadyRead(10000)) {}
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
-        ASSERT_FALSE(address.isEmpty());
-    }
-    void TearDown() override {
-        QDBusConnection::disconnectFromBus("inhibitor-client");
-        daemon.kill();
-        daemon.waitForFinished(10000);
-    }
-    QDBusConnection client() { return QDBusConnection::connectToBus(address, "inhibitor-client"); }
-
-    QProcess daemon;
-    QString address;
-};
+using LogindSleepInhibitorTest = test::PrivateBusTest;
 
 bool hungUp(int fd, int waitMs) {
     pollfd p{fd, POLLIN, 0};
@@ -106,9 +54,9 @@ bool hungUp(int fd, int waitMs) {
 }
 
 TEST_F(LogindSleepInhibitorTest, HoldsTheDescriptorWhileHeldAndClosesItOnRelease) {
-    ServiceThread thread(address, true);
-    thread.start();
-    thread.ready.acquire();
+    FakeLoginManager login;
+    test::ServiceThread thread(address, login, "/org/freedesktop/login1", "org.freedesktop.login1");
+    thread.startAndWait();
     {
         LogindSleepInhibitor inhibitor(client());
         const bool held = inhibitor.acquire();
@@ -117,11 +65,11 @@ TEST_F(LogindSleepInhibitorTest, HoldsTheDescriptorWhileHeldAndClosesItOnRelease
         EXPECT_TRUE(inhibitor.acquire());
         int readEnd;
         {
-            std::lock_guard lock(thread.service.mutex);
-            EXPECT_EQ(thread.service.calls, 1);
-            EXPECT_EQ(thread.service.arguments,
+            std::lock_guard lock(login.mutex);
+            EXPECT_EQ(login.calls, 1);
+            EXPECT_EQ(login.arguments,
                       (QVariantList{"idle:sleep", "Orvane", "Orvane is Live", "block"}));
-            readEnd = thread.service.readEnd;
+            readEnd = login.readEnd;
         }
         EXPECT_FALSE(hungUp(readEnd, 0));
 
