@@ -3,6 +3,7 @@
 #include "Orvane/coverage/model/AimLine.h"
 #include "Orvane/coverage/model/AmpLoad.h"
 #include "Orvane/coverage/model/CoverageDerived.h"
+#include "Orvane/coverage/model/IcuText.h"
 #include "Orvane/coverage/model/TextRules.h"
 #include "Orvane/model/LocalizedCompare.h"
 
@@ -23,22 +24,6 @@ constexpr std::int64_t kNoZoneOrder = 999;
 // A name that claims more speakers than any pole carries is read as this many, so a typing
 // slip in a foreign file cannot flood the map with horns.
 constexpr std::int64_t kMostSpeakers = 1000;
-
-std::optional<QString> firstMatch(const char16_t* pattern, const QString& text)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(icu::UnicodeString(pattern), 0, status));
-    if (U_FAILURE(status))
-        return std::nullopt;
-    const icu::UnicodeString subject(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
-    std::unique_ptr<icu::RegexMatcher> matcher(compiled->matcher(subject, status));
-    if (U_FAILURE(status) || !matcher->find(status) || U_FAILURE(status))
-        return std::nullopt;
-    const icu::UnicodeString found = matcher->group(status);
-    if (U_FAILURE(status))
-        return std::nullopt;
-    return QString(reinterpret_cast<const QChar*>(found.getBuffer()), found.length());
-}
 
 QString data(const QMap<QString, QString>& map, const char* key)
 {

@@ -1,5 +1,7 @@
 #include "Orvane/coverage/model/TextRules.h"
 
+#include "Orvane/coverage/model/IcuText.h"
+
 #include <QList>
 #include <QStringList>
 
@@ -14,20 +16,6 @@
 #include <memory>
 
 namespace orvane {
-namespace {
-
-icu::UnicodeString toIcu(const QString& text)
-{
-    return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
-}
-
-QString fromIcu(const icu::UnicodeString& text)
-{
-    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
-}
-
-} // namespace
-
 bool isNumericCharacter(char32_t c)
 {
     return u_getIntPropertyValue(UChar32(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
