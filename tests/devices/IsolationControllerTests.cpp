@@ -320,7 +320,9 @@ TEST_F(IsolationControllerTest, ExclusiveAccessThatCannotBeHadFallsBackToLevelOn
         t.controller().standby("Operator");
         EXPECT_FALSE(t.controller().hogWarning());
         // Another process's hold is left alone.
-        if (k.name == std::string("held by another process")) EXPECT_EQ(t.hw.device(t.paBox)->hogOwner, 412);
+        if (k.name == std::string("held by another process")) {
+            EXPECT_EQ(t.hw.device(t.paBox)->hogOwner, 412);
+        }
     }
 }
 

@@ -124,8 +124,9 @@ TEST(DerivedProperties, WaveformSamplesAndHotTest)
         a.waveform = (bytes + QByteArray(2, '\0')).left(c.length);
         const auto samples = waveformSamples(a);
         ASSERT_EQ(samples.size(), c.samples) << c.length;
-        if (!samples.empty())
+        if (!samples.empty()) {
             EXPECT_EQ(samples[255], 1.0f);
+        }
     }
 
     struct Hot {

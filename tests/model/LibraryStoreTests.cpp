@@ -355,8 +355,9 @@ struct FormerFixture {
         }
         fs::rename(former() / "Orvane.store", former() / "Ludmere.store");
         for (const char* suffix : {"-wal", "-shm"}) {
-            if (withCompanions)
+            if (withCompanions) {
                 ASSERT_TRUE(writeFileAtomically(former() / (std::string("Ludmere.store") + suffix), ""));
+            }
         }
     }
 };
