@@ -1,7 +1,6 @@
 #include "CairnWire/RemoteMessage.h"
 #include "CairnWire/WireRead.h"
 
-#include <fmt/format.h>
 
 #include <array>
 
@@ -310,12 +309,8 @@ Json RemoteMessage::toJson() const {
 }
 
 WireResult<RemoteMessage> RemoteMessage::fromJson(const Json& json) {
-    auto found = oneCase(json, kCaseNames, "RemoteMessage");
-    if (!found) return std::unexpected(found.error());
-    std::size_t index = 0;
-    while (kCaseNames[index] != found->name) ++index;
-    auto c = readCase(index, *found->value);
-    if (!c) return std::unexpected(decodingError(fmt::format("RemoteMessage.{}", found->name), c.error().message));
+    auto c = readEnumeration<RemoteMessage::Case>(json, kCaseNames, "RemoteMessage", readCase);
+    if (!c) return std::unexpected(c.error());
     return RemoteMessage{std::move(*c)};
 }
 

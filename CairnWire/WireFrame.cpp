@@ -1,7 +1,6 @@
 #include "CairnWire/WireFrame.h"
 #include "CairnWire/WireRead.h"
 
-#include <fmt/format.h>
 
 #include <array>
 
@@ -109,12 +108,8 @@ Json WireFrame::toJson() const {
 }
 
 WireResult<WireFrame> WireFrame::fromJson(const Json& json) {
-    auto found = oneCase(json, kCaseNames, "WireFrame");
-    if (!found) return std::unexpected(found.error());
-    std::size_t index = 0;
-    while (kCaseNames[index] != found->name) ++index;
-    auto c = readCase(index, *found->value);
-    if (!c) return std::unexpected(decodingError(fmt::format("WireFrame.{}", found->name), c.error().message));
+    auto c = readEnumeration<WireFrame::Case>(json, kCaseNames, "WireFrame", readCase);
+    if (!c) return std::unexpected(c.error());
     return WireFrame{std::move(*c)};
 }
 
