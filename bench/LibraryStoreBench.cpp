@@ -1,8 +1,8 @@
 // Launch with a big show: open a library whose store holds 10,000 announcements, 2,000 cues
 // and 100,000 play log rows, and fetch the library lists the views start from.
 
-#include "Orvane/model/LibraryStore.h"
-#include "Orvane/model/PlaybackEvent.h"
+#include "Orvane/model/store/LibraryStore.h"
+#include "Orvane/model/entities/PlaybackEvent.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // Integrated loudness of ten minutes of 48 kHz stereo: our measurement beside libebur128.
 
-#include "Orvane/engine/Loudness.h"
+#include "Orvane/audio/Loudness.h"
 
 #include <benchmark/benchmark.h>
 #include <ebur128.h>

@@ -2,7 +2,7 @@
 // (up to 500 a cue). This times 500 such calls on the densest rule an editor can make: every
 // minute, all day.
 
-#include "Orvane/model/Recurrence.h"
+#include "Orvane/model/schedule/Recurrence.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // A show day of 2,000 cues decided by the scheduler core in one look over the whole day (a
 // computer that slept through it), and one firing of the schedule's timer with those cues.
 
-#include "Orvane/playback/SchedulerCore.h"
+#include "Orvane/playlogic/SchedulerCore.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,12 @@
-# orvane_library(NAME <target> LINKS <libs...>)
-# One static library from every .cpp in the calling folder.
+# orvane_library(NAME <target> [RECURSE] LINKS <libs...>)
+# One static library from every .cpp in the calling folder (and its subfolders with RECURSE).
 function(orvane_library)
-  cmake_parse_arguments(ARG "" "NAME" "LINKS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  cmake_parse_arguments(ARG "RECURSE" "NAME" "LINKS" ${ARGN})
+  set(glob GLOB)
+  if(ARG_RECURSE)
+    set(glob GLOB_RECURSE)
+  endif()
+  file(${glob} sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(${ARG_NAME} STATIC ${sources})
   target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_LINKS})

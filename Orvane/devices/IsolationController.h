@@ -20,10 +20,10 @@
 #include "Orvane/devices/ShortcutsRunning.h"
 #include "Orvane/devices/SnapshotStore.h"
 #include "Orvane/devices/SystemStateSnapshot.h"
-#include "Orvane/model/Calendar.h"
-#include "Orvane/model/IsolationLevel.h"
-#include "Orvane/model/LockdownOptions.h"
-#include "Orvane/model/SystemEventNote.h"
+#include "Orvane/model/schedule/Calendar.h"
+#include "Orvane/model/values/IsolationLevel.h"
+#include "Orvane/model/values/LockdownOptions.h"
+#include "Orvane/model/values/SystemEventNote.h"
 #include "Orvane/platform/CoreAudioError.h"
 
 #include <QObject>

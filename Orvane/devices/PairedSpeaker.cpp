@@ -1,6 +1,6 @@
 #include "Orvane/devices/PairedSpeaker.h"
 
-#include "Orvane/model/LocalizedCompare.h"
+#include "Orvane/model/text/LocalizedCompare.h"
 #include "Orvane/platform/BluetoothDevices.h"
 
 #include <QObject>

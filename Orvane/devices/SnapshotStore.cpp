@@ -1,7 +1,7 @@
 #include "Orvane/devices/SnapshotStore.h"
 
 #include "Orvane/base/FileIO.h"
-#include "Orvane/model/LibraryStore.h"
+#include "Orvane/model/store/LibraryStore.h"
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>

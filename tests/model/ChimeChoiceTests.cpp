@@ -1,4 +1,4 @@
-#include "Orvane/model/ChimeChoice.h"
+#include "Orvane/model/values/ChimeChoice.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "LibraryFixture.h"
 
-#include "Orvane/model/DeletionImpact.h"
+#include "Orvane/model/store/DeletionImpact.h"
 
 namespace orvane {
 namespace {

@@ -3,18 +3,18 @@
 
 #include "StoreTestSupport.h"
 
-#include "Orvane/model/Announcement.h"
-#include "Orvane/model/Cue.h"
-#include "Orvane/model/DerivedProperties.h"
-#include "Orvane/model/GenerationRecipe.h"
-#include "Orvane/model/OutputProfile.h"
-#include "Orvane/model/PlaySequence.h"
-#include "Orvane/model/ProcessingChain.h"
-#include "Orvane/model/Recurrence.h"
-#include "Orvane/model/SequenceStep.h"
-#include "Orvane/model/StoreConnection.h"
-#include "Orvane/model/ZoneOutput.h"
-#include "Orvane/model/ZoneSound.h"
+#include "Orvane/model/entities/Announcement.h"
+#include "Orvane/model/entities/Cue.h"
+#include "Orvane/model/entities/DerivedProperties.h"
+#include "Orvane/model/values/GenerationRecipe.h"
+#include "Orvane/model/entities/OutputProfile.h"
+#include "Orvane/model/entities/PlaySequence.h"
+#include "Orvane/model/sound/ProcessingChain.h"
+#include "Orvane/model/schedule/Recurrence.h"
+#include "Orvane/model/values/SequenceStep.h"
+#include "Orvane/model/store/StoreConnection.h"
+#include "Orvane/model/entities/ZoneOutput.h"
+#include "Orvane/model/sound/ZoneSound.h"
 
 #include <cmath>
 #include <cstring>

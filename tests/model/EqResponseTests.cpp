@@ -1,6 +1,6 @@
-#include "Orvane/model/EqResponse.h"
+#include "Orvane/model/sound/EqResponse.h"
 
-#include "Orvane/engine/BiquadMath.h"
+#include "Orvane/base/BiquadMath.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Orvane/model/GenerationRecipe.h"
+#include "Orvane/model/values/GenerationRecipe.h"
 
 #include <gtest/gtest.h>
 

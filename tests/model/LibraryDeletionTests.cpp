@@ -3,9 +3,9 @@
 
 #include "LibraryFixture.h"
 
-#include "Orvane/model/ChimeChoice.h"
-#include "Orvane/model/DerivedProperties.h"
-#include "Orvane/model/LibraryDeletion.h"
+#include "Orvane/model/values/ChimeChoice.h"
+#include "Orvane/model/entities/DerivedProperties.h"
+#include "Orvane/model/store/LibraryDeletion.h"
 
 namespace orvane {
 namespace {

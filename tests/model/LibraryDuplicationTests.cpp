@@ -3,8 +3,8 @@
 
 #include "LibraryFixture.h"
 
-#include "Orvane/model/DerivedProperties.h"
-#include "Orvane/model/LibraryDeletion.h"
+#include "Orvane/model/entities/DerivedProperties.h"
+#include "Orvane/model/store/LibraryDeletion.h"
 
 namespace orvane {
 namespace {

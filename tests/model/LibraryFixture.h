@@ -7,9 +7,9 @@
 #include "Orvane/base/Clock.h"
 #include "Orvane/base/FileIO.h"
 #include "Orvane/base/Json.h"
-#include "Orvane/model/LibraryStore.h"
-#include "Orvane/model/SequenceStep.h"
-#include "Orvane/model/SystemEvent.h"
+#include "Orvane/model/store/LibraryStore.h"
+#include "Orvane/model/values/SequenceStep.h"
+#include "Orvane/model/entities/SystemEvent.h"
 
 #include <algorithm>
 #include <chrono>

@@ -5,10 +5,10 @@
 #include "StoreTestSupport.h"
 
 #include "Orvane/base/Defaults.h"
-#include "Orvane/model/DerivedProperties.h"
-#include "Orvane/model/LibraryStore.h"
-#include "Orvane/model/PlaybackEvent.h"
-#include "Orvane/model/SequenceStep.h"
+#include "Orvane/model/entities/DerivedProperties.h"
+#include "Orvane/model/store/LibraryStore.h"
+#include "Orvane/model/entities/PlaybackEvent.h"
+#include "Orvane/model/values/SequenceStep.h"
 
 #include <QDateTime>
 

@@ -1,4 +1,4 @@
-#include "Orvane/model/LockdownOptions.h"
+#include "Orvane/model/values/LockdownOptions.h"
 
 #include <gtest/gtest.h>
 

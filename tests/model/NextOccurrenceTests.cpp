@@ -1,7 +1,7 @@
 // The next play of a schedule rule, in pinned time zones. Expected plays are wall-clock times
 // with their UTC offset, so each case reads as the operator would see it.
 
-#include "Orvane/model/Recurrence.h"
+#include "Orvane/model/schedule/Recurrence.h"
 
 #include "model/RuleTestTimes.h"
 

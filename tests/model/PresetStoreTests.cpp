@@ -1,4 +1,4 @@
-#include "Orvane/model/PresetStore.h"
+#include "Orvane/model/sound/PresetStore.h"
 
 #include "Orvane/base/FileIO.h"
 #include "Orvane/base/SystemLog.h"

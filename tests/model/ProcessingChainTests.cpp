@@ -1,5 +1,5 @@
-#include "Orvane/model/EqResponse.h"
-#include "Orvane/model/ProcessingChain.h"
+#include "Orvane/model/sound/EqResponse.h"
+#include "Orvane/model/sound/ProcessingChain.h"
 
 #include <gtest/gtest.h>
 

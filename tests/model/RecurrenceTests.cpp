@@ -1,6 +1,6 @@
 // Schedule rule values: equality, hashing, ordering of times, and the stored JSON form.
 
-#include "Orvane/model/Recurrence.h"
+#include "Orvane/model/schedule/Recurrence.h"
 
 #include "model/RuleTestTimes.h"
 

@@ -1,7 +1,7 @@
 // One-line descriptions of schedule rules. The locale and the time zone are pinned; ICU's
 // English short times put a narrow no-break space (U+202F) before AM and PM.
 
-#include "Orvane/model/Recurrence.h"
+#include "Orvane/model/schedule/Recurrence.h"
 
 #include "model/RuleTestTimes.h"
 

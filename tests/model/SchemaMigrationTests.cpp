@@ -4,17 +4,17 @@
 
 #include "StoreTestSupport.h"
 
-#include "Orvane/model/Announcement.h"
-#include "Orvane/model/LegacyZone.h"
-#include "Orvane/model/ModelContext.h"
-#include "Orvane/model/PlaybackEvent.h"
-#include "Orvane/model/Pole.h"
-#include "Orvane/model/Site.h"
-#include "Orvane/model/SystemEvent.h"
-#include "Orvane/model/StoreConnection.h"
-#include "Orvane/model/WireRun.h"
-#include "Orvane/model/ZoneOutput.h"
-#include "Orvane/model/ZoneTarget.h"
+#include "Orvane/model/entities/Announcement.h"
+#include "Orvane/model/entities/LegacyZone.h"
+#include "Orvane/model/store/ModelContext.h"
+#include "Orvane/model/entities/PlaybackEvent.h"
+#include "Orvane/model/entities/Pole.h"
+#include "Orvane/model/entities/Site.h"
+#include "Orvane/model/entities/SystemEvent.h"
+#include "Orvane/model/store/StoreConnection.h"
+#include "Orvane/model/entities/WireRun.h"
+#include "Orvane/model/entities/ZoneOutput.h"
+#include "Orvane/model/zones/ZoneTarget.h"
 
 #include <map>
 

@@ -1,4 +1,4 @@
-#include "Orvane/model/SequenceStep.h"
+#include "Orvane/model/values/SequenceStep.h"
 
 #include <gtest/gtest.h>
 

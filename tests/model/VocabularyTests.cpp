@@ -1,11 +1,11 @@
 // The stored vocabularies: every word reads back to its own case, matching is exact.
-#include "Orvane/model/IsolationLevel.h"
-#include "Orvane/model/ItemKind.h"
-#include "Orvane/model/PlayOutcome.h"
-#include "Orvane/model/PlayTrigger.h"
-#include "Orvane/model/ProcessingChain.h"
-#include "Orvane/model/SourceKind.h"
-#include "Orvane/model/SystemEventNote.h"
+#include "Orvane/model/values/IsolationLevel.h"
+#include "Orvane/model/values/ItemKind.h"
+#include "Orvane/model/values/PlayOutcome.h"
+#include "Orvane/model/values/PlayTrigger.h"
+#include "Orvane/model/sound/ProcessingChain.h"
+#include "Orvane/model/values/SourceKind.h"
+#include "Orvane/model/values/SystemEventNote.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 
 #include "LibraryFixture.h"
 
-#include "Orvane/model/ActiveZone.h"
-#include "Orvane/model/DerivedProperties.h"
-#include "Orvane/model/ZoneHost.h"
-#include "Orvane/model/ZoneRoute.h"
-#include "Orvane/model/ZoneSource.h"
+#include "Orvane/model/zones/ActiveZone.h"
+#include "Orvane/model/entities/DerivedProperties.h"
+#include "Orvane/model/zones/ZoneHost.h"
+#include "Orvane/model/zones/ZoneRoute.h"
+#include "Orvane/model/zones/ZoneSource.h"
 
 #include <unordered_set>
 

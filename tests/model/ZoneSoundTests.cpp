@@ -1,4 +1,4 @@
-#include "Orvane/model/ZoneSound.h"
+#include "Orvane/model/sound/ZoneSound.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "Orvane/base/Json.h"
 #include "Orvane/coverage/model/CoverageDerived.h"
 #include "Orvane/coverage/model/SiteValues.h"
-#include "Orvane/model/LocalizedCompare.h"
+#include "Orvane/model/text/LocalizedCompare.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -9,12 +9,12 @@
 // model; horn models are never deleted with horns or sites. A reference to a record that is
 // gone reads as none.
 
-#include "Orvane/model/Horn.h"
-#include "Orvane/model/HornModel.h"
-#include "Orvane/model/ModelContext.h"
-#include "Orvane/model/Pole.h"
-#include "Orvane/model/Site.h"
-#include "Orvane/model/WireRun.h"
+#include "Orvane/model/entities/Horn.h"
+#include "Orvane/model/entities/HornModel.h"
+#include "Orvane/model/store/ModelContext.h"
+#include "Orvane/model/entities/Pole.h"
+#include "Orvane/model/entities/Site.h"
+#include "Orvane/model/entities/WireRun.h"
 
 #include <expected>
 #include <vector>

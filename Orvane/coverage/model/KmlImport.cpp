@@ -5,7 +5,7 @@
 #include "Orvane/coverage/model/CoverageDerived.h"
 #include "Orvane/coverage/model/IcuText.h"
 #include "Orvane/coverage/model/TextRules.h"
-#include "Orvane/model/LocalizedCompare.h"
+#include "Orvane/model/text/LocalizedCompare.h"
 
 #include <unicode/regex.h>
 #include <unicode/unistr.h>

@@ -6,7 +6,7 @@
 #include "Orvane/coverage/model/GeoFeatures.h"
 #include "Orvane/coverage/model/SiteValues.h"
 #include "Orvane/coverage/model/TextRules.h"
-#include "Orvane/model/LocalizedCompare.h"
+#include "Orvane/model/text/LocalizedCompare.h"
 
 #include <QStringList>
 

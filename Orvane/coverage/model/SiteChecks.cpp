@@ -4,7 +4,7 @@
 #include "Orvane/base/Json.h"
 #include "Orvane/coverage/model/CoverageChecks.h"
 #include "Orvane/coverage/model/SiteLoad.h"
-#include "Orvane/model/LocalizedCompare.h"
+#include "Orvane/model/text/LocalizedCompare.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "Orvane/coverage/model/CoverageDerived.h"
 #include "Orvane/coverage/model/TextRules.h"
-#include "Orvane/model/LocalizedCompare.h"
+#include "Orvane/model/text/LocalizedCompare.h"
 
 #include <QStringList>
 

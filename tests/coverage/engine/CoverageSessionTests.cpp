@@ -4,7 +4,7 @@
 #include "Orvane/coverage/engine/CoverageSession.h"
 #include "Orvane/coverage/engine/GeoJSON.h"
 #include "Orvane/coverage/model/CoverageDerived.h"
-#include "Orvane/model/StoreConnection.h"
+#include "Orvane/model/store/StoreConnection.h"
 #include "TestApplication.h"
 
 #include <QTest>

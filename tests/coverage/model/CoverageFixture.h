@@ -4,7 +4,7 @@
 
 #include "Orvane/coverage/model/CoverageDerived.h"
 #include "Orvane/coverage/model/CoverageRelations.h"
-#include "Orvane/model/StoreConnection.h"
+#include "Orvane/model/store/StoreConnection.h"
 
 #include <gtest/gtest.h>
 

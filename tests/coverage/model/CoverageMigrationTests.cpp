@@ -6,9 +6,9 @@
 #include "Orvane/coverage/model/CoverageRelations.h"
 #include "Orvane/coverage/model/SiteChecks.h"
 #include "Orvane/coverage/model/SiteLoad.h"
-#include "Orvane/model/Schema.h"
-#include "Orvane/model/StoreConnection.h"
-#include "Orvane/model/StoreSql.h"
+#include "Orvane/model/store/Schema.h"
+#include "Orvane/model/store/StoreConnection.h"
+#include "Orvane/model/store/StoreSql.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

@@ -2,7 +2,7 @@
 
 #include "Orvane/coverage/model/KmlExport.h"
 #include "Orvane/coverage/model/KmlImport.h"
-#include "Orvane/model/LocalizedCompare.h"
+#include "Orvane/model/text/LocalizedCompare.h"
 
 #include <gmock/gmock.h>
 

@@ -1,0 +1,404 @@
+#include "Orvane/audio/AudioFileReader.h"
+
+#include "Orvane/base/SystemLog.h"
+
+#include <fmt/format.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/error.h>
+#include <libavutil/samplefmt.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <fstream>
+#include <string_view>
+#include <mutex>
+#include <new>
+#include <system_error>
+
+namespace orvane {
+
+using AudioFileLoader::LoadError;
+using Kind = LoadError::Kind;
+
+namespace {
+
+// The demuxers an operator's audio can need. Playlists and other formats that open further
+// files or URLs are not among them.
+constexpr const char* kAudioDemuxers = "wav,w64,aiff,caf,flac,mp3,mov,ogg,aac";
+
+// Lossy decoders may add or drop up to a few codec frames at the ends (priming, padding), so a
+// stated length is only held to within this slack.
+constexpr std::uint64_t kLossySlackFrames = 8192;
+
+std::string ffmpegText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+LoadError fail(Kind kind, std::string detail) { return LoadError{kind, std::move(detail)}; }
+
+// FFmpeg's own complaints about a file (its errors, not its chatter) go to the system log.
+void logFromFFmpeg(void* context, int level, const char* format, va_list arguments)
+{
+    if (level > AV_LOG_ERROR)
+        return;
+    thread_local int printPrefix = 1;
+    char line[1024];
+    if (av_log_format_line2(context, level, format, arguments, line, sizeof line, &printPrefix) < 0)
+        return;
+    std::string_view text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.remove_suffix(1);
+    if (!text.empty())
+        systemLog("ffmpeg", text);
+}
+
+void routeFFmpegLog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_callback(logFromFFmpeg); });
+}
+
+// Appends frames of any FFmpeg sample format to float planes.
+template <typename Sample, typename Convert>
+void appendSamples(const AVFrame& frame, bool planar, std::vector<std::vector<float>>& planes, std::size_t offset,
+                   Convert convert)
+{
+    const int channels = static_cast<int>(planes.size());
+    const int count = frame.nb_samples;
+    for (int c = 0; c < channels; ++c) {
+        float* out = planes[c].data() + offset;
+        if (planar) {
+            const auto* in = reinterpret_cast<const Sample*>(frame.extended_data[c]);
+            for (int i = 0; i < count; ++i)
+                out[i] = convert(in[i]);
+        } else {
+            const auto* in = reinterpret_cast<const Sample*>(frame.extended_data[0]) + c;
+            for (int i = 0; i < count; ++i)
+                out[i] = convert(in[static_cast<std::size_t>(i) * channels]);
+        }
+    }
+}
+
+bool appendFrame(const AVFrame& frame, std::vector<std::vector<float>>& planes, std::size_t offset)
+{
+    const auto format = static_cast<AVSampleFormat>(frame.format);
+    const bool planar = av_sample_fmt_is_planar(format) != 0;
+    switch (av_get_packed_sample_fmt(format)) {
+    case AV_SAMPLE_FMT_U8:
+        appendSamples<std::uint8_t>(frame, planar, planes, offset,
+                                    [](std::uint8_t v) { return (static_cast<float>(v) - 128.0f) / 128.0f; });
+        return true;
+    case AV_SAMPLE_FMT_S16:
+        appendSamples<std::int16_t>(frame, planar, planes, offset,
+                                    [](std::int16_t v) { return static_cast<float>(v) / 32768.0f; });
+        return true;
+    case AV_SAMPLE_FMT_S32:
+        appendSamples<std::int32_t>(frame, planar, planes, offset,
+                                    [](std::int32_t v) { return static_cast<float>(v / 2147483648.0); });
+        return true;
+    case AV_SAMPLE_FMT_S64:
+        appendSamples<std::int64_t>(frame, planar, planes, offset,
+                                    [](std::int64_t v) { return static_cast<float>(v / 9223372036854775808.0); });
+        return true;
+    // Float files can hold NaN or infinity, which no later stage would survive: they read as 0.
+    case AV_SAMPLE_FMT_FLT:
+        appendSamples<float>(frame, planar, planes, offset, [](float v) { return std::isfinite(v) ? v : 0.0f; });
+        return true;
+    case AV_SAMPLE_FMT_DBL:
+        appendSamples<double>(frame, planar, planes, offset, [](double v) {
+            const auto f = static_cast<float>(v);
+            return std::isfinite(f) ? f : 0.0f;
+        });
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Where a WAV or CAF file says its sample data begins and how many bytes it holds, when it
+// says so. Writers that could not go back to fill in the size leave a placeholder (0 or nearly
+// 2^31 and more in WAV, -1 in CAF): those files are read to their end and are not judged.
+struct DataChunk {
+    std::uint64_t offset = 0;
+    std::uint64_t bytes = 0;
+};
+
+std::optional<DataChunk> declaredDataChunk(const std::filesystem::path& file, std::string_view container)
+{
+    constexpr std::size_t kHeaderBytes = 1 << 16;
+    std::ifstream in(file, std::ios::binary);
+    std::string head(kHeaderBytes, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    auto byteAt = [&](std::size_t at) { return static_cast<std::uint64_t>(static_cast<unsigned char>(head[at])); };
+
+    if (container == "wav" && head.size() >= 12 && head.compare(0, 4, "RIFF") == 0 && head.compare(8, 4, "WAVE") == 0) {
+        for (std::size_t at = 12; at + 8 <= head.size();) {
+            const std::uint64_t size = byteAt(at + 4) | byteAt(at + 5) << 8 | byteAt(at + 6) << 16 | byteAt(at + 7) << 24;
+            if (head.compare(at, 4, "data") == 0) {
+                if (size == 0 || size >= 0x7FFFF000u)
+                    return std::nullopt;
+                return DataChunk{at + 8, size};
+            }
+            at += 8 + size + (size & 1);
+        }
+    }
+    if (container == "caf" && head.size() >= 8 && head.compare(0, 4, "caff") == 0) {
+        for (std::size_t at = 8; at + 12 <= head.size();) {
+            std::uint64_t size = 0;
+            for (std::size_t i = 0; i < 8; ++i)
+                size = size << 8 | byteAt(at + 4 + i);
+            if (head.compare(at, 4, "data") == 0) {
+                if (size == ~std::uint64_t{0})
+                    return std::nullopt;
+                return DataChunk{at + 12, size};
+            }
+            if (size > kHeaderBytes)
+                break;
+            at += 12 + size;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+struct AudioFileReader::State {
+    AVFormatContext* format = nullptr;
+    AVCodecContext* codec = nullptr;
+    int streamIndex = -1;
+    std::uint64_t fileBytes = 0;
+    std::optional<std::uint64_t> statedLength;
+    bool lossless = false;
+    bool consumed = false;
+
+    ~State()
+    {
+        avcodec_free_context(&codec);
+        avformat_close_input(&format);
+    }
+};
+
+AudioFileReader::AudioFileReader(std::unique_ptr<State> state) : state_(std::move(state)) {}
+AudioFileReader::AudioFileReader(AudioFileReader&&) noexcept = default;
+AudioFileReader& AudioFileReader::operator=(AudioFileReader&&) noexcept = default;
+AudioFileReader::~AudioFileReader() = default;
+
+std::expected<AudioFileReader, LoadError> AudioFileReader::open(const std::filesystem::path& file)
+{
+    routeFFmpegLog();
+    std::error_code error;
+    const auto status = std::filesystem::status(file, error);
+    if (!std::filesystem::exists(status))
+        return std::unexpected(fail(Kind::notFound, file.string()));
+    if (!std::filesystem::is_regular_file(status))
+        return std::unexpected(fail(Kind::unreadable, "not a regular file"));
+    const auto bytes = std::filesystem::file_size(file, error);
+    if (error)
+        return std::unexpected(fail(Kind::unreadable, error.message()));
+    if (bytes == 0)
+        return std::unexpected(fail(Kind::empty, "zero-byte file"));
+
+    auto state = std::make_unique<State>();
+    state->fileBytes = bytes;
+
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "format_whitelist", kAudioDemuxers, 0);
+    // The "file:" prefix keeps a path with a colon from being read as another protocol.
+    const std::string url = "file:" + file.string();
+    int rc = avformat_open_input(&state->format, url.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (rc < 0) {
+        if (rc == AVERROR(ENOENT))
+            return std::unexpected(fail(Kind::notFound, ffmpegText(rc)));
+        if (rc == AVERROR(EACCES) || rc == AVERROR(EIO) || rc == AVERROR(EISDIR) || rc == AVERROR(EPERM))
+            return std::unexpected(fail(Kind::unreadable, ffmpegText(rc)));
+        return std::unexpected(fail(Kind::notAudio, ffmpegText(rc)));
+    }
+    // A WAV or CAF whose sample data stops before the size its header gives has been cut short.
+    if (const auto chunk = declaredDataChunk(file, state->format->iformat->name);
+        chunk && chunk->offset + chunk->bytes > bytes) {
+        return std::unexpected(fail(Kind::damaged, fmt::format("{} of the {} data bytes the file states",
+                                                               bytes - std::min(bytes, chunk->offset), chunk->bytes)));
+    }
+    rc = avformat_find_stream_info(state->format, nullptr);
+    if (rc < 0)
+        return std::unexpected(fail(Kind::damaged, ffmpegText(rc)));
+
+    const AVCodec* decoder = nullptr;
+    rc = av_find_best_stream(state->format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    if (rc < 0 || decoder == nullptr)
+        return std::unexpected(fail(Kind::notAudio, ffmpegText(rc)));
+    state->streamIndex = rc;
+    AVStream* stream = state->format->streams[rc];
+
+    state->codec = avcodec_alloc_context3(decoder);
+    if (state->codec == nullptr)
+        return std::unexpected(fail(Kind::allocation, "decoder context"));
+    rc = avcodec_parameters_to_context(state->codec, stream->codecpar);
+    if (rc >= 0) {
+        state->codec->pkt_timebase = stream->time_base;
+        rc = avcodec_open2(state->codec, decoder, nullptr);
+    }
+    if (rc < 0)
+        return std::unexpected(fail(Kind::notAudio, ffmpegText(rc)));
+    const int rate = state->codec->sample_rate;
+    const int channels = state->codec->ch_layout.nb_channels;
+    if (rate <= 0 || channels <= 0)
+        return std::unexpected(fail(Kind::notAudio, "no sample rate or channels"));
+
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(state->codec->codec_id);
+    state->lossless = descriptor != nullptr && (descriptor->props & AV_CODEC_PROP_LOSSLESS) != 0 &&
+                      (descriptor->props & AV_CODEC_PROP_LOSSY) == 0;
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0 &&
+        state->format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
+        state->statedLength = static_cast<std::uint64_t>(
+            av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate}));
+    }
+    return AudioFileReader(std::move(state));
+}
+
+AudioFormat AudioFileReader::processingFormat() const
+{
+    return AudioFormat{static_cast<double>(state_->codec->sample_rate),
+                       static_cast<std::uint32_t>(state_->codec->ch_layout.nb_channels)};
+}
+
+std::uint64_t AudioFileReader::channelMask() const
+{
+    const AVChannelLayout& layout = state_->codec->ch_layout;
+    return layout.order == AV_CHANNEL_ORDER_NATIVE ? layout.u.mask : 0;
+}
+
+std::optional<std::uint64_t> AudioFileReader::statedLength() const { return state_->statedLength; }
+
+std::expected<AudioBuffer, LoadError> AudioFileReader::readAll()
+{
+    State& s = *state_;
+    if (s.consumed) {
+        if (av_seek_frame(s.format, s.streamIndex, 0, AVSEEK_FLAG_BACKWARD) < 0)
+            return std::unexpected(fail(Kind::unreadable, "cannot return to the start"));
+        avcodec_flush_buffers(s.codec);
+    }
+    s.consumed = true;
+
+    const AudioFormat format = processingFormat();
+    const int rate = s.codec->sample_rate;
+    const auto channels = static_cast<int>(format.channelCount);
+
+    std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(),
+                                                          [](AVPacket* p) { av_packet_free(&p); });
+    std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
+    if (!packet || !frame)
+        return std::unexpected(fail(Kind::allocation, "packet or frame"));
+
+    std::vector<std::vector<float>> planes;
+    std::uint64_t frames = 0;
+    try {
+        planes.resize(static_cast<std::size_t>(channels));
+        // Reserve what the file can plausibly hold: a stated length is believed only as far as
+        // the file's size goes, so a header claiming an absurd length reserves nothing absurd.
+        const std::uint64_t reserve = std::min<std::uint64_t>(s.statedLength.value_or(0), s.fileBytes);
+        for (auto& plane : planes)
+            plane.reserve(static_cast<std::size_t>(reserve));
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(fail(Kind::allocation, "reserving samples"));
+    }
+
+    // Takes every frame the decoder has ready; an error ends the read.
+    auto drain = [&]() -> std::expected<void, LoadError> {
+        for (;;) {
+            const int rc = avcodec_receive_frame(s.codec, frame.get());
+            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
+                return {};
+            if (rc < 0)
+                return std::unexpected(fail(Kind::damaged, ffmpegText(rc)));
+            const AVFrame& f = *frame;
+            if (f.sample_rate != rate || f.ch_layout.nb_channels != channels) {
+                av_frame_unref(frame.get());
+                return std::unexpected(fail(Kind::damaged, "the audio format changes inside the file"));
+            }
+            const auto count = static_cast<std::uint64_t>(std::max(f.nb_samples, 0));
+            if (frames + count > AudioBuffer::kMaxFrames) {
+                av_frame_unref(frame.get());
+                return std::unexpected(fail(Kind::tooLong, fmt::format("more than {} frames", frames)));
+            }
+            try {
+                for (auto& plane : planes)
+                    plane.resize(static_cast<std::size_t>(frames + count));
+            } catch (const std::bad_alloc&) {
+                av_frame_unref(frame.get());
+                return std::unexpected(fail(Kind::allocation, fmt::format("{} frames", frames + count)));
+            }
+            const bool known = appendFrame(f, planes, static_cast<std::size_t>(frames));
+            av_frame_unref(frame.get());
+            if (!known)
+                return std::unexpected(fail(Kind::converter, "unknown sample format"));
+            frames += count;
+        }
+    };
+
+    for (;;) {
+        int rc = av_read_frame(s.format, packet.get());
+        if (rc == AVERROR_EOF)
+            break;
+        if (rc < 0)
+            return std::unexpected(fail(rc == AVERROR(EIO) ? Kind::unreadable : Kind::damaged, ffmpegText(rc)));
+        if (packet->stream_index != s.streamIndex) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        rc = avcodec_send_packet(s.codec, packet.get());
+        while (rc == AVERROR(EAGAIN)) {
+            if (auto drained = drain(); !drained) {
+                av_packet_unref(packet.get());
+                return std::unexpected(drained.error());
+            }
+            rc = avcodec_send_packet(s.codec, packet.get());
+        }
+        av_packet_unref(packet.get());
+        if (rc < 0)
+            return std::unexpected(fail(Kind::damaged, ffmpegText(rc)));
+        if (auto drained = drain(); !drained)
+            return std::unexpected(drained.error());
+    }
+    avcodec_send_packet(s.codec, nullptr);
+    if (auto drained = drain(); !drained)
+        return std::unexpected(drained.error());
+
+    if (frames == 0)
+        return std::unexpected(fail(Kind::empty, "no frames decoded"));
+    if (s.statedLength) {
+        const std::uint64_t stated = *s.statedLength;
+        const std::uint64_t slack = s.lossless ? 0 : std::max<std::uint64_t>(kLossySlackFrames, stated / 50);
+        if (frames + slack < stated)
+            return std::unexpected(
+                fail(Kind::damaged, fmt::format("decoded {} of the {} frames the file states", frames, stated)));
+        // A lossy codec pads its last frame; the container's length says where the audio ends.
+        if (frames > stated && frames - stated <= slack) {
+            frames = stated;
+            for (auto& plane : planes)
+                plane.resize(static_cast<std::size_t>(frames));
+        }
+    }
+    // Give back a large unused reserve; keep it when memory is too short to move the samples.
+    try {
+        for (auto& plane : planes)
+            if (plane.capacity() - plane.size() > plane.size() / 8)
+                plane.shrink_to_fit();
+    } catch (const std::bad_alloc&) {
+    }
+    return AudioBuffer(format.sampleRate, std::move(planes));
+}
+
+} // namespace orvane

@@ -1,0 +1,45 @@
+#pragma once
+// Reads one audio file of any format FFmpeg decodes that the operator may bring (WAV, AIFF,
+// CAF, FLAC, MP3, AAC/M4A, Ogg) into deinterleaved float at the file's own rate and channel
+// count. Only local files are opened, and only through the audio demuxers: a path is never
+// taken as a URL or a playlist.
+
+#include "Orvane/audio/AudioBuffer.h"
+#include "Orvane/audio/AudioLoadError.h"
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace orvane {
+
+class AudioFileReader {
+public:
+    static std::expected<AudioFileReader, AudioFileLoader::LoadError> open(const std::filesystem::path& file);
+
+    AudioFileReader(AudioFileReader&&) noexcept;
+    AudioFileReader& operator=(AudioFileReader&&) noexcept;
+    ~AudioFileReader();
+
+    // The file's sample rate and channel count (samples are delivered as float).
+    AudioFormat processingFormat() const;
+    // The speaker positions of the channels as an FFmpeg channel mask; 0 when the file does
+    // not say.
+    std::uint64_t channelMask() const;
+    // The length in frames that the file states, when it states one it can be held to.
+    std::optional<std::uint64_t> statedLength() const;
+
+    // Decodes the whole file from its start. A file whose decoded audio falls short of its
+    // stated length is damaged; one longer than 32-bit frame counts is tooLong. Memory is
+    // reserved from what the file's size can hold, never from a stated length alone.
+    std::expected<AudioBuffer, AudioFileLoader::LoadError> readAll();
+
+private:
+    struct State;
+    explicit AudioFileReader(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+} // namespace orvane

@@ -1,0 +1,48 @@
+#pragma once
+// The EQ of a processing chain as a running filter: one biquad per active band, in list order,
+// then the EQ's global gain. Its response is the one eqResponseDB computes.
+//
+// Not thread-safe: configure it (setChain allocates) and run it (process never allocates) on
+// the same thread, or hand a configured filter over as a whole.
+
+#include "Orvane/base/BiquadMath.h"
+#include "Orvane/model/sound/EqResponse.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace orvane {
+
+class EQFilter {
+public:
+    explicit EQFilter(std::uint32_t channelCount = 2, double sampleRate = 48000);
+
+    // Takes the chain's bands, global gain and bypass; the filters' memory is kept for bands
+    // that stay where they were.
+    void setChain(const ProcessingChain& chain);
+    void setBands(const std::vector<ProcessingChain::EQBand>& bands, double globalGainDB, bool bypass);
+
+    // Filters `frames` frames of every channel in place (one pointer per channel).
+    void process(std::span<float* const> channels, std::uint32_t frames);
+
+    // Forgets the filters' memory (after a gap in the audio).
+    void reset();
+
+private:
+    struct State {
+        double z1 = 0, z2 = 0;
+    };
+    struct Stage {
+        biquad::Coefficients k; // normalised
+        std::vector<State> channels;
+    };
+
+    std::uint32_t channelCount_;
+    double sampleRate_;
+    bool bypass_ = false;
+    float gain_ = 1.0f;
+    std::vector<Stage> stages_;
+};
+
+} // namespace orvane

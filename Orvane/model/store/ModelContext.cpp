@@ -1,0 +1,448 @@
+#include "Orvane/model/store/ModelContext.h"
+
+#include "Orvane/model/text/LocalizedCompare.h"
+#include "Orvane/model/store/StoreSql.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace orvane {
+
+struct ModelContext::State {
+    struct Meta {
+        const ErasedEntity* entity = nullptr;
+        std::optional<std::int64_t> rowId;
+        bool inserted = false;
+        bool changed = false;
+        bool deleted = false;
+        std::uint64_t insertSequence = 0;
+    };
+    std::unordered_map<const void*, Meta> meta;
+    std::unordered_map<const ErasedEntity*, std::unordered_map<std::int64_t, std::weak_ptr<const void>>> rows;
+    // Strong references to every object with a pending insert, change or delete.
+    std::unordered_map<const void*, std::shared_ptr<const void>> pending;
+    std::uint64_t nextInsert = 1;
+};
+
+namespace {
+
+using State = ModelContext::State;
+
+// Objects forget their bookkeeping when the last reference goes, so an address that is reused
+// later never meets stale entries.
+std::shared_ptr<const void> makeTracked(const std::shared_ptr<State>& state, const ErasedEntity& entity, void* raw)
+{
+    std::weak_ptr<State> weak = state;
+    const ErasedEntity* e = &entity;
+    return std::shared_ptr<const void>(raw, [weak, e](const void* p) {
+        if (auto s = weak.lock()) {
+            if (auto it = s->meta.find(p); it != s->meta.end()) {
+                if (it->second.rowId) {
+                    auto& rows = s->rows[e];
+                    if (auto r = rows.find(*it->second.rowId); r != rows.end() && r->second.expired())
+                        rows.erase(r);
+                }
+                s->meta.erase(it);
+            }
+        }
+        e->destroy(const_cast<void*>(p));
+    });
+}
+
+int attributeIndex(const EntityShape& shape, const std::string& name)
+{
+    for (std::size_t i = 0; i < shape.attributes.size(); ++i)
+        if (shape.attributes[i].name == name)
+            return int(i);
+    return -1;
+}
+
+bool matches(const ErasedEntity& entity, const void* object, const std::vector<std::pair<int, const Condition*>>& where)
+{
+    for (const auto& [index, condition] : where) {
+        const AttributeValue v = entity.value(object, std::size_t(index));
+        if (condition->comparison == Comparison::equal) {
+            if (!(v == condition->value))
+                return false;
+        } else {
+            if (isAbsent(v) || v.index() != condition->value.index() || !(v < condition->value))
+                return false;
+        }
+    }
+    return true;
+}
+
+int compareValues(const AttributeValue& a, const AttributeValue& b)
+{
+    if (a < b)
+        return -1;
+    if (b < a)
+        return 1;
+    return 0;
+}
+
+} // namespace
+
+ModelContext::ModelContext(QSqlDatabase db) : db_(std::move(db)), state_(std::make_shared<State>()) {}
+
+ModelContext::~ModelContext() = default;
+
+std::shared_ptr<const void> ModelContext::insertErased(const ErasedEntity& entity, void* object)
+{
+    auto tracked = makeTracked(state_, entity, object);
+    auto& m = state_->meta[object];
+    m.entity = &entity;
+    m.inserted = true;
+    m.insertSequence = state_->nextInsert++;
+    state_->pending[object] = tracked;
+    return tracked;
+}
+
+void ModelContext::removeErased(const void* object)
+{
+    auto it = state_->meta.find(object);
+    if (it == state_->meta.end() || it->second.deleted)
+        return;
+    if (!it->second.rowId) {
+        // Never stored: forget it. The caller's reference keeps it alive as a detached object.
+        auto keep = state_->pending[object];
+        state_->pending.erase(object);
+        state_->meta.erase(it);
+        return;
+    }
+    it->second.deleted = true;
+    if (!state_->pending.contains(object)) {
+        const auto& rows = state_->rows[it->second.entity];
+        if (auto r = rows.find(*it->second.rowId); r != rows.end())
+            if (auto strong = r->second.lock())
+                state_->pending[object] = strong;
+    }
+}
+
+void ModelContext::changedErased(const std::shared_ptr<const void>& object, const std::string& entity,
+                                 std::vector<std::string> attributes)
+{
+    if (auto it = state_->meta.find(object.get()); it != state_->meta.end() && !it->second.deleted) {
+        if (!it->second.inserted)
+            it->second.changed = true;
+        state_->pending[object.get()] = object;
+    }
+    notify(ObjectChange{entity, object.get(), std::move(attributes)});
+}
+
+bool ModelContext::contains(const void* object) const
+{
+    auto it = state_->meta.find(object);
+    return it != state_->meta.end() && !it->second.deleted;
+}
+
+bool ModelContext::hasChanges() const
+{
+    return !state_->pending.empty();
+}
+
+int ModelContext::addObserver(Observer observer)
+{
+    const int token = nextObserver_++;
+    observers_[token] = std::move(observer);
+    return token;
+}
+
+void ModelContext::removeObserver(int token)
+{
+    observers_.erase(token);
+}
+
+void ModelContext::notify(const ObjectChange& change)
+{
+    const auto observers = observers_;  // an observer may remove itself
+    for (const auto& [token, observer] : observers)
+        observer(change);
+}
+
+std::expected<std::vector<std::shared_ptr<const void>>, StoreError>
+ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& request)
+{
+    const EntityShape& shape = *entity.shape;
+    std::vector<std::pair<int, const Condition*>> where;
+    for (const auto& c : request.where) {
+        const int index = attributeIndex(shape, c.attribute);
+        if (index < 0)
+            return std::unexpected(StoreError{"fetching " + shape.name + ": no attribute " + c.attribute});
+        where.emplace_back(index, &c);
+    }
+    std::vector<std::pair<int, const SortKey*>> order;
+    for (const auto& k : request.sortBy) {
+        const int index = attributeIndex(shape, k.attribute);
+        if (index < 0)
+            return std::unexpected(StoreError{"fetching " + shape.name + ": no attribute " + k.attribute});
+        order.emplace_back(index, &k);
+    }
+
+    QStringList columns{QStringLiteral("rowid")};
+    for (const auto& a : shape.attributes)
+        columns << sql::quoted(a.name);
+    const QString selectRows = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
+                               QStringLiteral(" FROM ") + sql::quoted(shape.name);
+    QString text = QStringLiteral("SELECT rowid FROM ") + sql::quoted(shape.name);
+    QStringList clauses;
+    QVariantList binds;
+    for (const auto& [index, c] : where) {
+        const auto& a = shape.attributes[std::size_t(index)];
+        if (isAbsent(c->value)) {
+            clauses << (c->comparison == Comparison::equal ? sql::quoted(a.name) + QStringLiteral(" IS NULL")
+                                                           : QStringLiteral("0"));
+            continue;
+        }
+        clauses << sql::quoted(a.name) + (c->comparison == Comparison::equal ? QStringLiteral(" = ?") : QStringLiteral(" < ?"));
+        binds << sql::toColumn(c->value, a.type);
+    }
+    if (!clauses.isEmpty())
+        text += QStringLiteral(" WHERE ") + clauses.join(QStringLiteral(" AND "));
+
+    // First the matching rows' ids; only rows without a live object are then read in full.
+    std::vector<std::int64_t> rowIds;
+    {
+        QSqlQuery q(db_);
+        q.setForwardOnly(true);
+        if (!q.prepare(text))
+            return std::unexpected(sql::errorOf(q, "fetching " + shape.name));
+        for (const auto& b : binds)
+            q.addBindValue(b);
+        if (!q.exec())
+            return std::unexpected(sql::errorOf(q, "fetching " + shape.name));
+        while (q.next())
+            rowIds.push_back(q.value(0).toLongLong());
+    }
+    auto& rows = state_->rows[&entity];
+    std::vector<std::shared_ptr<const void>> found(rowIds.size());
+    std::vector<std::size_t> missing;
+    for (std::size_t i = 0; i < rowIds.size(); ++i) {
+        if (auto r = rows.find(rowIds[i]); r != rows.end())
+            found[i] = r->second.lock();
+        if (!found[i])
+            missing.push_back(i);
+    }
+    std::vector<AttributeValue> values(shape.attributes.size());
+    auto decode = [&](QSqlQuery& q, const std::unordered_map<std::int64_t, std::size_t>& position) {
+        while (q.next()) {
+            const std::int64_t rowId = q.value(0).toLongLong();
+            const auto at = position.find(rowId);
+            if (at == position.end() || found[at->second])
+                continue;
+            for (std::size_t i = 0; i < shape.attributes.size(); ++i)
+                values[i] = sql::fromColumn(q.value(int(i) + 1), q.isNull(int(i) + 1), shape.attributes[i].type);
+            void* raw = entity.create(values);
+            auto object = makeTracked(state_, entity, raw);
+            auto& m = state_->meta[raw];
+            m.entity = &entity;
+            m.rowId = rowId;
+            rows[rowId] = object;
+            found[at->second] = std::move(object);
+        }
+    };
+    if (missing.size() > 64) {
+        // Many rows to read: one pass over the same selection.
+        std::unordered_map<std::int64_t, std::size_t> position;
+        for (std::size_t i : missing)
+            position[rowIds[i]] = i;
+        QSqlQuery q(db_);
+        q.setForwardOnly(true);
+        const QString full = clauses.isEmpty() ? selectRows : selectRows + QStringLiteral(" WHERE ") + clauses.join(QStringLiteral(" AND "));
+        if (!q.prepare(full))
+            return std::unexpected(sql::errorOf(q, "fetching " + shape.name));
+        for (const auto& b : binds)
+            q.addBindValue(b);
+        if (!q.exec())
+            return std::unexpected(sql::errorOf(q, "fetching " + shape.name));
+        decode(q, position);
+    } else {
+        for (std::size_t i : missing) {
+            QSqlQuery q(db_);
+            q.setForwardOnly(true);
+            if (!q.prepare(selectRows + QStringLiteral(" WHERE rowid = ?")))
+                return std::unexpected(sql::errorOf(q, "fetching " + shape.name));
+            q.addBindValue(qlonglong(rowIds[i]));
+            if (!q.exec())
+                return std::unexpected(sql::errorOf(q, "fetching " + shape.name));
+            decode(q, {{rowIds[i], i}});
+        }
+    }
+
+    std::vector<std::shared_ptr<const void>> candidates;
+    std::unordered_set<const void*> seen;
+    for (auto& object : found) {
+        if (!object)
+            continue;
+        if (auto m = state_->meta.find(object.get()); m != state_->meta.end() && m->second.deleted)
+            continue;
+        if (seen.insert(object.get()).second)
+            candidates.push_back(std::move(object));
+    }
+    // Unsaved inserts and changes take part as they are now, after the stored rows, in the order
+    // they were inserted (stored rows by row id), so an unsorted fetch is the same every time.
+    std::vector<std::pair<const State::Meta*, std::shared_ptr<const void>>> unsaved;
+    for (const auto& [p, object] : state_->pending) {
+        const auto& m = state_->meta[p];
+        if (m.entity == &entity && !m.deleted && seen.insert(p).second)
+            unsaved.emplace_back(&m, object);
+    }
+    std::sort(unsaved.begin(), unsaved.end(), [](const auto& a, const auto& b) {
+        return std::pair(a.first->insertSequence, a.first->rowId.value_or(0)) <
+               std::pair(b.first->insertSequence, b.first->rowId.value_or(0));
+    });
+    for (auto& [m, object] : unsaved)
+        candidates.push_back(std::move(object));
+    std::erase_if(candidates, [&](const auto& o) { return !matches(entity, o.get(), where); });
+
+    if (!order.empty()) {
+        std::vector<std::pair<std::vector<AttributeValue>, std::shared_ptr<const void>>> keyed;
+        keyed.reserve(candidates.size());
+        for (auto& o : candidates) {
+            std::vector<AttributeValue> keys;
+            for (const auto& [index, k] : order) {
+                AttributeValue v = entity.value(o.get(), std::size_t(index));
+                if (auto* text = std::get_if<std::string>(&v); text && k->localized)
+                    v = localizedSortKey(*text);  // compared byte by byte below
+                keys.push_back(std::move(v));
+            }
+            keyed.emplace_back(std::move(keys), std::move(o));
+        }
+        std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+            for (std::size_t i = 0; i < order.size(); ++i) {
+                const int c = compareValues(a.first[i], b.first[i]);
+                if (c != 0)
+                    return order[i].second->ascending ? c < 0 : c > 0;
+            }
+            return false;
+        });
+        candidates.clear();
+        for (auto& [keys, o] : keyed)
+            candidates.push_back(std::move(o));
+    }
+    if (request.limit && candidates.size() > *request.limit)
+        candidates.resize(*request.limit);
+    return candidates;
+}
+
+std::expected<void, StoreError> ModelContext::save()
+{
+    if (state_->pending.empty())
+        return {};
+
+    struct Work {
+        const void* object;
+        std::shared_ptr<const void> strong;
+        State::Meta meta;
+    };
+    std::vector<Work> deletes, updates, inserts;
+    for (const auto& [p, strong] : state_->pending) {
+        const auto& m = state_->meta[p];
+        if (m.deleted)
+            deletes.push_back({p, strong, m});
+        else if (m.inserted)
+            inserts.push_back({p, strong, m});
+        else if (m.changed)
+            updates.push_back({p, strong, m});
+    }
+    std::sort(inserts.begin(), inserts.end(),
+              [](const Work& a, const Work& b) { return a.meta.insertSequence < b.meta.insertSequence; });
+
+    if (!db_.transaction())
+        return std::unexpected(StoreError{"starting the save: " + db_.lastError().text().toStdString()});
+    auto fail = [this](StoreError e) -> std::expected<void, StoreError> {
+        db_.rollback();
+        return std::unexpected(std::move(e));
+    };
+
+    std::map<const ErasedEntity*, QSqlQuery> deleteQueries, updateQueries, insertQueries;
+    for (const auto& w : deletes) {
+        const EntityShape& shape = *w.meta.entity->shape;
+        auto [it, fresh] = deleteQueries.try_emplace(w.meta.entity, db_);
+        if (fresh && !it->second.prepare(QStringLiteral("DELETE FROM ") + sql::quoted(shape.name) +
+                                         QStringLiteral(" WHERE rowid = ?")))
+            return fail(sql::errorOf(it->second, "deleting from " + shape.name));
+        it->second.addBindValue(qlonglong(*w.meta.rowId));
+        if (!it->second.exec())
+            return fail(sql::errorOf(it->second, "deleting from " + shape.name));
+    }
+    for (const auto& w : updates) {
+        const EntityShape& shape = *w.meta.entity->shape;
+        auto [it, fresh] = updateQueries.try_emplace(w.meta.entity, db_);
+        if (fresh) {
+            QStringList sets;
+            for (const auto& a : shape.attributes)
+                sets << sql::quoted(a.name) + QStringLiteral(" = ?");
+            if (!it->second.prepare(QStringLiteral("UPDATE ") + sql::quoted(shape.name) + QStringLiteral(" SET ") +
+                                    sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE rowid = ?")))
+                return fail(sql::errorOf(it->second, "updating " + shape.name));
+        }
+        const auto values = w.meta.entity->values(w.object);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            it->second.addBindValue(sql::toColumn(values[i], shape.attributes[i].type));
+        it->second.addBindValue(qlonglong(*w.meta.rowId));
+        if (!it->second.exec())
+            return fail(sql::errorOf(it->second, "updating " + shape.name));
+    }
+    std::vector<std::int64_t> newRows;
+    for (const auto& w : inserts) {
+        const EntityShape& shape = *w.meta.entity->shape;
+        auto [it, fresh] = insertQueries.try_emplace(w.meta.entity, db_);
+        if (fresh) {
+            QStringList names, marks, updates;
+            for (const auto& a : shape.attributes) {
+                names << sql::quoted(a.name);
+                marks << QStringLiteral("?");
+                updates << sql::quoted(a.name) + QStringLiteral(" = excluded.") + sql::quoted(a.name);
+            }
+            QString text = QStringLiteral("INSERT INTO ") + sql::quoted(shape.name) + QStringLiteral(" (") +
+                           names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                           marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+            // A new object whose unique id is already stored updates that row.
+            if (shape.hasUniqueID())
+                text += QStringLiteral(" ON CONFLICT (\"id\") DO UPDATE SET ") + updates.join(QStringLiteral(", "));
+            text += QStringLiteral(" RETURNING rowid");
+            if (!it->second.prepare(text))
+                return fail(sql::errorOf(it->second, "inserting into " + shape.name));
+        }
+        const auto values = w.meta.entity->values(w.object);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            it->second.addBindValue(sql::toColumn(values[i], shape.attributes[i].type));
+        if (!it->second.exec() || !it->second.next())
+            return fail(sql::errorOf(it->second, "inserting into " + shape.name));
+        newRows.push_back(it->second.value(0).toLongLong());
+        it->second.finish();
+    }
+    deleteQueries.clear();
+    updateQueries.clear();
+    insertQueries.clear();
+    if (!db_.commit())
+        return fail(StoreError{"committing the save: " + db_.lastError().text().toStdString()});
+
+    // Written: the context now matches the store.
+    for (const auto& w : deletes) {
+        auto& rows = state_->rows[w.meta.entity];
+        if (auto r = rows.find(*w.meta.rowId); r != rows.end()) {
+            auto live = r->second.lock();
+            if (!live || live.get() == w.object)
+                rows.erase(r);
+        }
+        state_->meta.erase(w.object);
+    }
+    for (const auto& w : updates)
+        state_->meta[w.object].changed = false;
+    for (std::size_t i = 0; i < inserts.size(); ++i) {
+        auto& m = state_->meta[inserts[i].object];
+        m.inserted = false;
+        m.rowId = newRows[i];
+        state_->rows[m.entity][newRows[i]] = inserts[i].strong;
+    }
+    state_->pending.clear();
+    return {};
+}
+
+} // namespace orvane

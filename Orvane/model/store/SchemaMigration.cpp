@@ -1,0 +1,128 @@
+// Bringing an open store to the current schema version.
+//
+// The version that wrote a store is its SQLite user_version. A new, empty store is created at
+// the current version; an older one runs the stages from its version on, each creating new
+// tables and adding new columns with their initial values, and all of it (the new version
+// number included) commits as one transaction or not at all. Before committing, the tables
+// are checked against the current shapes, so a file that does not hold what its version says
+// is refused rather than half-read.
+
+#include "Orvane/model/store/Schema.h"
+#include "Orvane/model/store/StoreConnection.h"
+#include "Orvane/model/store/StoreSql.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <set>
+
+namespace orvane {
+namespace {
+
+std::expected<std::set<std::string>, StoreError> userTables(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'")))
+        return std::unexpected(sql::errorOf(q, "reading the store's tables"));
+    std::set<std::string> out;
+    while (q.next())
+        out.insert(q.value(0).toString().toStdString());
+    return out;
+}
+
+std::expected<void, StoreError> checkShapes(QSqlDatabase& db, const SchemaVersion& version)
+{
+    for (const auto& shape : version.models) {
+        QSqlQuery q(db);
+        // table_info takes the table name as a bound argument of the table-valued function.
+        q.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+        q.addBindValue(QString::fromStdString(shape.name));
+        if (!q.exec())
+            return std::unexpected(sql::errorOf(q, "checking table " + shape.name));
+        std::set<std::string> columns;
+        while (q.next())
+            columns.insert(q.value(0).toString().toStdString());
+        for (const auto& a : shape.attributes)
+            if (!columns.contains(a.name))
+                return std::unexpected(StoreError{"the store's table " + shape.name + " lacks the column " + a.name +
+                                                  " of version " + version.versionIdentifier});
+    }
+    return {};
+}
+
+std::expected<void, StoreError> runStages(QSqlDatabase& db, int from)
+{
+    if (from == 0) {
+        for (const auto& shape : OrvaneMigrationPlan::current().models)
+            if (auto r = sql::exec(db, sql::createTable(shape), "creating table " + shape.name); !r)
+                return r;
+    } else {
+        if (auto r = checkShapes(db, OrvaneMigrationPlan::schema(from)); !r)
+            return r;
+        for (const auto& stage : OrvaneMigrationPlan::stages()) {
+            if (stage.from < from)
+                continue;
+            for (const auto& shape : stage.newEntities)
+                if (auto r = sql::exec(db, sql::createTable(shape), "creating table " + shape.name); !r)
+                    return r;
+            for (const auto& added : stage.newAttributes)
+                if (auto r = sql::exec(db, sql::addColumn(added.entity, added.attribute),
+                                  "adding " + added.entity + "." + added.attribute.name);
+                    !r)
+                    return r;
+        }
+    }
+    if (auto r = checkShapes(db, OrvaneMigrationPlan::current()); !r)
+        return r;
+    return sql::exec(db, QStringLiteral("PRAGMA user_version = %1").arg(OrvaneMigrationPlan::kCurrentVersion),
+                "recording the schema version");
+}
+
+} // namespace
+
+std::expected<int, StoreError> storedSchemaVersion(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+        return std::unexpected(sql::errorOf(q, "reading the schema version"));
+    return q.value(0).toInt();
+}
+
+std::expected<int, StoreError> migrateToCurrentVersion(QSqlDatabase& db)
+{
+    const auto version = storedSchemaVersion(db);
+    if (!version)
+        return version;
+    const int from = *version;
+    if (from == OrvaneMigrationPlan::kCurrentVersion) {
+        if (auto r = checkShapes(db, OrvaneMigrationPlan::current()); !r)
+            return std::unexpected(r.error());
+        return from;
+    }
+    if (from > OrvaneMigrationPlan::kCurrentVersion || from < 0)
+        return std::unexpected(StoreError{"the store was written by schema version " + std::to_string(from) +
+                                          ", which this program does not know"});
+    if (from == 0) {
+        const auto tables = userTables(db);
+        if (!tables)
+            return std::unexpected(tables.error());
+        if (!tables->empty())
+            return std::unexpected(StoreError{"the store holds tables but no schema version"});
+    }
+    if (!db.transaction())
+        return std::unexpected(StoreError{"starting the migration: " + db.lastError().text().toStdString()});
+    if (auto r = runStages(db, from); !r) {
+        db.rollback();
+        return std::unexpected(StoreError{"migrating the store from version " + std::to_string(from) + ": " +
+                                          r.error().message});
+    }
+    if (!db.commit()) {
+        const std::string why = db.lastError().text().toStdString();
+        db.rollback();
+        return std::unexpected(StoreError{"committing the migration: " + why});
+    }
+    return from;
+}
+
+} // namespace orvane

@@ -1,0 +1,95 @@
+#include "AudioTestSupport.h"
+
+#include "Orvane/audio/EQFilter.h"
+#include "Orvane/model/sound/EqResponse.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace orvane {
+namespace {
+
+using Kind = ProcessingChain::EQBand::Kind;
+
+ProcessingChain::EQBand band(Kind kind, double frequency, double gainDB, double q, bool bypass = false)
+{
+    return ProcessingChain::EQBand{0, kind, frequency, gainDB, q, bypass};
+}
+
+double rmsOf(std::span<const float> samples)
+{
+    double sum = 0;
+    for (const float s : samples)
+        sum += static_cast<double>(s) * s;
+    return std::sqrt(sum / samples.size());
+}
+
+// Gain in dB that the filter gives a steady sine, measured after it has settled.
+double measuredGainDB(const ProcessingChain& chain, double frequency)
+{
+    // A whole number of cycles in the measured second keeps the RMS exact.
+    const std::size_t frames = 96000;
+    auto left = test::sine(frequency, 48000, frames, 0.25f);
+    auto right = left;
+    const double inputRMS = rmsOf(std::span(left).subspan(48000));
+    EQFilter filter(2, 48000);
+    filter.setChain(chain);
+    float* channels[] = {left.data(), right.data()};
+    // In uneven pieces, as a render callback would hand them over.
+    for (std::size_t start = 0; start < frames;) {
+        const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(start % 3 ? 512 : 333, frames - start));
+        float* at[] = {channels[0] + start, channels[1] + start};
+        filter.process(at, count);
+        start += count;
+    }
+    EXPECT_EQ(left, right);
+    return 20 * std::log10(rmsOf(std::span(left).subspan(48000)) / inputRMS);
+}
+
+TEST(EQFilter, SoundsAsTheResponseMathSays)
+{
+    ProcessingChain graphic;
+    graphic.eqBands = ProcessingChain::graphicBands({3, -4, 0, 6, -2, 4, -6}, 80.0);
+    graphic.eqGlobalGainDB = -1.5;
+    const struct {
+        const char* name;
+        std::vector<ProcessingChain::EQBand> bands;
+        double globalGainDB;
+    } cases[] = {
+        {"parametric +6 dB at 1 kHz", {band(Kind::parametric, 1000, 6, 1)}, 0},
+        {"low shelf +9 dB at 200 Hz", {band(Kind::lowShelf, 200, 9, 0.7)}, 0},
+        {"high shelf -6 dB at 6 kHz", {band(Kind::highShelf, 6000, -6, 0.7)}, 2},
+        {"high-pass at 120 Hz", {band(Kind::highPass, 120, 0, 0.7)}, 0},
+        {"low-pass at 8 kHz, q below the floor", {band(Kind::lowPass, 8000, 0, 0.05)}, 0},
+        {"bypassed band", {band(Kind::parametric, 1000, 12, 2, true)}, 0},
+        {"graphic EQ with low cut", graphic.eqBands, graphic.eqGlobalGainDB},
+    };
+    for (const auto& c : cases) {
+        ProcessingChain chain;
+        chain.eqBands = c.bands;
+        chain.eqGlobalGainDB = c.globalGainDB;
+        for (const double frequency : {50.0, 120.0, 250.0, 1000.0, 3000.0, 8000.0, 12000.0}) {
+            EXPECT_NEAR(measuredGainDB(chain, frequency), eqResponseDB(chain, frequency), 0.05)
+                << c.name << " at " << frequency << " Hz";
+        }
+    }
+}
+
+TEST(EQFilter, BypassedEQLeavesTheSamplesAlone)
+{
+    ProcessingChain chain;
+    chain.eqBands = {band(Kind::parametric, 1000, 12, 1)};
+    chain.eqGlobalGainDB = 3;
+    chain.eqBypass = true;
+    auto samples = test::sine(1000, 48000, 4800, 0.5f);
+    const auto original = samples;
+    EQFilter filter(1);
+    filter.setChain(chain);
+    float* channels[] = {samples.data()};
+    filter.process(channels, 4800);
+    EXPECT_EQ(samples, original);
+}
+
+} // namespace
+} // namespace orvane
