@@ -16,71 +16,98 @@
 namespace cairnwire::Crypto {
 namespace {
 
-struct PkeyFree { void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); } };
-struct PkeyCtxFree { void operator()(EVP_PKEY_CTX* p) const { EVP_PKEY_CTX_free(p); } };
-struct CipherCtxFree { void operator()(EVP_CIPHER_CTX* p) const { EVP_CIPHER_CTX_free(p); } };
-struct KdfFree { void operator()(EVP_KDF* p) const { EVP_KDF_free(p); } };
-struct KdfCtxFree { void operator()(EVP_KDF_CTX* p) const { EVP_KDF_CTX_free(p); } };
+struct PkeyFree {
+    void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
+};
+struct PkeyCtxFree {
+    void operator()(EVP_PKEY_CTX* p) const { EVP_PKEY_CTX_free(p); }
+};
+struct CipherCtxFree {
+    void operator()(EVP_CIPHER_CTX* p) const { EVP_CIPHER_CTX_free(p); }
+};
+struct KdfFree {
+    void operator()(EVP_KDF* p) const { EVP_KDF_free(p); }
+};
+struct KdfCtxFree {
+    void operator()(EVP_KDF_CTX* p) const { EVP_KDF_CTX_free(p); }
+};
 using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
 
 // The cipher calls take int lengths.
 constexpr std::size_t kLargestText = 1u << 30;
 
-WireError cryptoError(const char* what) { return {WireError::Kind::crypto, what}; }
+WireError cryptoError(const char* what)
+{
+    return {WireError::Kind::crypto, what};
+}
 
 // OpenSSL wants a valid pointer even for zero-length input.
-const unsigned char* ptr(ByteView v) {
+const unsigned char* ptr(ByteView v)
+{
     static const unsigned char empty = 0;
     return v.empty() ? &empty : v.data();
 }
 
-Pkey privateKeyFrom(ByteView raw) {
+Pkey privateKeyFrom(ByteView raw)
+{
     return Pkey(EVP_PKEY_new_raw_private_key(EVP_PKEY_X25519, nullptr, raw.data(), raw.size()));
 }
 
 } // namespace
 
-void fillRandom(std::span<std::uint8_t> out) {
-    if (out.empty()) return;
+void fillRandom(std::span<std::uint8_t> out)
+{
+    if (out.empty())
+        return;
     if (RAND_bytes(out.data(), int(out.size())) != 1) {
         std::fputs("The system's secure random generator failed.\n", stderr);
         std::abort();
     }
 }
 
-Bytes randomBytes(std::size_t count) {
+Bytes randomBytes(std::size_t count)
+{
     Bytes out(count);
     fillRandom(out);
     return out;
 }
 
-std::uint64_t randomUInt64() {
+std::uint64_t randomUInt64()
+{
     std::uint8_t b[8];
     fillRandom(b);
     std::uint64_t v = 0;
-    for (std::uint8_t x : b) v = (v << 8) | x;
+    for (std::uint8_t x : b)
+        v = (v << 8) | x;
     return v;
 }
 
-Bytes sha256(ByteView data) {
+Bytes sha256(ByteView data)
+{
     Bytes out(32);
     unsigned int length = 0;
-    if (EVP_Digest(ptr(data), data.size(), out.data(), &length, EVP_sha256(), nullptr) != 1) std::abort();
+    if (EVP_Digest(ptr(data), data.size(), out.data(), &length, EVP_sha256(), nullptr) != 1)
+        std::abort();
     return out;
 }
 
-Bytes hmacSha256(ByteView key, ByteView data) {
+Bytes hmacSha256(ByteView key, ByteView data)
+{
     Bytes out(32);
     unsigned int length = 0;
-    if (!HMAC(EVP_sha256(), ptr(key), int(key.size()), ptr(data), data.size(), out.data(), &length)) std::abort();
+    if (!HMAC(EVP_sha256(), ptr(key), int(key.size()), ptr(data), data.size(), out.data(), &length))
+        std::abort();
     return out;
 }
 
-WireResult<Bytes> hkdfSha256(ByteView inputKeyMaterial, ByteView salt, ByteView info, std::size_t length) {
+WireResult<Bytes> hkdfSha256(ByteView inputKeyMaterial, ByteView salt, ByteView info, std::size_t length)
+{
     std::unique_ptr<EVP_KDF, KdfFree> kdf(EVP_KDF_fetch(nullptr, OSSL_KDF_NAME_HKDF, nullptr));
-    if (!kdf) return std::unexpected(cryptoError("HKDF is not available."));
+    if (!kdf)
+        return std::unexpected(cryptoError("HKDF is not available."));
     std::unique_ptr<EVP_KDF_CTX, KdfCtxFree> ctx(EVP_KDF_CTX_new(kdf.get()));
-    if (!ctx) return std::unexpected(cryptoError("HKDF could not start."));
+    if (!ctx)
+        return std::unexpected(cryptoError("HKDF could not start."));
     char digest[] = "SHA256";
     OSSL_PARAM params[] = {
         OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
@@ -96,10 +123,13 @@ WireResult<Bytes> hkdfSha256(ByteView inputKeyMaterial, ByteView salt, ByteView 
     return out;
 }
 
-WireResult<Bytes> x25519PublicKey(ByteView privateKey) {
-    if (privateKey.size() != kKeyBytes) return std::unexpected(WireError{WireError::Kind::badKey, "A private key must be 32 bytes."});
+WireResult<Bytes> x25519PublicKey(ByteView privateKey)
+{
+    if (privateKey.size() != kKeyBytes)
+        return std::unexpected(WireError{WireError::Kind::badKey, "A private key must be 32 bytes."});
     Pkey key = privateKeyFrom(privateKey);
-    if (!key) return std::unexpected(cryptoError("The private key was refused."));
+    if (!key)
+        return std::unexpected(cryptoError("The private key was refused."));
     Bytes out(kKeyBytes);
     std::size_t length = out.size();
     if (EVP_PKEY_get_raw_public_key(key.get(), out.data(), &length) != 1 || length != kKeyBytes)
@@ -107,14 +137,16 @@ WireResult<Bytes> x25519PublicKey(ByteView privateKey) {
     return out;
 }
 
-WireResult<Bytes> x25519(ByteView privateKey, ByteView peerPublicKey) {
+WireResult<Bytes> x25519(ByteView privateKey, ByteView peerPublicKey)
+{
     if (peerPublicKey.size() != kKeyBytes)
         return std::unexpected(WireError{WireError::Kind::badKey, "A public key must be 32 bytes."});
     if (privateKey.size() != kKeyBytes)
         return std::unexpected(WireError{WireError::Kind::badKey, "A private key must be 32 bytes."});
     Pkey mine = privateKeyFrom(privateKey);
     Pkey peer(EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, peerPublicKey.data(), peerPublicKey.size()));
-    if (!mine || !peer) return std::unexpected(WireError{WireError::Kind::badKey, "The key was refused."});
+    if (!mine || !peer)
+        return std::unexpected(WireError{WireError::Kind::badKey, "The key was refused."});
     std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> ctx(EVP_PKEY_CTX_new(mine.get(), nullptr));
     if (!ctx || EVP_PKEY_derive_init(ctx.get()) != 1 || EVP_PKEY_derive_set_peer(ctx.get(), peer.get()) != 1)
         return std::unexpected(WireError{WireError::Kind::badKey, "The key was refused."});
@@ -123,7 +155,8 @@ WireResult<Bytes> x25519(ByteView privateKey, ByteView peerPublicKey) {
     const bool derived = EVP_PKEY_derive(ctx.get(), secret.data(), &length) == 1 && length == kKeyBytes;
     // A small-order peer point gives the all-zero secret, which carries no secrecy at all.
     unsigned char any = 0;
-    for (auto b : secret) any |= b;
+    for (auto b : secret)
+        any |= b;
     if (!derived || any == 0) {
         cleanse(secret);
         return std::unexpected(WireError{WireError::Kind::badKey, "The key agreement failed."});
@@ -131,7 +164,8 @@ WireResult<Bytes> x25519(ByteView privateKey, ByteView peerPublicKey) {
     return secret;
 }
 
-WireResult<Bytes> chachaPolySeal(ByteView key, ByteView nonce, ByteView plaintext, ByteView associatedData) {
+WireResult<Bytes> chachaPolySeal(ByteView key, ByteView nonce, ByteView plaintext, ByteView associatedData)
+{
     if (key.size() != kKeyBytes || nonce.size() != kNonceBytes)
         return std::unexpected(cryptoError("The key or nonce has the wrong length."));
     if (plaintext.size() > kLargestText || associatedData.size() > kLargestText)
@@ -158,7 +192,8 @@ WireResult<Bytes> chachaPolySeal(ByteView key, ByteView nonce, ByteView plaintex
     return out;
 }
 
-WireResult<Bytes> chachaPolyOpen(ByteView key, ByteView nonce, ByteView sealed, ByteView associatedData) {
+WireResult<Bytes> chachaPolyOpen(ByteView key, ByteView nonce, ByteView sealed, ByteView associatedData)
+{
     const WireError failed{WireError::Kind::decryptFailed, "The box could not be opened."};
     if (key.size() != kKeyBytes || nonce.size() != kNonceBytes || sealed.size() < kTagBytes ||
         sealed.size() > kLargestText || associatedData.size() > kLargestText)
@@ -191,14 +226,19 @@ WireResult<Bytes> chachaPolyOpen(ByteView key, ByteView nonce, ByteView sealed, 
     return out;
 }
 
-bool constantTimeEqual(ByteView a, ByteView b) {
-    if (a.size() != b.size()) return false;
-    if (a.empty()) return true;
+bool constantTimeEqual(ByteView a, ByteView b)
+{
+    if (a.size() != b.size())
+        return false;
+    if (a.empty())
+        return true;
     return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-void cleanse(std::span<std::uint8_t> secret) {
-    if (!secret.empty()) OPENSSL_cleanse(secret.data(), secret.size());
+void cleanse(std::span<std::uint8_t> secret)
+{
+    if (!secret.empty())
+        OPENSSL_cleanse(secret.data(), secret.size());
 }
 
 } // namespace cairnwire::Crypto

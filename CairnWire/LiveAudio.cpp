@@ -4,7 +4,8 @@
 
 namespace cairnwire::LiveAudio {
 
-Bytes encode(std::span<const float> samples) {
+Bytes encode(std::span<const float> samples)
+{
     Bytes out;
     out.reserve(samples.size() * 2);
     for (float x : samples) {
@@ -19,7 +20,8 @@ Bytes encode(std::span<const float> samples) {
     return out;
 }
 
-std::vector<float> decode(std::span<const std::uint8_t> bytes) {
+std::vector<float> decode(std::span<const std::uint8_t> bytes)
+{
     const std::size_t n = bytes.size() / 2;
     std::vector<float> out;
     out.reserve(n);

@@ -8,7 +8,8 @@ namespace cairnwire {
 
 using namespace WireJSON;
 
-Json PairingInvite::toJson() const {
+Json PairingInvite::toJson() const
+{
     Json j = Json::object();
     j["version"] = version;
     j["macName"] = macName;
@@ -17,13 +18,17 @@ Json PairingInvite::toJson() const {
     j["port"] = port;
     j["macKey"] = base64(macKey);
     j["token"] = base64(token);
-    if (relayURL) j["relayURL"] = *relayURL;
-    if (roomSecret) j["roomSecret"] = base64(*roomSecret);
+    if (relayURL)
+        j["relayURL"] = *relayURL;
+    if (roomSecret)
+        j["roomSecret"] = base64(*roomSecret);
     return j;
 }
 
-WireResult<PairingInvite> PairingInvite::fromJson(const Json& value) {
-    if (!value.is_object()) return std::unexpected(decodingError("PairingInvite", "Expected an object."));
+WireResult<PairingInvite> PairingInvite::fromJson(const Json& value)
+{
+    if (!value.is_object())
+        return std::unexpected(decodingError("PairingInvite", "Expected an object."));
     PairingInvite invite;
     CW_READ(invite.version, requireInt(value, "version"));
     CW_READ(invite.macName, requireString(value, "macName"));
@@ -31,7 +36,8 @@ WireResult<PairingInvite> PairingInvite::fromJson(const Json& value) {
     const Json* hosts = nullptr;
     CW_READ(hosts, requireArray(value, "hosts"));
     for (const Json& host : *hosts) {
-        if (!host.is_string()) return std::unexpected(decodingError("PairingInvite", "Expected strings in \"hosts\"."));
+        if (!host.is_string())
+            return std::unexpected(decodingError("PairingInvite", "Expected strings in \"hosts\"."));
         invite.hosts.push_back(host.get<std::string>());
     }
     CW_READ(invite.port, requireUInt16(value, "port"));
@@ -42,18 +48,22 @@ WireResult<PairingInvite> PairingInvite::fromJson(const Json& value) {
     return invite;
 }
 
-std::string PairingInvite::url() const {
+std::string PairingInvite::url() const
+{
     auto bytes = encode(toJson());
     return "orvane://pair?d=" + (bytes ? base64url(*bytes) : std::string());
 }
 
-std::optional<PairingInvite> PairingInvite::fromUrl(std::string_view link) {
+std::optional<PairingInvite> PairingInvite::fromUrl(std::string_view link)
+{
     // The scheme as written, compared exactly (the URL parser would fold its case).
     const auto colon = link.find(':');
-    if (colon == std::string_view::npos || link.substr(0, colon) != scheme) return std::nullopt;
+    if (colon == std::string_view::npos || link.substr(0, colon) != scheme)
+        return std::nullopt;
 
     const QUrl url(QString::fromUtf8(link.data(), qsizetype(link.size())), QUrl::StrictMode);
-    if (!url.isValid() || !url.hasQuery()) return std::nullopt;
+    if (!url.isValid() || !url.hasQuery())
+        return std::nullopt;
     std::optional<QString> d;
     for (const auto& [name, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
         if (name == QLatin1String("d")) {
@@ -61,20 +71,27 @@ std::optional<PairingInvite> PairingInvite::fromUrl(std::string_view link) {
             break;
         }
     }
-    if (!d || d->isEmpty()) return std::nullopt;
+    if (!d || d->isEmpty())
+        return std::nullopt;
 
     std::string text = d->toStdString();
     for (char& c : text) {
-        if (c == '-') c = '+';
-        else if (c == '_') c = '/';
+        if (c == '-')
+            c = '+';
+        else if (c == '_')
+            c = '/';
     }
-    while (text.size() % 4 != 0) text += '=';
+    while (text.size() % 4 != 0)
+        text += '=';
     auto bytes = fromBase64(text);
-    if (!bytes) return std::nullopt;
+    if (!bytes)
+        return std::nullopt;
     auto json = decode(*bytes);
-    if (!json) return std::nullopt;
+    if (!json)
+        return std::nullopt;
     auto invite = fromJson(*json);
-    if (!invite) return std::nullopt;
+    if (!invite)
+        return std::nullopt;
     return std::move(*invite);
 }
 

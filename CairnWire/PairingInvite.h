@@ -20,8 +20,8 @@ struct PairingInvite {
     std::string serviceName;
     std::vector<std::string> hosts; // IPv4 addresses, dotted
     std::uint16_t port = 0;
-    Bytes macKey;                   // raw 32-byte X25519 public key
-    Bytes token;                    // 16 random bytes, secret, good for one pairing
+    Bytes macKey; // raw 32-byte X25519 public key
+    Bytes token;  // 16 random bytes, secret, good for one pairing
     std::optional<std::string> relayURL;
     std::optional<Bytes> roomSecret;
 

@@ -5,16 +5,17 @@
 
 namespace cairnwire::Relay {
 
-std::string helloMessage(std::string_view role, std::span<const std::uint8_t> roomSecret) {
+std::string helloMessage(std::string_view role, std::span<const std::uint8_t> roomSecret)
+{
     // Written by hand to keep the exact key order and spacing. The role goes through the JSON
     // string writer, so an unusual role cannot break the object; "mac" comes out as "mac".
-    const std::string quotedRole =
-        Json(std::string(role)).dump(-1, ' ', false, Json::error_handler_t::replace);
+    const std::string quotedRole = Json(std::string(role)).dump(-1, ' ', false, Json::error_handler_t::replace);
     return "{\"v\":1,\"role\":" + quotedRole + ",\"room\":\"" + WireJSON::base64url(roomSecret) + "\"}";
 }
 
 WireResult<Bytes> envelope(EnvelopeType type, std::span<const std::uint8_t> peerId,
-                           std::span<const std::uint8_t> payload) {
+                           std::span<const std::uint8_t> payload)
+{
     if (peerId.size() != peerIdBytes)
         return std::unexpected(WireError{WireError::Kind::invalidInput, "A relay peer id must be 16 bytes."});
     Bytes out;
@@ -25,10 +26,13 @@ WireResult<Bytes> envelope(EnvelopeType type, std::span<const std::uint8_t> peer
     return out;
 }
 
-std::optional<Envelope> parseEnvelope(std::span<const std::uint8_t> message) {
-    if (message.size() <= peerIdBytes) return std::nullopt;
+std::optional<Envelope> parseEnvelope(std::span<const std::uint8_t> message)
+{
+    if (message.size() <= peerIdBytes)
+        return std::nullopt;
     const std::uint8_t type = message[0];
-    if (type < 1 || type > 3) return std::nullopt;
+    if (type < 1 || type > 3)
+        return std::nullopt;
     Envelope e;
     e.type = static_cast<EnvelopeType>(type);
     e.peerId.assign(message.begin() + 1, message.begin() + 1 + std::ptrdiff_t(peerIdBytes));
@@ -36,6 +40,9 @@ std::optional<Envelope> parseEnvelope(std::span<const std::uint8_t> message) {
     return e;
 }
 
-Bytes newRoomSecret() { return Crypto::randomBytes(roomSecretBytes); }
+Bytes newRoomSecret()
+{
+    return Crypto::randomBytes(roomSecretBytes);
+}
 
 } // namespace cairnwire::Relay

@@ -1,23 +1,25 @@
 #include "CairnWire/RemoteMessage.h"
 #include "CairnWire/WireRead.h"
 
-
 #include <array>
 
 namespace cairnwire {
 
 using namespace WireJSON;
 
-
 namespace {
 
-WireError notAnObject() { return {WireError::Kind::decoding, "Expected an object."}; }
+WireError notAnObject()
+{
+    return {WireError::Kind::decoding, "Expected an object."};
+}
 
 } // namespace
 
 // ---- records ------------------------------------------------------------------------------------
 
-Json SequenceStatus::toJson() const {
+Json SequenceStatus::toJson() const
+{
     Json j = Json::object();
     j["title"] = title;
     j["step"] = step;
@@ -28,8 +30,10 @@ Json SequenceStatus::toJson() const {
     return j;
 }
 
-WireResult<SequenceStatus> SequenceStatus::fromJson(const Json& value) {
-    if (!value.is_object()) return std::unexpected(notAnObject());
+WireResult<SequenceStatus> SequenceStatus::fromJson(const Json& value)
+{
+    if (!value.is_object())
+        return std::unexpected(notAnObject());
     SequenceStatus s;
     CW_READ(s.title, requireString(value, "title"));
     CW_READ(s.step, requireInt(value, "step"));
@@ -40,36 +44,48 @@ WireResult<SequenceStatus> SequenceStatus::fromJson(const Json& value) {
     return s;
 }
 
-Json ModeControl::toJson() const {
+Json ModeControl::toJson() const
+{
     Json j = Json::object();
     j["standbyNeedsCode"] = standbyNeedsCode;
     return j;
 }
 
-WireResult<ModeControl> ModeControl::fromJson(const Json& value) {
-    if (!value.is_object()) return std::unexpected(notAnObject());
+WireResult<ModeControl> ModeControl::fromJson(const Json& value)
+{
+    if (!value.is_object())
+        return std::unexpected(notAnObject());
     ModeControl m;
     CW_READ(m.standbyNeedsCode, requireBool(value, "standbyNeedsCode"));
     return m;
 }
 
-Json RemoteStatus::toJson() const {
+Json RemoteStatus::toJson() const
+{
     Json j = Json::object();
     j["macName"] = macName;
     j["armed"] = armed;
     j["held"] = held;
     j["outputMissing"] = outputMissing;
-    if (onAirTitle) j["onAirTitle"] = *onAirTitle;
-    if (nextCueTitle) j["nextCueTitle"] = *nextCueTitle;
-    if (nextCueAt) j["nextCueAt"] = date(*nextCueAt);
-    if (feedbackMarginDB) j["feedbackMarginDB"] = number(*feedbackMarginDB);
-    if (sequence) j["sequence"] = sequence->toJson();
-    if (mode) j["mode"] = mode->toJson();
+    if (onAirTitle)
+        j["onAirTitle"] = *onAirTitle;
+    if (nextCueTitle)
+        j["nextCueTitle"] = *nextCueTitle;
+    if (nextCueAt)
+        j["nextCueAt"] = date(*nextCueAt);
+    if (feedbackMarginDB)
+        j["feedbackMarginDB"] = number(*feedbackMarginDB);
+    if (sequence)
+        j["sequence"] = sequence->toJson();
+    if (mode)
+        j["mode"] = mode->toJson();
     return j;
 }
 
-WireResult<RemoteStatus> RemoteStatus::fromJson(const Json& value) {
-    if (!value.is_object()) return std::unexpected(notAnObject());
+WireResult<RemoteStatus> RemoteStatus::fromJson(const Json& value)
+{
+    if (!value.is_object())
+        return std::unexpected(notAnObject());
     RemoteStatus s;
     CW_READ(s.macName, requireString(value, "macName"));
     CW_READ(s.armed, requireBool(value, "armed"));
@@ -81,18 +97,21 @@ WireResult<RemoteStatus> RemoteStatus::fromJson(const Json& value) {
     CW_READ(s.feedbackMarginDB, optionalDouble(value, "feedbackMarginDB"));
     if (const Json* seq = member(value, "sequence")) {
         auto sequence = SequenceStatus::fromJson(*seq);
-        if (!sequence) return std::unexpected(sequence.error());
+        if (!sequence)
+            return std::unexpected(sequence.error());
         s.sequence = std::move(*sequence);
     }
     if (const Json* mode = member(value, "mode")) {
         auto m = ModeControl::fromJson(*mode);
-        if (!m) return std::unexpected(m.error());
+        if (!m)
+            return std::unexpected(m.error());
         s.mode = *m;
     }
     return s;
 }
 
-Json BoardButton::toJson() const {
+Json BoardButton::toJson() const
+{
     Json j = Json::object();
     j["slot"] = slot;
     j["title"] = title;
@@ -101,8 +120,10 @@ Json BoardButton::toJson() const {
     return j;
 }
 
-WireResult<BoardButton> BoardButton::fromJson(const Json& value) {
-    if (!value.is_object()) return std::unexpected(notAnObject());
+WireResult<BoardButton> BoardButton::fromJson(const Json& value)
+{
+    if (!value.is_object())
+        return std::unexpected(notAnObject());
     BoardButton b;
     CW_READ(b.slot, requireInt(value, "slot"));
     CW_READ(b.title, requireString(value, "title"));
@@ -116,87 +137,129 @@ WireResult<BoardButton> BoardButton::fromJson(const Json& value) {
 namespace {
 
 constexpr std::array<std::string_view, 18> kCaseNames = {
-    "status", "board", "result", "pong", "liveState", "requestBoard", "play", "playEmergency", "stopAll",
-    "hold", "talkClip", "ping", "liveStart", "liveAudio", "liveStop", "go", "nextStep", "setLive"};
+    "status", "board",    "result", "pong",      "liveState", "requestBoard", "play", "playEmergency", "stopAll",
+    "hold",   "talkClip", "ping",   "liveStart", "liveAudio", "liveStop",     "go",   "nextStep",      "setLive"};
 static_assert(kCaseNames.size() == std::variant_size_v<RemoteMessage::Case>);
 
 using M = RemoteMessage;
 
-Json payload(const M::Status& m) { return Json{{"_0", m.status.toJson()}}; }
-Json payload(const M::Board& m) {
+Json payload(const M::Status& m)
+{
+    return Json{{"_0", m.status.toJson()}};
+}
+Json payload(const M::Board& m)
+{
     Json list = Json::array();
-    for (const auto& b : m.buttons) list.push_back(b.toJson());
+    for (const auto& b : m.buttons)
+        list.push_back(b.toJson());
     Json j = Json::object();
     j["_0"] = std::move(list);
     return j;
 }
-Json payload(const M::Result& m) {
+Json payload(const M::Result& m)
+{
     Json j = Json::object();
     j["requestID"] = uuidText(m.requestID);
     j["ok"] = m.ok;
-    if (m.message) j["message"] = *m.message;
+    if (m.message)
+        j["message"] = *m.message;
     return j;
 }
-Json payload(const M::Pong& m) { return Json{{"sentAt", date(m.sentAt)}}; }
-Json payload(const M::LiveState& m) {
+Json payload(const M::Pong& m)
+{
+    return Json{{"sentAt", date(m.sentAt)}};
+}
+Json payload(const M::LiveState& m)
+{
     Json j = Json::object();
     j["open"] = m.open;
-    if (m.reason) j["reason"] = *m.reason;
+    if (m.reason)
+        j["reason"] = *m.reason;
     return j;
 }
-Json payload(const M::RequestBoard&) { return Json::object(); }
-Json payload(const M::Play& m) {
+Json payload(const M::RequestBoard&)
+{
+    return Json::object();
+}
+Json payload(const M::Play& m)
+{
     Json j = Json::object();
     j["slot"] = m.slot;
     j["requestID"] = uuidText(m.requestID);
     return j;
 }
-Json payload(const M::PlayEmergency& m) {
+Json payload(const M::PlayEmergency& m)
+{
     Json j = Json::object();
     j["slot"] = m.slot;
     j["pin"] = m.pin;
     j["requestID"] = uuidText(m.requestID);
     return j;
 }
-Json payload(const M::StopAll& m) { return Json{{"requestID", uuidText(m.requestID)}}; }
-Json payload(const M::Hold& m) {
+Json payload(const M::StopAll& m)
+{
+    return Json{{"requestID", uuidText(m.requestID)}};
+}
+Json payload(const M::Hold& m)
+{
     Json j = Json::object();
     j["_0"] = m.hold;
     j["requestID"] = uuidText(m.requestID);
     return j;
 }
-Json payload(const M::TalkClip& m) {
+Json payload(const M::TalkClip& m)
+{
     Json j = Json::object();
     j["audio"] = base64(m.audio);
     j["requestID"] = uuidText(m.requestID);
     return j;
 }
-Json payload(const M::Ping& m) { return Json{{"sentAt", date(m.sentAt)}}; }
-Json payload(const M::LiveStart& m) { return Json{{"requestID", uuidText(m.requestID)}}; }
-Json payload(const M::LiveAudio& m) {
+Json payload(const M::Ping& m)
+{
+    return Json{{"sentAt", date(m.sentAt)}};
+}
+Json payload(const M::LiveStart& m)
+{
+    return Json{{"requestID", uuidText(m.requestID)}};
+}
+Json payload(const M::LiveAudio& m)
+{
     Json j = Json::object();
     j["seq"] = m.seq;
     j["pcm"] = base64(m.pcm);
     return j;
 }
-Json payload(const M::LiveStop&) { return Json::object(); }
-Json payload(const M::Go& m) { return Json{{"requestID", uuidText(m.requestID)}}; }
-Json payload(const M::NextStep& m) { return Json{{"requestID", uuidText(m.requestID)}}; }
-Json payload(const M::SetLive& m) {
+Json payload(const M::LiveStop&)
+{
+    return Json::object();
+}
+Json payload(const M::Go& m)
+{
+    return Json{{"requestID", uuidText(m.requestID)}};
+}
+Json payload(const M::NextStep& m)
+{
+    return Json{{"requestID", uuidText(m.requestID)}};
+}
+Json payload(const M::SetLive& m)
+{
     Json j = Json::object();
     j["_0"] = m.live;
-    if (m.code) j["code"] = *m.code;
+    if (m.code)
+        j["code"] = *m.code;
     j["requestID"] = uuidText(m.requestID);
     return j;
 }
 
-WireResult<M::Case> readCase(std::size_t index, const Json& p) {
+WireResult<M::Case> readCase(std::size_t index, const Json& p)
+{
     switch (index) {
     case 0: {
         const Json* object = nullptr;
         CW_READ(object, requireObject(p, "_0"));
         auto status = RemoteStatus::fromJson(*object);
-        if (!status) return std::unexpected(status.error());
+        if (!status)
+            return std::unexpected(status.error());
         return M::Status{std::move(*status)};
     }
     case 1: {
@@ -206,7 +269,8 @@ WireResult<M::Case> readCase(std::size_t index, const Json& p) {
         board.buttons.reserve(list->size());
         for (const Json& item : *list) {
             auto b = BoardButton::fromJson(item);
-            if (!b) return std::unexpected(b.error());
+            if (!b)
+                return std::unexpected(b.error());
             board.buttons.push_back(std::move(*b));
         }
         return board;
@@ -229,7 +293,8 @@ WireResult<M::Case> readCase(std::size_t index, const Json& p) {
         CW_READ(m.reason, optionalString(p, "reason"));
         return m;
     }
-    case 5: return M::RequestBoard{};
+    case 5:
+        return M::RequestBoard{};
     case 6: {
         M::Play m;
         CW_READ(m.slot, requireInt(p, "slot"));
@@ -276,7 +341,8 @@ WireResult<M::Case> readCase(std::size_t index, const Json& p) {
         CW_READ(m.pcm, requireBytes(p, "pcm"));
         return m;
     }
-    case 14: return M::LiveStop{};
+    case 14:
+        return M::LiveStop{};
     case 15: {
         M::Go m;
         CW_READ(m.requestID, requireUuid(p, "requestID"));
@@ -300,25 +366,39 @@ WireResult<M::Case> readCase(std::size_t index, const Json& p) {
 
 } // namespace
 
-std::span<const std::string_view> RemoteMessage::caseNames() { return kCaseNames; }
+std::span<const std::string_view> RemoteMessage::caseNames()
+{
+    return kCaseNames;
+}
 
-std::string_view RemoteMessage::caseName() const { return kCaseNames[value.index()]; }
+std::string_view RemoteMessage::caseName() const
+{
+    return kCaseNames[value.index()];
+}
 
-Json RemoteMessage::toJson() const {
+Json RemoteMessage::toJson() const
+{
     return caseObject(caseName(), std::visit([](const auto& m) { return payload(m); }, value));
 }
 
-WireResult<RemoteMessage> RemoteMessage::fromJson(const Json& json) {
+WireResult<RemoteMessage> RemoteMessage::fromJson(const Json& json)
+{
     auto c = readEnumeration<RemoteMessage::Case>(json, kCaseNames, "RemoteMessage", readCase);
-    if (!c) return std::unexpected(c.error());
+    if (!c)
+        return std::unexpected(c.error());
     return RemoteMessage{std::move(*c)};
 }
 
-WireResult<Bytes> RemoteMessage::encoded() const { return encode(toJson()); }
+WireResult<Bytes> RemoteMessage::encoded() const
+{
+    return encode(toJson());
+}
 
-WireResult<RemoteMessage> RemoteMessage::decode(std::span<const std::uint8_t> bytes) {
+WireResult<RemoteMessage> RemoteMessage::decode(std::span<const std::uint8_t> bytes)
+{
     auto json = WireJSON::decode(bytes);
-    if (!json) return std::unexpected(json.error());
+    if (!json)
+        return std::unexpected(json.error());
     return fromJson(*json);
 }
 

@@ -67,22 +67,33 @@ struct BoardButton {
 
 struct RemoteMessage {
     // Sent by the computer.
-    struct Status { RemoteStatus status; bool operator==(const Status&) const = default; };
-    struct Board { std::vector<BoardButton> buttons; bool operator==(const Board&) const = default; };
+    struct Status {
+        RemoteStatus status;
+        bool operator==(const Status&) const = default;
+    };
+    struct Board {
+        std::vector<BoardButton> buttons;
+        bool operator==(const Board&) const = default;
+    };
     struct Result {
         QUuid requestID;
         bool ok = false;
         std::optional<std::string> message;
         bool operator==(const Result&) const = default;
     };
-    struct Pong { WireDate sentAt; bool operator==(const Pong&) const = default; };
+    struct Pong {
+        WireDate sentAt;
+        bool operator==(const Pong&) const = default;
+    };
     struct LiveState {
         bool open = false;
         std::optional<std::string> reason;
         bool operator==(const LiveState&) const = default;
     };
     // Sent by the phone.
-    struct RequestBoard { bool operator==(const RequestBoard&) const = default; };
+    struct RequestBoard {
+        bool operator==(const RequestBoard&) const = default;
+    };
     struct Play {
         std::int64_t slot = 0;
         QUuid requestID;
@@ -94,7 +105,10 @@ struct RemoteMessage {
         QUuid requestID;
         bool operator==(const PlayEmergency&) const = default;
     };
-    struct StopAll { QUuid requestID; bool operator==(const StopAll&) const = default; };
+    struct StopAll {
+        QUuid requestID;
+        bool operator==(const StopAll&) const = default;
+    };
     struct Hold {
         bool hold = false; // written under "_0"
         QUuid requestID;
@@ -105,16 +119,30 @@ struct RemoteMessage {
         QUuid requestID;
         bool operator==(const TalkClip&) const = default;
     };
-    struct Ping { WireDate sentAt; bool operator==(const Ping&) const = default; };
-    struct LiveStart { QUuid requestID; bool operator==(const LiveStart&) const = default; };
+    struct Ping {
+        WireDate sentAt;
+        bool operator==(const Ping&) const = default;
+    };
+    struct LiveStart {
+        QUuid requestID;
+        bool operator==(const LiveStart&) const = default;
+    };
     struct LiveAudio {
         std::uint32_t seq = 0;
         Bytes pcm;
         bool operator==(const LiveAudio&) const = default;
     };
-    struct LiveStop { bool operator==(const LiveStop&) const = default; };
-    struct Go { QUuid requestID; bool operator==(const Go&) const = default; };
-    struct NextStep { QUuid requestID; bool operator==(const NextStep&) const = default; };
+    struct LiveStop {
+        bool operator==(const LiveStop&) const = default;
+    };
+    struct Go {
+        QUuid requestID;
+        bool operator==(const Go&) const = default;
+    };
+    struct NextStep {
+        QUuid requestID;
+        bool operator==(const NextStep&) const = default;
+    };
     struct SetLive {
         bool live = false; // written under "_0"
         std::optional<std::string> code;
@@ -122,8 +150,8 @@ struct RemoteMessage {
         bool operator==(const SetLive&) const = default;
     };
 
-    using Case = std::variant<Status, Board, Result, Pong, LiveState, RequestBoard, Play, PlayEmergency, StopAll,
-                              Hold, TalkClip, Ping, LiveStart, LiveAudio, LiveStop, Go, NextStep, SetLive>;
+    using Case = std::variant<Status, Board, Result, Pong, LiveState, RequestBoard, Play, PlayEmergency, StopAll, Hold,
+                              TalkClip, Ping, LiveStart, LiveAudio, LiveStop, Go, NextStep, SetLive>;
     Case value;
 
     bool operator==(const RemoteMessage&) const = default;

@@ -29,10 +29,22 @@ struct WireFrame {
         Bytes ephemeral;
         bool operator==(const Hello&) const = default;
     };
-    struct Welcome { Bytes ephemeral; bool operator==(const Welcome&) const = default; };
-    struct Rejected { std::string reason; bool operator==(const Rejected&) const = default; };
-    struct Box { Bytes sealed; bool operator==(const Box&) const = default; }; // written under "_0"
-    struct InviteRequest { std::string code; bool operator==(const InviteRequest&) const = default; };
+    struct Welcome {
+        Bytes ephemeral;
+        bool operator==(const Welcome&) const = default;
+    };
+    struct Rejected {
+        std::string reason;
+        bool operator==(const Rejected&) const = default;
+    };
+    struct Box {
+        Bytes sealed;
+        bool operator==(const Box&) const = default;
+    }; // written under "_0"
+    struct InviteRequest {
+        std::string code;
+        bool operator==(const InviteRequest&) const = default;
+    };
     struct Invite {
         std::optional<std::string> url;
         std::optional<std::string> reason;

@@ -86,8 +86,7 @@ struct CaseMember {
     std::string_view name;
     const Json* value;
 };
-WireResult<CaseMember> oneCase(const Json& value, std::span<const std::string_view> cases,
-                               std::string_view typeName);
+WireResult<CaseMember> oneCase(const Json& value, std::span<const std::string_view> cases, std::string_view typeName);
 
 // Builds {"name": inner}.
 Json caseObject(std::string_view name, Json inner = Json::object());
@@ -98,16 +97,19 @@ WireError decodingError(std::string_view typeName, std::string_view detail);
 // Reads an enumeration object: finds its one case member (as oneCase) and hands the case's
 // index and value to `readCase`, which returns the case; a failure names the case read.
 template <typename Case, typename ReadCase>
-WireResult<Case> readEnumeration(const Json& value, std::span<const std::string_view> cases,
-                                 std::string_view typeName, ReadCase readCase) {
+WireResult<Case> readEnumeration(const Json& value, std::span<const std::string_view> cases, std::string_view typeName,
+                                 ReadCase readCase)
+{
     auto found = oneCase(value, cases, typeName);
-    if (!found) return std::unexpected(found.error());
+    if (!found)
+        return std::unexpected(found.error());
     std::size_t index = 0;
-    while (cases[index] != found->name) ++index;
+    while (cases[index] != found->name)
+        ++index;
     WireResult<Case> read = readCase(index, *found->value);
     if (!read) {
-        return std::unexpected(decodingError(std::string(typeName) + "." + std::string(found->name),
-                                             read.error().message));
+        return std::unexpected(
+            decodingError(std::string(typeName) + "." + std::string(found->name), read.error().message));
     }
     return read;
 }

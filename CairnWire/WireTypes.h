@@ -14,10 +14,14 @@ using Bytes = std::vector<std::uint8_t>;
 // A point in time: seconds since 1970-01-01 00:00:00 UTC, with fractions.
 using WireDate = std::chrono::sys_time<std::chrono::duration<double>>;
 
-inline WireDate wireDateFromMilliseconds(double milliseconds) {
+inline WireDate wireDateFromMilliseconds(double milliseconds)
+{
     return WireDate{std::chrono::duration<double>(milliseconds / 1000.0)};
 }
-inline double millisecondsOf(WireDate date) { return date.time_since_epoch().count() * 1000.0; }
+inline double millisecondsOf(WireDate date)
+{
+    return date.time_since_epoch().count() * 1000.0;
+}
 
 struct WireError {
     enum class Kind {
@@ -35,7 +39,6 @@ struct WireError {
     bool operator==(const WireError&) const = default;
 };
 
-template <typename T>
-using WireResult = std::expected<T, WireError>;
+template <typename T> using WireResult = std::expected<T, WireError>;
 
 } // namespace cairnwire

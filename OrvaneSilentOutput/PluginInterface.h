@@ -10,8 +10,8 @@
 // Four-character codes, packed big-end first: fourCharCode("aobj") == 0x616F626A.
 constexpr uint32_t fourCharCode(const char (&code)[5])
 {
-    return (uint32_t(uint8_t(code[0])) << 24) | (uint32_t(uint8_t(code[1])) << 16)
-        | (uint32_t(uint8_t(code[2])) << 8) | uint32_t(uint8_t(code[3]));
+    return (uint32_t(uint8_t(code[0])) << 24) | (uint32_t(uint8_t(code[1])) << 16) | (uint32_t(uint8_t(code[2])) << 8) |
+        uint32_t(uint8_t(code[3]));
 }
 
 using OSStatus = int32_t;
@@ -41,8 +41,8 @@ constexpr bool operator==(const PlugInUUIDBytes& a, const PlugInUUIDBytes& b)
 }
 
 // The base interface every plug-in object answers.
-inline constexpr PlugInUUIDBytes IUnknownUUID{{0xEC, 0x07, 0xF9, 0xCB, 0xDB, 0x60, 0x4C, 0xAB,
-                                               0x9C, 0x89, 0xD6, 0x27, 0x1D, 0xE8, 0x4A, 0xEF}};
+inline constexpr PlugInUUIDBytes IUnknownUUID{
+    {0xEC, 0x07, 0xF9, 0xCB, 0xDB, 0x60, 0x4C, 0xAB, 0x9C, 0x89, 0xD6, 0x27, 0x1D, 0xE8, 0x4A, 0xEF}};
 // The plug-in type the factory is asked for.
 inline constexpr PlugInUUIDBytes kAudioServerPlugInTypeUUID{
     {0x78, 0x19, 0x98, 0x99, 0x37, 0x54, 0x4F, 0xC7, 0xA5, 0xBF, 0xCD, 0xC9, 0x9C, 0x03, 0x82, 0x99}};
@@ -208,52 +208,50 @@ struct AudioServerPlugInDriverInterface {
 
     OSStatus (*Initialize)(AudioServerPlugInDriverRef driver, AudioServerPlugInHostRef host);
     OSStatus (*CreateDevice)(AudioServerPlugInDriverRef driver, const void* description,
-        const AudioServerPlugInClientInfo* clientInfo, AudioObjectID* outDeviceObjectID);
+                             const AudioServerPlugInClientInfo* clientInfo, AudioObjectID* outDeviceObjectID);
     OSStatus (*DestroyDevice)(AudioServerPlugInDriverRef driver, AudioObjectID deviceObjectID);
     OSStatus (*AddDeviceClient)(AudioServerPlugInDriverRef driver, AudioObjectID deviceObjectID,
-        const AudioServerPlugInClientInfo* clientInfo);
+                                const AudioServerPlugInClientInfo* clientInfo);
     OSStatus (*RemoveDeviceClient)(AudioServerPlugInDriverRef driver, AudioObjectID deviceObjectID,
-        const AudioServerPlugInClientInfo* clientInfo);
-    OSStatus (*PerformDeviceConfigurationChange)(AudioServerPlugInDriverRef driver,
-        AudioObjectID deviceObjectID, uint64_t changeAction, void* changeInfo);
-    OSStatus (*AbortDeviceConfigurationChange)(AudioServerPlugInDriverRef driver,
-        AudioObjectID deviceObjectID, uint64_t changeAction, void* changeInfo);
+                                   const AudioServerPlugInClientInfo* clientInfo);
+    OSStatus (*PerformDeviceConfigurationChange)(AudioServerPlugInDriverRef driver, AudioObjectID deviceObjectID,
+                                                 uint64_t changeAction, void* changeInfo);
+    OSStatus (*AbortDeviceConfigurationChange)(AudioServerPlugInDriverRef driver, AudioObjectID deviceObjectID,
+                                               uint64_t changeAction, void* changeInfo);
 
-    Boolean (*HasProperty)(AudioServerPlugInDriverRef driver, AudioObjectID objectID,
-        ClientProcessID clientProcessID, const AudioObjectPropertyAddress* address);
+    Boolean (*HasProperty)(AudioServerPlugInDriverRef driver, AudioObjectID objectID, ClientProcessID clientProcessID,
+                           const AudioObjectPropertyAddress* address);
     OSStatus (*IsPropertySettable)(AudioServerPlugInDriverRef driver, AudioObjectID objectID,
-        ClientProcessID clientProcessID, const AudioObjectPropertyAddress* address,
-        Boolean* outIsSettable);
+                                   ClientProcessID clientProcessID, const AudioObjectPropertyAddress* address,
+                                   Boolean* outIsSettable);
     OSStatus (*GetPropertyDataSize)(AudioServerPlugInDriverRef driver, AudioObjectID objectID,
-        ClientProcessID clientProcessID, const AudioObjectPropertyAddress* address,
-        uint32_t qualifierDataSize, const void* qualifierData, uint32_t* outDataSize);
+                                    ClientProcessID clientProcessID, const AudioObjectPropertyAddress* address,
+                                    uint32_t qualifierDataSize, const void* qualifierData, uint32_t* outDataSize);
     OSStatus (*GetPropertyData)(AudioServerPlugInDriverRef driver, AudioObjectID objectID,
-        ClientProcessID clientProcessID, const AudioObjectPropertyAddress* address,
-        uint32_t qualifierDataSize, const void* qualifierData, uint32_t dataRoom,
-        uint32_t* outDataSize, void* outData);
+                                ClientProcessID clientProcessID, const AudioObjectPropertyAddress* address,
+                                uint32_t qualifierDataSize, const void* qualifierData, uint32_t dataRoom,
+                                uint32_t* outDataSize, void* outData);
     OSStatus (*SetPropertyData)(AudioServerPlugInDriverRef driver, AudioObjectID objectID,
-        ClientProcessID clientProcessID, const AudioObjectPropertyAddress* address,
-        uint32_t qualifierDataSize, const void* qualifierData, uint32_t dataSize,
-        const void* data);
+                                ClientProcessID clientProcessID, const AudioObjectPropertyAddress* address,
+                                uint32_t qualifierDataSize, const void* qualifierData, uint32_t dataSize,
+                                const void* data);
 
-    OSStatus (*StartIO)(AudioServerPlugInDriverRef driver, AudioObjectID deviceObjectID,
-        uint32_t clientID);
-    OSStatus (*StopIO)(AudioServerPlugInDriverRef driver, AudioObjectID deviceObjectID,
-        uint32_t clientID);
-    OSStatus (*GetZeroTimeStamp)(AudioServerPlugInDriverRef driver, AudioObjectID deviceObjectID,
-        uint32_t clientID, double* outSampleTime, uint64_t* outHostTime, uint64_t* outSeed);
-    OSStatus (*WillDoIOOperation)(AudioServerPlugInDriverRef driver, AudioObjectID deviceObjectID,
-        uint32_t clientID, uint32_t operationID, Boolean* outWillDo, Boolean* outWillDoInPlace);
-    OSStatus (*BeginIOOperation)(AudioServerPlugInDriverRef driver, AudioObjectID deviceObjectID,
-        uint32_t clientID, uint32_t operationID, uint32_t ioBufferFrameSize,
-        const AudioServerPlugInIOCycleInfo* ioCycleInfo);
+    OSStatus (*StartIO)(AudioServerPlugInDriverRef driver, AudioObjectID deviceObjectID, uint32_t clientID);
+    OSStatus (*StopIO)(AudioServerPlugInDriverRef driver, AudioObjectID deviceObjectID, uint32_t clientID);
+    OSStatus (*GetZeroTimeStamp)(AudioServerPlugInDriverRef driver, AudioObjectID deviceObjectID, uint32_t clientID,
+                                 double* outSampleTime, uint64_t* outHostTime, uint64_t* outSeed);
+    OSStatus (*WillDoIOOperation)(AudioServerPlugInDriverRef driver, AudioObjectID deviceObjectID, uint32_t clientID,
+                                  uint32_t operationID, Boolean* outWillDo, Boolean* outWillDoInPlace);
+    OSStatus (*BeginIOOperation)(AudioServerPlugInDriverRef driver, AudioObjectID deviceObjectID, uint32_t clientID,
+                                 uint32_t operationID, uint32_t ioBufferFrameSize,
+                                 const AudioServerPlugInIOCycleInfo* ioCycleInfo);
     OSStatus (*DoIOOperation)(AudioServerPlugInDriverRef driver, AudioObjectID deviceObjectID,
-        AudioObjectID streamObjectID, uint32_t clientID, uint32_t operationID,
-        uint32_t ioBufferFrameSize, const AudioServerPlugInIOCycleInfo* ioCycleInfo,
-        void* ioMainBuffer, void* ioSecondaryBuffer);
-    OSStatus (*EndIOOperation)(AudioServerPlugInDriverRef driver, AudioObjectID deviceObjectID,
-        uint32_t clientID, uint32_t operationID, uint32_t ioBufferFrameSize,
-        const AudioServerPlugInIOCycleInfo* ioCycleInfo);
+                              AudioObjectID streamObjectID, uint32_t clientID, uint32_t operationID,
+                              uint32_t ioBufferFrameSize, const AudioServerPlugInIOCycleInfo* ioCycleInfo,
+                              void* ioMainBuffer, void* ioSecondaryBuffer);
+    OSStatus (*EndIOOperation)(AudioServerPlugInDriverRef driver, AudioObjectID deviceObjectID, uint32_t clientID,
+                               uint32_t operationID, uint32_t ioBufferFrameSize,
+                               const AudioServerPlugInIOCycleInfo* ioCycleInfo);
 };
 
 // The factory a plug-in exports: the allocator is the host's and may be ignored; the requested

@@ -41,8 +41,8 @@ constexpr char kLoadedLogLine[] = "Orvane Silent Output loaded";
 
 const AudioServerPlugInDriverRef gDriverRef = &gDriverInterfacePtr;
 
-extern "C" __attribute__((visibility("default"))) void* OrvaneSilentOutputCreate(
-    void* /*allocator*/, const PlugInUUIDBytes* requestedTypeUUID)
+extern "C" __attribute__((visibility("default"))) void*
+OrvaneSilentOutputCreate(void* /*allocator*/, const PlugInUUIDBytes* requestedTypeUUID)
 {
     if (requestedTypeUUID != nullptr && *requestedTypeUUID == kAudioServerPlugInTypeUUID)
         return gDriverRef;
@@ -75,8 +75,8 @@ ULONG SilentOutput_Release(void* driver)
     // Test for zero and decrement as one step, so racing releases never go below zero.
     uint32_t count = gDriverState.refCount.load(std::memory_order_acquire);
     while (count > 0) {
-        if (gDriverState.refCount.compare_exchange_weak(
-                count, count - 1, std::memory_order_acq_rel, std::memory_order_acquire))
+        if (gDriverState.refCount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel,
+                                                        std::memory_order_acquire))
             return count - 1;
     }
     return 0;
@@ -92,14 +92,13 @@ OSStatus SilentOutput_Initialize(AudioServerPlugInDriverRef driver, AudioServerP
     uint32_t numerator = 0;
     uint32_t denominator = 0;
     platform.hostTimebase(&numerator, &denominator);
-    const double ticksPerFrame =
-        double(denominator) / double(numerator) * 1000000000.0 / kDeviceSampleRate;
+    const double ticksPerFrame = double(denominator) / double(numerator) * 1000000000.0 / kDeviceSampleRate;
     gDriverState.hostTicksPerFrame.store(ticksPerFrame, std::memory_order_release);
     return kAudioHardwareNoError;
 }
 
-OSStatus SilentOutput_CreateDevice(AudioServerPlugInDriverRef, const void*,
-    const AudioServerPlugInClientInfo*, AudioObjectID*)
+OSStatus SilentOutput_CreateDevice(AudioServerPlugInDriverRef, const void*, const AudioServerPlugInClientInfo*,
+                                   AudioObjectID*)
 {
     return kAudioHardwareUnsupportedOperationError;
 }
@@ -120,33 +119,32 @@ OSStatus acceptForDevice(AudioServerPlugInDriverRef driver, AudioObjectID device
 
 } // namespace
 
-OSStatus SilentOutput_AddDeviceClient(AudioServerPlugInDriverRef driver,
-    AudioObjectID deviceObjectID, const AudioServerPlugInClientInfo*)
+OSStatus SilentOutput_AddDeviceClient(AudioServerPlugInDriverRef driver, AudioObjectID deviceObjectID,
+                                      const AudioServerPlugInClientInfo*)
 {
     return acceptForDevice(driver, deviceObjectID);
 }
 
-OSStatus SilentOutput_RemoveDeviceClient(AudioServerPlugInDriverRef driver,
-    AudioObjectID deviceObjectID, const AudioServerPlugInClientInfo*)
+OSStatus SilentOutput_RemoveDeviceClient(AudioServerPlugInDriverRef driver, AudioObjectID deviceObjectID,
+                                         const AudioServerPlugInClientInfo*)
 {
     return acceptForDevice(driver, deviceObjectID);
 }
 
-OSStatus SilentOutput_PerformDeviceConfigurationChange(AudioServerPlugInDriverRef driver,
-    AudioObjectID deviceObjectID, uint64_t, void*)
+OSStatus SilentOutput_PerformDeviceConfigurationChange(AudioServerPlugInDriverRef driver, AudioObjectID deviceObjectID,
+                                                       uint64_t, void*)
 {
     return acceptForDevice(driver, deviceObjectID);
 }
 
-OSStatus SilentOutput_AbortDeviceConfigurationChange(AudioServerPlugInDriverRef driver,
-    AudioObjectID deviceObjectID, uint64_t, void*)
+OSStatus SilentOutput_AbortDeviceConfigurationChange(AudioServerPlugInDriverRef driver, AudioObjectID deviceObjectID,
+                                                     uint64_t, void*)
 {
     return acceptForDevice(driver, deviceObjectID);
 }
 
 #ifdef ORVANE_SILENT_OUTPUT_TEST_SEAM
-extern "C" __attribute__((visibility("default"))) void OrvaneSilentOutputTestReset(
-    const SilentOutputPlatform* platform)
+extern "C" __attribute__((visibility("default"))) void OrvaneSilentOutputTestReset(const SilentOutputPlatform* platform)
 {
     resetSilentOutputPlatform(platform);
     gDriverState.refCount.store(0);

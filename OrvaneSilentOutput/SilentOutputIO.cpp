@@ -48,14 +48,13 @@ OSStatus SilentOutput_StopIO(AudioServerPlugInDriverRef driver, AudioObjectID de
     return kAudioHardwareNoError;
 }
 
-OSStatus SilentOutput_GetZeroTimeStamp(AudioServerPlugInDriverRef driver,
-    AudioObjectID deviceObjectID, uint32_t, double* outSampleTime, uint64_t* outHostTime,
-    uint64_t* outSeed)
+OSStatus SilentOutput_GetZeroTimeStamp(AudioServerPlugInDriverRef driver, AudioObjectID deviceObjectID, uint32_t,
+                                       double* outSampleTime, uint64_t* outHostTime, uint64_t* outSeed)
 {
     if (const OSStatus status = checkDevice(driver, deviceObjectID); status != kAudioHardwareNoError)
         return status;
-    const double ticksPerPeriod = gDriverState.hostTicksPerFrame.load(std::memory_order_relaxed)
-        * double(kZeroTimeStampPeriodFrames);
+    const double ticksPerPeriod =
+        gDriverState.hostTicksPerFrame.load(std::memory_order_relaxed) * double(kZeroTimeStampPeriodFrames);
 
     std::lock_guard lock(gDriverState.stateMutex);
     const uint64_t now = silentOutputPlatform().hostTime();
@@ -76,9 +75,8 @@ OSStatus SilentOutput_GetZeroTimeStamp(AudioServerPlugInDriverRef driver,
     return kAudioHardwareNoError;
 }
 
-OSStatus SilentOutput_WillDoIOOperation(AudioServerPlugInDriverRef driver,
-    AudioObjectID deviceObjectID, uint32_t, uint32_t operationID, Boolean* outWillDo,
-    Boolean* outWillDoInPlace)
+OSStatus SilentOutput_WillDoIOOperation(AudioServerPlugInDriverRef driver, AudioObjectID deviceObjectID, uint32_t,
+                                        uint32_t operationID, Boolean* outWillDo, Boolean* outWillDoInPlace)
 {
     if (const OSStatus status = checkDevice(driver, deviceObjectID); status != kAudioHardwareNoError)
         return status;
@@ -89,15 +87,15 @@ OSStatus SilentOutput_WillDoIOOperation(AudioServerPlugInDriverRef driver,
     return kAudioHardwareNoError;
 }
 
-OSStatus SilentOutput_BeginIOOperation(AudioServerPlugInDriverRef driver,
-    AudioObjectID deviceObjectID, uint32_t, uint32_t, uint32_t, const AudioServerPlugInIOCycleInfo*)
+OSStatus SilentOutput_BeginIOOperation(AudioServerPlugInDriverRef driver, AudioObjectID deviceObjectID, uint32_t,
+                                       uint32_t, uint32_t, const AudioServerPlugInIOCycleInfo*)
 {
     return checkDevice(driver, deviceObjectID);
 }
 
 OSStatus SilentOutput_DoIOOperation(AudioServerPlugInDriverRef driver, AudioObjectID deviceObjectID,
-    AudioObjectID streamObjectID, uint32_t, uint32_t, uint32_t, const AudioServerPlugInIOCycleInfo*,
-    void*, void*)
+                                    AudioObjectID streamObjectID, uint32_t, uint32_t, uint32_t,
+                                    const AudioServerPlugInIOCycleInfo*, void*, void*)
 {
     if (const OSStatus status = checkDevice(driver, deviceObjectID); status != kAudioHardwareNoError)
         return status;
@@ -107,8 +105,8 @@ OSStatus SilentOutput_DoIOOperation(AudioServerPlugInDriverRef driver, AudioObje
     return kAudioHardwareNoError;
 }
 
-OSStatus SilentOutput_EndIOOperation(AudioServerPlugInDriverRef driver,
-    AudioObjectID deviceObjectID, uint32_t, uint32_t, uint32_t, const AudioServerPlugInIOCycleInfo*)
+OSStatus SilentOutput_EndIOOperation(AudioServerPlugInDriverRef driver, AudioObjectID deviceObjectID, uint32_t,
+                                     uint32_t, uint32_t, const AudioServerPlugInIOCycleInfo*)
 {
     return checkDevice(driver, deviceObjectID);
 }

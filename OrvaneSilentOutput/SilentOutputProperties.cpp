@@ -103,15 +103,13 @@ struct PropertyValue {
     uint32_t size = 0;
     bool isList = false;
 
-    template <typename T>
-    void set(const T& value)
+    template <typename T> void set(const T& value)
     {
         static_assert(sizeof(T) <= sizeof(bytes));
         std::memcpy(bytes, &value, sizeof(T));
         size = sizeof(T);
     }
-    template <typename T>
-    void setList(const T& element)
+    template <typename T> void setList(const T& element)
     {
         set(element);
         isList = true;
@@ -147,33 +145,67 @@ PropertyValue valueOf(AudioObjectID objectID, const AudioObjectPropertyAddress& 
     switch (objectID) {
     case kObjectID_PlugIn:
         switch (selector) {
-        case kAudioObjectPropertyClass: value.set(kAudioPlugInClassID); break;
-        case kAudioObjectPropertyOwner: value.set(kAudioObjectUnknown); break;
-        case kAudioObjectPropertyManufacturer: value.setString(kManufacturer); break;
+        case kAudioObjectPropertyClass:
+            value.set(kAudioPlugInClassID);
+            break;
+        case kAudioObjectPropertyOwner:
+            value.set(kAudioObjectUnknown);
+            break;
+        case kAudioObjectPropertyManufacturer:
+            value.setString(kManufacturer);
+            break;
         case kAudioObjectPropertyOwnedObjects:
-        case kAudioPlugInPropertyDeviceList: value.setList(kObjectID_Device); break;
-        case kAudioPlugInPropertyResourceBundle: value.setString(kResourceBundlePath); break;
+        case kAudioPlugInPropertyDeviceList:
+            value.setList(kObjectID_Device);
+            break;
+        case kAudioPlugInPropertyResourceBundle:
+            value.setString(kResourceBundlePath);
+            break;
         }
         break;
     case kObjectID_Device:
         switch (selector) {
-        case kAudioObjectPropertyClass: value.set(kAudioDeviceClassID); break;
-        case kAudioObjectPropertyOwner: value.set(kObjectID_PlugIn); break;
-        case kAudioObjectPropertyName: value.setString(kDeviceName); break;
-        case kAudioObjectPropertyManufacturer: value.setString(kManufacturer); break;
-        case kAudioDevicePropertyDeviceUID: value.setString(kDeviceUID); break;
-        case kAudioDevicePropertyModelUID: value.setString(kModelUID); break;
-        case kAudioDevicePropertyTransportType: value.set(kAudioDeviceTransportTypeVirtual); break;
-        case kAudioDevicePropertyRelatedDevices: value.setList(kObjectID_Device); break;
-        case kAudioDevicePropertyClockDomain: value.set(uint32_t(0)); break;
-        case kAudioDevicePropertyDeviceIsAlive: value.set(uint32_t(1)); break;
-        case kAudioDevicePropertyDeviceIsRunning: value.set(deviceIsRunning()); break;
+        case kAudioObjectPropertyClass:
+            value.set(kAudioDeviceClassID);
+            break;
+        case kAudioObjectPropertyOwner:
+            value.set(kObjectID_PlugIn);
+            break;
+        case kAudioObjectPropertyName:
+            value.setString(kDeviceName);
+            break;
+        case kAudioObjectPropertyManufacturer:
+            value.setString(kManufacturer);
+            break;
+        case kAudioDevicePropertyDeviceUID:
+            value.setString(kDeviceUID);
+            break;
+        case kAudioDevicePropertyModelUID:
+            value.setString(kModelUID);
+            break;
+        case kAudioDevicePropertyTransportType:
+            value.set(kAudioDeviceTransportTypeVirtual);
+            break;
+        case kAudioDevicePropertyRelatedDevices:
+            value.setList(kObjectID_Device);
+            break;
+        case kAudioDevicePropertyClockDomain:
+            value.set(uint32_t(0));
+            break;
+        case kAudioDevicePropertyDeviceIsAlive:
+            value.set(uint32_t(1));
+            break;
+        case kAudioDevicePropertyDeviceIsRunning:
+            value.set(deviceIsRunning());
+            break;
         case kAudioDevicePropertyDeviceCanBeDefaultDevice:
         case kAudioDevicePropertyDeviceCanBeDefaultSystemDevice:
             value.set(isOutputFacing(address.mScope) ? 1u : 0u);
             break;
         case kAudioDevicePropertyLatency:
-        case kAudioDevicePropertySafetyOffset: value.set(uint32_t(0)); break;
+        case kAudioDevicePropertySafetyOffset:
+            value.set(uint32_t(0));
+            break;
         case kAudioDevicePropertyStreams:
         case kAudioObjectPropertyOwnedObjects:
             if (isOutputFacing(address.mScope))
@@ -181,34 +213,62 @@ PropertyValue valueOf(AudioObjectID objectID, const AudioObjectPropertyAddress& 
             else
                 value.setEmptyList();
             break;
-        case kAudioObjectPropertyControlList: value.setEmptyList(); break;
-        case kAudioDevicePropertyNominalSampleRate: value.set(kDeviceSampleRate); break;
+        case kAudioObjectPropertyControlList:
+            value.setEmptyList();
+            break;
+        case kAudioDevicePropertyNominalSampleRate:
+            value.set(kDeviceSampleRate);
+            break;
         case kAudioDevicePropertyAvailableNominalSampleRates:
             value.setList(AudioValueRange{kDeviceSampleRate, kDeviceSampleRate});
             break;
-        case kAudioDevicePropertyIsHidden: value.set(uint32_t(0)); break;
+        case kAudioDevicePropertyIsHidden:
+            value.set(uint32_t(0));
+            break;
         case kAudioDevicePropertyPreferredChannelsForStereo: {
             const uint32_t channels[2] = {1, 2};
             value.set(channels);
             break;
         }
-        case kAudioDevicePropertyZeroTimeStampPeriod: value.set(kZeroTimeStampPeriodFrames); break;
+        case kAudioDevicePropertyZeroTimeStampPeriod:
+            value.set(kZeroTimeStampPeriodFrames);
+            break;
         }
         break;
     case kObjectID_Stream_Output:
         switch (selector) {
-        case kAudioObjectPropertyClass: value.set(kAudioStreamClassID); break;
-        case kAudioObjectPropertyOwner: value.set(kObjectID_Device); break;
-        case kAudioObjectPropertyOwnedObjects: value.setEmptyList(); break;
-        case kAudioStreamPropertyIsActive: value.set(uint32_t(1)); break;
-        case kAudioStreamPropertyDirection: value.set(uint32_t(0)); break;
-        case kAudioStreamPropertyTerminalType: value.set(kAudioStreamTerminalTypeSpeaker); break;
-        case kAudioStreamPropertyStartingChannel: value.set(uint32_t(1)); break;
-        case kAudioStreamPropertyLatency: value.set(uint32_t(0)); break;
+        case kAudioObjectPropertyClass:
+            value.set(kAudioStreamClassID);
+            break;
+        case kAudioObjectPropertyOwner:
+            value.set(kObjectID_Device);
+            break;
+        case kAudioObjectPropertyOwnedObjects:
+            value.setEmptyList();
+            break;
+        case kAudioStreamPropertyIsActive:
+            value.set(uint32_t(1));
+            break;
+        case kAudioStreamPropertyDirection:
+            value.set(uint32_t(0));
+            break;
+        case kAudioStreamPropertyTerminalType:
+            value.set(kAudioStreamTerminalTypeSpeaker);
+            break;
+        case kAudioStreamPropertyStartingChannel:
+            value.set(uint32_t(1));
+            break;
+        case kAudioStreamPropertyLatency:
+            value.set(uint32_t(0));
+            break;
         case kAudioStreamPropertyVirtualFormat:
-        case kAudioStreamPropertyPhysicalFormat: value.set(silentOutputStreamFormat()); break;
+        case kAudioStreamPropertyPhysicalFormat:
+            value.set(silentOutputStreamFormat());
+            break;
         case kAudioStreamPropertyAvailableVirtualFormats:
-        case kAudioStreamPropertyAvailablePhysicalFormats: value.setList(rangedFormat()); break;
+        case kAudioStreamPropertyAvailablePhysicalFormats:
+            value.setList(rangedFormat());
+            break;
         }
         break;
     }
@@ -217,8 +277,7 @@ PropertyValue valueOf(AudioObjectID objectID, const AudioObjectPropertyAddress& 
 
 bool isUIDTranslation(AudioObjectID objectID, const AudioObjectPropertyAddress& address)
 {
-    return objectID == kObjectID_PlugIn
-        && address.mSelector == kAudioPlugInPropertyTranslateUIDToDevice;
+    return objectID == kObjectID_PlugIn && address.mSelector == kAudioPlugInPropertyTranslateUIDToDevice;
 }
 
 } // namespace
@@ -238,14 +297,14 @@ AudioStreamBasicDescription silentOutputStreamFormat()
     return format;
 }
 
-Boolean SilentOutput_HasProperty(AudioServerPlugInDriverRef driver, AudioObjectID objectID,
-    ClientProcessID, const AudioObjectPropertyAddress* address)
+Boolean SilentOutput_HasProperty(AudioServerPlugInDriverRef driver, AudioObjectID objectID, ClientProcessID,
+                                 const AudioObjectPropertyAddress* address)
 {
     return isKnown(driver, objectID, address) ? 1 : 0;
 }
 
-OSStatus SilentOutput_IsPropertySettable(AudioServerPlugInDriverRef driver, AudioObjectID objectID,
-    ClientProcessID, const AudioObjectPropertyAddress* address, Boolean* outIsSettable)
+OSStatus SilentOutput_IsPropertySettable(AudioServerPlugInDriverRef driver, AudioObjectID objectID, ClientProcessID,
+                                         const AudioObjectPropertyAddress* address, Boolean* outIsSettable)
 {
     if (outIsSettable == nullptr)
         return kAudioHardwareIllegalOperationError;
@@ -255,22 +314,23 @@ OSStatus SilentOutput_IsPropertySettable(AudioServerPlugInDriverRef driver, Audi
     return kAudioHardwareNoError;
 }
 
-OSStatus SilentOutput_GetPropertyDataSize(AudioServerPlugInDriverRef driver, AudioObjectID objectID,
-    ClientProcessID, const AudioObjectPropertyAddress* address, uint32_t, const void*,
-    uint32_t* outDataSize)
+OSStatus SilentOutput_GetPropertyDataSize(AudioServerPlugInDriverRef driver, AudioObjectID objectID, ClientProcessID,
+                                          const AudioObjectPropertyAddress* address, uint32_t, const void*,
+                                          uint32_t* outDataSize)
 {
     if (outDataSize == nullptr)
         return kAudioHardwareIllegalOperationError;
     if (!isKnown(driver, objectID, address))
         return kAudioHardwareUnknownPropertyError;
-    *outDataSize = isUIDTranslation(objectID, *address) ? uint32_t(sizeof(AudioObjectID))
-                                                        : valueOf(objectID, *address).size;
+    *outDataSize =
+        isUIDTranslation(objectID, *address) ? uint32_t(sizeof(AudioObjectID)) : valueOf(objectID, *address).size;
     return kAudioHardwareNoError;
 }
 
-OSStatus SilentOutput_GetPropertyData(AudioServerPlugInDriverRef driver, AudioObjectID objectID,
-    ClientProcessID, const AudioObjectPropertyAddress* address, uint32_t qualifierDataSize,
-    const void* qualifierData, uint32_t dataRoom, uint32_t* outDataSize, void* outData)
+OSStatus SilentOutput_GetPropertyData(AudioServerPlugInDriverRef driver, AudioObjectID objectID, ClientProcessID,
+                                      const AudioObjectPropertyAddress* address, uint32_t qualifierDataSize,
+                                      const void* qualifierData, uint32_t dataRoom, uint32_t* outDataSize,
+                                      void* outData)
 {
     if (outDataSize == nullptr || outData == nullptr)
         return kAudioHardwareIllegalOperationError;
@@ -303,9 +363,9 @@ OSStatus SilentOutput_GetPropertyData(AudioServerPlugInDriverRef driver, AudioOb
     return kAudioHardwareNoError;
 }
 
-OSStatus SilentOutput_SetPropertyData(AudioServerPlugInDriverRef driver, AudioObjectID objectID,
-    ClientProcessID, const AudioObjectPropertyAddress* address, uint32_t, const void*, uint32_t,
-    const void*)
+OSStatus SilentOutput_SetPropertyData(AudioServerPlugInDriverRef driver, AudioObjectID objectID, ClientProcessID,
+                                      const AudioObjectPropertyAddress* address, uint32_t, const void*, uint32_t,
+                                      const void*)
 {
     if (!isKnown(driver, objectID, address))
         return kAudioHardwareUnknownPropertyError;

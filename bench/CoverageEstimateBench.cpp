@@ -42,14 +42,14 @@ Venue& venue()
             made->horns.push_back(CoverageHorn{i, aim(random), 10, 15, 108, 90, 60, true});
         }
         for (const CoveragePole& p : made->poles)
-            made->shadows.push_back(std::make_shared<const CellMask>(
-                buildingShadowMask(made->buildings, kSide, kSide, {p.x, p.y}, 1.0)));
+            made->shadows.push_back(
+                std::make_shared<const CellMask>(buildingShadowMask(made->buildings, kSide, kSide, {p.x, p.y}, 1.0)));
         const CellMask buildings = rasterizePolygons(made->buildings, kSide, kSide, 1.0);
         CellMask streets(std::size_t(kSide) * kSide, 0);
         for (int row = 0; row < kSide; row += 100)
             rasterizeStroke({{0, row + 0.5}, {double(kSide), row + 0.5}}, streets, kSide, kSide, 7.5, 1.0);
         made->engine = std::make_unique<CoverageEngine>(kGrid, made->poles, buildings, streets, made->shadows);
-        made->engine->estimate(made->horns, 72, 12, 0, 1.524);  // fills the listener cache
+        made->engine->estimate(made->horns, 72, 12, 0, 1.524); // fills the listener cache
         return made;
     }();
     return *v;
@@ -97,7 +97,8 @@ void BM_EngineOnePoleMoved(benchmark::State& state)
     std::vector<CoveragePole> moved = v.poles;
     for (auto _ : state) {
         moved[0].x += 0.25;
-        CoverageEngine engine(kGrid, moved, v.engine->buildingMask(), v.engine->streetMask(), v.shadows, v.engine.get());
+        CoverageEngine engine(kGrid, moved, v.engine->buildingMask(), v.engine->streetMask(), v.shadows,
+                              v.engine.get());
         benchmark::DoNotOptimize(&engine);
     }
 }

@@ -1,8 +1,8 @@
 // Launch with a big show: open a library whose store holds 10,000 announcements, 2,000 cues
 // and 100,000 play log rows, and fetch the library lists the views start from.
 
-#include "Orvane/model/store/LibraryStore.h"
 #include "Orvane/model/entities/PlaybackEvent.h"
+#include "Orvane/model/store/LibraryStore.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -54,8 +54,8 @@ std::filesystem::path bigLibrary()
                                std::nullopt, start + std::chrono::seconds(i)});
         for (int i = 0; i < 100000; ++i)
             context.insert(PlaybackEvent{QUuid::createUuid(), start - std::chrono::minutes(i), start, "Announcement",
-                                         ids[std::size_t(i % 10000)], "schedule", std::nullopt, std::nullopt, "played", "",
-                                         std::nullopt});
+                                         ids[std::size_t(i % 10000)], "schedule", std::nullopt, std::nullopt, "played",
+                                         "", std::nullopt});
         (*store)->save();
         return b;
     }();

@@ -10,7 +10,8 @@ namespace {
 
 using namespace orvane;
 
-void BM_FiveHundredEveryMinutePlays(benchmark::State& state) {
+void BM_FiveHundredEveryMinutePlays(benchmark::State& state)
+{
     const Calendar calendar("America/New_York", "en_US");
     // 2025-06-07 12:00 UTC; the rule starts well before it.
     const TimePoint from = fromReferenceSeconds(770990400);

@@ -5,8 +5,7 @@
 namespace orvane {
 
 AudioBuffer::AudioBuffer(AudioFormat format, std::uint32_t frameLength)
-    : format_(format), frameLength_(frameLength),
-      channels_(format.channelCount, std::vector<float>(frameLength, 0.0f))
+    : format_(format), frameLength_(frameLength), channels_(format.channelCount, std::vector<float>(frameLength, 0.0f))
 {
 }
 

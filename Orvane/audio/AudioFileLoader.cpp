@@ -53,8 +53,7 @@ std::expected<AudioBuffer, LoadError> convert(const AudioBuffer& source, const A
         return std::unexpected(LoadError{Kind::converter, "unsupported rate or channel count"});
 
     const double capacity =
-        std::ceil(static_cast<double>(source.frameLength()) * (target.sampleRate / source.sampleRate())) +
-        kSpareFrames;
+        std::ceil(static_cast<double>(source.frameLength()) * (target.sampleRate / source.sampleRate())) + kSpareFrames;
     if (capacity > static_cast<double>(AudioBuffer::kMaxFrames))
         return std::unexpected(LoadError{Kind::tooLong, fmt::format("{} frames after conversion", capacity)});
 
@@ -69,8 +68,8 @@ std::expected<AudioBuffer, LoadError> convert(const AudioBuffer& source, const A
     av_channel_layout_default(&outLayout, outChannels);
 
     SwrContext* raw = nullptr;
-    int rc = swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_FLTP, static_cast<int>(target.sampleRate),
-                                 &inLayout, AV_SAMPLE_FMT_FLTP, static_cast<int>(source.sampleRate()), 0, nullptr);
+    int rc = swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_FLTP, static_cast<int>(target.sampleRate), &inLayout,
+                                 AV_SAMPLE_FMT_FLTP, static_cast<int>(source.sampleRate()), 0, nullptr);
     std::unique_ptr<SwrContext, void (*)(SwrContext*)> swr(raw, [](SwrContext* s) { swr_free(&s); });
     av_channel_layout_uninit(&inLayout);
     av_channel_layout_uninit(&outLayout);
@@ -101,9 +100,9 @@ std::expected<AudioBuffer, LoadError> convert(const AudioBuffer& source, const A
     std::uint64_t consumed = 0;
     for (;;) {
         const bool flushing = consumed >= source.frameLength();
-        const auto count = flushing ? 0u
-                                    : static_cast<std::uint32_t>(std::min<std::uint64_t>(
-                                          kConvertChunk, source.frameLength() - consumed));
+        const auto count = flushing
+            ? 0u
+            : static_cast<std::uint32_t>(std::min<std::uint64_t>(kConvertChunk, source.frameLength() - consumed));
         for (int c = 0; c < inChannels; ++c)
             in[c] = reinterpret_cast<const std::uint8_t*>(source.channel(c).data() + consumed);
         for (int c = 0; c < outChannels; ++c)

@@ -16,7 +16,7 @@ inline constexpr float kSilenceDB = -160.0f;
 
 struct Loaded {
     AudioBuffer buffer;
-    double seconds = 0;      // frame length / the target rate
+    double seconds = 0; // frame length / the target rate
     float peakDB = kSilenceDB;
     float rmsDB = kSilenceDB;
 };

@@ -16,9 +16,9 @@ extern "C" {
 #include <cmath>
 #include <cstdarg>
 #include <fstream>
-#include <string_view>
 #include <mutex>
 #include <new>
+#include <string_view>
 #include <system_error>
 
 namespace orvane {
@@ -43,7 +43,10 @@ std::string ffmpegText(int code)
     return text;
 }
 
-LoadError fail(Kind kind, std::string detail) { return LoadError{kind, std::move(detail)}; }
+LoadError fail(Kind kind, std::string detail)
+{
+    return LoadError{kind, std::move(detail)};
+}
 
 // FFmpeg's own complaints about a file (its errors, not its chatter) go to the system log.
 void logFromFFmpeg(void* context, int level, const char* format, va_list arguments)
@@ -143,7 +146,8 @@ std::optional<DataChunk> declaredDataChunk(const std::filesystem::path& file, st
 
     if (container == "wav" && head.size() >= 12 && head.compare(0, 4, "RIFF") == 0 && head.compare(8, 4, "WAVE") == 0) {
         for (std::size_t at = 12; at + 8 <= head.size();) {
-            const std::uint64_t size = byteAt(at + 4) | byteAt(at + 5) << 8 | byteAt(at + 6) << 16 | byteAt(at + 7) << 24;
+            const std::uint64_t size =
+                byteAt(at + 4) | byteAt(at + 5) << 8 | byteAt(at + 6) << 16 | byteAt(at + 7) << 24;
             if (head.compare(at, 4, "data") == 0) {
                 if (size == 0 || size >= 0x7FFFF000u)
                     return std::nullopt;
@@ -188,7 +192,9 @@ struct AudioFileReader::State {
     }
 };
 
-AudioFileReader::AudioFileReader(std::unique_ptr<State> state) : state_(std::move(state)) {}
+AudioFileReader::AudioFileReader(std::unique_ptr<State> state) : state_(std::move(state))
+{
+}
 AudioFileReader::AudioFileReader(AudioFileReader&&) noexcept = default;
 AudioFileReader& AudioFileReader::operator=(AudioFileReader&&) noexcept = default;
 AudioFileReader::~AudioFileReader() = default;
@@ -228,8 +234,9 @@ std::expected<AudioFileReader, LoadError> AudioFileReader::open(const std::files
     // A WAV or CAF whose sample data stops before the size its header gives has been cut short.
     if (const auto chunk = declaredDataChunk(file, state->format->iformat->name);
         chunk && chunk->offset + chunk->bytes > bytes) {
-        return std::unexpected(fail(Kind::damaged, fmt::format("{} of the {} data bytes the file states",
-                                                               bytes - std::min(bytes, chunk->offset), chunk->bytes)));
+        return std::unexpected(fail(Kind::damaged,
+                                    fmt::format("{} of the {} data bytes the file states",
+                                                bytes - std::min(bytes, chunk->offset), chunk->bytes)));
     }
     rc = avformat_find_stream_info(state->format, nullptr);
     if (rc < 0)
@@ -259,11 +266,11 @@ std::expected<AudioFileReader, LoadError> AudioFileReader::open(const std::files
 
     const AVCodecDescriptor* descriptor = avcodec_descriptor_get(state->codec->codec_id);
     state->lossless = descriptor != nullptr && (descriptor->props & AV_CODEC_PROP_LOSSLESS) != 0 &&
-                      (descriptor->props & AV_CODEC_PROP_LOSSY) == 0;
+        (descriptor->props & AV_CODEC_PROP_LOSSY) == 0;
     if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0 &&
         state->format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
-        state->statedLength = static_cast<std::uint64_t>(
-            av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate}));
+        state->statedLength =
+            static_cast<std::uint64_t>(av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate}));
     }
     return AudioFileReader(std::move(state));
 }
@@ -280,7 +287,10 @@ std::uint64_t AudioFileReader::channelMask() const
     return layout.order == AV_CHANNEL_ORDER_NATIVE ? layout.u.mask : 0;
 }
 
-std::optional<std::uint64_t> AudioFileReader::statedLength() const { return state_->statedLength; }
+std::optional<std::uint64_t> AudioFileReader::statedLength() const
+{
+    return state_->statedLength;
+}
 
 std::expected<AudioBuffer, LoadError> AudioFileReader::readAll()
 {
@@ -296,8 +306,7 @@ std::expected<AudioBuffer, LoadError> AudioFileReader::readAll()
     const int rate = s.codec->sample_rate;
     const auto channels = static_cast<int>(format.channelCount);
 
-    std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(),
-                                                          [](AVPacket* p) { av_packet_free(&p); });
+    std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(), [](AVPacket* p) { av_packet_free(&p); });
     std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
     if (!packet || !frame)
         return std::unexpected(fail(Kind::allocation, "packet or frame"));

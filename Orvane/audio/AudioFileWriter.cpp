@@ -21,7 +21,10 @@ struct MemoryFile {
     sf_count_t position = 0;
 };
 
-sf_count_t memoryLength(void* user) { return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->bytes.size()); }
+sf_count_t memoryLength(void* user)
+{
+    return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->bytes.size());
+}
 
 sf_count_t memorySeek(sf_count_t offset, int whence, void* user)
 {
@@ -64,14 +67,20 @@ sf_count_t memoryWrite(const void* source, sf_count_t count, void* user)
     return count;
 }
 
-sf_count_t memoryTell(void* user) { return static_cast<MemoryFile*>(user)->position; }
+sf_count_t memoryTell(void* user)
+{
+    return static_cast<MemoryFile*>(user)->position;
+}
 
 int sndfileFormat(FileType type)
 {
     switch (type) {
-    case FileType::cafFloat32: return SF_FORMAT_CAF | SF_FORMAT_FLOAT;
-    case FileType::wavFloat32: return SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    case FileType::wavPCM16: return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    case FileType::cafFloat32:
+        return SF_FORMAT_CAF | SF_FORMAT_FLOAT;
+    case FileType::wavFloat32:
+        return SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    case FileType::wavPCM16:
+        return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     }
     return SF_FORMAT_CAF | SF_FORMAT_FLOAT;
 }

@@ -1,9 +1,8 @@
 #include "Orvane/audio/BuiltInChimeSound.h"
 
-#include "Orvane/base/SystemLog.h"
 #include "Orvane/audio/AudioFileLoader.h"
 #include "Orvane/audio/Loudness.h"
-
+#include "Orvane/base/SystemLog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,9 +23,9 @@ struct Note {
 };
 
 struct Partial {
-    double multiple;  // of the note's frequency
+    double multiple; // of the note's frequency
     double amplitude;
-    double decay;     // the partial's time constant is decay × length × 0.5
+    double decay; // the partial's time constant is decay × length × 0.5
 };
 
 constexpr Note kTwoTone[] = {{784.0, 0.0, 0.9}, {659.25, 0.45, 1.1}};
@@ -42,7 +41,10 @@ struct CacheEntry {
     std::shared_ptr<const AudioBuffer> buffer;
 };
 
-std::size_t truncatedCount(double value) { return value > 0 ? static_cast<std::size_t>(value) : 0; }
+std::size_t truncatedCount(double value)
+{
+    return value > 0 ? static_cast<std::size_t>(value) : 0;
+}
 
 std::vector<float> renderNotes(std::span<const Note> notes, std::span<const Partial> partials, double rate)
 {
@@ -62,7 +64,7 @@ std::vector<float> renderNotes(std::span<const Note> notes, std::span<const Part
             double value = 0;
             for (const Partial& partial : partials)
                 value += partial.amplitude * std::exp(-t / (partial.decay * note.length * 0.5)) *
-                         std::sin(t * partial.multiple * kTwoPi * note.frequency);
+                    std::sin(t * partial.multiple * kTwoPi * note.frequency);
             samples[p] += static_cast<float>(value * attack);
         }
     }
@@ -85,12 +87,20 @@ std::shared_ptr<const AudioBuffer> buffer(BuiltInChime chime, const AudioFormat&
 
     AudioBuffer made;
     switch (chime) {
-    case BuiltInChime::alertWhoop: made = alertWhoop(format); break;
-    case BuiltInChime::attention3: made = attentionTone(format, 3); break;
-    case BuiltInChime::attention8: made = attentionTone(format, 8); break;
+    case BuiltInChime::alertWhoop:
+        made = alertWhoop(format);
+        break;
+    case BuiltInChime::attention3:
+        made = attentionTone(format, 3);
+        break;
+    case BuiltInChime::attention8:
+        made = attentionTone(format, 8);
+        break;
     case BuiltInChime::twoTone:
     case BuiltInChime::threeToneRising:
-    case BuiltInChime::singleBell: made = toneChime(chime, format); break;
+    case BuiltInChime::singleBell:
+        made = toneChime(chime, format);
+        break;
     }
     auto shared = std::make_shared<const AudioBuffer>(std::move(made));
     cache.push_back(CacheEntry{chime, format, shared});
@@ -100,12 +110,14 @@ std::shared_ptr<const AudioBuffer> buffer(BuiltInChime chime, const AudioFormat&
 AudioBuffer toneChime(BuiltInChime chime, const AudioFormat& format)
 {
     switch (chime) {
-    case BuiltInChime::twoTone: return samplesBuffer(renderNotes(kTwoTone, kChimePartials, format.sampleRate), format);
+    case BuiltInChime::twoTone:
+        return samplesBuffer(renderNotes(kTwoTone, kChimePartials, format.sampleRate), format);
     case BuiltInChime::threeToneRising:
         return samplesBuffer(renderNotes(kThreeToneRising, kChimePartials, format.sampleRate), format);
     case BuiltInChime::singleBell:
         return samplesBuffer(renderNotes(kSingleBell, kBellPartials, format.sampleRate), format);
-    default: return AudioBuffer(format, 0);
+    default:
+        return AudioBuffer(format, 0);
     }
 }
 

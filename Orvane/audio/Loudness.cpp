@@ -22,8 +22,7 @@ struct Section {
 };
 
 // The K-weighting filter at 48 kHz: a high-frequency shelf, then a high-pass.
-constexpr Section kShelf{1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241,
-                         0.73248077421585};
+constexpr Section kShelf{1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241, 0.73248077421585};
 constexpr Section kHighPass{1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621};
 
 // K-weights one channel from zero filter state and returns the sums of the squared weighted
@@ -61,7 +60,10 @@ std::vector<double> weightedSquareSums(std::span<const float> samples, std::size
     return sums;
 }
 
-double blockLoudness(double power) { return -0.691 + 10.0 * std::log10(std::max(power, kPowerFloor)); }
+double blockLoudness(double power)
+{
+    return -0.691 + 10.0 * std::log10(std::max(power, kPowerFloor));
+}
 
 double mean(const std::vector<double>& values)
 {

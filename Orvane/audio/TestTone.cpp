@@ -12,7 +12,7 @@ namespace orvane {
 namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
-constexpr float kReferenceAmplitude = 0.1f;                        // -20 dBFS
+constexpr float kReferenceAmplitude = 0.1f;                                  // -20 dBFS
 const float kQuickCheckAmplitude = static_cast<float>(std::pow(10.0, -1.5)); // -30 dBFS
 constexpr double kSweepStartHz = 50;
 constexpr double kSweepRatio = 300; // 50 Hz to 15 kHz
@@ -77,10 +77,14 @@ void pinkNoise(std::vector<float>& samples)
 std::string_view rawValue(TestTone tone)
 {
     switch (tone) {
-    case TestTone::reference1k: return "reference1k";
-    case TestTone::pinkNoise: return "pinkNoise";
-    case TestTone::sweep: return "sweep";
-    case TestTone::quickCheck: return "quickCheck";
+    case TestTone::reference1k:
+        return "reference1k";
+    case TestTone::pinkNoise:
+        return "pinkNoise";
+    case TestTone::sweep:
+        return "sweep";
+    case TestTone::quickCheck:
+        return "quickCheck";
     }
     return "reference1k";
 }
@@ -96,10 +100,14 @@ std::optional<TestTone> testToneFromRaw(std::string_view word)
 std::string_view label(TestTone tone)
 {
     switch (tone) {
-    case TestTone::reference1k: return "1 kHz reference (\u221220 dBFS)";
-    case TestTone::pinkNoise: return "Pink noise (\u221220 dBFS RMS)";
-    case TestTone::sweep: return "Sweep 50 Hz \u2013 15 kHz";
-    case TestTone::quickCheck: return "Quick check (1 kHz, \u221230 dBFS, 5 s)";
+    case TestTone::reference1k:
+        return "1 kHz reference (\u221220 dBFS)";
+    case TestTone::pinkNoise:
+        return "Pink noise (\u221220 dBFS RMS)";
+    case TestTone::sweep:
+        return "Sweep 50 Hz \u2013 15 kHz";
+    case TestTone::quickCheck:
+        return "Quick check (1 kHz, \u221230 dBFS, 5 s)";
     }
     return "";
 }
@@ -114,10 +122,18 @@ AudioBuffer testToneBuffer(TestTone tone, const AudioFormat& format, double seco
 
     std::vector<float> samples(n, 0.0f);
     switch (tone) {
-    case TestTone::reference1k: sine(samples, rate, kReferenceAmplitude); break;
-    case TestTone::quickCheck: sine(samples, rate, kQuickCheckAmplitude); break;
-    case TestTone::sweep: sweep(samples, rate, seconds); break;
-    case TestTone::pinkNoise: pinkNoise(samples); break;
+    case TestTone::reference1k:
+        sine(samples, rate, kReferenceAmplitude);
+        break;
+    case TestTone::quickCheck:
+        sine(samples, rate, kQuickCheckAmplitude);
+        break;
+    case TestTone::sweep:
+        sweep(samples, rate, seconds);
+        break;
+    case TestTone::pinkNoise:
+        pinkNoise(samples);
+        break;
     }
 
     const std::size_t fade = std::min(static_cast<std::size_t>(0.02 * rate), n / 2);

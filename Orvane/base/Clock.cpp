@@ -10,12 +10,14 @@ namespace {
 constexpr std::chrono::seconds kReferenceOffset{json::kReferenceDateUnixSeconds};
 }
 
-double toReferenceSeconds(TimePoint t) {
+double toReferenceSeconds(TimePoint t)
+{
     // Subtract in whole ticks first, so only one rounding happens (to double).
     return std::chrono::duration<double>(t.time_since_epoch() - kReferenceOffset).count();
 }
 
-TimePoint fromReferenceSeconds(double seconds) {
+TimePoint fromReferenceSeconds(double seconds)
+{
     using namespace std::chrono;
     const double whole = std::floor(seconds);
     const auto fraction = round<system_clock::duration>(duration<double>(seconds - whole));

@@ -21,7 +21,7 @@ public:
 
 class FakeClock final : public Clock {
 public:
-    explicit FakeClock(TimePoint start = TimePoint{}) : now_(start) {}
+    explicit FakeClock(TimePoint start = TimePoint{}) : now_(start) { }
     TimePoint now() const override { return now_; }
     void set(TimePoint t) { now_ = t; }
     void advance(std::chrono::system_clock::duration d) { now_ += d; }

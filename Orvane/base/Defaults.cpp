@@ -7,9 +7,11 @@
 
 namespace orvane {
 
-Defaults::Defaults(std::filesystem::path file) : file_(std::move(file)) {
+Defaults::Defaults(std::filesystem::path file) : file_(std::move(file))
+{
     auto text = readWholeFile(file_);
-    if (!text) return; // no file yet
+    if (!text)
+        return; // no file yet
     auto parsed = json::parse(*text);
     if (parsed && parsed->is_object()) {
         values_ = std::move(*parsed);
@@ -22,59 +24,78 @@ Defaults::Defaults(std::filesystem::path file) : file_(std::move(file)) {
     systemLog("defaults", "Defaults file unreadable; moved aside to " + aside.string());
 }
 
-std::filesystem::path Defaults::standardFile(const std::string& domain) {
+std::filesystem::path Defaults::standardFile(const std::string& domain)
+{
     const auto config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString();
     return std::filesystem::path(config) / "Orvane" / (domain + ".json");
 }
 
-bool Defaults::contains(const std::string& key) const { return values_.contains(key); }
+bool Defaults::contains(const std::string& key) const
+{
+    return values_.contains(key);
+}
 
-std::optional<Json> Defaults::value(const std::string& key) const {
+std::optional<Json> Defaults::value(const std::string& key) const
+{
     auto it = values_.find(key);
-    if (it == values_.end()) return std::nullopt;
+    if (it == values_.end())
+        return std::nullopt;
     return *it;
 }
 
-std::optional<bool> Defaults::boolValue(const std::string& key) const {
+std::optional<bool> Defaults::boolValue(const std::string& key) const
+{
     auto v = value(key);
-    if (!v || !v->is_boolean()) return std::nullopt;
+    if (!v || !v->is_boolean())
+        return std::nullopt;
     return v->get<bool>();
 }
 
-std::optional<double> Defaults::doubleValue(const std::string& key) const {
+std::optional<double> Defaults::doubleValue(const std::string& key) const
+{
     auto v = value(key);
-    if (!v || !v->is_number()) return std::nullopt;
+    if (!v || !v->is_number())
+        return std::nullopt;
     return v->get<double>();
 }
 
-std::optional<std::int64_t> Defaults::intValue(const std::string& key) const {
+std::optional<std::int64_t> Defaults::intValue(const std::string& key) const
+{
     auto v = value(key);
-    if (!v) return std::nullopt;
+    if (!v)
+        return std::nullopt;
     auto i = json::asInt(*v, key);
-    if (!i) return std::nullopt;
+    if (!i)
+        return std::nullopt;
     return *i;
 }
 
-std::optional<std::string> Defaults::stringValue(const std::string& key) const {
+std::optional<std::string> Defaults::stringValue(const std::string& key) const
+{
     auto v = value(key);
-    if (!v || !v->is_string()) return std::nullopt;
+    if (!v || !v->is_string())
+        return std::nullopt;
     return v->get<std::string>();
 }
 
-bool Defaults::set(const std::string& key, Json value) {
+bool Defaults::set(const std::string& key, Json value)
+{
     Json next = values_;
     next[key] = std::move(value);
     return write(next);
 }
 
-bool Defaults::remove(const std::string& key) {
-    if (!values_.contains(key)) return true;
+bool Defaults::remove(const std::string& key)
+{
+    if (!values_.contains(key))
+        return true;
     Json next = values_;
     next.erase(key);
     return write(next);
 }
 
-bool Defaults::write(const Json& next) {
+bool Defaults::write(const Json& next)
+{
     auto text = json::dumpPrettySorted(next);
     if (!text) {
         systemLog("defaults", "Defaults not saved: " + text.error().message);

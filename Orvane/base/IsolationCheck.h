@@ -9,7 +9,7 @@ namespace orvane {
 struct IsolationCheck {
     enum class Status { ok, warn, fail, off };
 
-    QString id;     // unique within one list
+    QString id; // unique within one list
     QString title;
     Status status = Status::off;
     QString detail;

@@ -29,8 +29,7 @@ struct JsonError {
     bool operator==(const JsonError&) const = default;
 };
 
-template <typename T>
-using JsonResult = std::expected<T, JsonError>;
+template <typename T> using JsonResult = std::expected<T, JsonError>;
 
 namespace json {
 

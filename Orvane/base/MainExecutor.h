@@ -46,7 +46,7 @@ private:
 // Deterministic executor for tests: tasks run only when the test advances time.
 class FakeExecutor final : public MainExecutor {
 public:
-    explicit FakeExecutor(FakeClock& clock) : clock_(clock) {}
+    explicit FakeExecutor(FakeClock& clock) : clock_(clock) { }
     void post(std::function<void()> task) override;
     TaskId postDelayed(Milliseconds delay, std::function<void()> task) override;
     TaskId repeating(Milliseconds interval, std::function<void()> task) override;

@@ -24,8 +24,7 @@ void require(int ok)
 
 } // namespace
 
-Sha256Stream::Sha256Stream()
-    : context_(std::make_unique<Context>())
+Sha256Stream::Sha256Stream() : context_(std::make_unique<Context>())
 {
     context_->md = EVP_MD_CTX_new();
     if (!context_->md)
@@ -45,7 +44,7 @@ void Sha256Stream::update(std::string_view bytes)
 
 Sha256Digest Sha256Stream::finish()
 {
-    Sha256Digest digest {};
+    Sha256Digest digest{};
     unsigned int length = 0;
     require(EVP_DigestFinal_ex(context_->md, digest.data(), &length));
     if (length != digest.size())

@@ -8,12 +8,14 @@
 namespace orvane {
 namespace {
 
-std::mutex& sinkMutex() {
+std::mutex& sinkMutex()
+{
     static std::mutex m;
     return m;
 }
 
-SystemLogSink& sink() {
+SystemLogSink& sink()
+{
     static SystemLogSink s;
     return s;
 }
@@ -22,7 +24,8 @@ Q_LOGGING_CATEGORY(orvaneLog, "orvane")
 
 } // namespace
 
-void systemLog(std::string_view category, std::string_view text) {
+void systemLog(std::string_view category, std::string_view text)
+{
     {
         std::lock_guard lock(sinkMutex());
         if (sink()) {
@@ -34,7 +37,8 @@ void systemLog(std::string_view category, std::string_view text) {
                                 << QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-void setSystemLogSink(SystemLogSink s) {
+void setSystemLogSink(SystemLogSink s)
+{
     std::lock_guard lock(sinkMutex());
     sink() = std::move(s);
 }

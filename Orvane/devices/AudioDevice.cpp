@@ -7,23 +7,32 @@
 
 namespace orvane {
 
-AudioDevice::Connection AudioDevice::connectionFrom(std::uint32_t transport) {
+AudioDevice::Connection AudioDevice::connectionFrom(std::uint32_t transport)
+{
     switch (transport) {
-    case audioTransport::usb: return Connection::usb;
+    case audioTransport::usb:
+        return Connection::usb;
     case audioTransport::bluetooth:
-    case audioTransport::bluetoothLE: return Connection::bluetooth;
-    case audioTransport::airPlay: return Connection::airPlay;
+    case audioTransport::bluetoothLE:
+        return Connection::bluetooth;
+    case audioTransport::airPlay:
+        return Connection::airPlay;
     case audioTransport::hdmi:
-    case audioTransport::displayPort: return Connection::hdmi;
-    default: return Connection::other;
+    case audioTransport::displayPort:
+        return Connection::hdmi;
+    default:
+        return Connection::other;
     }
 }
 
-std::optional<AudioDevice> AudioDevice::read(AudioHardware& hw, AudioObjectID id) {
+std::optional<AudioDevice> AudioDevice::read(AudioHardware& hw, AudioObjectID id)
+{
     auto uid = audioObject::deviceUID(hw, id);
-    if (!uid) return std::nullopt;
+    if (!uid)
+        return std::nullopt;
     auto name = audioObject::deviceName(hw, id);
-    if (!name) return std::nullopt;
+    if (!name)
+        return std::nullopt;
 
     AudioDevice device;
     device.id = id;
@@ -58,51 +67,68 @@ std::optional<AudioDevice> AudioDevice::read(AudioHardware& hw, AudioObjectID id
     return device;
 }
 
-std::vector<AudioDevice> AudioDevice::all(AudioHardware& hw) {
+std::vector<AudioDevice> AudioDevice::all(AudioHardware& hw)
+{
     std::vector<AudioDevice> devices;
     for (AudioObjectID id : hw.deviceIDs().value_or(std::vector<AudioObjectID>{}))
-        if (auto device = read(hw, id)) devices.push_back(std::move(*device));
+        if (auto device = read(hw, id))
+            devices.push_back(std::move(*device));
     return devices;
 }
 
-std::optional<AudioDevice> AudioDevice::find(AudioHardware& hw, std::string_view uid) {
+std::optional<AudioDevice> AudioDevice::find(AudioHardware& hw, std::string_view uid)
+{
     for (auto& device : all(hw))
-        if (device.uid == uid) return device;
+        if (device.uid == uid)
+            return device;
     return std::nullopt;
 }
 
-std::vector<AudioDevice> AudioDevice::allOutputs(AudioHardware& hw) {
+std::vector<AudioDevice> AudioDevice::allOutputs(AudioHardware& hw)
+{
     auto devices = all(hw);
     std::erase_if(devices, [](const AudioDevice& d) { return d.outputChannels <= 0; });
     return devices;
 }
 
-bool AudioDevice::silentOutputInstalled(AudioHardware& hw) { return find(hw, silentOutputUID).has_value(); }
+bool AudioDevice::silentOutputInstalled(AudioHardware& hw)
+{
+    return find(hw, silentOutputUID).has_value();
+}
 
-std::vector<AudioDevice> AudioDevice::paCandidates(const std::vector<AudioDevice>& devices) {
+std::vector<AudioDevice> AudioDevice::paCandidates(const std::vector<AudioDevice>& devices)
+{
     const bool silentPresent =
         std::any_of(devices.begin(), devices.end(), [](const AudioDevice& d) { return d.uid == silentOutputUID; });
     std::vector<AudioDevice> candidates;
     for (const auto& d : devices) {
-        if (d.connection == Connection::airPlay) continue;
-        if (d.includesBuiltIn) continue;
-        if (d.outputChannels <= 0) continue;
-        if (d.isSystemInternal) continue;
+        if (d.connection == Connection::airPlay)
+            continue;
+        if (d.includesBuiltIn)
+            continue;
+        if (d.outputChannels <= 0)
+            continue;
+        if (d.isSystemInternal)
+            continue;
         // The computer's own output can be the PA only while its other sounds have somewhere
         // else to go.
-        if (d.isBuiltIn && !silentPresent) continue;
-        if (d.uid == zonesAggregateUID) continue;
+        if (d.isBuiltIn && !silentPresent)
+            continue;
+        if (d.uid == zonesAggregateUID)
+            continue;
         candidates.push_back(d);
     }
     return candidates;
 }
 
 std::optional<AudioDevice> AudioDevice::fallbackOutput(const std::vector<std::string>& paUIDs,
-                                                       const std::vector<AudioDevice>& devices) {
+                                                       const std::vector<AudioDevice>& devices)
+{
     auto isPA = [&](const AudioDevice& d) { return std::find(paUIDs.begin(), paUIDs.end(), d.uid) != paUIDs.end(); };
     std::vector<AudioDevice> candidates;
     for (const auto& d : devices)
-        if (d.outputChannels > 0 && !isPA(d) && d.uid != zonesAggregateUID) candidates.push_back(d);
+        if (d.outputChannels > 0 && !isPA(d) && d.uid != zonesAggregateUID)
+            candidates.push_back(d);
 
     std::optional<AudioDevice> silent;
     for (const auto& d : candidates)
@@ -111,52 +137,73 @@ std::optional<AudioDevice> AudioDevice::fallbackOutput(const std::vector<std::st
             break;
         }
 
-    const bool paIsBuiltIn = std::any_of(devices.begin(), devices.end(), [&](const AudioDevice& d) { return isPA(d) && d.isBuiltIn; });
-    if (paIsBuiltIn && silent) return silent;
+    const bool paIsBuiltIn =
+        std::any_of(devices.begin(), devices.end(), [&](const AudioDevice& d) { return isPA(d) && d.isBuiltIn; });
+    if (paIsBuiltIn && silent)
+        return silent;
 
     std::vector<AudioDevice> others;
     for (const auto& d : candidates)
-        if (!d.isSystemInternal) others.push_back(d);
-    if (others.empty()) return silent;
+        if (!d.isSystemInternal)
+            others.push_back(d);
+    if (others.empty())
+        return silent;
     for (const auto& d : others)
-        if (d.isBuiltIn) return d;
+        if (d.isBuiltIn)
+            return d;
     return others.front();
 }
 
-std::string AudioDevice::displayName() const {
-    if (connection == Connection::hdmi) return name + " (HDMI)";
-    if (connection == Connection::bluetooth) return name + " (Bluetooth)";
-    if (isBuiltIn) return name + " (this Mac)";
+std::string AudioDevice::displayName() const
+{
+    if (connection == Connection::hdmi)
+        return name + " (HDMI)";
+    if (connection == Connection::bluetooth)
+        return name + " (Bluetooth)";
+    if (isBuiltIn)
+        return name + " (this Mac)";
     return name;
 }
 
-std::string AudioDevice::monitorDisplayName() const {
-    if (connection == Connection::hdmi) return name + " (HDMI)";
-    if (connection == Connection::bluetooth) return name + " (Bluetooth, a little behind)";
+std::string AudioDevice::monitorDisplayName() const
+{
+    if (connection == Connection::hdmi)
+        return name + " (HDMI)";
+    if (connection == Connection::bluetooth)
+        return name + " (Bluetooth, a little behind)";
     return name;
 }
 
-bool AudioDevice::canMute(AudioHardware& hw) const { return hw.hasSettableOutputControl(id, OutputControl::mute); }
+bool AudioDevice::canMute(AudioHardware& hw) const
+{
+    return hw.hasSettableOutputControl(id, OutputControl::mute);
+}
 
-bool AudioDevice::canSetVolume(AudioHardware& hw) const {
+bool AudioDevice::canSetVolume(AudioHardware& hw) const
+{
     return hw.hasSettableOutputControl(id, OutputControl::volume);
 }
 
-std::expected<void, CoreAudioError> AudioDevice::makeDefaultOutput(AudioHardware& hw) const {
+std::expected<void, CoreAudioError> AudioDevice::makeDefaultOutput(AudioHardware& hw) const
+{
     return audioObject::setDefaultDevice(hw, DefaultDeviceRole::output, id);
 }
 
-std::expected<void, CoreAudioError> AudioDevice::makeDefaultSystemOutput(AudioHardware& hw) const {
+std::expected<void, CoreAudioError> AudioDevice::makeDefaultSystemOutput(AudioHardware& hw) const
+{
     return audioObject::setDefaultDevice(hw, DefaultDeviceRole::systemOutput, id);
 }
 
-std::expected<void, CoreAudioError> AudioDevice::takeHogMode(AudioHardware& hw) const {
+std::expected<void, CoreAudioError> AudioDevice::takeHogMode(AudioHardware& hw) const
+{
     const std::int32_t self = hw.processID();
     const std::int32_t current = hw.hogModeOwner(id).value_or(-1);
-    if (current == self) return {};
+    if (current == self)
+        return {};
     if (current != -1)
         return std::unexpected(CoreAudioError::status(-1, "hog (held by pid " + std::to_string(current) + ")"));
-    if (auto taken = audioObject::setHogModeOwner(hw, id, self); !taken) return taken;
+    if (auto taken = audioObject::setHogModeOwner(hw, id, self); !taken)
+        return taken;
     if (hw.hogModeOwner(id).value_or(-1) != self)
         return std::unexpected(CoreAudioError::status(-1, "hog (not granted)"));
     return {};
@@ -164,7 +211,8 @@ std::expected<void, CoreAudioError> AudioDevice::takeHogMode(AudioHardware& hw) 
 
 } // namespace orvane
 
-std::size_t std::hash<orvane::AudioDevice>::operator()(const orvane::AudioDevice& d) const noexcept {
+std::size_t std::hash<orvane::AudioDevice>::operator()(const orvane::AudioDevice& d) const noexcept
+{
     std::size_t seed = 0;
     auto mix = [&](std::size_t h) { seed ^= h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
     mix(std::hash<std::uint32_t>{}(d.id));

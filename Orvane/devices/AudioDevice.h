@@ -65,7 +65,6 @@ struct AudioDevice {
 
 } // namespace orvane
 
-template <>
-struct std::hash<orvane::AudioDevice> {
+template <> struct std::hash<orvane::AudioDevice> {
     std::size_t operator()(const orvane::AudioDevice& device) const noexcept;
 };

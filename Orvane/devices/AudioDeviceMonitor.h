@@ -20,7 +20,8 @@ class AudioDeviceMonitor : public QObject {
     Q_OBJECT
     Q_PROPERTY(std::vector<orvane::AudioDevice> outputDevices READ outputDevices NOTIFY outputDevicesChanged)
     Q_PROPERTY(std::optional<std::string> defaultOutputUID READ defaultOutputUID NOTIFY defaultOutputUIDChanged)
-    Q_PROPERTY(std::optional<std::string> defaultSystemOutputUID READ defaultSystemOutputUID NOTIFY defaultSystemOutputUIDChanged)
+    Q_PROPERTY(std::optional<std::string> defaultSystemOutputUID READ defaultSystemOutputUID NOTIFY
+                   defaultSystemOutputUIDChanged)
     Q_PROPERTY(std::optional<std::string> defaultInputUID READ defaultInputUID NOTIFY defaultInputUIDChanged)
 
 public:

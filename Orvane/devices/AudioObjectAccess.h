@@ -9,8 +9,7 @@
 
 namespace orvane::audioObject {
 
-template <class T>
-using Result = std::expected<T, CoreAudioError>;
+template <class T> using Result = std::expected<T, CoreAudioError>;
 
 // 'uid ' or 'lnam' of a device: "get string", or "string property" not found for no string.
 Result<std::string> deviceUID(AudioHardware& hardware, AudioObjectID device);

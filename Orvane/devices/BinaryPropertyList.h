@@ -15,12 +15,12 @@ struct PlistValue {
     using Dictionary = std::vector<std::pair<std::string, PlistValue>>;
     std::variant<std::int64_t, std::string, Array, Dictionary> value;
 
-    PlistValue(std::int64_t v) : value(v) {}
-    PlistValue(int v) : value(std::int64_t(v)) {}
-    PlistValue(std::string v) : value(std::move(v)) {}
-    PlistValue(const char* v) : value(std::string(v)) {}
-    PlistValue(Array v) : value(std::move(v)) {}
-    PlistValue(Dictionary v) : value(std::move(v)) {}
+    PlistValue(std::int64_t v) : value(v) { }
+    PlistValue(int v) : value(std::int64_t(v)) { }
+    PlistValue(std::string v) : value(std::move(v)) { }
+    PlistValue(const char* v) : value(std::string(v)) { }
+    PlistValue(Array v) : value(std::move(v)) { }
+    PlistValue(Dictionary v) : value(std::move(v)) { }
 
     bool operator==(const PlistValue&) const = default;
 };

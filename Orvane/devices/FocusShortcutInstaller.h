@@ -28,8 +28,8 @@ public:
         {kStandbyName, false, 2071128575},
     }};
     // Names earlier versions installed, no longer used.
-    static constexpr std::array<std::string_view, 4> olderNames{
-        "Orvane On Air", "Orvane Off Air", "Ludmere On Air", "Ludmere Off Air"};
+    static constexpr std::array<std::string_view, 4> olderNames{"Orvane On Air", "Orvane Off Air", "Ludmere On Air",
+                                                                "Ludmere Off Air"};
 
     struct InstallError {
         enum class Kind { signFailed, file };
@@ -40,7 +40,7 @@ public:
         bool operator==(const InstallError&) const = default;
     };
 
-    explicit FocusShortcutInstaller(ShortcutsTool& tool) : tool_(tool) {}
+    explicit FocusShortcutInstaller(ShortcutsTool& tool) : tool_(tool) { }
 
     // The shortcut's contents: one action setting Do Not Disturb on or off.
     static PlistValue workflow(bool on);

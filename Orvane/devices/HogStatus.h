@@ -27,13 +27,17 @@ struct HogStatus {
 
     // The first held-by-another in list order; else unsupported when any is; else free when
     // any is; else ours (also for an empty list).
-    static HogStatus overall(const std::vector<HogStatus>& statuses) {
+    static HogStatus overall(const std::vector<HogStatus>& statuses)
+    {
         for (const auto& s : statuses)
-            if (std::holds_alternative<HeldBy>(s.value)) return s;
+            if (std::holds_alternative<HeldBy>(s.value))
+                return s;
         for (const auto& s : statuses)
-            if (std::holds_alternative<Unsupported>(s.value)) return s;
+            if (std::holds_alternative<Unsupported>(s.value))
+                return s;
         for (const auto& s : statuses)
-            if (std::holds_alternative<Free>(s.value)) return s;
+            if (std::holds_alternative<Free>(s.value))
+                return s;
         return {Ours{}};
     }
 };

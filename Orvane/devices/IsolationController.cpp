@@ -17,24 +17,31 @@ namespace {
 
 constexpr std::string_view kDot = " · ";
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+std::string joined(const std::vector<std::string>& parts, std::string_view separator)
+{
     std::string out;
     for (const auto& p : parts) {
-        if (!out.empty()) out += separator;
+        if (!out.empty())
+            out += separator;
         out += p;
     }
     return out;
 }
 
-bool contains(const std::vector<std::string>& list, std::string_view item) {
+bool contains(const std::vector<std::string>& list, std::string_view item)
+{
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 
 // Fills a fresh record with what an earlier period still has to put back, so that the
 // originals it holds are the ones restored.
-void carryOver(SystemStateSnapshot& fresh, const SystemStateSnapshot& older) {
+void carryOver(SystemStateSnapshot& fresh, const SystemStateSnapshot& older)
+{
     if (older.changedDefaultOutput && older.previousDefaultOutputUID) {
         fresh.changedDefaultOutput = true;
         fresh.previousDefaultOutputUID = older.previousDefaultOutputUID;
@@ -52,18 +59,25 @@ void carryOver(SystemStateSnapshot& fresh, const SystemStateSnapshot& older) {
 
 } // namespace
 
-std::string IsolationController::Failure::localizedDescription() const {
-    if (std::holds_alternative<IsolationError>(error)) return std::string(kNoOutputText);
-    if (auto* e = std::get_if<CoreAudioError>(&error)) return e->errorDescription();
+std::string IsolationController::Failure::localizedDescription() const
+{
+    if (std::holds_alternative<IsolationError>(error))
+        return std::string(kNoOutputText);
+    if (auto* e = std::get_if<CoreAudioError>(&error))
+        return e->errorDescription();
     return std::get<SnapshotFileError>(error).message;
 }
 
 IsolationController::IsolationController(PAOutputState& pa, AudioHardware& hardware, AudioDeviceMonitor& monitor,
                                          Services services, QObject* parent)
-    : QObject(parent), pa_(pa), hal_(hardware, monitor), services_(std::move(services)) {
+    : QObject(parent), pa_(pa), hal_(hardware, monitor), services_(std::move(services))
+{
     if (!services_.runInBackground)
-        services_.runInBackground = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
-    for (const auto& d : monitor.outputDevices()) lastSeenOutputs_.insert(d.uid);
+        services_.runInBackground = [](std::function<void()> work) {
+            QThreadPool::globalInstance()->start(std::move(work));
+        };
+    for (const auto& d : monitor.outputDevices())
+        lastSeenOutputs_.insert(d.uid);
     // Noted at once, so that a device that comes and goes between two turns of the event loop
     // is not missed; the retry itself runs later, outside the refresh that reported it.
     connect(&monitor, &AudioDeviceMonitor::outputDevicesChanged, this, &IsolationController::onDeviceListChanged);
@@ -73,86 +87,109 @@ IsolationController::~IsolationController() = default;
 
 // ---- small helpers ----------------------------------------------------------------------------
 
-void IsolationController::say(const std::string& line) {
-    if (log) log(line);
+void IsolationController::say(const std::string& line)
+{
+    if (log)
+        log(line);
 }
 
 void IsolationController::emitEvent(std::string title, SystemEventOutcome outcome, std::string source,
-                                    std::string detail) {
-    if (onEvent) onEvent(SystemEventNote{std::move(title), outcome, std::move(source), std::move(detail)});
+                                    std::string detail)
+{
+    if (onEvent)
+        onEvent(SystemEventNote{std::move(title), outcome, std::move(source), std::move(detail)});
 }
 
-void IsolationController::setArmed(bool armed) {
-    if (isArmed_ == armed) return;
+void IsolationController::setArmed(bool armed)
+{
+    if (isArmed_ == armed)
+        return;
     isArmed_ = armed;
     emit isArmedChanged();
 }
 
-void IsolationController::setLevel(IsolationLevel level) {
-    if (level_ == level) return;
+void IsolationController::setLevel(IsolationLevel level)
+{
+    if (level_ == level)
+        return;
     level_ = level;
     emit levelChanged();
     refreshShortcutStatus();
 }
 
-void IsolationController::setLockdown(const LockdownOptions& options) {
-    if (lockdown_ == options) return;
+void IsolationController::setLockdown(const LockdownOptions& options)
+{
+    if (lockdown_ == options)
+        return;
     lockdown_ = options;
     emit lockdownChanged();
     refreshShortcutStatus();
 }
 
-std::vector<std::string> IsolationController::paDeviceUIDs() const {
+std::vector<std::string> IsolationController::paDeviceUIDs() const
+{
     std::vector<std::string> uids;
-    if (auto pinned = pa_.pinnedDeviceUID()) uids.push_back(*pinned);
+    if (auto pinned = pa_.pinnedDeviceUID())
+        uids.push_back(*pinned);
     for (auto& m : pa_.memberUIDs())
-        if (!contains(uids, m)) uids.push_back(m);
+        if (!contains(uids, m))
+            uids.push_back(m);
     return uids;
 }
 
-std::expected<void, IsolationController::Failure> IsolationController::saveSnapshot(const SystemStateSnapshot& snapshot) {
-    if (auto written = services_.store.write(snapshot); !written) return std::unexpected(Failure{written.error()});
+std::expected<void, IsolationController::Failure> IsolationController::saveSnapshot(const SystemStateSnapshot& snapshot)
+{
+    if (auto written = services_.store.write(snapshot); !written)
+        return std::unexpected(Failure{written.error()});
     snapshot_ = snapshot;
     return {};
 }
 
 // ---- Go Live ------------------------------------------------------------------------------------
 
-std::expected<void, IsolationController::Failure> IsolationController::goLive(const std::string& source) {
-    if (isArmed_) return {};
+std::expected<void, IsolationController::Failure> IsolationController::goLive(const std::string& source)
+{
+    if (isArmed_)
+        return {};
     const auto paUID = pa_.pinnedDeviceUID();
-    if (!paUID || !pa_.isRunning() || pa_.deviceMissing()) return std::unexpected(Failure{IsolationError::noOutput});
+    if (!paUID || !pa_.isRunning() || pa_.deviceMissing())
+        return std::unexpected(Failure{IsolationError::noOutput});
 
     if (!unrestored_) {
         std::optional<SnapshotFileError> failure;
-        if (!takeOverLeftoverFile(&failure)) return std::unexpected(Failure{*failure});
+        if (!takeOverLeftoverFile(&failure))
+            return std::unexpected(Failure{*failure});
     }
 
     SystemStateSnapshot snapshot;
     snapshot.armedAt = services_.clock.now();
     snapshot.paDeviceUID = *paUID;
     auto uidOf = [&](DefaultDeviceRole role) -> std::optional<std::string> {
-        if (auto d = hal_.currentDefault(role)) return d->uid;
+        if (auto d = hal_.currentDefault(role))
+            return d->uid;
         return std::nullopt;
     };
     snapshot.previousDefaultOutputUID = uidOf(DefaultDeviceRole::output);
     snapshot.previousSystemOutputUID = uidOf(DefaultDeviceRole::systemOutput);
     snapshot.previousDefaultInputUID = uidOf(DefaultDeviceRole::input);
-    if (unrestored_) carryOver(snapshot, *unrestored_);
+    if (unrestored_)
+        carryOver(snapshot, *unrestored_);
 
-    if (auto saved = saveSnapshot(snapshot); !saved) return saved;
+    if (auto saved = saveSnapshot(snapshot); !saved)
+        return saved;
     unrestored_.reset(); // now part of this period's record
     hogWarning_.reset();
 
     auto applied = applyRouting(*paUID, snapshot);
-    if (applied && level_ == IsolationLevel::lockdown) applied = applyLockdown(*paUID, snapshot);
+    if (applied && level_ == IsolationLevel::lockdown)
+        applied = applyLockdown(*paUID, snapshot);
     if (!applied) {
         const SystemStateSnapshot remainder = restore(snapshot);
         keepUnrestored(remainder);
         snapshot_.reset();
         if (!remainder.recordsNothing()) {
-            const std::string detail = "Not restored: " + describe(remainder)
-                + "; will try again when the device returns or at the next launch";
+            const std::string detail = "Not restored: " + describe(remainder) +
+                "; will try again when the device returns or at the next launch";
             say("Warning: " + detail);
             emitEvent("System state not fully restored", SystemEventOutcome::warning, "System", detail);
         }
@@ -166,8 +203,8 @@ std::expected<void, IsolationController::Failure> IsolationController::goLive(co
     setArmed(true);
 
     const bool lockdown = level_ == IsolationLevel::lockdown;
-    say(std::string("LIVE (") + (lockdown ? "Lockdown" : "Routing isolation") + (hogWarning_ ? ", Level 1 fallback" : "")
-        + ")");
+    say(std::string("LIVE (") + (lockdown ? "Lockdown" : "Routing isolation") +
+        (hogWarning_ ? ", Level 1 fallback" : "") + ")");
     emitEvent(std::string("Live · ") + (lockdown ? "Lockdown" : "Routing"),
               hogWarning_ ? SystemEventOutcome::warning : SystemEventOutcome::ok, source, liveSummary(*snapshot_));
     refreshChecks();
@@ -175,12 +212,15 @@ std::expected<void, IsolationController::Failure> IsolationController::goLive(co
 }
 
 std::expected<void, IsolationController::Failure> IsolationController::applyRouting(const std::string& paUID,
-                                                                                   SystemStateSnapshot& snapshot) {
+                                                                                    SystemStateSnapshot& snapshot)
+{
     std::vector<std::string> pas = paDeviceUIDs();
-    if (!contains(pas, paUID)) pas.push_back(paUID);
+    if (!contains(pas, paUID))
+        pas.push_back(paUID);
     auto onPA = [&](const std::optional<AudioDevice>& d) { return d && contains(pas, d->uid); };
 
-    if (!onPA(hal_.currentDefault(DefaultDeviceRole::output)) && !onPA(hal_.currentDefault(DefaultDeviceRole::systemOutput)))
+    if (!onPA(hal_.currentDefault(DefaultDeviceRole::output)) &&
+        !onPA(hal_.currentDefault(DefaultDeviceRole::systemOutput)))
         return {};
 
     const auto target = AudioDevice::fallbackOutput(pas, AudioDevice::allOutputs(hal_.hardware));
@@ -191,8 +231,10 @@ std::expected<void, IsolationController::Failure> IsolationController::applyRout
 
     if (onPA(hal_.currentDefault(DefaultDeviceRole::output))) {
         snapshot.changedDefaultOutput = true;
-        if (auto saved = saveSnapshot(snapshot); !saved) return saved;
-        if (auto moved = hal_.setDefaultOutput(target->uid); !moved) return std::unexpected(Failure{moved.error()});
+        if (auto saved = saveSnapshot(snapshot); !saved)
+            return saved;
+        if (auto moved = hal_.setDefaultOutput(target->uid); !moved)
+            return std::unexpected(Failure{moved.error()});
         say("System output moved from PA to " + target->name);
         if (isArmed_)
             emitEvent("System output changed to " + hal_.nameOf(paUID), SystemEventOutcome::restored, "System",
@@ -202,8 +244,10 @@ std::expected<void, IsolationController::Failure> IsolationController::applyRout
     const auto system = hal_.currentDefault(DefaultDeviceRole::systemOutput);
     if (onPA(system)) {
         snapshot.changedSystemOutput = true;
-        if (auto saved = saveSnapshot(snapshot); !saved) return saved;
-        if (auto moved = hal_.setSystemOutput(target->uid); !moved) return std::unexpected(Failure{moved.error()});
+        if (auto saved = saveSnapshot(snapshot); !saved)
+            return saved;
+        if (auto moved = hal_.setSystemOutput(target->uid); !moved)
+            return std::unexpected(Failure{moved.error()});
         say("Sound effects moved from PA to " + target->name);
         if (isArmed_)
             emitEvent("Sound effects changed to " + hal_.nameOf(paUID), SystemEventOutcome::restored, "System",
@@ -213,7 +257,8 @@ std::expected<void, IsolationController::Failure> IsolationController::applyRout
 }
 
 std::expected<void, IsolationController::Failure> IsolationController::applyLockdown(const std::string& paUID,
-                                                                                    SystemStateSnapshot& snapshot) {
+                                                                                     SystemStateSnapshot& snapshot)
+{
     AudioHardware& hw = hal_.hardware;
     const LockdownOptions opts = lockdown_;
     const std::vector<std::string> members = pa_.memberUIDs();
@@ -229,7 +274,8 @@ std::expected<void, IsolationController::Failure> IsolationController::applyLock
                 hogWarning_ = label + " does not support exclusive access; Level 1 only";
                 continue;
             }
-            if (owner && *owner == hw.processID()) continue;
+            if (owner && *owner == hw.processID())
+                continue;
             if (owner && *owner != -1) {
                 hogWarning_ = fmt::format("{} is held by pid {}; Level 1 only", label, *owner);
                 continue;
@@ -241,7 +287,8 @@ std::expected<void, IsolationController::Failure> IsolationController::applyLock
                 snapshot.hoggedDeviceUID = u;
             else if (!recorded)
                 snapshot.hoggedMemberUIDs.push_back(u);
-            if (auto saved = saveSnapshot(snapshot); !saved) return saved;
+            if (auto saved = saveSnapshot(snapshot); !saved)
+                return saved;
 
             const auto again = AudioDevice::find(hw, u);
             if (again && again->takeHogMode(hw)) {
@@ -252,33 +299,40 @@ std::expected<void, IsolationController::Failure> IsolationController::applyLock
             // unless the device is known to be free or someone else's.
             if (again) {
                 const auto now = hw.hogModeOwner(again->id);
-                if (!now || *now == hw.processID()) (void)hw.setHogModeOwner(again->id, -1);
+                if (!now || *now == hw.processID())
+                    (void)hw.setHogModeOwner(again->id, -1);
             }
             if (!recorded) {
                 if (isPinned)
                     snapshot.hoggedDeviceUID.reset();
                 else
                     std::erase(snapshot.hoggedMemberUIDs, u);
-                if (auto saved = saveSnapshot(snapshot); !saved) return saved;
+                if (auto saved = saveSnapshot(snapshot); !saved)
+                    return saved;
             }
             hogWarning_ = label + " refused exclusive access; Level 1 only";
         }
-        if (hogWarning_) say("Warning: " + *hogWarning_);
+        if (hogWarning_)
+            say("Warning: " + *hogWarning_);
     }
 
     if (opts.silenceMac) {
         std::vector<std::string> targets;
         for (auto role : {DefaultDeviceRole::output, DefaultDeviceRole::systemOutput})
-            if (auto d = hal_.currentDefault(role); d && !contains(targets, d->uid)) targets.push_back(d->uid);
+            if (auto d = hal_.currentDefault(role); d && !contains(targets, d->uid))
+                targets.push_back(d->uid);
         std::sort(targets.begin(), targets.end());
 
         for (const auto& u : targets) {
-            if (u == paUID || contains(members, u) || u == AudioDevice::silentOutputUID) continue;
+            if (u == paUID || contains(members, u) || u == AudioDevice::silentOutputUID)
+                continue;
             const auto device = AudioDevice::find(hw, u);
             const std::string name = device ? device->name : u;
             if (device && device->canMute(hw)) {
-                if (!contains(snapshot.mutedDeviceUIDs, u)) snapshot.mutedDeviceUIDs.push_back(u);
-                if (auto saved = saveSnapshot(snapshot); !saved) return saved;
+                if (!contains(snapshot.mutedDeviceUIDs, u))
+                    snapshot.mutedDeviceUIDs.push_back(u);
+                if (auto saved = saveSnapshot(snapshot); !saved)
+                    return saved;
                 // The device stays recorded either way: Standby unmutes it all the same.
                 if (hw.setOutputMute(device->id, true))
                     say("Muted " + name);
@@ -292,8 +346,10 @@ std::expected<void, IsolationController::Failure> IsolationController::applyLock
                     continue;
                 }
                 // A volume an earlier period could not put back is the one to keep.
-                if (before) snapshot.previousVolumes.emplace(u, *before);
-                if (auto saved = saveSnapshot(snapshot); !saved) return saved;
+                if (before)
+                    snapshot.previousVolumes.emplace(u, *before);
+                if (auto saved = saveSnapshot(snapshot); !saved)
+                    return saved;
                 hal_.setVolume(u, 0.0f);
                 say("Set " + name + " volume to 0");
             } else {
@@ -305,34 +361,41 @@ std::expected<void, IsolationController::Failure> IsolationController::applyLock
     if (opts.runFocusShortcut) {
         const std::string live(FocusShortcutInstaller::kLiveName);
         snapshot.focusShortcutRan = true;
-        if (auto saved = saveSnapshot(snapshot); !saved) return saved;
+        if (auto saved = saveSnapshot(snapshot); !saved)
+            return saved;
         const bool ran = services_.shortcuts.run && services_.shortcuts.run(live);
         if (ran) {
             say("Ran shortcut \"" + live + "\"");
         } else {
             snapshot.focusShortcutRan = false;
-            if (auto saved = saveSnapshot(snapshot); !saved) return saved;
+            if (auto saved = saveSnapshot(snapshot); !saved)
+                return saved;
             say("Warning: shortcut \"" + live + "\" not available");
         }
     }
     return {};
 }
 
-std::string IsolationController::liveSummary(const SystemStateSnapshot& snapshot) {
+std::string IsolationController::liveSummary(const SystemStateSnapshot& snapshot)
+{
     std::vector<std::string> parts;
     if (snapshot.hoggedDeviceUID || !snapshot.hoggedMemberUIDs.empty())
         parts.push_back("hog ✓");
     else if (hogWarning_)
         parts.push_back(*hogWarning_);
-    if (auto d = hal_.currentDefault(DefaultDeviceRole::output)) parts.push_back("defaults → " + d->name);
-    if (!snapshot.mutedDeviceUIDs.empty() || !snapshot.previousVolumes.empty()) parts.push_back("Mac silenced");
-    if (snapshot.focusShortcutRan) parts.push_back("Do Not Disturb on");
+    if (auto d = hal_.currentDefault(DefaultDeviceRole::output))
+        parts.push_back("defaults → " + d->name);
+    if (!snapshot.mutedDeviceUIDs.empty() || !snapshot.previousVolumes.empty())
+        parts.push_back("Mac silenced");
+    if (snapshot.focusShortcutRan)
+        parts.push_back("Do Not Disturb on");
     return joined(parts, kDot);
 }
 
 // ---- putting back -------------------------------------------------------------------------------
 
-SystemStateSnapshot IsolationController::restore(const SystemStateSnapshot& snapshot) {
+SystemStateSnapshot IsolationController::restore(const SystemStateSnapshot& snapshot)
+{
     AudioHardware& hw = hal_.hardware;
     const bool wasRestoring = restoring_;
     restoring_ = true;
@@ -390,7 +453,8 @@ SystemStateSnapshot IsolationController::restore(const SystemStateSnapshot& snap
     }
 
     std::vector<std::string> hogged;
-    if (snapshot.hoggedDeviceUID) hogged.push_back(*snapshot.hoggedDeviceUID);
+    if (snapshot.hoggedDeviceUID)
+        hogged.push_back(*snapshot.hoggedDeviceUID);
     hogged.insert(hogged.end(), snapshot.hoggedMemberUIDs.begin(), snapshot.hoggedMemberUIDs.end());
     for (std::size_t i = 0; i < hogged.size(); ++i) {
         const std::string& u = hogged[i];
@@ -400,7 +464,8 @@ SystemStateSnapshot IsolationController::restore(const SystemStateSnapshot& snap
         // could not be read); a device that went away took it along.
         if (device) {
             const auto owner = hw.hogModeOwner(device->id);
-            if (!owner || *owner == hw.processID()) released = hw.setHogModeOwner(device->id, -1).has_value();
+            if (!owner || *owner == hw.processID())
+                released = hw.setHogModeOwner(device->id, -1).has_value();
         }
         const std::string name = device ? device->name : u;
         if (released) {
@@ -428,19 +493,28 @@ SystemStateSnapshot IsolationController::restore(const SystemStateSnapshot& snap
     return left;
 }
 
-std::string IsolationController::describe(const SystemStateSnapshot& r) {
+std::string IsolationController::describe(const SystemStateSnapshot& r)
+{
     std::vector<std::string> parts;
-    if (r.changedDefaultOutput && r.previousDefaultOutputUID) parts.push_back("system output");
-    if (r.changedSystemOutput && r.previousSystemOutputUID) parts.push_back("sound effects");
-    for (const auto& u : r.mutedDeviceUIDs) parts.push_back("mute of " + hal_.nameOf(u));
-    for (const auto& [u, v] : r.previousVolumes) parts.push_back("volume of " + hal_.nameOf(u));
-    if (r.hoggedDeviceUID) parts.push_back("hog mode on " + hal_.nameOf(*r.hoggedDeviceUID));
-    for (const auto& u : r.hoggedMemberUIDs) parts.push_back("hog mode on " + hal_.nameOf(u));
-    if (r.focusShortcutRan) parts.push_back("Do Not Disturb");
+    if (r.changedDefaultOutput && r.previousDefaultOutputUID)
+        parts.push_back("system output");
+    if (r.changedSystemOutput && r.previousSystemOutputUID)
+        parts.push_back("sound effects");
+    for (const auto& u : r.mutedDeviceUIDs)
+        parts.push_back("mute of " + hal_.nameOf(u));
+    for (const auto& [u, v] : r.previousVolumes)
+        parts.push_back("volume of " + hal_.nameOf(u));
+    if (r.hoggedDeviceUID)
+        parts.push_back("hog mode on " + hal_.nameOf(*r.hoggedDeviceUID));
+    for (const auto& u : r.hoggedMemberUIDs)
+        parts.push_back("hog mode on " + hal_.nameOf(u));
+    if (r.focusShortcutRan)
+        parts.push_back("Do Not Disturb");
     return joined(parts, ", ");
 }
 
-void IsolationController::keepUnrestored(const SystemStateSnapshot& remainder) {
+void IsolationController::keepUnrestored(const SystemStateSnapshot& remainder)
+{
     if (remainder.recordsNothing()) {
         services_.store.remove();
         unrestored_.reset();
@@ -451,7 +525,8 @@ void IsolationController::keepUnrestored(const SystemStateSnapshot& remainder) {
         say("Warning: could not record the settings still to put back: " + written.error().message);
 }
 
-void IsolationController::standby(const std::string& source) {
+void IsolationController::standby(const std::string& source)
+{
     if (!snapshot_) {
         setArmed(false);
         return;
@@ -476,9 +551,11 @@ void IsolationController::standby(const std::string& source) {
     refreshChecks();
 }
 
-bool IsolationController::takeOverLeftoverFile(std::optional<SnapshotFileError>* failure) {
+bool IsolationController::takeOverLeftoverFile(std::optional<SnapshotFileError>* failure)
+{
     const auto contents = services_.store.read();
-    if (contents.kind == SnapshotStore::Contents::Kind::missing) return true;
+    if (contents.kind == SnapshotStore::Contents::Kind::missing)
+        return true;
     std::string why = contents.error;
     if (contents.kind == SnapshotStore::Contents::Kind::present) {
         auto decoded = SystemStateSnapshot::decode(contents.bytes);
@@ -490,19 +567,22 @@ bool IsolationController::takeOverLeftoverFile(std::optional<SnapshotFileError>*
     }
     auto aside = services_.store.setAside(services_.clock.now());
     if (!aside) {
-        say("Warning: the system state file " + services_.store.url.string() + " cannot be read (" + why
-            + ") and cannot be moved aside (" + aside.error().message + ")");
-        if (failure) *failure = aside.error();
+        say("Warning: the system state file " + services_.store.url.string() + " cannot be read (" + why +
+            ") and cannot be moved aside (" + aside.error().message + ")");
+        if (failure)
+            *failure = aside.error();
         return false;
     }
-    say("Warning: the system state file left by a previous Live session cannot be read (" + why + "); kept as "
-        + aside->filename().string());
+    say("Warning: the system state file left by a previous Live session cannot be read (" + why + "); kept as " +
+        aside->filename().string());
     return true;
 }
 
-void IsolationController::recoverIfNeeded() {
+void IsolationController::recoverIfNeeded()
+{
     const auto contents = services_.store.read();
-    if (contents.kind == SnapshotStore::Contents::Kind::missing) return;
+    if (contents.kind == SnapshotStore::Contents::Kind::missing)
+        return;
     if (contents.kind == SnapshotStore::Contents::Kind::unreadable) {
         takeOverLeftoverFile(nullptr);
         return;
@@ -519,11 +599,11 @@ void IsolationController::recoverIfNeeded() {
         recoveredFromCrash_ = true;
         emit recoveredFromCrashChanged();
     }
-    say("Restored system state left by a previous Live session (went Live "
-        + services_.calendar.formatSkeleton(decoded->armedAt, "yMdjmm") + ")");
+    say("Restored system state left by a previous Live session (went Live " +
+        services_.calendar.formatSkeleton(decoded->armedAt, "yMdjmm") + ")");
     emitEvent("Launched · restored previous system state", SystemEventOutcome::recovered, "System",
-              "Snapshot from " + services_.calendar.formatSkeleton(decoded->armedAt, "yMMMdjmm")
-                  + " found; the app was quit while Live");
+              "Snapshot from " + services_.calendar.formatSkeleton(decoded->armedAt, "yMMMdjmm") +
+                  " found; the app was quit while Live");
     if (!remainder.recordsNothing()) {
         const std::string detail =
             "Not restored: " + describe(remainder) + "; will try again when the device returns or at the next launch";
@@ -533,8 +613,10 @@ void IsolationController::recoverIfNeeded() {
     refreshChecks();
 }
 
-void IsolationController::retryUnrestored() {
-    if (!unrestored_ || restoring_ || isArmed_) return;
+void IsolationController::retryUnrestored()
+{
+    if (!unrestored_ || restoring_ || isArmed_)
+        return;
     const SystemStateSnapshot before = *unrestored_;
     const SystemStateSnapshot remainder = restore(before);
     keepUnrestored(remainder);
@@ -545,10 +627,13 @@ void IsolationController::retryUnrestored() {
     refreshChecks();
 }
 
-void IsolationController::onDeviceListChanged() {
+void IsolationController::onDeviceListChanged()
+{
     std::set<std::string> now;
-    for (const auto& d : hal_.monitor.outputDevices()) now.insert(d.uid);
-    const bool appeared = std::any_of(now.begin(), now.end(), [&](const std::string& u) { return !lastSeenOutputs_.contains(u); });
+    for (const auto& d : hal_.monitor.outputDevices())
+        now.insert(d.uid);
+    const bool appeared =
+        std::any_of(now.begin(), now.end(), [&](const std::string& u) { return !lastSeenOutputs_.contains(u); });
     lastSeenOutputs_ = std::move(now);
     if (appeared && unrestored_ && !retryQueued_) {
         retryQueued_ = true;
@@ -562,9 +647,11 @@ void IsolationController::onDeviceListChanged() {
     }
 }
 
-void IsolationController::reassertDefaults() {
+void IsolationController::reassertDefaults()
+{
     // Standby's own moves back onto the PA are not to be undone.
-    if (restoring_) return;
+    if (restoring_)
+        return;
     if (!isArmed_ || !snapshot_) {
         refreshChecks();
         return;
@@ -577,36 +664,47 @@ void IsolationController::reassertDefaults() {
 
 // ---- checks -----------------------------------------------------------------------------------
 
-HogStatus IsolationController::hogStatus(const std::string& uid) {
+HogStatus IsolationController::hogStatus(const std::string& uid)
+{
     AudioHardware& hw = hal_.hardware;
     const auto device = AudioDevice::find(hw, uid);
-    if (!device || !hw.hasSettableHogMode(device->id)) return {HogStatus::Unsupported{}};
+    if (!device || !hw.hasSettableHogMode(device->id))
+        return {HogStatus::Unsupported{}};
     const auto owner = hw.hogModeOwner(device->id);
     if (!owner) {
-        if (owner.error() == audioStatus::unknownProperty) return {HogStatus::Unsupported{}};
+        if (owner.error() == audioStatus::unknownProperty)
+            return {HogStatus::Unsupported{}};
         return {HogStatus::Free{}};
     }
-    if (*owner == -1) return {HogStatus::Free{}};
-    if (*owner == hw.processID()) return {HogStatus::Ours{}};
+    if (*owner == -1)
+        return {HogStatus::Free{}};
+    if (*owner == hw.processID())
+        return {HogStatus::Ours{}};
     return {HogStatus::HeldBy{*owner}};
 }
 
-std::pair<IsolationCheck::Status, std::string> IsolationController::hogCheck(const std::string& uid) {
+std::pair<IsolationCheck::Status, std::string> IsolationController::hogCheck(const std::string& uid)
+{
     using S = IsolationCheck::Status;
-    if (isArmed_ && hogWarning_) return {S::warn, *hogWarning_};
+    if (isArmed_ && hogWarning_)
+        return {S::warn, *hogWarning_};
     const std::vector<std::string> members = pa_.memberUIDs();
     std::vector<HogStatus> statuses;
-    for (const auto& u : members.empty() ? std::vector<std::string>{uid} : members) statuses.push_back(hogStatus(u));
+    for (const auto& u : members.empty() ? std::vector<std::string>{uid} : members)
+        statuses.push_back(hogStatus(u));
     const HogStatus overall = HogStatus::overall(statuses);
     if (auto* held = std::get_if<HogStatus::HeldBy>(&overall.value))
         return {S::fail, fmt::format("Another app has it locked (process {})", held->pid)};
     if (std::holds_alternative<HogStatus::Unsupported>(overall.value))
         return {S::warn, "This device can't be locked; Routing protection still applies"};
-    if (std::holds_alternative<HogStatus::Ours>(overall.value)) return {S::ok, "Locked: no other app can use it"};
-    return isArmed_ ? std::pair{S::fail, std::string("Not locked")} : std::pair{S::ok, std::string("Will lock when Live")};
+    if (std::holds_alternative<HogStatus::Ours>(overall.value))
+        return {S::ok, "Locked: no other app can use it"};
+    return isArmed_ ? std::pair{S::fail, std::string("Not locked")}
+                    : std::pair{S::ok, std::string("Will lock when Live")};
 }
 
-void IsolationController::refreshChecks() {
+void IsolationController::refreshChecks()
+{
     using S = IsolationCheck::Status;
     std::vector<IsolationCheck> rows;
     const auto pinned = pa_.pinnedDeviceUID();
@@ -641,7 +739,8 @@ void IsolationController::refreshChecks() {
                 const bool silenced =
                     snapshot_ && (!snapshot_->mutedDeviceUIDs.empty() || !snapshot_->previousVolumes.empty());
                 if (silenced)
-                    rows.push_back({"silence", "This Mac's speakers muted", isArmed_ ? S::ok : S::off, "Muted while Live"});
+                    rows.push_back(
+                        {"silence", "This Mac's speakers muted", isArmed_ ? S::ok : S::off, "Muted while Live"});
                 else if (isArmed_)
                     rows.push_back({"silence", "This Mac's speakers muted", S::warn, "Nothing could be muted"});
                 else
@@ -651,9 +750,10 @@ void IsolationController::refreshChecks() {
                 std::string suffix;
                 if (!oldFocusShortcuts_.empty()) {
                     std::vector<std::string> quoted;
-                    for (const auto& n : oldFocusShortcuts_) quoted.push_back("“" + n + "”");
-                    suffix = " Older shortcuts from an earlier version (" + joined(quoted, ", ")
-                        + ") aren't used any more; delete them in the Shortcuts app.";
+                    for (const auto& n : oldFocusShortcuts_)
+                        quoted.push_back("“" + n + "”");
+                    suffix = " Older shortcuts from an earlier version (" + joined(quoted, ", ") +
+                        ") aren't used any more; delete them in the Shortcuts app.";
                 }
                 if (focusShortcutInstalled_)
                     rows.push_back({"focus", "Do Not Disturb while Live", isArmed_ ? S::ok : S::off,
@@ -674,7 +774,8 @@ void IsolationController::refreshChecks() {
 
 // ---- shortcut status ----------------------------------------------------------------------------
 
-void IsolationController::refreshShortcutStatus() {
+void IsolationController::refreshShortcutStatus()
+{
     if (level_ != IsolationLevel::lockdown || !lockdown_.runFocusShortcut) {
         if (focusShortcutInstalled_) {
             focusShortcutInstalled_ = false;
@@ -693,7 +794,8 @@ void IsolationController::refreshShortcutStatus() {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
                 [self, found = std::move(found)] {
-                    if (self) self->applyShortcutNames(found);
+                    if (self)
+                        self->applyShortcutNames(found);
                 },
                 Qt::QueuedConnection);
         });
@@ -701,22 +803,26 @@ void IsolationController::refreshShortcutStatus() {
     }
     std::set<std::string> found;
     for (auto name : {FocusShortcutInstaller::kLiveName, FocusShortcutInstaller::kStandbyName})
-        if (services_.shortcuts.exists && services_.shortcuts.exists(std::string(name))) found.insert(std::string(name));
+        if (services_.shortcuts.exists && services_.shortcuts.exists(std::string(name)))
+            found.insert(std::string(name));
     for (auto name : FocusShortcutInstaller::olderNames)
-        if (services_.shortcuts.exists && services_.shortcuts.exists(std::string(name))) found.insert(std::string(name));
+        if (services_.shortcuts.exists && services_.shortcuts.exists(std::string(name)))
+            found.insert(std::string(name));
     applyShortcutNames(found);
 }
 
-void IsolationController::applyShortcutNames(const std::set<std::string>& names) {
-    const bool installed = names.contains(std::string(FocusShortcutInstaller::kLiveName))
-        && names.contains(std::string(FocusShortcutInstaller::kStandbyName));
+void IsolationController::applyShortcutNames(const std::set<std::string>& names)
+{
+    const bool installed = names.contains(std::string(FocusShortcutInstaller::kLiveName)) &&
+        names.contains(std::string(FocusShortcutInstaller::kStandbyName));
     if (installed != focusShortcutInstalled_) {
         focusShortcutInstalled_ = installed;
         emit focusShortcutInstalledChanged();
     }
     std::vector<std::string> older;
     for (auto name : FocusShortcutInstaller::olderNames)
-        if (names.contains(std::string(name))) older.emplace_back(name);
+        if (names.contains(std::string(name)))
+            older.emplace_back(name);
     if (older != oldFocusShortcuts_) {
         oldFocusShortcuts_ = std::move(older);
         emit oldFocusShortcutsChanged();

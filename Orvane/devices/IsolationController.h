@@ -52,7 +52,8 @@ class IsolationController : public QObject {
 
 public:
     enum class IsolationError { noOutput };
-    static constexpr std::string_view kNoOutputText = "Choose a working PA device in Settings ▸ Speakers before going Live.";
+    static constexpr std::string_view kNoOutputText =
+        "Choose a working PA device in Settings ▸ Speakers before going Live.";
 
     // Why Go Live failed: no usable PA device, a hardware call, or the snapshot file.
     struct Failure {

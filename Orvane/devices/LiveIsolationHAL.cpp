@@ -5,36 +5,47 @@
 
 namespace orvane {
 
-std::expected<void, CoreAudioError> LiveIsolationHAL::setDefault(DefaultDeviceRole role, std::string_view uid) {
+std::expected<void, CoreAudioError> LiveIsolationHAL::setDefault(DefaultDeviceRole role, std::string_view uid)
+{
     auto device = AudioDevice::find(hardware, uid);
-    if (!device) return std::unexpected(CoreAudioError::notFound("device " + std::string(uid)));
+    if (!device)
+        return std::unexpected(CoreAudioError::notFound("device " + std::string(uid)));
     auto made = role == DefaultDeviceRole::output ? device->makeDefaultOutput(hardware)
                                                   : device->makeDefaultSystemOutput(hardware);
-    if (!made) return made;
+    if (!made)
+        return made;
     monitor.refresh();
     return {};
 }
 
-std::expected<void, CoreAudioError> LiveIsolationHAL::setDefaultOutput(std::string_view uid) {
+std::expected<void, CoreAudioError> LiveIsolationHAL::setDefaultOutput(std::string_view uid)
+{
     return setDefault(DefaultDeviceRole::output, uid);
 }
 
-std::expected<void, CoreAudioError> LiveIsolationHAL::setSystemOutput(std::string_view uid) {
+std::expected<void, CoreAudioError> LiveIsolationHAL::setSystemOutput(std::string_view uid)
+{
     return setDefault(DefaultDeviceRole::systemOutput, uid);
 }
 
-void LiveIsolationHAL::setVolume(std::string_view uid, float value) {
-    if (auto device = AudioDevice::find(hardware, uid)) (void)hardware.setOutputVolume(device->id, value);
+void LiveIsolationHAL::setVolume(std::string_view uid, float value)
+{
+    if (auto device = AudioDevice::find(hardware, uid))
+        (void)hardware.setOutputVolume(device->id, value);
 }
 
-std::optional<AudioDevice> LiveIsolationHAL::currentDefault(DefaultDeviceRole role) {
+std::optional<AudioDevice> LiveIsolationHAL::currentDefault(DefaultDeviceRole role)
+{
     auto id = audioObject::defaultDevice(hardware, role);
-    if (!id || *id == kAudioNoDevice) return std::nullopt;
+    if (!id || *id == kAudioNoDevice)
+        return std::nullopt;
     return AudioDevice::read(hardware, *id);
 }
 
-std::string LiveIsolationHAL::nameOf(std::string_view uid) {
-    if (auto device = AudioDevice::find(hardware, uid)) return device->name;
+std::string LiveIsolationHAL::nameOf(std::string_view uid)
+{
+    if (auto device = AudioDevice::find(hardware, uid))
+        return device->name;
     return std::string(uid);
 }
 

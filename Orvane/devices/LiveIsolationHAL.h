@@ -15,7 +15,7 @@ class AudioDeviceMonitor;
 
 class LiveIsolationHAL {
 public:
-    LiveIsolationHAL(AudioHardware& hardware, AudioDeviceMonitor& monitor) : hardware(hardware), monitor(monitor) {}
+    LiveIsolationHAL(AudioHardware& hardware, AudioDeviceMonitor& monitor) : hardware(hardware), monitor(monitor) { }
 
     AudioHardware& hardware;
     AudioDeviceMonitor& monitor;

@@ -47,7 +47,6 @@ std::optional<AudioDevice> normalizeBluetoothAddress(std::string_view address, c
 
 } // namespace orvane
 
-template <>
-struct std::hash<orvane::PairedSpeaker> {
+template <> struct std::hash<orvane::PairedSpeaker> {
     std::size_t operator()(const orvane::PairedSpeaker& speaker) const noexcept;
 };

@@ -12,35 +12,42 @@
 namespace orvane {
 namespace {
 
-bool validUtf8(const std::string& bytes) {
+bool validUtf8(const std::string& bytes)
+{
     const QByteArray raw = QByteArray::fromStdString(bytes);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     (void)QString(decoder(raw));
     return !decoder.hasError();
 }
 
-std::string trimmed(std::string_view text) {
+std::string trimmed(std::string_view text)
+{
     constexpr std::string_view space = " \t\n\r\f\v";
     const auto first = text.find_first_not_of(space);
-    if (first == std::string_view::npos) return {};
+    if (first == std::string_view::npos)
+        return {};
     return std::string(text.substr(first, text.find_last_not_of(space) - first + 1));
 }
 
 } // namespace
 
-std::string shellQuote(std::string_view text) {
+std::string shellQuote(std::string_view text)
+{
     std::string quoted = "'";
     for (char c : text) {
-        if (c == '\'') quoted += "'\\''";
-        else quoted += c;
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
     }
     quoted += '\'';
     return quoted;
 }
 
-std::shared_ptr<SilentOutputInstaller> SilentOutputInstaller::create(
-    PrivilegedInstaller& privileged, MainExecutor& executor, Locations locations,
-    std::function<void(std::function<void()>)> runInBackground) {
+std::shared_ptr<SilentOutputInstaller>
+SilentOutputInstaller::create(PrivilegedInstaller& privileged, MainExecutor& executor, Locations locations,
+                              std::function<void(std::function<void()>)> runInBackground)
+{
     return std::shared_ptr<SilentOutputInstaller>(
         new SilentOutputInstaller(privileged, executor, std::move(locations), std::move(runInBackground)));
 }
@@ -48,27 +55,36 @@ std::shared_ptr<SilentOutputInstaller> SilentOutputInstaller::create(
 SilentOutputInstaller::SilentOutputInstaller(PrivilegedInstaller& privileged, MainExecutor& executor,
                                              Locations locations,
                                              std::function<void(std::function<void()>)> runInBackground)
-    : privileged_(privileged), executor_(executor), locations_(std::move(locations)),
-      runInBackground_(std::move(runInBackground)) {
+    : privileged_(privileged),
+      executor_(executor),
+      locations_(std::move(locations)),
+      runInBackground_(std::move(runInBackground))
+{
     if (!runInBackground_)
         runInBackground_ = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
 }
 
 SilentOutputInstaller::~SilentOutputInstaller() = default;
 
-std::optional<std::filesystem::path> SilentOutputInstaller::resourceIn(const std::filesystem::path& folder) {
+std::optional<std::filesystem::path> SilentOutputInstaller::resourceIn(const std::filesystem::path& folder)
+{
     std::error_code error;
     auto bundle = folder / std::string(kBundleName);
-    if (!std::filesystem::is_directory(bundle, error)) return std::nullopt;
+    if (!std::filesystem::is_directory(bundle, error))
+        return std::nullopt;
     return bundle;
 }
 
-std::optional<std::string> SilentOutputInstaller::bundleVersion(const std::filesystem::path& bundle) {
+std::optional<std::string> SilentOutputInstaller::bundleVersion(const std::filesystem::path& bundle)
+{
     QFile file(QString::fromStdString((bundle / "Contents" / "Info.plist").string()));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
     QXmlStreamReader xml(&file);
-    if (!xml.readNextStartElement() || xml.name() != u"plist") return std::nullopt;
-    if (!xml.readNextStartElement() || xml.name() != u"dict") return std::nullopt;
+    if (!xml.readNextStartElement() || xml.name() != u"plist")
+        return std::nullopt;
+    if (!xml.readNextStartElement() || xml.name() != u"dict")
+        return std::nullopt;
     // The top dictionary: <key> elements, each followed by its value element.
     std::optional<std::string> version;
     bool wanted = false;
@@ -79,7 +95,8 @@ std::optional<std::string> SilentOutputInstaller::bundleVersion(const std::files
         }
         if (wanted) {
             // A later key of the same name replaces an earlier one, as a dictionary read would.
-            if (xml.name() == u"string") version = xml.readElementText().toStdString();
+            if (xml.name() == u"string")
+                version = xml.readElementText().toStdString();
             else {
                 version.reset();
                 xml.skipCurrentElement();
@@ -89,60 +106,78 @@ std::optional<std::string> SilentOutputInstaller::bundleVersion(const std::files
         }
         xml.skipCurrentElement();
     }
-    if (xml.hasError()) return std::nullopt;
+    if (xml.hasError())
+        return std::nullopt;
     return version;
 }
 
-bool SilentOutputInstaller::isOnDisk() const {
+bool SilentOutputInstaller::isOnDisk() const
+{
     std::error_code error;
     return std::filesystem::exists(locations_.installed, error);
 }
 
-bool SilentOutputInstaller::needsUpdate() const {
-    if (!isOnDisk() || !locations_.resource) return false;
+bool SilentOutputInstaller::needsUpdate() const
+{
+    if (!isOnDisk() || !locations_.resource)
+        return false;
     return bundleVersion(*locations_.resource) != bundleVersion(locations_.installed);
 }
 
-std::string SilentOutputInstaller::installCommand(const std::string& source, const std::string& destination) {
+std::string SilentOutputInstaller::installCommand(const std::string& source, const std::string& destination)
+{
     const std::string folder = std::filesystem::path(destination).parent_path().string();
-    return "/bin/mkdir -p " + shellQuote(folder) + " && /bin/rm -rf " + shellQuote(destination)
-        + " && /usr/bin/ditto " + shellQuote(source) + " " + shellQuote(destination)
-        + " && /usr/sbin/chown -R root:wheel " + shellQuote(destination) + " && /usr/bin/killall coreaudiod";
+    return "/bin/mkdir -p " + shellQuote(folder) + " && /bin/rm -rf " + shellQuote(destination) +
+        " && /usr/bin/ditto " + shellQuote(source) + " " + shellQuote(destination) +
+        " && /usr/sbin/chown -R root:wheel " + shellQuote(destination) + " && /usr/bin/killall coreaudiod";
 }
 
-std::string SilentOutputInstaller::removeCommand() const {
+std::string SilentOutputInstaller::removeCommand() const
+{
     return "/bin/rm -rf " + shellQuote(locations_.installed.string()) + " && /usr/bin/killall coreaudiod";
 }
 
-std::string SilentOutputInstaller::administratorScript(const std::string& command) {
+std::string SilentOutputInstaller::administratorScript(const std::string& command)
+{
     std::string escaped;
     for (char c : command) {
-        if (c == '\\') escaped += "\\\\";
-        else if (c == '"') escaped += "\\\"";
-        else escaped += c;
+        if (c == '\\')
+            escaped += "\\\\";
+        else if (c == '"')
+            escaped += "\\\"";
+        else
+            escaped += c;
     }
     return "do shell script \"" + escaped + "\" with administrator privileges";
 }
 
-std::string SilentOutputInstaller::cleanError(std::string_view text) {
+std::string SilentOutputInstaller::cleanError(std::string_view text)
+{
     std::string result = trimmed(text);
     constexpr std::string_view marker = "execution error: ";
-    if (const auto at = result.find(marker); at != std::string::npos) result = result.substr(at + marker.size());
+    if (const auto at = result.find(marker); at != std::string::npos)
+        result = result.substr(at + marker.size());
     static const std::regex errorNumber(R"(\s*\(-?\d+\)$)");
     result = std::regex_replace(result, errorNumber, "");
-    if (result.empty()) return std::string(kNoMessageText);
+    if (result.empty())
+        return std::string(kNoMessageText);
     return result;
 }
 
-std::optional<std::string> SilentOutputInstaller::failureText(const PrivilegedOutcome& outcome) {
-    if (outcome.startError) return *outcome.startError;
-    if (outcome.exitStatus == 0) return std::nullopt;
+std::optional<std::string> SilentOutputInstaller::failureText(const PrivilegedOutcome& outcome)
+{
+    if (outcome.startError)
+        return *outcome.startError;
+    if (outcome.exitStatus == 0)
+        return std::nullopt;
     const std::string standardError = validUtf8(outcome.standardError) ? outcome.standardError : std::string();
-    if (standardError.find("-128") != std::string::npos) return std::string(kCancelledText);
+    if (standardError.find("-128") != std::string::npos)
+        return std::string(kCancelledText);
     return cleanError(standardError);
 }
 
-void SilentOutputInstaller::install() {
+void SilentOutputInstaller::install()
+{
     if (!locations_.resource) {
         setLastError(std::string(kMissingDriverText));
         return;
@@ -150,8 +185,10 @@ void SilentOutputInstaller::install() {
     run(Job::installing, installCommand(locations_.resource->string(), locations_.installed.string()));
 }
 
-void SilentOutputInstaller::run(Job job, const std::string& command) {
-    if (job_) return;
+void SilentOutputInstaller::run(Job job, const std::string& command)
+{
+    if (job_)
+        return;
     job_ = job;
     emit jobChanged();
     setLastError(std::nullopt);
@@ -170,25 +207,31 @@ void SilentOutputInstaller::run(Job job, const std::string& command) {
     });
 }
 
-void SilentOutputInstaller::finish(Job job, std::optional<std::string> failure) {
+void SilentOutputInstaller::finish(Job job, std::optional<std::string> failure)
+{
     job_.reset();
     emit jobChanged();
     if (failure) {
         setLastError(failure);
-        emitLog("Silent Output " + std::string(job == Job::installing ? "install" : "removal") + " failed: " + *failure);
+        emitLog("Silent Output " + std::string(job == Job::installing ? "install" : "removal") +
+                " failed: " + *failure);
     } else {
         emitLog(job == Job::installing ? "Silent Output installed" : "Silent Output removed");
     }
 }
 
-void SilentOutputInstaller::setLastError(std::optional<std::string> error) {
-    if (lastError_ == error) return;
+void SilentOutputInstaller::setLastError(std::optional<std::string> error)
+{
+    if (lastError_ == error)
+        return;
     lastError_ = std::move(error);
     emit lastErrorChanged();
 }
 
-void SilentOutputInstaller::emitLog(const std::string& line) {
-    if (log) log(line);
+void SilentOutputInstaller::emitLog(const std::string& line)
+{
+    if (log)
+        log(line);
 }
 
 } // namespace orvane

@@ -37,7 +37,8 @@ public:
 
     static constexpr std::string_view kInstalledPath = "/Library/Audio/Plug-Ins/HAL/OrvaneSilentOutput.driver";
     static constexpr std::string_view kBundleName = "OrvaneSilentOutput.driver";
-    static constexpr std::string_view kMissingDriverText = "The Silent Output driver is missing from this copy of the app.";
+    static constexpr std::string_view kMissingDriverText =
+        "The Silent Output driver is missing from this copy of the app.";
     static constexpr std::string_view kCancelledText = "Cancelled.";
     static constexpr std::string_view kNoMessageText = "It didn't finish. Try again, or restart this Mac.";
 
@@ -49,9 +50,9 @@ public:
 
     // `executor` brings results back to the main thread; `runInBackground` defaults to the
     // global thread pool.
-    static std::shared_ptr<SilentOutputInstaller> create(PrivilegedInstaller& privileged, MainExecutor& executor,
-                                                         Locations locations,
-                                                         std::function<void(std::function<void()>)> runInBackground = {});
+    static std::shared_ptr<SilentOutputInstaller>
+    create(PrivilegedInstaller& privileged, MainExecutor& executor, Locations locations,
+           std::function<void(std::function<void()>)> runInBackground = {});
     ~SilentOutputInstaller() override;
 
     const std::optional<Job>& job() const { return job_; }

@@ -4,7 +4,8 @@
 
 namespace orvane {
 
-SilentOutputRow::Display SilentOutputRow::display(const Facts& facts) {
+SilentOutputRow::Display SilentOutputRow::display(const Facts& facts)
+{
     using Job = SilentOutputInstaller::Job;
     Display d;
     if (facts.job == Job::removing)
@@ -32,20 +33,23 @@ SilentOutputRow::Display SilentOutputRow::display(const Facts& facts) {
         d.action = Action::confirmRemoval;
     }
     d.buttonEnabled = !facts.live && !facts.job;
-    if (facts.live) d.note = std::string(kStandbyNote);
+    if (facts.live)
+        d.note = std::string(kStandbyNote);
     d.error = facts.lastError;
     return d;
 }
 
 SilentOutputRow::SilentOutputRow(std::shared_ptr<SilentOutputInstaller> installer, const AudioDeviceMonitor& monitor,
                                  std::function<bool()> isLive, QObject* parent)
-    : QObject(parent), installer_(std::move(installer)), monitor_(monitor), isLive_(std::move(isLive)) {
+    : QObject(parent), installer_(std::move(installer)), monitor_(monitor), isLive_(std::move(isLive))
+{
     connect(installer_.get(), &SilentOutputInstaller::jobChanged, this, &SilentOutputRow::changed);
     connect(installer_.get(), &SilentOutputInstaller::lastErrorChanged, this, &SilentOutputRow::changed);
     connect(&monitor_, &AudioDeviceMonitor::outputDevicesChanged, this, &SilentOutputRow::changed);
 }
 
-SilentOutputRow::Facts SilentOutputRow::facts() const {
+SilentOutputRow::Facts SilentOutputRow::facts() const
+{
     Facts f;
     f.job = installer_->job();
     f.present = monitor_.hasSilentOutput();
@@ -56,29 +60,42 @@ SilentOutputRow::Facts SilentOutputRow::facts() const {
     return f;
 }
 
-void SilentOutputRow::shown(std::function<void(const std::string&)> operatorLog) {
+void SilentOutputRow::shown(std::function<void(const std::string&)> operatorLog)
+{
     installer_->log = std::move(operatorLog);
 }
 
-void SilentOutputRow::pressButton() {
+void SilentOutputRow::pressButton()
+{
     const Display d = display();
-    if (!d.buttonEnabled) return;
-    if (d.action == Action::confirmRemoval) setConfirmRemove(true);
-    else installer_->install();
+    if (!d.buttonEnabled)
+        return;
+    if (d.action == Action::confirmRemoval)
+        setConfirmRemove(true);
+    else
+        installer_->install();
 }
 
-void SilentOutputRow::confirmRemoval() {
-    if (!confirmRemove_) return;
+void SilentOutputRow::confirmRemoval()
+{
+    if (!confirmRemove_)
+        return;
     setConfirmRemove(false);
     // Going Live while the dialog was up makes the row refuse, as its button does.
-    if (isLive_ && isLive_()) return;
+    if (isLive_ && isLive_())
+        return;
     installer_->run(SilentOutputInstaller::Job::removing, installer_->removeCommand());
 }
 
-void SilentOutputRow::cancelRemoval() { setConfirmRemove(false); }
+void SilentOutputRow::cancelRemoval()
+{
+    setConfirmRemove(false);
+}
 
-void SilentOutputRow::setConfirmRemove(bool shown) {
-    if (confirmRemove_ == shown) return;
+void SilentOutputRow::setConfirmRemove(bool shown)
+{
+    if (confirmRemove_ == shown)
+        return;
     confirmRemove_ = shown;
     emit changed();
 }

@@ -35,8 +35,8 @@ struct SnapshotStore {
     // What is at `url`.
     struct Contents {
         enum class Kind { missing, unreadable, present } kind = Kind::missing;
-        std::string bytes;   // present
-        std::string error;   // unreadable
+        std::string bytes; // present
+        std::string error; // unreadable
     };
     Contents read() const;
 

@@ -10,18 +10,22 @@ namespace {
 
 // A 32-bit volume written with the digits that identify it as a float ("0.7", not
 // "0.699999988079071"), then read back as the JSON number.
-Json floatNumber(float value) {
+Json floatNumber(float value)
+{
     const std::string text = fmt::format("{}", value);
     double d = 0;
     std::from_chars(text.data(), text.data() + text.size(), d);
     return Json(d);
 }
 
-JsonResult<std::vector<std::string>> stringList(const Json& object, std::string_view key) {
+JsonResult<std::vector<std::string>> stringList(const Json& object, std::string_view key)
+{
     std::vector<std::string> out;
     const Json* value = json::member(object, key);
-    if (!value) return out;
-    if (!value->is_array()) return std::unexpected(JsonError{fmt::format("Expected an array for key \"{}\".", key)});
+    if (!value)
+        return out;
+    if (!value->is_array())
+        return std::unexpected(JsonError{fmt::format("Expected an array for key \"{}\".", key)});
     for (const auto& item : *value) {
         if (!item.is_string())
             return std::unexpected(JsonError{fmt::format("Expected strings in the array for key \"{}\".", key)});
@@ -30,23 +34,27 @@ JsonResult<std::vector<std::string>> stringList(const Json& object, std::string_
     return out;
 }
 
-JsonResult<bool> flag(const Json& object, std::string_view key) {
+JsonResult<bool> flag(const Json& object, std::string_view key)
+{
     auto value = json::optionalBool(object, key);
-    if (!value) return std::unexpected(value.error());
+    if (!value)
+        return std::unexpected(value.error());
     return value->value_or(false);
 }
 
 // Seconds since the reference date, split into whole seconds and the rest before the
 // conversion so that a fraction such as .25 stays exact.
-double referenceSeconds(TimePoint t) {
+double referenceSeconds(TimePoint t)
+{
     using namespace std::chrono;
     constexpr std::int64_t perSecond = 1'000'000'000;
-    const std::int64_t ns = duration_cast<nanoseconds>(t.time_since_epoch()).count()
-        - json::kReferenceDateUnixSeconds * perSecond;
+    const std::int64_t ns =
+        duration_cast<nanoseconds>(t.time_since_epoch()).count() - json::kReferenceDateUnixSeconds * perSecond;
     return double(ns / perSecond) + double(ns % perSecond) / double(perSecond);
 }
 
-TimePoint fromSeconds(double seconds) {
+TimePoint fromSeconds(double seconds)
+{
     using namespace std::chrono;
     const double whole = std::floor(seconds);
     const auto ns = nanoseconds(std::llround((seconds - whole) * 1e9));
@@ -56,47 +64,64 @@ TimePoint fromSeconds(double seconds) {
 
 } // namespace
 
-bool SystemStateSnapshot::recordsNothing() const {
-    return !(changedDefaultOutput && previousDefaultOutputUID) && !(changedSystemOutput && previousSystemOutputUID)
-        && mutedDeviceUIDs.empty() && previousVolumes.empty() && !hoggedDeviceUID && hoggedMemberUIDs.empty()
-        && !focusShortcutRan;
+bool SystemStateSnapshot::recordsNothing() const
+{
+    return !(changedDefaultOutput && previousDefaultOutputUID) && !(changedSystemOutput && previousSystemOutputUID) &&
+        mutedDeviceUIDs.empty() && previousVolumes.empty() && !hoggedDeviceUID && hoggedMemberUIDs.empty() &&
+        !focusShortcutRan;
 }
 
-Json SystemStateSnapshot::toJson() const {
+Json SystemStateSnapshot::toJson() const
+{
     Json out = Json::object();
     out["armedAt"] = referenceSeconds(armedAt);
     out["paDeviceUID"] = paDeviceUID;
-    if (previousDefaultOutputUID) out["previousDefaultOutputUID"] = *previousDefaultOutputUID;
-    if (previousSystemOutputUID) out["previousSystemOutputUID"] = *previousSystemOutputUID;
-    if (previousDefaultInputUID) out["previousDefaultInputUID"] = *previousDefaultInputUID;
+    if (previousDefaultOutputUID)
+        out["previousDefaultOutputUID"] = *previousDefaultOutputUID;
+    if (previousSystemOutputUID)
+        out["previousSystemOutputUID"] = *previousSystemOutputUID;
+    if (previousDefaultInputUID)
+        out["previousDefaultInputUID"] = *previousDefaultInputUID;
     out["changedDefaultOutput"] = changedDefaultOutput;
     out["changedSystemOutput"] = changedSystemOutput;
     out["mutedDeviceUIDs"] = mutedDeviceUIDs;
     Json volumes = Json::object();
-    for (const auto& [uid, volume] : previousVolumes) volumes[uid] = floatNumber(volume);
+    for (const auto& [uid, volume] : previousVolumes)
+        volumes[uid] = floatNumber(volume);
     out["previousVolumes"] = std::move(volumes);
-    if (hoggedDeviceUID) out["hoggedDeviceUID"] = *hoggedDeviceUID;
+    if (hoggedDeviceUID)
+        out["hoggedDeviceUID"] = *hoggedDeviceUID;
     out["focusShortcutRan"] = focusShortcutRan;
     out["hoggedMemberUIDs"] = hoggedMemberUIDs;
     return out;
 }
 
-JsonResult<std::string> SystemStateSnapshot::encoded() const { return json::dumpCompact(toJson()); }
+JsonResult<std::string> SystemStateSnapshot::encoded() const
+{
+    return json::dumpCompact(toJson());
+}
 
-JsonResult<SystemStateSnapshot> SystemStateSnapshot::fromJson(const Json& object) {
-    if (!object.is_object()) return std::unexpected(JsonError{"Expected an object."});
+JsonResult<SystemStateSnapshot> SystemStateSnapshot::fromJson(const Json& object)
+{
+    if (!object.is_object())
+        return std::unexpected(JsonError{"Expected an object."});
     SystemStateSnapshot s;
 
     const Json* armed = json::member(object, "armedAt");
-    if (!armed) return std::unexpected(JsonError{"Missing value for key \"armedAt\"."});
-    if (!armed->is_number()) return std::unexpected(JsonError{"Expected a number for key \"armedAt\"."});
+    if (!armed)
+        return std::unexpected(JsonError{"Missing value for key \"armedAt\"."});
+    if (!armed->is_number())
+        return std::unexpected(JsonError{"Expected a number for key \"armedAt\"."});
     const double seconds = armed->get<double>();
-    if (!std::isfinite(seconds)) return std::unexpected(JsonError{"Expected a finite number for key \"armedAt\"."});
-    if (std::fabs(seconds) > 1e11) return std::unexpected(JsonError{"Date out of range for key \"armedAt\"."});
+    if (!std::isfinite(seconds))
+        return std::unexpected(JsonError{"Expected a finite number for key \"armedAt\"."});
+    if (std::fabs(seconds) > 1e11)
+        return std::unexpected(JsonError{"Date out of range for key \"armedAt\"."});
     s.armedAt = fromSeconds(seconds);
 
     auto pa = json::requireString(object, "paDeviceUID");
-    if (!pa) return std::unexpected(pa.error());
+    if (!pa)
+        return std::unexpected(pa.error());
     s.paDeviceUID = std::move(*pa);
 
     for (auto [key, field] : {std::pair{"previousDefaultOutputUID", &s.previousDefaultOutputUID},
@@ -104,24 +129,28 @@ JsonResult<SystemStateSnapshot> SystemStateSnapshot::fromJson(const Json& object
                               std::pair{"previousDefaultInputUID", &s.previousDefaultInputUID},
                               std::pair{"hoggedDeviceUID", &s.hoggedDeviceUID}}) {
         auto value = json::optionalString(object, key);
-        if (!value) return std::unexpected(value.error());
+        if (!value)
+            return std::unexpected(value.error());
         *field = std::move(*value);
     }
     for (auto [key, field] : {std::pair{"changedDefaultOutput", &s.changedDefaultOutput},
                               std::pair{"changedSystemOutput", &s.changedSystemOutput},
                               std::pair{"focusShortcutRan", &s.focusShortcutRan}}) {
         auto value = flag(object, key);
-        if (!value) return std::unexpected(value.error());
+        if (!value)
+            return std::unexpected(value.error());
         *field = *value;
     }
-    for (auto [key, field] : {std::pair{"mutedDeviceUIDs", &s.mutedDeviceUIDs},
-                              std::pair{"hoggedMemberUIDs", &s.hoggedMemberUIDs}}) {
+    for (auto [key, field] :
+         {std::pair{"mutedDeviceUIDs", &s.mutedDeviceUIDs}, std::pair{"hoggedMemberUIDs", &s.hoggedMemberUIDs}}) {
         auto value = stringList(object, key);
-        if (!value) return std::unexpected(value.error());
+        if (!value)
+            return std::unexpected(value.error());
         *field = std::move(*value);
     }
     if (const Json* volumes = json::member(object, "previousVolumes")) {
-        if (!volumes->is_object()) return std::unexpected(JsonError{"Expected an object for key \"previousVolumes\"."});
+        if (!volumes->is_object())
+            return std::unexpected(JsonError{"Expected an object for key \"previousVolumes\"."});
         for (auto it = volumes->begin(); it != volumes->end(); ++it) {
             if (!it.value().is_number() || !std::isfinite(it.value().get<double>()))
                 return std::unexpected(JsonError{"Expected numbers in the object for key \"previousVolumes\"."});
@@ -131,9 +160,11 @@ JsonResult<SystemStateSnapshot> SystemStateSnapshot::fromJson(const Json& object
     return s;
 }
 
-JsonResult<SystemStateSnapshot> SystemStateSnapshot::decode(std::string_view bytes) {
+JsonResult<SystemStateSnapshot> SystemStateSnapshot::decode(std::string_view bytes)
+{
     auto parsed = json::parse(bytes);
-    if (!parsed) return std::unexpected(parsed.error());
+    if (!parsed)
+        return std::unexpected(parsed.error());
     return fromJson(*parsed);
 }
 

@@ -21,8 +21,8 @@ struct SystemStateSnapshot {
     std::optional<std::string> previousDefaultInputUID; // recorded only; Go Live never moves the input
     bool changedDefaultOutput = false;
     bool changedSystemOutput = false;
-    std::vector<std::string> mutedDeviceUIDs;          // in the order muted
-    std::map<std::string, float> previousVolumes;      // scalar volume before it was turned down to 0
+    std::vector<std::string> mutedDeviceUIDs;     // in the order muted
+    std::map<std::string, float> previousVolumes; // scalar volume before it was turned down to 0
     std::optional<std::string> hoggedDeviceUID;
     bool focusShortcutRan = false;
     std::vector<std::string> hoggedMemberUIDs;

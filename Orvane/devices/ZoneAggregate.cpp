@@ -4,7 +4,8 @@
 
 namespace orvane {
 
-AggregateDescription ZoneAggregate::description(const std::vector<std::string>& members) {
+AggregateDescription ZoneAggregate::description(const std::vector<std::string>& members)
+{
     AggregateDescription description;
     description.name = std::string(name);
     description.uid = std::string(AudioDevice::zonesAggregateUID);
@@ -15,14 +16,19 @@ AggregateDescription ZoneAggregate::description(const std::vector<std::string>& 
     return description;
 }
 
-bool ZoneAggregate::update(const std::vector<std::string>& members) {
-    if (objectID_ && members == memberUIDs_) return true;
-    if (objectID_) (void)hardware_.destroyAggregate(*objectID_);
+bool ZoneAggregate::update(const std::vector<std::string>& members)
+{
+    if (objectID_ && members == memberUIDs_)
+        return true;
+    if (objectID_)
+        (void)hardware_.destroyAggregate(*objectID_);
     objectID_.reset();
     memberUIDs_.clear();
-    if (members.empty()) return false;
+    if (members.empty())
+        return false;
     auto made = hardware_.createAggregate(description(members));
-    if (!made || *made == kAudioNoDevice) return false;
+    if (!made || *made == kAudioNoDevice)
+        return false;
     objectID_ = *made;
     memberUIDs_ = members;
     return true;

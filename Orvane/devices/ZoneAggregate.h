@@ -16,7 +16,7 @@ class ZoneAggregate {
 public:
     static constexpr std::string_view name = "PA Zones";
 
-    explicit ZoneAggregate(AudioHardware& hardware) : hardware_(hardware) {}
+    explicit ZoneAggregate(AudioHardware& hardware) : hardware_(hardware) { }
 
     // True when an aggregate over exactly these members exists afterwards.
     bool update(const std::vector<std::string>& memberUIDs);

@@ -2,11 +2,15 @@
 
 namespace orvane {
 
-std::uint32_t defaultDeviceSelector(DefaultDeviceRole role) {
+std::uint32_t defaultDeviceSelector(DefaultDeviceRole role)
+{
     switch (role) {
-    case DefaultDeviceRole::output: return audioSelector::defaultOutputDevice;
-    case DefaultDeviceRole::systemOutput: return audioSelector::defaultSystemOutputDevice;
-    case DefaultDeviceRole::input: return audioSelector::defaultInputDevice;
+    case DefaultDeviceRole::output:
+        return audioSelector::defaultOutputDevice;
+    case DefaultDeviceRole::systemOutput:
+        return audioSelector::defaultSystemOutputDevice;
+    case DefaultDeviceRole::input:
+        return audioSelector::defaultInputDevice;
     }
     return 0;
 }

@@ -27,9 +27,10 @@ inline constexpr AudioObjectID kAudioSystemObject = 1;
 inline constexpr AudioObjectID kAudioNoDevice = 0;
 
 // A four-character code, most significant byte first: fourCharCode("tran").
-constexpr std::uint32_t fourCharCode(const char (&text)[5]) {
-    return (std::uint32_t(std::uint8_t(text[0])) << 24) | (std::uint32_t(std::uint8_t(text[1])) << 16)
-        | (std::uint32_t(std::uint8_t(text[2])) << 8) | std::uint32_t(std::uint8_t(text[3]));
+constexpr std::uint32_t fourCharCode(const char (&text)[5])
+{
+    return (std::uint32_t(std::uint8_t(text[0])) << 24) | (std::uint32_t(std::uint8_t(text[1])) << 16) |
+        (std::uint32_t(std::uint8_t(text[2])) << 8) | std::uint32_t(std::uint8_t(text[3]));
 }
 
 // Property names, used in error contexts and to address listeners.
@@ -67,11 +68,11 @@ inline constexpr std::uint32_t displayPort = fourCharCode("dprt");
 
 // Statuses the backends report.
 namespace audioStatus {
-inline constexpr OSStatus unknownProperty = OSStatus(fourCharCode("who?")); // the server has no such property
-inline constexpr OSStatus badObject = OSStatus(fourCharCode("!obj"));       // no such device
-inline constexpr OSStatus badDevice = OSStatus(fourCharCode("!dev"));       // a device that cannot serve here
+inline constexpr OSStatus unknownProperty = OSStatus(fourCharCode("who?"));  // the server has no such property
+inline constexpr OSStatus badObject = OSStatus(fourCharCode("!obj"));        // no such device
+inline constexpr OSStatus badDevice = OSStatus(fourCharCode("!dev"));        // a device that cannot serve here
 inline constexpr OSStatus illegalOperation = OSStatus(fourCharCode("nope")); // refused by the server
-inline constexpr OSStatus notRunning = OSStatus(fourCharCode("stop"));      // no connection to the server
+inline constexpr OSStatus notRunning = OSStatus(fourCharCode("stop"));       // no connection to the server
 inline constexpr OSStatus unspecified = OSStatus(fourCharCode("what"));
 } // namespace audioStatus
 
@@ -87,8 +88,7 @@ std::uint32_t defaultDeviceSelector(DefaultDeviceRole role);
 
 enum class OutputControl { mute, volume };
 
-template <class T>
-using HardwareResult = std::expected<T, OSStatus>;
+template <class T> using HardwareResult = std::expected<T, OSStatus>;
 
 // What an aggregate device is made of: members side by side, in order, the first one the
 // clock master.

@@ -6,7 +6,8 @@
 
 namespace orvane {
 
-AudioHardwareChoice chooseAudioHardware(MainExecutor& executor) {
+AudioHardwareChoice chooseAudioHardware(MainExecutor& executor)
+{
     AudioHardwareChoice choice;
     std::string why;
     if (auto real = PulseAudioHardware::connect(&why)) {

@@ -11,7 +11,10 @@ namespace orvane {
 
 // The code's four bytes between single quotes when all are printable, else "".
 std::string fourCharText(std::uint32_t code);
-inline std::string fourCharText(OSStatus code) { return fourCharText(std::uint32_t(code)); }
+inline std::string fourCharText(OSStatus code)
+{
+    return fourCharText(std::uint32_t(code));
+}
 
 struct CoreAudioError {
     struct Status {
@@ -25,9 +28,7 @@ struct CoreAudioError {
     };
     std::variant<Status, NotFound> value;
 
-    static CoreAudioError status(OSStatus code, std::string context) {
-        return {Status{code, std::move(context)}};
-    }
+    static CoreAudioError status(OSStatus code, std::string context) { return {Status{code, std::move(context)}}; }
     static CoreAudioError notFound(std::string what) { return {NotFound{std::move(what)}}; }
     // "get " or "set " followed by the selector's text.
     static CoreAudioError getFailed(OSStatus code, std::uint32_t selector);

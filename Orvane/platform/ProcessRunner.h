@@ -12,10 +12,10 @@ namespace orvane {
 struct ProcessResult {
     enum class End { finished, crashed, timedOut, failedToStart };
     End end = End::failedToStart;
-    int exitCode = -1;            // finished only
+    int exitCode = -1; // finished only
     std::string standardOutput;
     std::string standardError;
-    std::string errorText;        // why it did not finish normally
+    std::string errorText; // why it did not finish normally
 
     bool succeeded() const { return end == End::finished && exitCode == 0; }
 };

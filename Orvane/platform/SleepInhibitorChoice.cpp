@@ -8,11 +8,12 @@
 
 namespace orvane {
 
-SleepInhibitorChoice chooseSleepInhibitor() {
+SleepInhibitorChoice chooseSleepInhibitor()
+{
     SleepInhibitorChoice choice;
     QDBusConnection bus = QDBusConnection::systemBus();
-    const bool present = bus.isConnected() && bus.interface()
-        && bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.login1")).value();
+    const bool present = bus.isConnected() && bus.interface() &&
+        bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.login1")).value();
     if (present) {
         choice.inhibitor = std::make_unique<LogindSleepInhibitor>(bus);
         choice.isReal = true;

@@ -30,8 +30,7 @@ PlayQueue::Decision PlayQueue::decide(PlayRequest request)
         current = std::move(request);
         return Decision::interruptThenStart(interrupted);
     }
-    const auto place =
-        std::ranges::find_if(waiting, [&](const PlayRequest& r) { return r.tier < request.tier; });
+    const auto place = std::ranges::find_if(waiting, [&](const PlayRequest& r) { return r.tier < request.tier; });
     const auto position = static_cast<std::size_t>(place - waiting.begin());
     waiting.insert(place, std::move(request));
     return Decision::queued(position);
@@ -44,8 +43,7 @@ void PlayQueue::remove(const QUuid& id)
 
 void PlayQueue::enqueue(PlayRequest request)
 {
-    const auto place =
-        std::ranges::find_if(waiting, [&](const PlayRequest& r) { return r.tier <= request.tier; });
+    const auto place = std::ranges::find_if(waiting, [&](const PlayRequest& r) { return r.tier <= request.tier; });
     waiting.insert(place, std::move(request));
 }
 

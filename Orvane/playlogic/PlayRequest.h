@@ -28,23 +28,25 @@ using ZoneChannels = std::vector<std::int64_t>;
 class SequencePlayback {
 public:
     SequencePlayback(QUuid sequenceID, std::vector<SequenceMixer::Step> steps)
-        : sequenceID(sequenceID), steps(std::move(steps)) {}
+        : sequenceID(sequenceID), steps(std::move(steps))
+    {
+    }
 
     const QUuid sequenceID;
     const std::vector<SequenceMixer::Step> steps; // the playable steps, in order
-    int startStep = 0;          // where the next rendering starts
-    double skipSeconds = 0;     // seconds to skip at the start of that step
-    bool resumeIntoWait = false; // on the next start, wait for GO at startStep instead of playing it
+    int startStep = 0;                            // where the next rendering starts
+    double skipSeconds = 0;                       // seconds to skip at the start of that step
+    bool resumeIntoWait = false;                  // on the next start, wait for GO at startStep instead of playing it
 };
 
 struct PlayRequest {
     QUuid id = QUuid::createUuid();
     std::string title;
-    std::optional<QUuid> announcementID;          // the announcement or sequence it plays
-    std::shared_ptr<const AudioBuffer> buffer;    // working format, already at its playing level
-    std::shared_ptr<const AudioBuffer> chime;     // null: no chime and no gap
+    std::optional<QUuid> announcementID;       // the announcement or sequence it plays
+    std::shared_ptr<const AudioBuffer> buffer; // working format, already at its playing level
+    std::shared_ptr<const AudioBuffer> chime;  // null: no chime and no gap
     std::optional<std::string> chimeName;
-    std::int64_t gapMilliseconds = 0;             // between the chime's end and the audio
+    std::int64_t gapMilliseconds = 0; // between the chime's end and the audio
     PlayTier tier = PlayTier::board;
     PlayTrigger trigger = PlayTrigger::manual;
     std::optional<QUuid> cueID;
@@ -54,9 +56,9 @@ struct PlayRequest {
     std::optional<std::string> collapseKey;
     std::optional<double> loudnessLUFS;
     bool isMusic = false;
-    std::shared_ptr<SequencePlayback> sequence;   // set when the request plays a whole sequence
-    std::int64_t skippedSteps = 0;                // sequence steps left out for missing audio
-    std::optional<ZoneRoute> route;              // absent: everywhere
+    std::shared_ptr<SequencePlayback> sequence; // set when the request plays a whole sequence
+    std::int64_t skippedSteps = 0;              // sequence steps left out for missing audio
+    std::optional<ZoneRoute> route;             // absent: everywhere
     std::optional<std::map<ZoneChannels, std::shared_ptr<const AudioBuffer>>> zoneChimes;
 };
 

@@ -2,7 +2,10 @@
 
 namespace orvane {
 
-Json toJson(PlayTier tier) { return rawValue(tier); }
+Json toJson(PlayTier tier)
+{
+    return rawValue(tier);
+}
 
 JsonResult<PlayTier> playTierFromJson(const Json& value)
 {

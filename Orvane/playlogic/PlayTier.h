@@ -12,7 +12,10 @@ enum class PlayTier : int {
     liveMic = 3,   // live talk from the microphone or the phone, and a talk clip sent from the phone
 };
 
-constexpr int rawValue(PlayTier tier) { return static_cast<int>(tier); }
+constexpr int rawValue(PlayTier tier)
+{
+    return static_cast<int>(tier);
+}
 
 Json toJson(PlayTier tier);
 // An integer from 1 to 3; anything else is invalid data.

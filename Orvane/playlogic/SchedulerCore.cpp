@@ -53,8 +53,7 @@ TimePoint SchedulerCore::Decision::date() const
 }
 
 std::vector<SchedulerCore::Decision> SchedulerCore::decisions(std::span<const CueState> cues, TimePoint from,
-                                                              TimePoint to, bool held,
-                                                              const Calendar& calendar) const
+                                                              TimePoint to, bool held, const Calendar& calendar) const
 {
     std::vector<Decision> result;
     if (!(to > from))

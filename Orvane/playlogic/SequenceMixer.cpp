@@ -27,7 +27,10 @@ std::int64_t roundedFrames(double seconds, double rate)
     return std::isfinite(frames) ? clampedFrames(std::round(frames)) : 0;
 }
 
-std::int64_t truncatedFrames(double seconds, double rate) { return clampedFrames(std::trunc(seconds * rate)); }
+std::int64_t truncatedFrames(double seconds, double rate)
+{
+    return clampedFrames(std::trunc(seconds * rate));
+}
 
 std::int64_t frameCount(const std::shared_ptr<const AudioBuffer>& buffer)
 {
@@ -71,7 +74,8 @@ void addStep(AudioBuffer& out, const AudioBuffer& source, std::int64_t origin, s
         if (j < fadeIn)
             g = static_cast<float>(std::sin(double(j) * std::numbers::pi / 2.0 / double(fadeIn)));
         if (j >= frames - fadeOut)
-            g *= static_cast<float>(std::cos(double(j - (frames - fadeOut)) * std::numbers::pi / 2.0 / double(fadeOut)));
+            g *=
+                static_cast<float>(std::cos(double(j - (frames - fadeOut)) * std::numbers::pi / 2.0 / double(fadeOut)));
         return g;
     };
     for (std::uint32_t c = 0; c < out.channelCount(); ++c) {
@@ -107,8 +111,7 @@ std::string_view describe(RenderError error)
     return {};
 }
 
-Layout layout(std::span<const Shape> shapes, int from, double waitGapSeconds, bool stopAtWait,
-              double framesPerSecond)
+Layout layout(std::span<const Shape> shapes, int from, double waitGapSeconds, bool stopAtWait, double framesPerSecond)
 {
     Layout result;
     if (from < 0 || static_cast<std::size_t>(from) >= shapes.size())
@@ -163,7 +166,8 @@ std::expected<Segment, RenderError> render(std::span<const Step> steps, int from
     std::vector<Shape> shapes;
     shapes.reserve(steps.size());
     for (const Step& step : steps) {
-        Shape shape{.audio = frameCount(step.buffer), .chimeGap = roundedFrames(step.chimeGapSeconds, rate),
+        Shape shape{.audio = frameCount(step.buffer),
+                    .chimeGap = roundedFrames(step.chimeGapSeconds, rate),
                     .start = step.start};
         if (step.chime)
             shape.chime = frameCount(step.chime);
@@ -174,14 +178,13 @@ std::expected<Segment, RenderError> render(std::span<const Step> steps, int from
     std::int64_t layoutEnd = laidOut.laid.front().end;
     for (const Laid& laid : laidOut.laid)
         layoutEnd = std::max(layoutEnd, laid.end);
-    const std::int64_t offset = std::min(roundedFrames(std::max(startOffsetSeconds, 0.0), rate),
-                                         std::max<std::int64_t>(layoutEnd - 1, 0));
+    const std::int64_t offset =
+        std::min(roundedFrames(std::max(startOffsetSeconds, 0.0), rate), std::max<std::int64_t>(layoutEnd - 1, 0));
     const std::int64_t length = std::max<std::int64_t>(layoutEnd - offset, 1);
     if (static_cast<std::uint64_t>(length) > AudioBuffer::kMaxFrames)
         return std::unexpected(RenderError::tooLong);
 
-    Segment segment{.buffer = AudioBuffer(format, static_cast<std::uint32_t>(length)),
-                    .nextStep = laidOut.nextStep};
+    Segment segment{.buffer = AudioBuffer(format, static_cast<std::uint32_t>(length)), .nextStep = laidOut.nextStep};
     for (std::size_t k = 0; k < laidOut.laid.size(); ++k) {
         const Laid& laid = laidOut.laid[k];
         const Step& step = steps[static_cast<std::size_t>(laid.step)];
@@ -213,7 +216,8 @@ double totalSeconds(std::span<const StepLength> steps, double chimeGapSeconds)
     shapes.reserve(steps.size());
     for (const StepLength& step : steps) {
         Shape shape{.audio = truncatedFrames(step.audioSeconds, kRate),
-                    .chimeGap = truncatedFrames(chimeGapSeconds, kRate), .start = step.start};
+                    .chimeGap = truncatedFrames(chimeGapSeconds, kRate),
+                    .start = step.start};
         if (step.chimeSeconds)
             shape.chime = truncatedFrames(*step.chimeSeconds, kRate);
         shapes.push_back(shape);

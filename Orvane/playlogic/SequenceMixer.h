@@ -28,7 +28,7 @@ struct Step {
     std::shared_ptr<const AudioBuffer> chime;  // null: no chime
     double chimeGapSeconds = 0;                // silence between the chime's end and the audio
     StepStart start;
-    bool isMusic = false;                      // for the engine's compressor; the mixer ignores it
+    bool isMusic = false; // for the engine's compressor; the mixer ignores it
 };
 
 // A step reduced to frame counts.
@@ -41,11 +41,11 @@ struct Shape {
 
 // A step placed on the timeline, in frames from the first frame of the layout.
 struct Laid {
-    int step = 0;                // index into the steps
-    std::int64_t start = 0;      // its chime, or its audio when it has none or is crossfaded
+    int step = 0;           // index into the steps
+    std::int64_t start = 0; // its chime, or its audio when it has none or is crossfaded
     std::int64_t audioStart = 0;
-    std::int64_t end = 0;        // audioStart + audio frames
-    std::int64_t fadeIn = 0;     // frames crossfaded into this step
+    std::int64_t end = 0;    // audioStart + audio frames
+    std::int64_t fadeIn = 0; // frames crossfaded into this step
     bool operator==(const Laid&) const = default;
 };
 
@@ -82,8 +82,7 @@ std::string_view describe(RenderError error);
 // or overlapped by its crossfade, which is cut to the shorter of the two audios and drops the
 // step's chime. With `stopAtWait`, a waiting step after the first ends the layout. Gaps and
 // crossfades are rounded to whole frames, halves away from zero; negative ones count as 0.
-Layout layout(std::span<const Shape> shapes, int from, double waitGapSeconds, bool stopAtWait,
-              double framesPerSecond);
+Layout layout(std::span<const Shape> shapes, int from, double waitGapSeconds, bool stopAtWait, double framesPerSecond);
 
 // Renders the segment from step `from`, skipping the first `startOffsetSeconds` of it (at
 // least one frame always remains). Output channel c takes source channel min(c, last).

@@ -48,8 +48,8 @@ ZoneScheduler::ZoneSet ZoneScheduler::busyZones() const
 
 bool ZoneScheduler::overlaps(const PlayRequest& request, const ZoneSet& zones)
 {
-    return request.route
-        && std::ranges::any_of(request.route->zones, [&](const ZoneChannels& zone) { return zones.contains(zone); });
+    return request.route &&
+        std::ranges::any_of(request.route->zones, [&](const ZoneChannels& zone) { return zones.contains(zone); });
 }
 
 ZoneScheduler::Admission ZoneScheduler::admit(PlayRequest request, bool blocked)
@@ -76,7 +76,8 @@ ZoneScheduler::Admission ZoneScheduler::admit(PlayRequest request, bool blocked)
         playing.push_back(std::move(request));
         return Admission::startNow();
     }
-    std::erase_if(playing, [&](const PlayRequest& r) { return std::ranges::find(overlapping, r.id) != overlapping.end(); });
+    std::erase_if(playing,
+                  [&](const PlayRequest& r) { return std::ranges::find(overlapping, r.id) != overlapping.end(); });
     playing.push_back(std::move(request));
     return Admission::interrupt(std::move(overlapping));
 }

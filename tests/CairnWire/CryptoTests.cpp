@@ -11,7 +11,8 @@
 using namespace cairnwire;
 using namespace cairnwire::test;
 
-TEST(Crypto, X25519MatchesTheStandardVectors) {
+TEST(Crypto, X25519MatchesTheStandardVectors)
+{
     struct Case {
         const char* scalar;
         const char* u;
@@ -41,7 +42,8 @@ TEST(Crypto, X25519MatchesTheStandardVectors) {
     EXPECT_EQ(toHex(alice->publicKey()), "8520f0098930a754748b7ddcb43ef75a0dbf3a0d26381af4eba4a98eaa9b4e6a");
 }
 
-TEST(Crypto, X25519RefusesKeysOfWrongLengthAndSmallOrderPoints) {
+TEST(Crypto, X25519RefusesKeysOfWrongLengthAndSmallOrderPoints)
+{
     const Bytes priv(32, 0x42);
     for (std::size_t length : {0u, 31u, 33u}) {
         auto r = Crypto::x25519(priv, Bytes(length, 9));
@@ -59,16 +61,15 @@ TEST(Crypto, X25519RefusesKeysOfWrongLengthAndSmallOrderPoints) {
     EXPECT_FALSE(PrivateKey::fromRaw(Bytes(31, 1)).has_value());
 }
 
-TEST(Crypto, HkdfHmacAndShaMatchTheStandardVectors) {
-    auto okm = Crypto::hkdfSha256(Bytes(22, 0x0b), fromHex("000102030405060708090a0b0c"),
-                                  fromHex("f0f1f2f3f4f5f6f7f8f9"), 42);
+TEST(Crypto, HkdfHmacAndShaMatchTheStandardVectors)
+{
+    auto okm =
+        Crypto::hkdfSha256(Bytes(22, 0x0b), fromHex("000102030405060708090a0b0c"), fromHex("f0f1f2f3f4f5f6f7f8f9"), 42);
     ASSERT_TRUE(okm.has_value());
-    EXPECT_EQ(toHex(*okm),
-              "3cb25f25faacd57a90434f64d0362f2a2d2d0a90cf1a5a4c5db02d56ecc4c5bf34007208d5b887185865");
+    EXPECT_EQ(toHex(*okm), "3cb25f25faacd57a90434f64d0362f2a2d2d0a90cf1a5a4c5db02d56ecc4c5bf34007208d5b887185865");
     auto noSalt = Crypto::hkdfSha256(Bytes(22, 0x0b), {}, {}, 42);
     ASSERT_TRUE(noSalt.has_value());
-    EXPECT_EQ(toHex(*noSalt),
-              "8da4e775a563c18f715f802a063c5a31b8a11f5c5ee1879ec3454e5f3c738d2d9d201395faa4b61a96c8");
+    EXPECT_EQ(toHex(*noSalt), "8da4e775a563c18f715f802a063c5a31b8a11f5c5ee1879ec3454e5f3c738d2d9d201395faa4b61a96c8");
 
     EXPECT_EQ(toHex(Crypto::hmacSha256(bytesOf("Jefe"), bytesOf("what do ya want for nothing?"))),
               "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
@@ -76,7 +77,8 @@ TEST(Crypto, HkdfHmacAndShaMatchTheStandardVectors) {
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
-TEST(Crypto, ChaChaPolyMatchesTheStandardVectorAndRefusesAnyChange) {
+TEST(Crypto, ChaChaPolyMatchesTheStandardVectorAndRefusesAnyChange)
+{
     const Bytes key = fromHex("808182838485868788898a8b8c8d8e8f909192939495969798999a9b9c9d9e9f");
     const Bytes nonce = fromHex("070000004041424344454647");
     const Bytes aad = fromHex("50515253c0c1c2c3c4c5c6c7");
@@ -104,9 +106,9 @@ TEST(Crypto, ChaChaPolyMatchesTheStandardVectorAndRefusesAnyChange) {
     struct Attempt {
         Bytes key, nonce, sealed, aad;
     };
-    const Attempt attempts[] = {{otherKey, nonce, *sealed, aad},   {key, otherNonce, *sealed, aad},
-                                {key, nonce, flippedText, aad},    {key, nonce, flippedTag, aad},
-                                {key, nonce, truncated, aad},      {key, nonce, *sealed, {}},
+    const Attempt attempts[] = {{otherKey, nonce, *sealed, aad}, {key, otherNonce, *sealed, aad},
+                                {key, nonce, flippedText, aad},  {key, nonce, flippedTag, aad},
+                                {key, nonce, truncated, aad},    {key, nonce, *sealed, {}},
                                 {key, nonce, Bytes(15, 0), aad}};
     for (const auto& a : attempts) {
         auto r = Crypto::chachaPolyOpen(a.key, a.nonce, a.sealed, a.aad);
@@ -115,7 +117,8 @@ TEST(Crypto, ChaChaPolyMatchesTheStandardVectorAndRefusesAnyChange) {
     }
 }
 
-TEST(RemoteCrypto, ProofBindsTokenKeyAndExactName) {
+TEST(RemoteCrypto, ProofBindsTokenKeyAndExactName)
+{
     const Bytes token = fromHex("000102030405060708090a0b0c0d0e0f");
     const Bytes phoneKey = fromHex("7b0d47d93427f8311160781c7c733fd89f88970aef490d8aa0ee19a4cb8a1b14");
     const std::string name = "Anna’s iPhone";
@@ -135,7 +138,8 @@ TEST(RemoteCrypto, ProofBindsTokenKeyAndExactName) {
     EXPECT_FALSE(RemoteCrypto::verifyProof(token, phoneKey, name, {}));
 }
 
-TEST(RemoteCrypto, FingerprintIsNineCharactersOfTheKeyDigest) {
+TEST(RemoteCrypto, FingerprintIsNineCharactersOfTheKeyDigest)
+{
     const Bytes phoneKey = fromHex("7b0d47d93427f8311160781c7c733fd89f88970aef490d8aa0ee19a4cb8a1b14");
     EXPECT_EQ(RemoteCrypto::fingerprint(phoneKey), "19BD-195F");
     const std::regex form("[0-9A-F]{4}-[0-9A-F]{4}");

@@ -14,7 +14,8 @@ using namespace cairnwire::test;
 
 namespace {
 
-PairingInvite sampleInvite(bool relay) {
+PairingInvite sampleInvite(bool relay)
+{
     PairingInvite invite;
     invite.macName = "Stage Mac";
     invite.serviceName = "Orvane Stage Mac";
@@ -29,13 +30,15 @@ PairingInvite sampleInvite(bool relay) {
     return invite;
 }
 
-std::string linkFor(const std::string& jsonText) {
+std::string linkFor(const std::string& jsonText)
+{
     return "orvane://pair?d=" + WireJSON::base64url(bytesOf(jsonText));
 }
 
 } // namespace
 
-TEST(PairingInvite, LinkRoundTripsWithAndWithoutRelay) {
+TEST(PairingInvite, LinkRoundTripsWithAndWithoutRelay)
+{
     for (bool relay : {false, true}) {
         const PairingInvite invite = sampleInvite(relay);
         const std::string link = invite.url();
@@ -48,13 +51,16 @@ TEST(PairingInvite, LinkRoundTripsWithAndWithoutRelay) {
     }
 }
 
-TEST(PairingInvite, JsonFormHasEveryKeyAndLeavesOutAbsentRelay) {
-    EXPECT_EQ(textOf(*WireJSON::encode(sampleInvite(false).toJson())),
-              R"({"version":1,"macName":"Stage Mac","serviceName":"Orvane Stage Mac","hosts":["192.168.1.20","10.0.0.5"],)"
-              R"("port":49152,"macKey":"+/v7+/v7+/v7+/v7+/v7+/v7+/v7+/v7+/v7+/v7+/s=","token":"/////////////////////w=="})");
+TEST(PairingInvite, JsonFormHasEveryKeyAndLeavesOutAbsentRelay)
+{
+    EXPECT_EQ(
+        textOf(*WireJSON::encode(sampleInvite(false).toJson())),
+        R"({"version":1,"macName":"Stage Mac","serviceName":"Orvane Stage Mac","hosts":["192.168.1.20","10.0.0.5"],)"
+        R"("port":49152,"macKey":"+/v7+/v7+/v7+/v7+/v7+/v7+/v7+/v7+/v7+/v7+/s=","token":"/////////////////////w=="})");
 }
 
-TEST(PairingInvite, ParsingLooksOnlyAtTheSchemeAndTheFirstDItem) {
+TEST(PairingInvite, ParsingLooksOnlyAtTheSchemeAndTheFirstDItem)
+{
     const std::string good = sampleInvite(true).url();
     const std::string d = good.substr(good.find("d=") + 2);
     const std::string minimal =
@@ -79,12 +85,18 @@ TEST(PairingInvite, ParsingLooksOnlyAtTheSchemeAndTheFirstDItem) {
         {"orvane://pair?d=AAAA&d=" + d, false}, // only the first counts
         {"orvane://pair?d=" + d + "*", false},
         {linkFor(R"({"version":1,"macName":"M","serviceName":"S","hosts":[],"port":1,"macKey":"AQ=="})"), false},
-        {linkFor(R"({"version":1,"macName":"M","serviceName":"S","hosts":[],"port":70000,"macKey":"AQ==","token":"Ag=="})"), false},
-        {linkFor(R"({"version":1,"macName":"M","serviceName":"S","hosts":[1],"port":1,"macKey":"AQ==","token":"Ag=="})"), false},
-        {linkFor(R"({"version":1,"macName":"M","serviceName":"S","hosts":[],"port":1,"macKey":"AQ","token":"Ag=="})"), false},
+        {linkFor(
+             R"({"version":1,"macName":"M","serviceName":"S","hosts":[],"port":70000,"macKey":"AQ==","token":"Ag=="})"),
+         false},
+        {linkFor(
+             R"({"version":1,"macName":"M","serviceName":"S","hosts":[1],"port":1,"macKey":"AQ==","token":"Ag=="})"),
+         false},
+        {linkFor(R"({"version":1,"macName":"M","serviceName":"S","hosts":[],"port":1,"macKey":"AQ","token":"Ag=="})"),
+         false},
         {linkFor(minimal) + "x", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(PairingInvite::fromUrl(c.link).has_value(), c.parses) << c.link;
+    for (const auto& c : cases)
+        EXPECT_EQ(PairingInvite::fromUrl(c.link).has_value(), c.parses) << c.link;
 
     auto minimalInvite = PairingInvite::fromUrl(linkFor(minimal));
     ASSERT_TRUE(minimalInvite.has_value());
@@ -93,7 +105,8 @@ TEST(PairingInvite, ParsingLooksOnlyAtTheSchemeAndTheFirstDItem) {
     EXPECT_FALSE(minimalInvite->roomSecret.has_value());
 }
 
-TEST(PairingInvite, PaddedLinkValueStillParses) {
+TEST(PairingInvite, PaddedLinkValueStillParses)
+{
     // Values that keep their "=" padding (one and two characters): the parser only pads up to
     // a multiple of four.
     std::set<std::size_t> paddings;
@@ -102,13 +115,15 @@ TEST(PairingInvite, PaddedLinkValueStillParses) {
         invite.macName = name;
         std::string value = WireJSON::base64(*WireJSON::encode(invite.toJson()));
         paddings.insert(value.size() - value.find_last_not_of('=') - 1);
-        for (char& c : value) c = c == '+' ? '-' : c == '/' ? '_' : c;
+        for (char& c : value)
+            c = c == '+' ? '-' : c == '/' ? '_' : c;
         EXPECT_EQ(PairingInvite::fromUrl("orvane://pair?d=" + value), invite) << value;
     }
     EXPECT_EQ(paddings, (std::set<std::size_t>{0, 1, 2}));
 }
 
-TEST(PairingCode, NormalizeValidateAndFormat) {
+TEST(PairingCode, NormalizeValidateAndFormat)
+{
     struct Case {
         const char* typed;
         const char* normalized;
@@ -138,11 +153,19 @@ TEST(PairingCode, NormalizeValidateAndFormat) {
     EXPECT_EQ(PairingCode::formatted("ABC"), "ABC");
 }
 
-TEST(PairingCode, DrawsByMultiplyAndRejectAndCoversTheAlphabetEvenly) {
+TEST(PairingCode, DrawsByMultiplyAndRejectAndCoversTheAlphabetEvenly)
+{
     // Draws whose low half of x * 31 is below 16 are biased and must be drawn again.
-    std::deque<std::uint64_t> draws = {0, 15, 1, 0xFFFFFFFFFFFFFFFFull, 0x8000000000000000ull,
-                                       0x0842108421084211ull, 0x1000000000000000ull, 0x4000000000000000ull,
-                                       0x2000000000000000ull, 0xC000000000000000ull};
+    std::deque<std::uint64_t> draws = {0,
+                                       15,
+                                       1,
+                                       0xFFFFFFFFFFFFFFFFull,
+                                       0x8000000000000000ull,
+                                       0x0842108421084211ull,
+                                       0x1000000000000000ull,
+                                       0x4000000000000000ull,
+                                       0x2000000000000000ull,
+                                       0xC000000000000000ull};
     // 0 -> low half 0, drawn again; 0x0842108421084211 * 31 = 2^64 + 15, drawn again too.
     const std::string code = PairingCode::generate([&] {
         const auto v = draws.front();
@@ -157,7 +180,8 @@ TEST(PairingCode, DrawsByMultiplyAndRejectAndCoversTheAlphabetEvenly) {
     for (int i = 0; i < kCodes; ++i) {
         const std::string c = PairingCode::generate();
         ASSERT_TRUE(PairingCode::isValid(c)) << c;
-        for (std::size_t p = 0; p < 8; ++p) ++counts[p][PairingCode::alphabet.find(c[p])];
+        for (std::size_t p = 0; p < 8; ++p)
+            ++counts[p][PairingCode::alphabet.find(c[p])];
     }
     // Expected 129 per cell; these bounds lie more than six standard deviations out.
     for (const auto& position : counts)

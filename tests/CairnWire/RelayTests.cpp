@@ -7,7 +7,8 @@
 using namespace cairnwire;
 using namespace cairnwire::test;
 
-TEST(Relay, HelloIsTheExactCompactObject) {
+TEST(Relay, HelloIsTheExactCompactObject)
+{
     const Bytes secret(32, 0xfb);
     const std::string hello = Relay::helloMessage("mac", secret);
     EXPECT_EQ(hello, R"({"v":1,"role":"mac","room":"-_v7-_v7-_v7-_v7-_v7-_v7-_v7-_v7-_v7-_v7-_s"})");
@@ -24,7 +25,8 @@ TEST(Relay, HelloIsTheExactCompactObject) {
     EXPECT_EQ(Relay::helloMessage("a\"b", Bytes{1}), R"({"v":1,"role":"a\"b","room":"AQ"})");
 }
 
-TEST(Relay, EnvelopesRoundTripAndMalformedOnesAreDropped) {
+TEST(Relay, EnvelopesRoundTripAndMalformedOnesAreDropped)
+{
     const Bytes peer = fromHex("00112233445566778899aabbccddeeff");
     const std::pair<Relay::EnvelopeType, Bytes> cases[] = {
         {Relay::EnvelopeType::data, bytesOf(R"({"box":{"_0":"AQ=="}})")},

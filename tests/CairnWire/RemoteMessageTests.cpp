@@ -18,15 +18,26 @@ namespace {
 const QUuid kId = QUuid::fromString(QStringLiteral("e621e1f8-c36c-495a-93fc-0c247a3e6e5f"));
 constexpr const char* kIdText = "E621E1F8-C36C-495A-93FC-0C247A3E6E5F";
 
-std::string json(const char* text) {
+std::string json(const char* text)
+{
     std::string out = text;
-    for (std::size_t at; (at = out.find("$ID")) != std::string::npos;) out.replace(at, 3, kIdText);
+    for (std::size_t at; (at = out.find("$ID")) != std::string::npos;)
+        out.replace(at, 3, kIdText);
     return out;
 }
 
-RemoteStatus fullStatus() {
-    return RemoteStatus{"Front of House", true, false, true, "Gates open", "Raffle", wireDateFromMilliseconds(1700000000250.5),
-                        -6.5, SequenceStatus{"Opening", 0, 3, "Welcome", true, 12.25}, ModeControl{true}};
+RemoteStatus fullStatus()
+{
+    return RemoteStatus{"Front of House",
+                        true,
+                        false,
+                        true,
+                        "Gates open",
+                        "Raffle",
+                        wireDateFromMilliseconds(1700000000250.5),
+                        -6.5,
+                        SequenceStatus{"Opening", 0, 3, "Welcome", true, 12.25},
+                        ModeControl{true}};
 }
 
 struct Example {
@@ -34,15 +45,17 @@ struct Example {
     std::string json;
 };
 
-std::vector<Example> everyCase() {
+std::vector<Example> everyCase()
+{
     return {
         {M{M::Status{RemoteStatus{"Mac", false, true, false, {}, {}, {}, {}, {}, {}}}},
          json(R"({"status":{"_0":{"macName":"Mac","armed":false,"held":true,"outputMissing":false}}})")},
         {M{M::Status{fullStatus()}},
-         json(R"({"status":{"_0":{"macName":"Front of House","armed":true,"held":false,"outputMissing":true,)"
-              R"("onAirTitle":"Gates open","nextCueTitle":"Raffle","nextCueAt":1700000000250.5,"feedbackMarginDB":-6.5,)"
-              R"("sequence":{"title":"Opening","step":0,"count":3,"stepTitle":"Welcome","waitingForGo":true,"secondsLeft":12.25},)"
-              R"("mode":{"standbyNeedsCode":true}}}})")},
+         json(
+             R"({"status":{"_0":{"macName":"Front of House","armed":true,"held":false,"outputMissing":true,)"
+             R"("onAirTitle":"Gates open","nextCueTitle":"Raffle","nextCueAt":1700000000250.5,"feedbackMarginDB":-6.5,)"
+             R"("sequence":{"title":"Opening","step":0,"count":3,"stepTitle":"Welcome","waitingForGo":true,"secondsLeft":12.25},)"
+             R"("mode":{"standbyNeedsCode":true}}}})")},
         {M{M::Board{{BoardButton{1, "Gates", 12.5, "Chime · 0:12"}, BoardButton{9, "Close", 30, ""}}}},
          json(R"({"board":{"_0":[{"slot":1,"title":"Gates","duration":12.5,"subtitle":"Chime · 0:12"},)"
               R"({"slot":9,"title":"Close","duration":30,"subtitle":""}]}})")},
@@ -73,7 +86,8 @@ std::vector<Example> everyCase() {
 
 } // namespace
 
-TEST(RemoteMessage, EveryCaseIsWrittenExactlyAndReadsBackEqual) {
+TEST(RemoteMessage, EveryCaseIsWrittenExactlyAndReadsBackEqual)
+{
     std::set<std::size_t> seen;
     for (const auto& [message, expected] : everyCase()) {
         seen.insert(message.value.index());
@@ -87,13 +101,15 @@ TEST(RemoteMessage, EveryCaseIsWrittenExactlyAndReadsBackEqual) {
     EXPECT_EQ(seen.size(), std::variant_size_v<RemoteMessage::Case>);
 }
 
-TEST(RemoteMessage, ReadingIgnoresUnknownKeysKeyOrderAndTreatsNullAsAbsent) {
+TEST(RemoteMessage, ReadingIgnoresUnknownKeysKeyOrderAndTreatsNullAsAbsent)
+{
     const std::pair<std::string, RemoteMessage> cases[] = {
         {json(R"({"x":1,"requestBoard":{"anything":[1,2]}})"), M{M::RequestBoard{}}},
         {json(R"({"liveStop":{"_0":null}})"), M{M::LiveStop{}}},
         {json(R"({"result":{"message":null,"ok":true,"requestID":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f","extra":{}}})"),
          M{M::Result{kId, true, {}}}},
-        {json(R"({"status":{"_0":{"held":false,"armed":true,"outputMissing":false,"macName":"M","sequence":null,"mode":null,"nextCueAt":null}}})"),
+        {json(
+             R"({"status":{"_0":{"held":false,"armed":true,"outputMissing":false,"macName":"M","sequence":null,"mode":null,"nextCueAt":null}}})"),
          M{M::Status{RemoteStatus{"M", true, false, false, {}, {}, {}, {}, {}, {}}}}},
         {json(R"({"play":{"slot":3.0,"requestID":"$ID"}})"), M{M::Play{3, kId}}},
         {json(R"({"setLive":{"requestID":"$ID","code":null,"_0":true}})"), M{M::SetLive{true, {}, kId}}},
@@ -105,7 +121,8 @@ TEST(RemoteMessage, ReadingIgnoresUnknownKeysKeyOrderAndTreatsNullAsAbsent) {
     }
 }
 
-TEST(RemoteMessage, MalformedInputFailsWithAClearError) {
+TEST(RemoteMessage, MalformedInputFailsWithAClearError)
+{
     const std::string oneKey = "Invalid number of keys found, expected one.";
     struct Case {
         std::string json;
@@ -130,9 +147,10 @@ TEST(RemoteMessage, MalformedInputFailsWithAClearError) {
         {R"({"liveAudio":{"seq":-1,"pcm":""}})", ""},
         {R"({"liveAudio":{"seq":4294967296,"pcm":""}})", ""},
         {R"({"liveAudio":{"seq":1,"pcm":"AQID"}} trailing)", ""},
-        {R"({"talkClip":{"audio":"AQIDBA","requestID":"$ID"}})", ""}, // unpadded
+        {R"({"talkClip":{"audio":"AQIDBA","requestID":"$ID"}})", ""},                   // unpadded
         {R"({"status":{"_0":{"armed":true,"held":false,"outputMissing":false}}})", ""}, // no macName
-        {R"({"status":{"_0":{"macName":"M","armed":true,"held":false,"outputMissing":false,"sequence":{"title":"S"}}}})", ""},
+        {R"({"status":{"_0":{"macName":"M","armed":true,"held":false,"outputMissing":false,"sequence":{"title":"S"}}}})",
+         ""},
         {R"({"board":{"_0":[{"slot":1,"title":"T","duration":"long","subtitle":""}]}})", ""},
         {R"({"pong":{"sentAt":"yesterday"}})", ""},
         {"", ""},
@@ -149,7 +167,8 @@ TEST(RemoteMessage, MalformedInputFailsWithAClearError) {
     }
 }
 
-TEST(RemoteMessage, NonFiniteNumbersCannotBeWritten) {
+TEST(RemoteMessage, NonFiniteNumbersCannotBeWritten)
+{
     const double inf = std::numeric_limits<double>::infinity();
     RemoteStatus margin = fullStatus();
     margin.feedbackMarginDB = inf;
@@ -168,9 +187,18 @@ TEST(RemoteMessage, NonFiniteNumbersCannotBeWritten) {
     }
 }
 
-TEST(LiveAudio, EncodeClampsScalesAndTruncates) {
-    const float samples[] = {0.0f, 0.5f, 1.0f, 2.0f, -1.0f, -2.0f, -0.5f, std::nanf(""),
-                             std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+TEST(LiveAudio, EncodeClampsScalesAndTruncates)
+{
+    const float samples[] = {0.0f,
+                             0.5f,
+                             1.0f,
+                             2.0f,
+                             -1.0f,
+                             -2.0f,
+                             -0.5f,
+                             std::nanf(""),
+                             std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity()};
     const std::int16_t expected[] = {0, 16383, 32767, 32767, -32767, -32767, -16383, 32767, 32767, -32767};
     const Bytes bytes = LiveAudio::encode(samples);
     ASSERT_EQ(bytes.size(), 2 * std::size(samples));
@@ -180,7 +208,8 @@ TEST(LiveAudio, EncodeClampsScalesAndTruncates) {
     }
 }
 
-TEST(LiveAudio, DecodeReadsLittleEndianPairsAndIgnoresAnOddByte) {
+TEST(LiveAudio, DecodeReadsLittleEndianPairsAndIgnoresAnOddByte)
+{
     EXPECT_EQ(LiveAudio::decode(Bytes{0xff, 0x7f}), std::vector<float>{1.0f});
     EXPECT_EQ(LiveAudio::decode(Bytes{0x00, 0x80}), std::vector<float>{-32768.0f / 32767.0f});
     EXPECT_EQ(LiveAudio::decode(Bytes{0x00, 0x00, 0x07}), std::vector<float>{0.0f});
@@ -190,5 +219,6 @@ TEST(LiveAudio, DecodeReadsLittleEndianPairsAndIgnoresAnOddByte) {
     const float round[] = {0.25f, -0.75f, 0.999f};
     const auto back = LiveAudio::decode(LiveAudio::encode(round));
     ASSERT_EQ(back.size(), 3u);
-    for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(back[i], round[i], 1.0 / 32767);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(back[i], round[i], 1.0 / 32767);
 }

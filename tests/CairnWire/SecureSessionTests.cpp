@@ -17,15 +17,20 @@ namespace {
 
 // Fixed keys: every byte of each private key the same. Derived values were computed once with
 // an independent implementation and are kept here as constants.
-PrivateKey key(std::uint8_t fill) { return *PrivateKey::fromRaw(Bytes(32, fill)); }
+PrivateKey key(std::uint8_t fill)
+{
+    return *PrivateKey::fromRaw(Bytes(32, fill));
+}
 
 struct Pair {
     std::unique_ptr<SecureSession> mac;
     std::unique_ptr<SecureSession> phone;
 };
 
-Pair fixedPair() {
-    const PrivateKey macStatic = key(0x11), macEphemeral = key(0x22), phoneStatic = key(0x33), phoneEphemeral = key(0x44);
+Pair fixedPair()
+{
+    const PrivateKey macStatic = key(0x11), macEphemeral = key(0x22), phoneStatic = key(0x33),
+                     phoneEphemeral = key(0x44);
     auto mac = SecureSession::create(SecureSession::Role::mac, macStatic, phoneStatic.publicKey(), macEphemeral,
                                      phoneEphemeral.publicKey());
     auto phone = SecureSession::create(SecureSession::Role::phone, phoneStatic, macStatic.publicKey(), phoneEphemeral,
@@ -36,20 +41,24 @@ Pair fixedPair() {
 
 const QUuid kId = QUuid::fromString(QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"));
 
-Bytes sealedBytes(SecureSession& session, const RemoteMessage& message) {
+Bytes sealedBytes(SecureSession& session, const RemoteMessage& message)
+{
     auto frame = session.seal(message);
     EXPECT_TRUE(frame.has_value());
     return std::get<WireFrame::Box>(frame->value).sealed;
 }
 
-Bytes withCounter(Bytes box, std::uint64_t counter) {
-    for (int i = 0; i < 8; ++i) box[std::size_t(i)] = std::uint8_t(counter >> (56 - 8 * i));
+Bytes withCounter(Bytes box, std::uint64_t counter)
+{
+    for (int i = 0; i < 8; ++i)
+        box[std::size_t(i)] = std::uint8_t(counter >> (56 - 8 * i));
     return box;
 }
 
 } // namespace
 
-TEST(SecureSession, FixedKeysDeriveTheKnownDirectionKeysAndFirstBox) {
+TEST(SecureSession, FixedKeysDeriveTheKnownDirectionKeysAndFirstBox)
+{
     EXPECT_EQ(toHex(key(0x11).publicKey()), "7b4e909bbe7ffe44c465a220037d608ee35897d31ef972f07f74892cb0f73f13");
     EXPECT_EQ(toHex(key(0x44).publicKey()), "ff2ee45601ec1b67310c7790404585ae697331eee1c1f8cf2419731c1fff3e6b");
     auto [mac, phone] = fixedPair();
@@ -69,12 +78,15 @@ TEST(SecureSession, FixedKeysDeriveTheKnownDirectionKeysAndFirstBox) {
     EXPECT_EQ(*opened, (M{M::StopAll{kId}}));
 }
 
-TEST(SecureSession, BothRolesExchangeMessagesBothWaysWithRisingCounters) {
+TEST(SecureSession, BothRolesExchangeMessagesBothWaysWithRisingCounters)
+{
     auto [mac, phone] = fixedPair();
     const RemoteMessage fromPhone[] = {M{M::RequestBoard{}}, M{M::Play{3, kId}}, M{M::LiveAudio{1, Bytes(960, 7)}}};
     const RemoteMessage fromMac[] = {M{M::Board{{BoardButton{3, "Gates", 4.5, "x"}}}}, M{M::Result{kId, true, {}}}};
-    for (const auto& m : fromPhone) EXPECT_EQ(mac->open(sealedBytes(*phone, m)), m);
-    for (const auto& m : fromMac) EXPECT_EQ(phone->open(sealedBytes(*mac, m)), m);
+    for (const auto& m : fromPhone)
+        EXPECT_EQ(mac->open(sealedBytes(*phone, m)), m);
+    for (const auto& m : fromMac)
+        EXPECT_EQ(phone->open(sealedBytes(*mac, m)), m);
     EXPECT_EQ(phone->sendCounter(), 3u);
     EXPECT_EQ(mac->receiveCounter(), 3u);
     EXPECT_EQ(mac->sendCounter(), 2u);
@@ -86,7 +98,8 @@ TEST(SecureSession, BothRolesExchangeMessagesBothWaysWithRisingCounters) {
     EXPECT_EQ(own.error().kind, WireError::Kind::decryptFailed);
 }
 
-TEST(SecureSession, BoxesCarryTheirCounterBigEndian) {
+TEST(SecureSession, BoxesCarryTheirCounterBigEndian)
+{
     auto [mac, phone] = fixedPair();
     Bytes tenth;
     for (int i = 1; i <= 10; ++i) {
@@ -95,12 +108,14 @@ TEST(SecureSession, BoxesCarryTheirCounterBigEndian) {
         if (i == 1) {
             EXPECT_EQ(toHex(Bytes(box.begin(), box.begin() + 8)), "0000000000000001");
         }
-        if (i == 10) tenth = box;
+        if (i == 10)
+            tenth = box;
     }
     EXPECT_EQ(toHex(Bytes(tenth.begin(), tenth.begin() + 8)), "000000000000000a");
 }
 
-TEST(SecureSession, RefusedBoxesLeaveTheCountersAsTheyWere) {
+TEST(SecureSession, RefusedBoxesLeaveTheCountersAsTheyWere)
+{
     auto [mac, phone] = fixedPair();
     const Bytes first = sealedBytes(*phone, M{M::Go{kId}});
     const Bytes second = sealedBytes(*phone, M{M::NextStep{kId}});
@@ -148,10 +163,12 @@ TEST(SecureSession, RefusedBoxesLeaveTheCountersAsTheyWere) {
     EXPECT_EQ(mac->receiveCounter(), 3u);
 }
 
-TEST(SecureSession, AuthenticBoxWithoutAMessageUsesUpItsCounter) {
+TEST(SecureSession, AuthenticBoxWithoutAMessageUsesUpItsCounter)
+{
     auto [mac, phone] = fixedPair();
     // Sealed by hand with the phone's key: valid JSON, but not a message.
-    auto sealed = Crypto::chachaPolySeal(phone->sendKey(), fromHex("000000000000000000000001"), bytesOf(R"({"nope":{}})"));
+    auto sealed =
+        Crypto::chachaPolySeal(phone->sendKey(), fromHex("000000000000000000000001"), bytesOf(R"({"nope":{}})"));
     ASSERT_TRUE(sealed.has_value());
     Bytes box = fromHex("0000000000000001");
     box.insert(box.end(), sealed->begin(), sealed->end());
@@ -165,7 +182,8 @@ TEST(SecureSession, AuthenticBoxWithoutAMessageUsesUpItsCounter) {
     EXPECT_EQ(again.error().kind, WireError::Kind::replay);
 }
 
-TEST(SecureSession, SendCounterRefusesToWrap) {
+TEST(SecureSession, SendCounterRefusesToWrap)
+{
     auto [mac, phone] = fixedPair();
     constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
     auto sender = SecureSession::fromKeys(phone->sendKey(), phone->receiveKey(), kMax - 1);
@@ -181,7 +199,8 @@ TEST(SecureSession, SendCounterRefusesToWrap) {
     EXPECT_EQ(sender->sendCounter(), kMax);
 }
 
-TEST(SecureSession, EncodingFailureSpendsNoCounter) {
+TEST(SecureSession, EncodingFailureSpendsNoCounter)
+{
     auto [mac, phone] = fixedPair();
     RemoteStatus status{"M", true, false, false, {}, {}, {}, std::numeric_limits<double>::infinity(), {}, {}};
     auto r = mac->seal(M{M::Status{status}});
@@ -190,7 +209,8 @@ TEST(SecureSession, EncodingFailureSpendsNoCounter) {
     EXPECT_EQ(mac->sendCounter(), 0u);
 }
 
-TEST(SecureSession, PeerKeysThatAreNotUsableAreRefused) {
+TEST(SecureSession, PeerKeysThatAreNotUsableAreRefused)
+{
     const PrivateKey mine = key(0x11), eph = key(0x22);
     const Bytes good = key(0x33).publicKey();
     const Bytes smallOrder(32, 0);
@@ -207,7 +227,8 @@ TEST(SecureSession, PeerKeysThatAreNotUsableAreRefused) {
     }
 }
 
-TEST(SecureSession, ConcurrentSealsTakeDistinctCounters) {
+TEST(SecureSession, ConcurrentSealsTakeDistinctCounters)
+{
     auto [mac, phone] = fixedPair();
     constexpr int kThreads = 4, kEach = 200;
     std::vector<std::vector<std::uint64_t>> counters(kThreads);
@@ -216,16 +237,20 @@ TEST(SecureSession, ConcurrentSealsTakeDistinctCounters) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < kEach; ++i) {
                 auto frame = mac->seal(M{M::LiveStop{}});
-                if (!frame) continue;
+                if (!frame)
+                    continue;
                 const Bytes& box = std::get<WireFrame::Box>(frame->value).sealed;
                 std::uint64_t c = 0;
-                for (int k = 0; k < 8; ++k) c = (c << 8) | box[std::size_t(k)];
+                for (int k = 0; k < 8; ++k)
+                    c = (c << 8) | box[std::size_t(k)];
                 counters[t].push_back(c);
             }
         });
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     std::set<std::uint64_t> all;
-    for (const auto& list : counters) all.insert(list.begin(), list.end());
+    for (const auto& list : counters)
+        all.insert(list.begin(), list.end());
     EXPECT_EQ(all.size(), std::size_t(kThreads * kEach));
     EXPECT_EQ(*all.rbegin(), std::uint64_t(kThreads * kEach));
     EXPECT_EQ(mac->sendCounter(), std::uint64_t(kThreads * kEach));

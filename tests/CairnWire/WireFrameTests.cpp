@@ -10,7 +10,8 @@ using namespace cairnwire;
 using namespace cairnwire::test;
 using F = WireFrame;
 
-TEST(WireFrame, EveryCaseIsWrittenExactlyAndReadsBackEqual) {
+TEST(WireFrame, EveryCaseIsWrittenExactlyAndReadsBackEqual)
+{
     const Bytes key(32, 0xab);
     const std::string keyText = "q6urq6urq6urq6urq6urq6urq6urq6urq6urq6urq6s=";
     const std::pair<WireFrame, std::string> cases[] = {
@@ -43,13 +44,15 @@ TEST(WireFrame, EveryCaseIsWrittenExactlyAndReadsBackEqual) {
     EXPECT_EQ(seen.size(), std::variant_size_v<WireFrame::Case>);
 }
 
-TEST(WireFrame, UnknownKeysAreIgnored) {
+TEST(WireFrame, UnknownKeysAreIgnored)
+{
     auto f = WireFrame::decode(bytesOf(R"({"v":2,"hello":{"ephemeral":"AQ==","phoneKey":"Ag==","name":"x"}})"));
     ASSERT_TRUE(f.has_value());
     EXPECT_EQ(*f, (F{F::Hello{Bytes{2}, Bytes{1}}}));
 }
 
-TEST(WireFrame, MalformedInputFailsWithAClearError) {
+TEST(WireFrame, MalformedInputFailsWithAClearError)
+{
     const std::string oneKey = "Invalid number of keys found, expected one.";
     const std::pair<std::string, std::string> cases[] = {
         {R"({"Hello":{"phoneKey":"AQ==","ephemeral":"AQ=="}})", oneKey},

@@ -10,10 +10,15 @@
 using namespace cairnwire;
 using namespace cairnwire::test;
 
-TEST(WireJSON, Base64FollowsTheStandardVectorsAndReadsThemBack) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
-        {"foobar", "Zm9vYmFy"}};
+TEST(WireJSON, Base64FollowsTheStandardVectorsAndReadsThemBack)
+{
+    const std::pair<const char*, const char*> cases[] = {{"", ""},
+                                                         {"f", "Zg=="},
+                                                         {"fo", "Zm8="},
+                                                         {"foo", "Zm9v"},
+                                                         {"foob", "Zm9vYg=="},
+                                                         {"fooba", "Zm9vYmE="},
+                                                         {"foobar", "Zm9vYmFy"}};
     for (auto [plain, encoded] : cases) {
         EXPECT_EQ(WireJSON::base64(bytesOf(plain)), encoded);
         EXPECT_EQ(WireJSON::fromBase64(encoded), bytesOf(plain)) << encoded;
@@ -24,23 +29,25 @@ TEST(WireJSON, Base64FollowsTheStandardVectorsAndReadsThemBack) {
     EXPECT_EQ(WireJSON::base64url(bytesOf("f")), "Zg");
 }
 
-TEST(WireJSON, Base64ReadingRefusesAnythingButPaddedStandardText) {
+TEST(WireJSON, Base64ReadingRefusesAnythingButPaddedStandardText)
+{
     const char* bad[] = {
-        "Zg",        // padding left out
-        "Zg=",       // short padding
-        "Z===",      // too much padding
-        "Zg==Zg==",  // padding in the middle
-        "Zm9v\n",    // white space
+        "Zg",       // padding left out
+        "Zg=",      // short padding
+        "Z===",     // too much padding
+        "Zg==Zg==", // padding in the middle
+        "Zm9v\n",   // white space
         " Zm9v",
-        "-_-_",      // base64url alphabet
-        "Zh==",      // unused bits set: not the one form of "f"
-        "Zm9=",
-        "Zm*v",
+        "-_-_", // base64url alphabet
+        "Zh==", // unused bits set: not the one form of "f"
+        "Zm9=",     "Zm*v",
     };
-    for (const char* text : bad) EXPECT_FALSE(WireJSON::fromBase64(text).has_value()) << text;
+    for (const char* text : bad)
+        EXPECT_FALSE(WireJSON::fromBase64(text).has_value()) << text;
 }
 
-TEST(WireJSON, DecodeTakesExactlyOneValue) {
+TEST(WireJSON, DecodeTakesExactlyOneValue)
+{
     EXPECT_TRUE(WireJSON::decode(bytesOf(" {\"a\":1} \n")).has_value());
     const char* bad[] = {"", "{}{}", "{} x", "{\"a\":1", "[1,]", "nul", "{\"a\":\"\xff\"}"};
     for (const char* text : bad) {
@@ -50,7 +57,8 @@ TEST(WireJSON, DecodeTakesExactlyOneValue) {
     }
 }
 
-TEST(WireJSON, EncodeWritesWholeNumbersBareAndRefusesNonFinite) {
+TEST(WireJSON, EncodeWritesWholeNumbersBareAndRefusesNonFinite)
+{
     Json j = Json::object();
     j["a"] = WireJSON::number(3.0);
     j["b"] = WireJSON::number(0.25);
@@ -71,7 +79,8 @@ TEST(WireJSON, EncodeWritesWholeNumbersBareAndRefusesNonFinite) {
     EXPECT_FALSE(WireJSON::encode(notUtf8).has_value());
 }
 
-TEST(WireJSON, IntegerReadersRefuseFractionsStringsAndValuesOutOfRange) {
+TEST(WireJSON, IntegerReadersRefuseFractionsStringsAndValuesOutOfRange)
+{
     struct Case {
         const char* json;
         bool asInt64;
@@ -101,7 +110,8 @@ TEST(WireJSON, IntegerReadersRefuseFractionsStringsAndValuesOutOfRange) {
     }
 }
 
-TEST(WireJSON, NullCountsAsAbsentAndUuidsReadInEitherCase) {
+TEST(WireJSON, NullCountsAsAbsentAndUuidsReadInEitherCase)
+{
     const Json object = *WireJSON::decode(bytesOf(
         R"({"n":null,"lower":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f","braced":"{E621E1F8-C36C-495A-93FC-0C247A3E6E5F}"})"));
     EXPECT_EQ(*WireJSON::optionalString(object, "n"), std::nullopt);

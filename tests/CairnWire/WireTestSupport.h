@@ -8,13 +8,16 @@
 
 namespace cairnwire::test {
 
-inline Bytes fromHex(std::string_view hex) {
+inline Bytes fromHex(std::string_view hex)
+{
     Bytes out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(std::uint8_t(std::stoul(std::string(hex.substr(i, 2)), nullptr, 16)));
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(std::uint8_t(std::stoul(std::string(hex.substr(i, 2)), nullptr, 16)));
     return out;
 }
 
-inline std::string toHex(const Bytes& bytes) {
+inline std::string toHex(const Bytes& bytes)
+{
     static const char* digits = "0123456789abcdef";
     std::string out;
     for (auto b : bytes) {
@@ -24,7 +27,13 @@ inline std::string toHex(const Bytes& bytes) {
     return out;
 }
 
-inline Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
-inline std::string textOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+inline Bytes bytesOf(std::string_view text)
+{
+    return Bytes(text.begin(), text.end());
+}
+inline std::string textOf(const Bytes& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
 
 } // namespace cairnwire::test

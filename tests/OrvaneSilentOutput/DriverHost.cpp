@@ -13,7 +13,10 @@ namespace {
 std::mutex gLogMutex;
 std::vector<std::string> gLogLines;
 
-uint64_t scriptedHostTime() { return ScriptedPlatform::now.load(); }
+uint64_t scriptedHostTime()
+{
+    return ScriptedPlatform::now.load();
+}
 
 void scriptedTimebase(uint32_t* numerator, uint32_t* denominator)
 {
@@ -60,21 +63,19 @@ const DriverLibrary& loadDriverLibrary(const std::string& path)
         return loaded[path];
     }
     library.create = reinterpret_cast<PlugInFactoryFunction>(dlsym(handle, "OrvaneSilentOutputCreate"));
-    library.testReset =
-        reinterpret_cast<SilentOutputTestResetFunction>(dlsym(handle, "OrvaneSilentOutputTestReset"));
+    library.testReset = reinterpret_cast<SilentOutputTestResetFunction>(dlsym(handle, "OrvaneSilentOutputTestReset"));
     EXPECT_NE(library.create, nullptr) << path << " has no factory";
     return loaded[path] = library;
 }
 
-bool DriverHost::has(AudioObjectID object, AudioObjectPropertySelector selector,
-    AudioObjectPropertyScope scope) const
+bool DriverHost::has(AudioObjectID object, AudioObjectPropertySelector selector, AudioObjectPropertyScope scope) const
 {
     const AudioObjectPropertyAddress where = address(selector, scope);
     return table().HasProperty(driver_, object, 0, &where) != 0;
 }
 
 std::vector<uint8_t> DriverHost::read(AudioObjectID object, AudioObjectPropertySelector selector,
-    AudioObjectPropertyScope scope) const
+                                      AudioObjectPropertyScope scope) const
 {
     const AudioObjectPropertyAddress where = address(selector, scope);
     uint32_t size = 0;
@@ -88,7 +89,7 @@ std::vector<uint8_t> DriverHost::read(AudioObjectID object, AudioObjectPropertyS
 }
 
 uint32_t DriverHost::readUInt32(AudioObjectID object, AudioObjectPropertySelector selector,
-    AudioObjectPropertyScope scope) const
+                                AudioObjectPropertyScope scope) const
 {
     const std::vector<uint8_t> bytes = read(object, selector, scope);
     uint32_t value = 0xFFFFFFFF;
@@ -108,8 +109,7 @@ bool DriverHost::isRunning() const
 DriverHost::TimeStamp DriverHost::zeroTimeStamp() const
 {
     TimeStamp stamp{-1, -1.0, 0, 0};
-    stamp.status = table().GetZeroTimeStamp(
-        driver_, kDevice, 7, &stamp.sampleTime, &stamp.hostTime, &stamp.seed);
+    stamp.status = table().GetZeroTimeStamp(driver_, kDevice, 7, &stamp.sampleTime, &stamp.hostTime, &stamp.seed);
     return stamp;
 }
 

@@ -45,24 +45,24 @@ struct ScriptedPlatform {
 // A driver reference and its function table, with helpers for the common calls.
 class DriverHost {
 public:
-    explicit DriverHost(AudioServerPlugInDriverRef driver) : driver_(driver) {}
+    explicit DriverHost(AudioServerPlugInDriverRef driver) : driver_(driver) { }
 
     AudioServerPlugInDriverRef driver() const { return driver_; }
     const AudioServerPlugInDriverInterface& table() const { return **driver_; }
 
     static AudioObjectPropertyAddress address(AudioObjectPropertySelector selector,
-        AudioObjectPropertyScope scope = kGlobal)
+                                              AudioObjectPropertyScope scope = kGlobal)
     {
         return {selector, scope, kAudioObjectPropertyElementMain};
     }
 
     bool has(AudioObjectID object, AudioObjectPropertySelector selector,
-        AudioObjectPropertyScope scope = kGlobal) const;
+             AudioObjectPropertyScope scope = kGlobal) const;
     // The value's bytes, read with exactly as much room as its reported size.
     std::vector<uint8_t> read(AudioObjectID object, AudioObjectPropertySelector selector,
-        AudioObjectPropertyScope scope = kGlobal) const;
+                              AudioObjectPropertyScope scope = kGlobal) const;
     uint32_t readUInt32(AudioObjectID object, AudioObjectPropertySelector selector,
-        AudioObjectPropertyScope scope = kGlobal) const;
+                        AudioObjectPropertyScope scope = kGlobal) const;
     bool isRunning() const;
 
     OSStatus startIO() const { return table().StartIO(driver_, kDevice, 7); }

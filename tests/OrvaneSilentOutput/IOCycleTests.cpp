@@ -11,7 +11,7 @@ namespace {
 
 using IOCycleTest = ScriptedDriverTest;
 
-constexpr uint64_t kAnchor = 5'000'000'000; // host time of the first start in most cases
+constexpr uint64_t kAnchor = 5'000'000'000;  // host time of the first start in most cases
 constexpr uint64_t kMillisecond = 1'000'000; // ticks, on a 1/1 timebase
 // A 125/3 timebase makes 500 ticks a frame, so a period is exactly 8192000 ticks.
 constexpr uint64_t kExactPeriod = 8'192'000;
@@ -29,21 +29,24 @@ TEST_F(IOCycleTest, ZeroTimeStampsFollowTheHostClockOnePeriodAtATime)
         std::vector<Call> calls;
     };
     const Case cases[] = {
-        {"calls within each period", 1, 1,
-            {{100 * kMillisecond, 0, 0},
-                {400 * kMillisecond, 16384, 341333333},
-                {700 * kMillisecond, 32768, 682666666}}},
-        {"a late first call catches up one period per call", 1, 1,
-            {{700 * kMillisecond, 16384, 341333333}, {700 * kMillisecond, 32768, 682666666}}},
-        {"a boundary counts from its first tick", 1, 1,
-            {{0, 0, 0}, {341333332, 0, 0}, {341333333, 16384, 341333333}}},
-        {"five boundaries passed without a call", 125, 3,
-            {{5 * kExactPeriod + 100, 16384, kExactPeriod},
-                {5 * kExactPeriod + 100, 32768, 2 * kExactPeriod},
-                {5 * kExactPeriod + 100, 49152, 3 * kExactPeriod},
-                {5 * kExactPeriod + 100, 65536, 4 * kExactPeriod},
-                {5 * kExactPeriod + 100, 81920, 5 * kExactPeriod},
-                {6 * kExactPeriod - 1, 81920, 5 * kExactPeriod}}},
+        {"calls within each period",
+         1,
+         1,
+         {{100 * kMillisecond, 0, 0}, {400 * kMillisecond, 16384, 341333333}, {700 * kMillisecond, 32768, 682666666}}},
+        {"a late first call catches up one period per call",
+         1,
+         1,
+         {{700 * kMillisecond, 16384, 341333333}, {700 * kMillisecond, 32768, 682666666}}},
+        {"a boundary counts from its first tick", 1, 1, {{0, 0, 0}, {341333332, 0, 0}, {341333333, 16384, 341333333}}},
+        {"five boundaries passed without a call",
+         125,
+         3,
+         {{5 * kExactPeriod + 100, 16384, kExactPeriod},
+          {5 * kExactPeriod + 100, 32768, 2 * kExactPeriod},
+          {5 * kExactPeriod + 100, 49152, 3 * kExactPeriod},
+          {5 * kExactPeriod + 100, 65536, 4 * kExactPeriod},
+          {5 * kExactPeriod + 100, 81920, 5 * kExactPeriod},
+          {6 * kExactPeriod - 1, 81920, 5 * kExactPeriod}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,8 +112,8 @@ TEST_F(IOCycleTest, OnlyTheFinalMixIsTakenAndAlwaysInPlace)
         uint32_t operation;
         Boolean willDo;
     };
-    for (const Case& c : {Case{fourCharCode("rite"), 1}, Case{fourCharCode("read"), 0},
-             Case{fourCharCode("mixo"), 0}, Case{0, 0}}) {
+    for (const Case& c :
+         {Case{fourCharCode("rite"), 1}, Case{fourCharCode("read"), 0}, Case{fourCharCode("mixo"), 0}, Case{0, 0}}) {
         const uint32_t operation = c.operation;
         SCOPED_TRACE(codeText(operation));
         Boolean willDo = 7;
@@ -148,7 +151,8 @@ TEST_F(IOCycleTest, FullCycleLeavesTheMixedOutputUntouched)
         ASSERT_EQ(fn.WillDoIOOperation(driver, kDevice, 7, writeMix, &willDo, &inPlace), 0);
         ASSERT_EQ(willDo, 1);
         EXPECT_EQ(fn.BeginIOOperation(driver, kDevice, 7, writeMix, kFrames, nullptr), 0);
-        EXPECT_EQ(fn.DoIOOperation(driver, kDevice, kStream, 7, writeMix, kFrames, nullptr, mix.data(), secondary.data()), 0);
+        EXPECT_EQ(
+            fn.DoIOOperation(driver, kDevice, kStream, 7, writeMix, kFrames, nullptr, mix.data(), secondary.data()), 0);
         EXPECT_EQ(fn.EndIOOperation(driver, kDevice, 7, writeMix, kFrames, nullptr), 0);
     }
     EXPECT_EQ(host.stopIO(), 0);
@@ -174,10 +178,20 @@ TEST_F(IOCycleTest, IOEntriesRefuseOtherObjects)
     const std::pair<const char*, Entry> entries[] = {
         {"StartIO", [&](auto d, auto o) { return fn.StartIO(d, o, 7); }},
         {"StopIO", [&](auto d, auto o) { return fn.StopIO(d, o, 7); }},
-        {"GetZeroTimeStamp", [&](auto d, auto o) { double s; uint64_t h, seed; return fn.GetZeroTimeStamp(d, o, 7, &s, &h, &seed); }},
-        {"WillDoIOOperation", [&](auto d, auto o) { Boolean w = 7, p = 7; return fn.WillDoIOOperation(d, o, 7, writeMix, &w, &p); }},
+        {"GetZeroTimeStamp",
+         [&](auto d, auto o) {
+             double s;
+             uint64_t h, seed;
+             return fn.GetZeroTimeStamp(d, o, 7, &s, &h, &seed);
+         }},
+        {"WillDoIOOperation",
+         [&](auto d, auto o) {
+             Boolean w = 7, p = 7;
+             return fn.WillDoIOOperation(d, o, 7, writeMix, &w, &p);
+         }},
         {"BeginIOOperation", [&](auto d, auto o) { return fn.BeginIOOperation(d, o, 7, writeMix, 8, nullptr); }},
-        {"DoIOOperation", [&](auto d, auto o) { return fn.DoIOOperation(d, o, kStream, 7, writeMix, 8, nullptr, buffer, nullptr); }},
+        {"DoIOOperation",
+         [&](auto d, auto o) { return fn.DoIOOperation(d, o, kStream, 7, writeMix, 8, nullptr, buffer, nullptr); }},
         {"EndIOOperation", [&](auto d, auto o) { return fn.EndIOOperation(d, o, 7, writeMix, 8, nullptr); }},
     };
     for (const auto& [name, entry] : entries) {
@@ -187,7 +201,8 @@ TEST_F(IOCycleTest, IOEntriesRefuseOtherObjects)
         EXPECT_EQ(entry(foreign, kDevice), kAudioHardwareBadObjectError);
     }
     for (AudioObjectID stream : {kPlugIn, kDevice, 0u, 4u})
-        EXPECT_EQ(fn.DoIOOperation(driver, kDevice, stream, 7, writeMix, 8, nullptr, buffer, nullptr), kAudioHardwareBadObjectError);
+        EXPECT_EQ(fn.DoIOOperation(driver, kDevice, stream, 7, writeMix, 8, nullptr, buffer, nullptr),
+                  kAudioHardwareBadObjectError);
 
     // Still one client, and no period was taken by the refused calls.
     EXPECT_EQ(host.zeroTimeStamp().sampleTime, 16384.0);
@@ -238,7 +253,8 @@ TEST_F(IOCycleTest, ConcurrentClientsKeepOneConsistentTimeline)
                     notRunning = true;
                 Boolean willDo = 0, inPlace = 0;
                 fn.WillDoIOOperation(driver, kDevice, client, kAudioServerPlugInIOOperationWriteMix, &willDo, &inPlace);
-                fn.DoIOOperation(driver, kDevice, kStream, client, kAudioServerPlugInIOOperationWriteMix, 32, nullptr, mix.data(), nullptr);
+                fn.DoIOOperation(driver, kDevice, kStream, client, kAudioServerPlugInIOOperationWriteMix, 32, nullptr,
+                                 mix.data(), nullptr);
                 if (mix != std::vector<float>(64, float(client)))
                     mixChanged = true;
                 fn.StopIO(driver, kDevice, client);

@@ -23,7 +23,7 @@ std::string readFile(const std::filesystem::path& path)
 
 struct DynamicLinkage {
     std::set<std::string> exported; // defined global and weak symbols
-    std::set<std::string> needed; // the libraries it asks the loader for
+    std::set<std::string> needed;   // the libraries it asks the loader for
 };
 
 // Reads the dynamic symbol table and the needed libraries of a 64-bit ELF shared object.
@@ -71,8 +71,7 @@ TEST(SilentOutputLibrary, ExportsOnlyItsFactoryAndNeedsOnlyTheSystemLibraries)
         EXPECT_TRUE(system.contains(library)) << "needs " << library;
 
     const DynamicLinkage testBuild = dynamicLinkage(ORVANE_SILENT_OUTPUT_TESTING_LIBRARY);
-    EXPECT_EQ(testBuild.exported,
-        (std::set<std::string>{"OrvaneSilentOutputCreate", "OrvaneSilentOutputTestReset"}));
+    EXPECT_EQ(testBuild.exported, (std::set<std::string>{"OrvaneSilentOutputCreate", "OrvaneSilentOutputTestReset"}));
 }
 
 TEST(SilentOutputLibrary, BundleCarriesTheLibraryAndABuildVersion)
@@ -84,8 +83,8 @@ TEST(SilentOutputLibrary, BundleCarriesTheLibraryAndABuildVersion)
 
     const std::string info = readFile(bundle / "Contents" / "Info.plist");
     std::smatch version;
-    ASSERT_TRUE(std::regex_search(info, version,
-        std::regex(R"(<key>CFBundleVersion</key>\s*<string>([0-9.]+)</string>)")));
+    ASSERT_TRUE(
+        std::regex_search(info, version, std::regex(R"(<key>CFBundleVersion</key>\s*<string>([0-9.]+)</string>)")));
     EXPECT_TRUE(version[1].str().starts_with(std::string(ORVANE_PROJECT_VERSION) + "."));
     EXPECT_GT(version[1].length(), std::string(ORVANE_PROJECT_VERSION).size() + 8);
     EXPECT_NE(info.find("<string>OrvaneSilentOutputCreate</string>"), std::string::npos);

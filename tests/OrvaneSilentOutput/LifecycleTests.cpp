@@ -153,9 +153,10 @@ TEST_F(LifecycleTest, DeviceManagementIsAcceptedForTheDeviceAndCreationIsUnsuppo
         AudioObjectID object;
         OSStatus result;
     };
-    for (const Case& c : {Case{driver, kDevice, 0}, Case{driver, kPlugIn, kAudioHardwareBadObjectError},
-             Case{driver, kStream, kAudioHardwareBadObjectError}, Case{driver, 0, kAudioHardwareBadObjectError},
-             Case{foreign, kDevice, kAudioHardwareBadObjectError}}) {
+    for (const Case& c :
+         {Case{driver, kDevice, 0}, Case{driver, kPlugIn, kAudioHardwareBadObjectError},
+          Case{driver, kStream, kAudioHardwareBadObjectError}, Case{driver, 0, kAudioHardwareBadObjectError},
+          Case{foreign, kDevice, kAudioHardwareBadObjectError}}) {
         SCOPED_TRACE("object " + std::to_string(c.object) + (c.driver == foreign ? ", foreign driver" : ""));
         EXPECT_EQ(fn.AddDeviceClient(c.driver, c.object, nullptr), c.result);
         EXPECT_EQ(fn.RemoveDeviceClient(c.driver, c.object, nullptr), c.result);

@@ -14,15 +14,14 @@ namespace silentoutput_test {
 namespace {
 
 struct Expected {
-    std::vector<uint8_t> bytes; // the raw value, unless it is a string
+    std::vector<uint8_t> bytes;      // the raw value, unless it is a string
     std::optional<std::string> text; // the contents of a string reference
     bool isList = false;
 
     uint32_t size() const { return text ? uint32_t(sizeof(PlugInStringRef)) : uint32_t(bytes.size()); }
 };
 
-template <typename T>
-void append(std::vector<uint8_t>& bytes, const T& value)
+template <typename T> void append(std::vector<uint8_t>& bytes, const T& value)
 {
     const size_t at = bytes.size();
     bytes.resize(at + sizeof(T));
@@ -38,9 +37,18 @@ Expected u32s(std::initializer_list<uint32_t> values, bool isList)
     return expected;
 }
 
-Expected u32(uint32_t value) { return u32s({value}, false); }
-Expected u32List(std::initializer_list<uint32_t> values) { return u32s(values, true); }
-Expected code(const char (&text)[5]) { return u32(fourCharCode(text)); }
+Expected u32(uint32_t value)
+{
+    return u32s({value}, false);
+}
+Expected u32List(std::initializer_list<uint32_t> values)
+{
+    return u32s(values, true);
+}
+Expected code(const char (&text)[5])
+{
+    return u32(fourCharCode(text));
+}
 
 Expected f64s(std::initializer_list<double> values, bool isList)
 {
@@ -194,10 +202,10 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Builds, PropertyTest,
-    testing::Values(ORVANE_SILENT_OUTPUT_LIBRARY, ORVANE_SILENT_OUTPUT_TESTING_LIBRARY),
-    [](const testing::TestParamInfo<const char*>& info) {
-        return std::string(info.index == 0 ? "Shipped" : "TestBuild");
-    });
+                         testing::Values(ORVANE_SILENT_OUTPUT_LIBRARY, ORVANE_SILENT_OUTPUT_TESTING_LIBRARY),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.index == 0 ? "Shipped" : "TestBuild");
+                         });
 
 // Each property: known, not settable, its size, its value, what too little room does, and that
 // setting it is refused and changes nothing; properties that ignore the scope answer alike in all.
@@ -224,7 +232,9 @@ TEST_P(PropertyTest, EveryPropertyAnswersItsSizeAndValue)
         // More room than needed: the same value, the true size.
         std::vector<uint8_t> roomy(size + 16, 0xAB);
         uint32_t written = 0xDEAD;
-        EXPECT_EQ(fn().GetPropertyData(driver, c.object, 0, &where, 0, nullptr, uint32_t(roomy.size()), &written, roomy.data()), 0);
+        EXPECT_EQ(fn().GetPropertyData(driver, c.object, 0, &where, 0, nullptr, uint32_t(roomy.size()), &written,
+                                       roomy.data()),
+                  0);
         EXPECT_EQ(written, size);
         EXPECT_TRUE(std::equal(value.begin(), value.end(), roomy.begin()));
         EXPECT_EQ(roomy[size], 0xAB);
@@ -232,7 +242,8 @@ TEST_P(PropertyTest, EveryPropertyAnswersItsSizeAndValue)
         if (size > 0) {
             std::vector<uint8_t> tight(size, 0xAB);
             written = 0xDEAD;
-            const OSStatus status = fn().GetPropertyData(driver, c.object, 0, &where, 0, nullptr, size - 1, &written, tight.data());
+            const OSStatus status =
+                fn().GetPropertyData(driver, c.object, 0, &where, 0, nullptr, size - 1, &written, tight.data());
             if (c.value.isList) {
                 EXPECT_EQ(status, 0);
                 EXPECT_EQ(written, 0u);
@@ -245,7 +256,7 @@ TEST_P(PropertyTest, EveryPropertyAnswersItsSizeAndValue)
 
         std::vector<uint8_t> other(value.size() + 8, 0x5A);
         EXPECT_EQ(fn().SetPropertyData(driver, c.object, 0, &where, 0, nullptr, uint32_t(other.size()), other.data()),
-            kAudioHardwareUnsupportedOperationError);
+                  kAudioHardwareUnsupportedOperationError);
         EXPECT_EQ(host.read(c.object, selector, c.scope), value);
 
         if (!isScoped(c)) {
@@ -277,10 +288,14 @@ TEST_P(PropertyTest, AnythingOutsideTheTablesIsUnknown)
             Boolean settable = 7;
             uint32_t size = 0xDEAD;
             uint8_t data[64] = {};
-            EXPECT_EQ(fn().IsPropertySettable(driver, object, 0, &where, &settable), kAudioHardwareUnknownPropertyError);
-            EXPECT_EQ(fn().GetPropertyDataSize(driver, object, 0, &where, 0, nullptr, &size), kAudioHardwareUnknownPropertyError);
-            EXPECT_EQ(fn().GetPropertyData(driver, object, 0, &where, 0, nullptr, sizeof(data), &size, data), kAudioHardwareUnknownPropertyError);
-            EXPECT_EQ(fn().SetPropertyData(driver, object, 0, &where, 0, nullptr, 4, data), kAudioHardwareUnknownPropertyError);
+            EXPECT_EQ(fn().IsPropertySettable(driver, object, 0, &where, &settable),
+                      kAudioHardwareUnknownPropertyError);
+            EXPECT_EQ(fn().GetPropertyDataSize(driver, object, 0, &where, 0, nullptr, &size),
+                      kAudioHardwareUnknownPropertyError);
+            EXPECT_EQ(fn().GetPropertyData(driver, object, 0, &where, 0, nullptr, sizeof(data), &size, data),
+                      kAudioHardwareUnknownPropertyError);
+            EXPECT_EQ(fn().SetPropertyData(driver, object, 0, &where, 0, nullptr, 4, data),
+                      kAudioHardwareUnknownPropertyError);
             EXPECT_EQ(settable, 7);
             EXPECT_EQ(size, 0xDEADu);
         }
@@ -307,18 +322,25 @@ TEST_P(PropertyTest, BadArgumentsAreRefused)
     for (const Call& call : {Call{"foreign driver", foreign, &name}, Call{"null address", driver, nullptr}}) {
         SCOPED_TRACE(call.what);
         EXPECT_EQ(fn().HasProperty(call.driver, kDevice, 0, call.address), 0);
-        EXPECT_EQ(fn().IsPropertySettable(call.driver, kDevice, 0, call.address, &settable), kAudioHardwareUnknownPropertyError);
-        EXPECT_EQ(fn().GetPropertyDataSize(call.driver, kDevice, 0, call.address, 0, nullptr, &size), kAudioHardwareUnknownPropertyError);
-        EXPECT_EQ(fn().GetPropertyData(call.driver, kDevice, 0, call.address, 0, nullptr, sizeof(data), &size, data), kAudioHardwareUnknownPropertyError);
-        EXPECT_EQ(fn().SetPropertyData(call.driver, kDevice, 0, call.address, 0, nullptr, sizeof(data), data), kAudioHardwareUnknownPropertyError);
+        EXPECT_EQ(fn().IsPropertySettable(call.driver, kDevice, 0, call.address, &settable),
+                  kAudioHardwareUnknownPropertyError);
+        EXPECT_EQ(fn().GetPropertyDataSize(call.driver, kDevice, 0, call.address, 0, nullptr, &size),
+                  kAudioHardwareUnknownPropertyError);
+        EXPECT_EQ(fn().GetPropertyData(call.driver, kDevice, 0, call.address, 0, nullptr, sizeof(data), &size, data),
+                  kAudioHardwareUnknownPropertyError);
+        EXPECT_EQ(fn().SetPropertyData(call.driver, kDevice, 0, call.address, 0, nullptr, sizeof(data), data),
+                  kAudioHardwareUnknownPropertyError);
     }
 
     for (const AudioObjectPropertyAddress* where : {&name, &unknown}) {
         SCOPED_TRACE(codeText(where->mSelector));
         EXPECT_EQ(fn().IsPropertySettable(driver, kDevice, 0, where, nullptr), kAudioHardwareIllegalOperationError);
-        EXPECT_EQ(fn().GetPropertyDataSize(driver, kDevice, 0, where, 0, nullptr, nullptr), kAudioHardwareIllegalOperationError);
-        EXPECT_EQ(fn().GetPropertyData(driver, kDevice, 0, where, 0, nullptr, sizeof(data), nullptr, data), kAudioHardwareIllegalOperationError);
-        EXPECT_EQ(fn().GetPropertyData(driver, kDevice, 0, where, 0, nullptr, sizeof(data), &size, nullptr), kAudioHardwareIllegalOperationError);
+        EXPECT_EQ(fn().GetPropertyDataSize(driver, kDevice, 0, where, 0, nullptr, nullptr),
+                  kAudioHardwareIllegalOperationError);
+        EXPECT_EQ(fn().GetPropertyData(driver, kDevice, 0, where, 0, nullptr, sizeof(data), nullptr, data),
+                  kAudioHardwareIllegalOperationError);
+        EXPECT_EQ(fn().GetPropertyData(driver, kDevice, 0, where, 0, nullptr, sizeof(data), &size, nullptr),
+                  kAudioHardwareIllegalOperationError);
     }
 }
 
@@ -368,8 +390,8 @@ TEST_P(PropertyTest, TranslatesTheDeviceUniqueIdentifier)
         std::memset(data, 0xAB, sizeof(data));
         uint32_t written = 0xDEAD;
         EXPECT_EQ(fn().GetPropertyData(driver, kPlugIn, 0, &where, c.qualifierSize,
-                      c.nullQualifier ? nullptr : qualifier, c.room, &written, data),
-            c.status);
+                                       c.nullQualifier ? nullptr : qualifier, c.room, &written, data),
+                  c.status);
         if (c.status == 0) {
             EXPECT_EQ(written, 4u);
             AudioObjectID device = 0xFFFF;

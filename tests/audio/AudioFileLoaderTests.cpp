@@ -58,7 +58,7 @@ struct FileCase {
     bool lossy;
 };
 
-class LoadEveryContainer : public ::testing::TestWithParam<FileCase> {};
+class LoadEveryContainer : public ::testing::TestWithParam<FileCase> { };
 
 TEST_P(LoadEveryContainer, ComesBackAtTheWorkingRateWithItsLengthLevelAndPitch)
 {
@@ -67,13 +67,12 @@ TEST_P(LoadEveryContainer, ComesBackAtTheWorkingRateWithItsLengthLevelAndPitch)
     const auto file = folder.file(std::string("tone.") + fc.extension);
     const auto channels = fixtureChannels(fc.rate, fc.channels);
     const std::string written = fc.sndfileFormat != 0
-                                    ? test::writeWithSndfile(file, fc.sndfileFormat, fc.rate, channels)
-                                    : test::writeM4A(file, fc.rate, channels);
+        ? test::writeWithSndfile(file, fc.sndfileFormat, fc.rate, channels)
+        : test::writeM4A(file, fc.rate, channels);
     ASSERT_EQ(written, "") << fc.name;
 
     const auto loaded = AudioFileLoader::load(file);
-    ASSERT_TRUE(loaded.has_value()) << fc.name << ": " << loaded.error().description() << " "
-                                    << loaded.error().detail;
+    ASSERT_TRUE(loaded.has_value()) << fc.name << ": " << loaded.error().description() << " " << loaded.error().detail;
     const AudioBuffer& buffer = loaded->buffer;
     EXPECT_EQ(buffer.format(), kWorkingFormat);
 
@@ -241,17 +240,13 @@ TEST(AudioFileLoader, ConversionBeyondThirtyTwoBitFrameCountsIsRefused)
 
 TEST(AudioFileLoader, ApplyGainScalesACopy)
 {
-    const AudioBuffer source(48000, {{0.5f, -1.0f, 0.25f, 0, 1, 2, 3, 4, 5, 6, 7}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, -0.1f}});
+    const AudioBuffer source(48000,
+                             {{0.5f, -1.0f, 0.25f, 0, 1, 2, 3, 4, 5, 6, 7}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, -0.1f}});
     const AudioBuffer unchanged = source;
     const struct {
         float gainDB;
         float factor;
-    } cases[] = {{0.0f, 1.0f},
-                 {-20.0f, 0.1f},
-                 {6.0f, 1.9952623f},
-                 {-INFINITY, 1.0f},
-                 {INFINITY, 1.0f},
-                 {NAN, 1.0f}};
+    } cases[] = {{0.0f, 1.0f}, {-20.0f, 0.1f}, {6.0f, 1.9952623f}, {-INFINITY, 1.0f}, {INFINITY, 1.0f}, {NAN, 1.0f}};
     for (const auto& c : cases) {
         const AudioBuffer out = AudioFileLoader::applyGain(source, c.gainDB);
         ASSERT_EQ(out.format(), source.format());
@@ -310,8 +305,8 @@ TEST(AudioFileWriter, WrittenFilesLoadBackAsWritten)
         ASSERT_EQ(loaded->buffer.frameLength(), buffer.frameLength()) << c.name;
         for (std::uint32_t ch = 0; ch < 2; ++ch)
             for (std::uint32_t i = 0; i < buffer.frameLength(); ++i) {
-                const float expected = c.tolerance > 0 ? std::clamp(buffer.channel(ch)[i], -1.0f, 1.0f)
-                                                       : buffer.channel(ch)[i];
+                const float expected =
+                    c.tolerance > 0 ? std::clamp(buffer.channel(ch)[i], -1.0f, 1.0f) : buffer.channel(ch)[i];
                 ASSERT_NEAR(loaded->buffer.channel(ch)[i], expected, c.tolerance) << c.name << " " << i;
             }
     }
@@ -322,8 +317,8 @@ TEST(AudioFileWriter, FailedWriteLeavesTheOldFile)
     TempFolder folder;
     const auto file = folder.file("kept.caf");
     std::ofstream(file) << "old contents";
-    const auto result = AudioFileWriter::write(AudioBuffer(AudioFormat{48000, 0}, 10), file,
-                                               AudioFileWriter::FileType::cafFloat32);
+    const auto result =
+        AudioFileWriter::write(AudioBuffer(AudioFormat{48000, 0}, 10), file, AudioFileWriter::FileType::cafFloat32);
     EXPECT_FALSE(result.has_value());
     std::ifstream in(file);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old contents");

@@ -22,7 +22,7 @@ TempFolder::TempFolder()
 {
     static std::atomic<int> counter{0};
     path_ = std::filesystem::temp_directory_path() /
-            ("orvane-engine-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        ("orvane-engine-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
 }
@@ -190,8 +190,8 @@ std::size_t firstReaching(std::span<const float> samples, float threshold)
 
 double referenceLoudness(const AudioBuffer& buffer)
 {
-    ebur128_state* state = ebur128_init(buffer.channelCount(), static_cast<unsigned long>(buffer.sampleRate()),
-                                        EBUR128_MODE_I);
+    ebur128_state* state =
+        ebur128_init(buffer.channelCount(), static_cast<unsigned long>(buffer.sampleRate()), EBUR128_MODE_I);
     // Every channel weighs 1, as in our measurement.
     for (unsigned c = 0; c < buffer.channelCount(); ++c)
         ebur128_set_channel(state, c, EBUR128_LEFT);

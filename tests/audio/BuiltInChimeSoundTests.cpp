@@ -1,9 +1,9 @@
 #include "AudioTestSupport.h"
 
-#include "Orvane/base/SystemLog.h"
 #include "Orvane/audio/AudioFileLoader.h"
 #include "Orvane/audio/BuiltInChimeSound.h"
 #include "Orvane/audio/Loudness.h"
+#include "Orvane/base/SystemLog.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +80,7 @@ TEST(BuiltInChimeSound, ToneChimesSoundTheirNotes)
         double frequency;
         double atSeconds;
     } cases[] = {
-        {BuiltInChime::twoTone, 784.0, 0.1},        {BuiltInChime::twoTone, 659.25, 1.2},
+        {BuiltInChime::twoTone, 784.0, 0.1},          {BuiltInChime::twoTone, 659.25, 1.2},
         {BuiltInChime::threeToneRising, 523.25, 0.1}, {BuiltInChime::threeToneRising, 783.99, 1.3},
         {BuiltInChime::singleBell, 880.0, 0.5},
     };

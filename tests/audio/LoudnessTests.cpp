@@ -43,14 +43,16 @@ TEST(Loudness, AgreesWithTheReferenceMeter)
         const char* name;
         AudioBuffer buffer;
     } cases[] = {
-        {"1 kHz sine, -20 dBFS, stereo", stereo(test::sine(1000, 48000, 144000, 0.1f), test::sine(1000, 48000, 144000, 0.1f))},
+        {"1 kHz sine, -20 dBFS, stereo",
+         stereo(test::sine(1000, 48000, 144000, 0.1f), test::sine(1000, 48000, 144000, 0.1f))},
         {"1 kHz sine, mono", AudioBuffer(48000, {test::sine(1000, 48000, 144000, 0.3f)})},
         {"speech-like, stereo", stereo(test::speechLike(48000, tenSeconds, 1), test::speechLike(48000, tenSeconds, 2))},
         {"speech-like, quiet, mono", AudioBuffer(48000, {test::speechLike(48000, tenSeconds, 3)})},
         {"white noise, uneven channels", stereo(whiteNoise(240000, 0.5f, 4), whiteNoise(240000, 0.05f, 5))},
         {"loud then quiet", AudioBuffer(48000, {loudThenQuiet})},
         {"60 Hz plus 8 kHz", AudioBuffer(48000, {bass})},
-        {"not a whole number of blocks", stereo(test::sine(440, 48000, 50000, 0.4f), test::sine(440, 48000, 50000, 0.4f))},
+        {"not a whole number of blocks",
+         stereo(test::sine(440, 48000, 50000, 0.4f), test::sine(440, 48000, 50000, 0.4f))},
     };
     for (const auto& c : cases) {
         const double ours = integratedLoudness(c.buffer);

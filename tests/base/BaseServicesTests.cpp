@@ -13,15 +13,18 @@
 using namespace orvane;
 namespace fs = std::filesystem;
 
-TEST(Clock, ReferenceSecondsRoundTrip) {
+TEST(Clock, ReferenceSecondsRoundTrip)
+{
     const TimePoint unixEpoch{};
     EXPECT_DOUBLE_EQ(toReferenceSeconds(unixEpoch), -978307200.0);
     EXPECT_EQ(fromReferenceSeconds(0), TimePoint(std::chrono::seconds(978307200)));
     // Fractions survive both ways at full precision.
-    for (double s : {700000000.25, -12.5, 1e-3, 123456789.123456}) EXPECT_EQ(toReferenceSeconds(fromReferenceSeconds(s)), s) << s;
+    for (double s : {700000000.25, -12.5, 1e-3, 123456789.123456})
+        EXPECT_EQ(toReferenceSeconds(fromReferenceSeconds(s)), s) << s;
 }
 
-TEST(FakeExecutor, RunsTasksInDueOrderAsTimeAdvances) {
+TEST(FakeExecutor, RunsTasksInDueOrderAsTimeAdvances)
+{
     FakeClock clock;
     FakeExecutor exec(clock);
     std::vector<std::string> ran;
@@ -40,7 +43,8 @@ TEST(FakeExecutor, RunsTasksInDueOrderAsTimeAdvances) {
     EXPECT_EQ(exec.pendingCount(), 0u);
 }
 
-TEST(Defaults, TypedValuesSurviveReopenAndCorruptFileIsMovedAside) {
+TEST(Defaults, TypedValuesSurviveReopenAndCorruptFileIsMovedAside)
+{
     QTemporaryDir dir;
     const fs::path file = fs::path(dir.path().toStdString()) / "cfg" / "defaults.json";
     {
@@ -67,7 +71,8 @@ TEST(Defaults, TypedValuesSurviveReopenAndCorruptFileIsMovedAside) {
     EXPECT_TRUE(fs::exists(fs::path(file.string() + ".corrupt")));
 }
 
-TEST(Paths, ResolveInsideRefusesEscapes) {
+TEST(Paths, ResolveInsideRefusesEscapes)
+{
     QTemporaryDir dir;
     const fs::path root = fs::path(dir.path().toStdString()) / "lib";
     fs::create_directories(root / "Audio");
@@ -92,7 +97,8 @@ TEST(Paths, ResolveInsideRefusesEscapes) {
     }
 }
 
-TEST(FileIO, AtomicWriteCreatesFoldersAndReplaces) {
+TEST(FileIO, AtomicWriteCreatesFoldersAndReplaces)
+{
     QTemporaryDir dir;
     const fs::path file = fs::path(dir.path().toStdString()) / "a" / "b.txt";
     ASSERT_TRUE(writeFileAtomically(file, "one").has_value());

@@ -7,7 +7,8 @@
 
 using namespace orvane;
 
-TEST(Json, CompactWriterKeepsOrderAndRefusesNonFinite) {
+TEST(Json, CompactWriterKeepsOrderAndRefusesNonFinite)
+{
     Json j = Json::object();
     j["z"] = 1;
     j["a"] = 0.6;
@@ -22,7 +23,8 @@ TEST(Json, CompactWriterKeepsOrderAndRefusesNonFinite) {
     }
 }
 
-TEST(Json, MemberReadersTreatNullAsAbsentAndRejectFractions) {
+TEST(Json, MemberReadersTreatNullAsAbsentAndRejectFractions)
+{
     const Json j = Json::parse(R"({"i":3,"f":1.5,"whole":4.0,"n":null,"s":"x","b":true})");
     EXPECT_EQ(json::requireInt(j, "i").value(), 3);
     EXPECT_EQ(json::requireInt(j, "whole").value(), 4);
@@ -37,7 +39,8 @@ TEST(Json, MemberReadersTreatNullAsAbsentAndRejectFractions) {
     EXPECT_TRUE(json::requireBool(j, "b").value());
 }
 
-TEST(Json, UuidsAreWrittenUpperAndReadInAnyCase) {
+TEST(Json, UuidsAreWrittenUpperAndReadInAnyCase)
+{
     const auto id = json::parseUuid("6f1c2a3b-4d5e-6f70-8192-a3b4c5d6e7f8");
     ASSERT_TRUE(id.has_value());
     EXPECT_EQ(json::uuidText(*id), "6F1C2A3B-4D5E-6F70-8192-A3B4C5D6E7F8");
@@ -48,7 +51,8 @@ TEST(Json, UuidsAreWrittenUpperAndReadInAnyCase) {
     }
 }
 
-TEST(Json, OneCaseNeedsExactlyOneKnownMember) {
+TEST(Json, OneCaseNeedsExactlyOneKnownMember)
+{
     struct Case {
         const char* text;
         const char* expected; // nullptr: fails
@@ -72,7 +76,8 @@ TEST(Json, OneCaseNeedsExactlyOneKnownMember) {
     }
 }
 
-TEST(Json, ParseReportsSyntaxErrors) {
+TEST(Json, ParseReportsSyntaxErrors)
+{
     EXPECT_FALSE(json::parse("{\"a\":").has_value());
     EXPECT_TRUE(json::parse("{\"a\":1}").has_value());
     EXPECT_FALSE(json::parse("{\"a\":1e400}").has_value());

@@ -1,5 +1,5 @@
-#include "Orvane/base/MainExecutor.h"
 #include "Orvane/devices/AudioDeviceMonitor.h"
+#include "Orvane/base/MainExecutor.h"
 #include "Orvane/platform/linux/PulseAudioHardware.h"
 #include "devices/DeviceFixtures.h"
 #include "platform/PulseTestServer.h"
@@ -15,9 +15,11 @@ namespace {
 using Change = AudioDeviceMonitor::Change;
 using test::simDevice;
 
-std::vector<std::string> uids(const std::vector<AudioDevice>& devices) {
+std::vector<std::string> uids(const std::vector<AudioDevice>& devices)
+{
     std::vector<std::string> out;
-    for (const auto& d : devices) out.push_back(d.uid);
+    for (const auto& d : devices)
+        out.push_back(d.uid);
     return out;
 }
 
@@ -27,16 +29,19 @@ struct Report {
     std::vector<std::string> outputs;
     std::optional<std::string> defaultOutput;
     bool operator==(const Report&) const = default;
-    friend void PrintTo(const Report& r, std::ostream* os) {
+    friend void PrintTo(const Report& r, std::ostream* os)
+    {
         *os << "{" << int(r.change) << ", [";
-        for (const auto& u : r.outputs) *os << u << " ";
+        for (const auto& u : r.outputs)
+            *os << u << " ";
         *os << "], " << r.defaultOutput.value_or("(none)") << "}";
     }
 };
 
 class AudioDeviceMonitorTest : public ::testing::Test {
 protected:
-    void record(AudioDeviceMonitor& monitor) {
+    void record(AudioDeviceMonitor& monitor)
+    {
         monitor.onChange = [this, &monitor](Change change) {
             reports.push_back({change, uids(monitor.outputDevices()), monitor.defaultOutputUID()});
         };
@@ -45,7 +50,8 @@ protected:
     std::vector<Report> reports;
 };
 
-TEST_F(AudioDeviceMonitorTest, OutputsAreSortedByNameInByteOrderKeepingTheHardwaresOrderForTies) {
+TEST_F(AudioDeviceMonitorTest, OutputsAreSortedByNameInByteOrderKeepingTheHardwaresOrderForTies)
+{
     hw.plug(simDevice("u-zeta", "zeta", 2));
     hw.plug(simDevice("u-box2", "Box", 2));
     hw.plug(simDevice("u-mic", "Microphone", 0, 1));
@@ -64,7 +70,8 @@ TEST_F(AudioDeviceMonitorTest, OutputsAreSortedByNameInByteOrderKeepingTheHardwa
     EXPECT_EQ(monitor.listenerCount(), 4u);
 }
 
-TEST_F(AudioDeviceMonitorTest, EachChangeIsReportedAfterAFullRefresh) {
+TEST_F(AudioDeviceMonitorTest, EachChangeIsReportedAfterAFullRefresh)
+{
     const auto usb = hw.plug(simDevice("usb", "USB Box", 2));
     const auto speakers = hw.plug(simDevice("speakers", "Speakers", 2, 0, audioTransport::builtIn));
     AudioDeviceMonitor monitor(hw);
@@ -88,7 +95,8 @@ TEST_F(AudioDeviceMonitorTest, EachChangeIsReportedAfterAFullRefresh) {
     (void)usb;
 }
 
-TEST_F(AudioDeviceMonitorTest, EveryRefreshPublishesAllFourProperties) {
+TEST_F(AudioDeviceMonitorTest, EveryRefreshPublishesAllFourProperties)
+{
     hw.plug(simDevice("usb", "USB", 2));
     AudioDeviceMonitor monitor(hw);
     QSignalSpy outputs(&monitor, &AudioDeviceMonitor::outputDevicesChanged);
@@ -97,13 +105,15 @@ TEST_F(AudioDeviceMonitorTest, EveryRefreshPublishesAllFourProperties) {
     QSignalSpy input(&monitor, &AudioDeviceMonitor::defaultInputUIDChanged);
     monitor.refresh();
     monitor.refresh();
-    for (auto* spy : {&outputs, &output, &system, &input}) EXPECT_EQ(spy->count(), 2);
+    for (auto* spy : {&outputs, &output, &system, &input})
+        EXPECT_EQ(spy->count(), 2);
     // Without an owner's callback, changes still refresh.
     hw.plug(simDevice("usb2", "USB 2", 2));
     EXPECT_EQ(monitor.outputDevices().size(), 2u);
 }
 
-TEST_F(AudioDeviceMonitorTest, UnreadableDefaultsAreNone) {
+TEST_F(AudioDeviceMonitorTest, UnreadableDefaultsAreNone)
+{
     const auto usb = hw.plug(simDevice("usb", "USB", 2, 2));
     hw.plug(simDevice("other", "Other", 2));
     hw.setDefaultExternally(DefaultDeviceRole::systemOutput, kAudioNoDevice);
@@ -120,7 +130,8 @@ TEST_F(AudioDeviceMonitorTest, UnreadableDefaultsAreNone) {
     EXPECT_EQ(monitor.outputDevices().size(), 2u);
 }
 
-TEST_F(AudioDeviceMonitorTest, HasSilentOutputFollowsTheList) {
+TEST_F(AudioDeviceMonitorTest, HasSilentOutputFollowsTheList)
+{
     AudioDeviceMonitor monitor(hw);
     EXPECT_FALSE(monitor.hasSilentOutput());
     const auto silent = hw.plug(simDevice(std::string(AudioDevice::silentOutputUID), "Silent", 2));
@@ -129,7 +140,8 @@ TEST_F(AudioDeviceMonitorTest, HasSilentOutputFollowsTheList) {
     EXPECT_FALSE(monitor.hasSilentOutput());
 }
 
-TEST(AudioDeviceMonitorLifetime, AReleasedMonitorHearsNothing) {
+TEST(AudioDeviceMonitorLifetime, AReleasedMonitorHearsNothing)
+{
     FakeClock clock;
     FakeExecutor executor(clock);
     SimulatedAudioHardware hw(&executor);
@@ -146,8 +158,10 @@ TEST(AudioDeviceMonitorLifetime, AReleasedMonitorHearsNothing) {
 }
 
 // On the test run's sound server.
-TEST(AudioDeviceMonitorOnPulse, APluggedSinkArrivesInNameOrder) {
-    if (!test::testPulseAvailable()) GTEST_SKIP() << "no test sound server (ORVANE_TEST_PULSE is unset)";
+TEST(AudioDeviceMonitorOnPulse, APluggedSinkArrivesInNameOrder)
+{
+    if (!test::testPulseAvailable())
+        GTEST_SKIP() << "no test sound server (ORVANE_TEST_PULSE is unset)";
     test::coreApplication();
     auto hw = PulseAudioHardware::connect();
     ASSERT_NE(hw, nullptr);

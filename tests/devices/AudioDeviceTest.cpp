@@ -15,24 +15,34 @@ using Connection = AudioDevice::Connection;
 using test::record;
 using test::simDevice;
 
-std::vector<std::string> uids(const std::vector<AudioDevice>& devices) {
+std::vector<std::string> uids(const std::vector<AudioDevice>& devices)
+{
     std::vector<std::string> out;
-    for (const auto& d : devices) out.push_back(d.uid);
+    for (const auto& d : devices)
+        out.push_back(d.uid);
     return out;
 }
 
-TEST(AudioDevice, ConnectionFollowsTheTransportType) {
+TEST(AudioDevice, ConnectionFollowsTheTransportType)
+{
     const std::pair<std::uint32_t, Connection> cases[] = {
-        {audioTransport::usb, Connection::usb},           {audioTransport::bluetooth, Connection::bluetooth},
-        {audioTransport::bluetoothLE, Connection::bluetooth}, {audioTransport::airPlay, Connection::airPlay},
-        {audioTransport::hdmi, Connection::hdmi},         {audioTransport::displayPort, Connection::hdmi},
-        {audioTransport::builtIn, Connection::other},     {audioTransport::aggregate, Connection::other},
-        {audioTransport::virtualDevice, Connection::other}, {0, Connection::other},
+        {audioTransport::usb, Connection::usb},
+        {audioTransport::bluetooth, Connection::bluetooth},
+        {audioTransport::bluetoothLE, Connection::bluetooth},
+        {audioTransport::airPlay, Connection::airPlay},
+        {audioTransport::hdmi, Connection::hdmi},
+        {audioTransport::displayPort, Connection::hdmi},
+        {audioTransport::builtIn, Connection::other},
+        {audioTransport::aggregate, Connection::other},
+        {audioTransport::virtualDevice, Connection::other},
+        {0, Connection::other},
     };
-    for (auto [transport, connection] : cases) EXPECT_EQ(AudioDevice::connectionFrom(transport), connection) << transport;
+    for (auto [transport, connection] : cases)
+        EXPECT_EQ(AudioDevice::connectionFrom(transport), connection) << transport;
 }
 
-TEST(AudioDevice, ReadingMarksBuiltInAggregateAndSystemInternalDevices) {
+TEST(AudioDevice, ReadingMarksBuiltInAggregateAndSystemInternalDevices)
+{
     const std::string prefixed = "CADefaultDeviceAggregate-1234-0";
     const struct {
         const char* label;
@@ -64,7 +74,8 @@ TEST(AudioDevice, ReadingMarksBuiltInAggregateAndSystemInternalDevices) {
     }
 }
 
-TEST(AudioDevice, OnlyUIDAndNameAreRequired) {
+TEST(AudioDevice, OnlyUIDAndNameAreRequired)
+{
     SimulatedAudioHardware hw;
     auto sim = simDevice("box", "Box", 2, 1, audioTransport::builtIn);
     sim.nominalSampleRate = 44100;
@@ -85,22 +96,27 @@ TEST(AudioDevice, OnlyUIDAndNameAreRequired) {
     const struct {
         HardwareCall call;
         bool nullString;
-    } missing[] = {{HardwareCall::deviceUID, false}, {HardwareCall::deviceName, false},
-                   {HardwareCall::deviceUID, true}, {HardwareCall::deviceName, true}};
+    } missing[] = {{HardwareCall::deviceUID, false},
+                   {HardwareCall::deviceName, false},
+                   {HardwareCall::deviceUID, true},
+                   {HardwareCall::deviceName, true}};
     for (const auto& m : missing) {
         SimulatedAudioHardware other;
         auto s = simDevice("gone", "Gone", 2);
-        if (m.nullString) (m.call == HardwareCall::deviceUID ? s.uid : s.name).reset();
+        if (m.nullString)
+            (m.call == HardwareCall::deviceUID ? s.uid : s.name).reset();
         const auto gone = other.plug(s);
         other.plug(simDevice("kept", "Kept", 2));
-        if (!m.nullString) other.setFailure(m.call, -50, gone);
+        if (!m.nullString)
+            other.setFailure(m.call, -50, gone);
         EXPECT_FALSE(AudioDevice::read(other, gone));
         EXPECT_EQ(uids(AudioDevice::all(other)), std::vector<std::string>{"kept"});
         EXPECT_FALSE(AudioDevice::find(other, "gone"));
     }
 }
 
-TEST(AudioDevice, ListsAndFindsInTheHardwaresOrder) {
+TEST(AudioDevice, ListsAndFindsInTheHardwaresOrder)
+{
     SimulatedAudioHardware hw;
     hw.plug(simDevice("b", "B", 2));
     hw.plug(simDevice("mic", "Mic", 0, 1));
@@ -116,7 +132,8 @@ TEST(AudioDevice, ListsAndFindsInTheHardwaresOrder) {
     EXPECT_TRUE(AudioDevice::all(hw).empty());
 }
 
-TEST(AudioDevice, IncludesBuiltInLooksAtTheAggregatesMembers) {
+TEST(AudioDevice, IncludesBuiltInLooksAtTheAggregatesMembers)
+{
     SimulatedAudioHardware hw;
     const auto builtIn = hw.plug(simDevice("bi", "Speakers", 2, 0, audioTransport::builtIn));
     const auto usb = hw.plug(simDevice("usb", "USB", 2));
@@ -140,7 +157,8 @@ TEST(AudioDevice, IncludesBuiltInLooksAtTheAggregatesMembers) {
     EXPECT_FALSE(AudioDevice::read(hw, builtIn)->includesBuiltIn);
 }
 
-TEST(AudioDevice, PACandidates) {
+TEST(AudioDevice, PACandidates)
+{
     auto airPlay = record("airplay", 2, false, Connection::airPlay);
     auto hdmi = record("hdmi", 2, false, Connection::hdmi);
     auto bluetooth = record("bt", 2, false, Connection::bluetooth);
@@ -148,8 +166,14 @@ TEST(AudioDevice, PACandidates) {
     withBuiltIn.includesBuiltIn = true;
     auto hidden = record("hidden");
     hidden.isSystemInternal = true;
-    const std::vector<AudioDevice> base = {record("usb"),       airPlay,   hdmi, bluetooth, withBuiltIn, hidden,
-                                           record("mic", 0),    record(std::string(AudioDevice::zonesAggregateUID), 4),
+    const std::vector<AudioDevice> base = {record("usb"),
+                                           airPlay,
+                                           hdmi,
+                                           bluetooth,
+                                           withBuiltIn,
+                                           hidden,
+                                           record("mic", 0),
+                                           record(std::string(AudioDevice::zonesAggregateUID), 4),
                                            record("builtin", 2, true)};
     EXPECT_EQ(uids(AudioDevice::paCandidates(base)), (std::vector<std::string>{"usb", "hdmi", "bt"}));
     auto withSilent = base;
@@ -157,7 +181,8 @@ TEST(AudioDevice, PACandidates) {
     EXPECT_EQ(uids(AudioDevice::paCandidates(withSilent)), (std::vector<std::string>{"usb", "hdmi", "bt", "builtin"}));
 }
 
-TEST(AudioDevice, FallbackOutput) {
+TEST(AudioDevice, FallbackOutput)
+{
     const auto builtIn = record("builtin", 2, true);
     const auto usb = record("usb");
     const auto usb2 = record("usb2");
@@ -186,14 +211,16 @@ TEST(AudioDevice, FallbackOutput) {
     }
 }
 
-TEST(AudioDevice, DisplayNames) {
+TEST(AudioDevice, DisplayNames)
+{
     const struct {
         AudioDevice device;
         const char* display;
         const char* monitor;
     } cases[] = {
         {record("HDMI TV", 2, false, Connection::hdmi), "HDMI TV (HDMI)", "HDMI TV (HDMI)"},
-        {record("Speaker", 2, false, Connection::bluetooth), "Speaker (Bluetooth)", "Speaker (Bluetooth, a little behind)"},
+        {record("Speaker", 2, false, Connection::bluetooth), "Speaker (Bluetooth)",
+         "Speaker (Bluetooth, a little behind)"},
         {record("Speakers", 2, true), "Speakers (this Mac)", "Speakers"},
         {record("Box"), "Box", "Box"},
     };
@@ -203,7 +230,8 @@ TEST(AudioDevice, DisplayNames) {
     }
 }
 
-TEST(AudioDevice, RecordsCompareAndHashOverEveryField) {
+TEST(AudioDevice, RecordsCompareAndHashOverEveryField)
+{
     const auto a = record("a");
     auto b = a;
     EXPECT_EQ(std::hash<AudioDevice>{}(a), std::hash<AudioDevice>{}(b));
@@ -213,7 +241,8 @@ TEST(AudioDevice, RecordsCompareAndHashOverEveryField) {
     EXPECT_EQ(set.size(), 2u);
 }
 
-TEST(AudioDevice, DefaultWritesCarryTheirSelectorInTheErrorText) {
+TEST(AudioDevice, DefaultWritesCarryTheirSelectorInTheErrorText)
+{
     SimulatedAudioHardware hw;
     const auto usb = AudioDevice::read(hw, hw.plug(simDevice("usb", "USB", 2))).value();
     const auto other = AudioDevice::read(hw, hw.plug(simDevice("other", "Other", 2))).value();
@@ -228,7 +257,8 @@ TEST(AudioDevice, DefaultWritesCarryTheirSelectorInTheErrorText) {
               "CoreAudio set 'sOut' failed (2003332927 'who?')");
 }
 
-TEST(AudioDevice, MuteAndVolumeControls) {
+TEST(AudioDevice, MuteAndVolumeControls)
+{
     SimulatedAudioHardware hw;
     auto fixed = simDevice("fixed", "Fixed", 2);
     fixed.muteSettable = false;
@@ -252,7 +282,8 @@ TEST(AudioDevice, MuteAndVolumeControls) {
               "CoreAudio get 'vmvc' failed (2003332927 'who?')");
 }
 
-TEST(AudioDevice, StringReadsTellAFailureFromNoString) {
+TEST(AudioDevice, StringReadsTellAFailureFromNoString)
+{
     SimulatedAudioHardware hw;
     auto nameless = simDevice("x", "X", 2);
     nameless.name.reset();
@@ -262,7 +293,8 @@ TEST(AudioDevice, StringReadsTellAFailureFromNoString) {
     EXPECT_EQ(audioObject::deviceUID(hw, id).error().errorDescription(), "CoreAudio get string failed (-50 )");
 }
 
-TEST(AudioDevice, TakeHogMode) {
+TEST(AudioDevice, TakeHogMode)
+{
     const struct {
         const char* label;
         std::int32_t owner;
@@ -282,10 +314,12 @@ TEST(AudioDevice, TakeHogMode) {
         hw.setProcessID(100);
         const auto device = AudioDevice::read(hw, hw.plug(simDevice("box", "Box", 2))).value();
         hw.holdHogMode(device.id, c.owner);
-        if (c.failing) hw.setFailure(*c.failing, audioStatus::illegalOperation, device.id);
+        if (c.failing)
+            hw.setFailure(*c.failing, audioStatus::illegalOperation, device.id);
         hw.clearCalls();
         const auto taken = device.takeHogMode(hw);
-        EXPECT_EQ(taken ? std::nullopt : std::optional<std::string>(taken.error().errorDescription()), c.error) << c.label;
+        EXPECT_EQ(taken ? std::nullopt : std::optional<std::string>(taken.error().errorDescription()), c.error)
+            << c.label;
         EXPECT_EQ(hw.count(HardwareCall::setHogModeOwner), c.writes) << c.label;
         const std::int32_t owner = !c.error ? 100 : c.owner == 412 ? 412 : hw.device(device.id)->hogOwner;
         EXPECT_EQ(hw.device(device.id)->hogOwner, owner) << c.label;
@@ -294,8 +328,10 @@ TEST(AudioDevice, TakeHogMode) {
 
 // On the test run's sound server: a built-in-like sink is offered as the PA only while the
 // silent output device is there, and the silent output device never is.
-TEST(AudioDeviceOnPulse, CandidatesFollowTheSilentOutputDevice) {
-    if (!test::testPulseAvailable()) GTEST_SKIP() << "no test sound server (ORVANE_TEST_PULSE is unset)";
+TEST(AudioDeviceOnPulse, CandidatesFollowTheSilentOutputDevice)
+{
+    if (!test::testPulseAvailable())
+        GTEST_SKIP() << "no test sound server (ORVANE_TEST_PULSE is unset)";
     test::coreApplication();
     auto hw = PulseAudioHardware::connect();
     ASSERT_NE(hw, nullptr);

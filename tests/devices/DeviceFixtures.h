@@ -7,7 +7,8 @@
 namespace orvane::test {
 
 inline SimulatedDevice simDevice(std::string uid, std::string name, std::int64_t outputs, std::int64_t inputs = 0,
-                                 std::uint32_t transport = audioTransport::usb) {
+                                 std::uint32_t transport = audioTransport::usb)
+{
     SimulatedDevice d;
     d.uid = std::move(uid);
     d.name = std::move(name);
@@ -18,7 +19,8 @@ inline SimulatedDevice simDevice(std::string uid, std::string name, std::int64_t
 }
 
 inline AudioDevice record(std::string uid, std::int64_t outputs = 2, bool builtIn = false,
-                          AudioDevice::Connection connection = AudioDevice::Connection::usb) {
+                          AudioDevice::Connection connection = AudioDevice::Connection::usb)
+{
     AudioDevice d;
     d.name = uid;
     d.uid = std::move(uid);
@@ -28,7 +30,8 @@ inline AudioDevice record(std::string uid, std::int64_t outputs = 2, bool builtI
     return d;
 }
 
-inline AudioDevice silentRecord() {
+inline AudioDevice silentRecord()
+{
     AudioDevice d = record(std::string(AudioDevice::silentOutputUID));
     d.connection = AudioDevice::Connection::other;
     d.isSystemInternal = true;

@@ -14,7 +14,8 @@ namespace {
 
 using Settings = std::map<std::string, std::string>;
 
-TEST(HostChecks, ParsePmset) {
+TEST(HostChecks, ParsePmset)
+{
     struct Case {
         const char* what;
         std::string text;
@@ -29,23 +30,40 @@ TEST(HostChecks, ParsePmset) {
         {"first piece a number", " 10 sleep\n 5\n", {}},
         {"no number at all", " hibernatefile /var/vm/sleepimage\n", {}},
         {"later line wins", " sleep 10\n sleep 0\n", {{"sleep", "0"}}},
-        {"signs and blanks between words", " womp   +1\n ttyskeepawake  -2\n", {{"womp", "+1"}, {"ttyskeepawake", "-2"}}},
+        {"signs and blanks between words",
+         " womp   +1\n ttyskeepawake  -2\n",
+         {{"womp", "+1"}, {"ttyskeepawake", "-2"}}},
         {"value beyond 64 bits is no number", " sleep 99999999999999999999 3\n", {{"sleep 99999999999999999999", "3"}}},
         {"empty text", "", {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(HostChecks::parsePmset(c.text), c.expected) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(HostChecks::parsePmset(c.text), c.expected) << c.what;
 }
 
-TEST(HostChecks, ReadsIntegersTheStrictWay) {
+TEST(HostChecks, ReadsIntegersTheStrictWay)
+{
     const std::vector<std::pair<std::string, std::optional<std::int64_t>>> cases{
-        {"0", 0},  {"+7", 7}, {"-7", -7}, {"9223372036854775807", INT64_MAX}, {"-9223372036854775808", INT64_MIN},
-        {"9223372036854775808", std::nullopt}, {"", std::nullopt}, {"+", std::nullopt}, {"-", std::nullopt},
-        {"+-1", std::nullopt}, {"1.5", std::nullopt}, {" 1", std::nullopt}, {"1x", std::nullopt}, {"0x10", std::nullopt},
+        {"0", 0},
+        {"+7", 7},
+        {"-7", -7},
+        {"9223372036854775807", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},
+        {"9223372036854775808", std::nullopt},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"-", std::nullopt},
+        {"+-1", std::nullopt},
+        {"1.5", std::nullopt},
+        {" 1", std::nullopt},
+        {"1x", std::nullopt},
+        {"0x10", std::nullopt},
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(HostChecks::readInteger(text), expected) << text;
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(HostChecks::readInteger(text), expected) << text;
 }
 
-TEST(HostChecks, ReadTurnsTheSettingsIntoFacts) {
+TEST(HostChecks, ReadTurnsTheSettingsIntoFacts)
+{
     using Types = std::optional<std::vector<std::optional<std::string>>>;
     struct Case {
         const char* what;
@@ -54,12 +72,19 @@ TEST(HostChecks, ReadTurnsTheSettingsIntoFacts) {
         HostChecks expected;
     };
     const std::vector<Case> cases{
-        {"laptop that never sleeps and restarts", Types{{"AC Power", "InternalBattery"}},
-         {{"sleep", "0"}, {"autorestart", "1"}}, {true, 0, true}},
+        {"laptop that never sleeps and restarts",
+         Types{{"AC Power", "InternalBattery"}},
+         {{"sleep", "0"}, {"autorestart", "1"}},
+         {true, 0, true}},
         {"desktop with a UPS", Types{{"UPS"}}, {{"sleep", "10"}, {"autorestart", "0"}}, {false, 10, false}},
-        {"source without a type", Types{{std::nullopt, "Mains"}}, {{"autorestart", "yes"}}, {false, std::nullopt, false}},
+        {"source without a type",
+         Types{{std::nullopt, "Mains"}},
+         {{"autorestart", "yes"}},
+         {false, std::nullopt, false}},
         {"no power information, no settings", std::nullopt, {}, {false, std::nullopt, std::nullopt}},
-        {"unreadable sleep value", Types{std::vector<std::optional<std::string>>{}}, {{"sleep", "1.5"}},
+        {"unreadable sleep value",
+         Types{std::vector<std::optional<std::string>>{}},
+         {{"sleep", "1.5"}},
          {false, std::nullopt, std::nullopt}},
     };
     for (const auto& c : cases) {
@@ -71,7 +96,8 @@ TEST(HostChecks, ReadTurnsTheSettingsIntoFacts) {
     }
 }
 
-TEST(HostChecks, ReadInBackgroundAnswersOnTheCallersThread) {
+TEST(HostChecks, ReadInBackgroundAnswersOnTheCallersThread)
+{
     test::coreApplication();
     SimulatedPowerSources power;
     power.types = std::vector<std::optional<std::string>>{"InternalBattery"};
@@ -89,7 +115,8 @@ TEST(HostChecks, ReadInBackgroundAnswersOnTheCallersThread) {
     EXPECT_EQ(answeredOn, QThread::currentThreadId());
 }
 
-TEST(HostChecks, RunToolGivesStandardOutputAsUtf8OrNothing) {
+TEST(HostChecks, RunToolGivesStandardOutputAsUtf8OrNothing)
+{
     SimulatedProcessRunner runner;
     std::string output;
     runner.script("/usr/bin/tool", [&](const std::vector<std::string>&) {

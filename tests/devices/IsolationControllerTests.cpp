@@ -16,9 +16,10 @@ using Lines = std::vector<std::string>;
 using Names = std::set<std::string>;
 using test::IsolationFixture;
 
-class IsolationControllerTest : public IsolationFixture {};
+class IsolationControllerTest : public IsolationFixture { };
 
-TEST_F(IsolationControllerTest, RoutingRoundTripMovesBothDefaultsOffThePAAndPutsThemBack) {
+TEST_F(IsolationControllerTest, RoutingRoundTripMovesBothDefaultsOffThePAAndPutsThemBack)
+{
     auto& c = controller();
     const auto before = state();
     ASSERT_TRUE(c.goLive("Operator"));
@@ -27,12 +28,13 @@ TEST_F(IsolationControllerTest, RoutingRoundTripMovesBothDefaultsOffThePAAndPuts
     EXPECT_EQ(state().output, speakers);
     EXPECT_EQ(state().systemOutput, speakers);
     EXPECT_TRUE(sleep.isHeld());
-    EXPECT_EQ(lines, (Lines{"System output moved from PA to MacBook Speakers",
-                            "Sound effects moved from PA to MacBook Speakers", "Sleep prevented while Live",
-                            "LIVE (Routing isolation)"}));
+    EXPECT_EQ(
+        lines,
+        (Lines{"System output moved from PA to MacBook Speakers", "Sound effects moved from PA to MacBook Speakers",
+               "Sleep prevented while Live", "LIVE (Routing isolation)"}));
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0], (SystemEventNote{"Live · Routing", SystemEventOutcome::ok, "Operator",
-                                          "defaults → MacBook Speakers"}));
+    EXPECT_EQ(events[0],
+              (SystemEventNote{"Live · Routing", SystemEventOutcome::ok, "Operator", "defaults → MacBook Speakers"}));
     auto file = fileSnapshot();
     ASSERT_TRUE(file);
     EXPECT_EQ(*file, *c.snapshot());
@@ -47,14 +49,17 @@ TEST_F(IsolationControllerTest, RoutingRoundTripMovesBothDefaultsOffThePAAndPuts
     EXPECT_FALSE(c.snapshot());
     EXPECT_FALSE(sleep.isHeld());
     EXPECT_FALSE(std::filesystem::exists(snapshotFile()));
-    EXPECT_EQ(lines, (Lines{"Restored system output to PA Box", "Restored sound effects to PA Box",
-                            "Sleep assertion released", "Standby; system state restored"}));
-    EXPECT_EQ(events, (std::vector<SystemEventNote>{
-                          {"Restored system output", SystemEventOutcome::restored, "System", "PA Box"},
-                          {"Standby", SystemEventOutcome::ok, "Operator", "System state restored"}}));
+    EXPECT_EQ(lines,
+              (Lines{"Restored system output to PA Box", "Restored sound effects to PA Box", "Sleep assertion released",
+                     "Standby; system state restored"}));
+    EXPECT_EQ(
+        events,
+        (std::vector<SystemEventNote>{{"Restored system output", SystemEventOutcome::restored, "System", "PA Box"},
+                                      {"Standby", SystemEventOutcome::ok, "Operator", "System state restored"}}));
 }
 
-TEST_F(IsolationControllerTest, LockdownRoundTripHoldsSilencesRunsTheShortcutAndUndoesAll) {
+TEST_F(IsolationControllerTest, LockdownRoundTripHoldsSilencesRunsTheShortcutAndUndoesAll)
+{
     tool.setInstalled({"Orvane Live", "Orvane Standby"});
     lockdownWith({true, true, true});
     auto& c = controller();
@@ -64,12 +69,14 @@ TEST_F(IsolationControllerTest, LockdownRoundTripHoldsSilencesRunsTheShortcutAnd
     EXPECT_EQ(hw.device(paBox)->hogOwner, hw.processID());
     EXPECT_TRUE(hw.device(speakers)->muted);
     EXPECT_EQ(tool.runs(), Lines{"Orvane Live"});
-    EXPECT_EQ(lines, (Lines{"System output moved from PA to MacBook Speakers",
-                            "Sound effects moved from PA to MacBook Speakers", "Hog mode held on PA Box",
-                            "Muted MacBook Speakers", "Ran shortcut \"Orvane Live\"", "Sleep prevented while Live",
-                            "LIVE (Lockdown)"}));
-    EXPECT_EQ(events.back(), (SystemEventNote{"Live · Lockdown", SystemEventOutcome::ok, "Operator",
-                                              "hog ✓ · defaults → MacBook Speakers · Mac silenced · Do Not Disturb on"}));
+    EXPECT_EQ(
+        lines,
+        (Lines{"System output moved from PA to MacBook Speakers", "Sound effects moved from PA to MacBook Speakers",
+               "Hog mode held on PA Box", "Muted MacBook Speakers", "Ran shortcut \"Orvane Live\"",
+               "Sleep prevented while Live", "LIVE (Lockdown)"}));
+    EXPECT_EQ(events.back(),
+              (SystemEventNote{"Live · Lockdown", SystemEventOutcome::ok, "Operator",
+                               "hog ✓ · defaults → MacBook Speakers · Mac silenced · Do Not Disturb on"}));
     auto file = fileSnapshot();
     ASSERT_TRUE(file);
     EXPECT_EQ(file->hoggedDeviceUID, "pa");
@@ -80,14 +87,15 @@ TEST_F(IsolationControllerTest, LockdownRoundTripHoldsSilencesRunsTheShortcutAnd
     c.standby("Operator");
     EXPECT_EQ(state(), before);
     EXPECT_EQ(tool.runs(), (Lines{"Orvane Live", "Orvane Standby"}));
-    EXPECT_EQ(lines, (Lines{"Restored system output to PA Box", "Restored sound effects to PA Box",
-                            "Unmuted MacBook Speakers", "Released hog mode on PA Box",
-                            "Ran shortcut \"Orvane Standby\"", "Sleep assertion released",
-                            "Standby; system state restored"}));
+    EXPECT_EQ(lines,
+              (Lines{"Restored system output to PA Box", "Restored sound effects to PA Box", "Unmuted MacBook Speakers",
+                     "Released hog mode on PA Box", "Ran shortcut \"Orvane Standby\"", "Sleep assertion released",
+                     "Standby; system state restored"}));
     EXPECT_FALSE(std::filesystem::exists(snapshotFile()));
 }
 
-TEST_F(IsolationControllerTest, ARefusedSleepLockWarnsAndLiveGoesOn) {
+TEST_F(IsolationControllerTest, ARefusedSleepLockWarnsAndLiveGoesOn)
+{
     sleep.grants = false;
     ASSERT_TRUE(controller().goLive("Operator"));
     EXPECT_TRUE(controller().isArmed());
@@ -95,19 +103,22 @@ TEST_F(IsolationControllerTest, ARefusedSleepLockWarnsAndLiveGoesOn) {
     EXPECT_FALSE(logged("Sleep prevented while Live"));
 }
 
-TEST_F(IsolationControllerTest, AnAlertOutputAlreadyBackIsLeftWithoutALine) {
+TEST_F(IsolationControllerTest, AnAlertOutputAlreadyBackIsLeftWithoutALine)
+{
     auto& c = controller();
     ASSERT_TRUE(c.goLive("Operator"));
     hw.setDefaultExternally(DefaultDeviceRole::systemOutput, paBox);
     lines.clear();
     hw.clearCalls();
     c.standby("Operator");
-    EXPECT_EQ(lines, (Lines{"Restored system output to PA Box", "Sleep assertion released",
-                            "Standby; system state restored"}));
+    EXPECT_EQ(
+        lines,
+        (Lines{"Restored system output to PA Box", "Sleep assertion released", "Standby; system state restored"}));
     EXPECT_EQ(hw.count(HardwareCall::setDefaultDevice), 1u);
 }
 
-TEST_F(IsolationControllerTest, GoLiveRefusesWithoutAWorkingPADevice) {
+TEST_F(IsolationControllerTest, GoLiveRefusesWithoutAWorkingPADevice)
+{
     struct Case {
         std::optional<std::string> uid;
         bool running;
@@ -127,7 +138,8 @@ TEST_F(IsolationControllerTest, GoLiveRefusesWithoutAWorkingPADevice) {
     EXPECT_EQ(hw.count(HardwareCall::setDefaultDevice), 0u);
 }
 
-TEST_F(IsolationControllerTest, RepeatedGoLiveAndStandbyOutsideLiveDoNothing) {
+TEST_F(IsolationControllerTest, RepeatedGoLiveAndStandbyOutsideLiveDoNothing)
+{
     auto& c = controller();
     c.standby("Operator");
     EXPECT_TRUE(lines.empty() && events.empty());
@@ -140,7 +152,8 @@ TEST_F(IsolationControllerTest, RepeatedGoLiveAndStandbyOutsideLiveDoNothing) {
     EXPECT_TRUE(hw.calls().empty());
 }
 
-TEST_F(IsolationControllerTest, NothingMovesWhenTheDefaultsAreAlreadyOffThePA) {
+TEST_F(IsolationControllerTest, NothingMovesWhenTheDefaultsAreAlreadyOffThePA)
+{
     hw.setDefaultExternally(DefaultDeviceRole::output, speakers);
     hw.setDefaultExternally(DefaultDeviceRole::systemOutput, speakers);
     auto& c = controller();
@@ -152,7 +165,8 @@ TEST_F(IsolationControllerTest, NothingMovesWhenTheDefaultsAreAlreadyOffThePA) {
     EXPECT_EQ(hw.count(HardwareCall::setDefaultDevice), 0u);
 }
 
-TEST_F(IsolationControllerTest, TheSoundGoesToTheFallbackOutputOrStaysWithAWarning) {
+TEST_F(IsolationControllerTest, TheSoundGoesToTheFallbackOutputOrStaysWithAWarning)
+{
     // A zone member as the default output is moved too; with the built-in output as the PA the
     // silent output takes the sound; with no other output the sound stays and Go Live goes on.
     struct Case {
@@ -161,18 +175,22 @@ TEST_F(IsolationControllerTest, TheSoundGoesToTheFallbackOutputOrStaysWithAWarni
         std::optional<std::string> target;
     };
     const std::vector<Case> cases{
-        {"zone member", [](test::IsolationScene& t) {
+        {"zone member",
+         [](test::IsolationScene& t) {
              const auto member = t.hw.plug(test::simDevice("zone2", "Zone Box", 2));
              t.pa.members = {"pa", "zone2"};
              t.hw.setDefaultExternally(DefaultDeviceRole::output, member);
-         }, "speakers"},
-        {"built-in PA", [](test::IsolationScene& t) {
+         },
+         "speakers"},
+        {"built-in PA",
+         [](test::IsolationScene& t) {
              t.hw.plug(test::simDevice(std::string(AudioDevice::silentOutputUID), "Silent Output", 2, 0,
                                        audioTransport::virtualDevice));
              t.pa.uid = "speakers";
              t.hw.setDefaultExternally(DefaultDeviceRole::output, t.speakers);
              t.hw.setDefaultExternally(DefaultDeviceRole::systemOutput, t.speakers);
-         }, std::string(AudioDevice::silentOutputUID)},
+         },
+         std::string(AudioDevice::silentOutputUID)},
         {"no other output", [](test::IsolationScene& t) { t.hw.unplug(t.speakers); }, std::nullopt},
     };
     for (const auto& k : cases) {
@@ -194,9 +212,10 @@ TEST_F(IsolationControllerTest, TheSoundGoesToTheFallbackOutputOrStaysWithAWarni
 // A failure of one hardware call, from Go Live on; after it is gone a second controller (the
 // next launch) finishes the job. The file always holds exactly what is still to put back.
 class HardwareFailureTest : public IsolationFixture,
-                            public ::testing::WithParamInterface<std::tuple<HardwareCall, bool>> {};
+                            public ::testing::WithParamInterface<std::tuple<HardwareCall, bool>> { };
 
-TEST_P(HardwareFailureTest, LeavesTheComputerAsItWasAndTheFileConsistent) {
+TEST_P(HardwareFailureTest, LeavesTheComputerAsItWasAndTheFileConsistent)
+{
     const auto [call, muteCapable] = GetParam();
     tool.setInstalled({"Orvane Live", "Orvane Standby"});
     const auto zone = hw.plug(test::simDevice("zone2", "Zone Box", 2));
@@ -247,13 +266,15 @@ INSTANTIATE_TEST_SUITE_P(
                                          HardwareCall::hogModeOwner, HardwareCall::setHogModeOwner),
                        ::testing::Bool()));
 
-TEST_F(IsolationControllerTest, AFailedSnapshotWriteStopsGoLiveBeforeTheChangeItWasToRecord) {
+TEST_F(IsolationControllerTest, AFailedSnapshotWriteStopsGoLiveBeforeTheChangeItWasToRecord)
+{
     auto blocked = folder / "Orvane";
     auto& c = controller();
 
     // A later write: the folder disappears as soon as the default output has moved.
     hw.addPropertyListener(kAudioSystemObject, audioSelector::defaultOutputDevice, [&] {
-        if (hw.defaultDevice(DefaultDeviceRole::output).value_or(0) != speakers) return;
+        if (hw.defaultDevice(DefaultDeviceRole::output).value_or(0) != speakers)
+            return;
         std::filesystem::rename(blocked, folder / "away");
         std::ofstream(blocked) << "in the way";
     });
@@ -267,7 +288,8 @@ TEST_F(IsolationControllerTest, AFailedSnapshotWriteStopsGoLiveBeforeTheChangeIt
     EXPECT_TRUE(logged("Restored system output to PA Box"));
 }
 
-TEST_F(IsolationControllerTest, TheFirstSnapshotWriteFailingChangesNothing) {
+TEST_F(IsolationControllerTest, TheFirstSnapshotWriteFailingChangesNothing)
+{
     std::filesystem::remove_all(folder / "Orvane");
     std::ofstream(folder / "Orvane") << "not a folder";
     auto& c = controller();
@@ -281,7 +303,8 @@ TEST_F(IsolationControllerTest, TheFirstSnapshotWriteFailingChangesNothing) {
     EXPECT_TRUE(lines.empty());
 }
 
-TEST_F(IsolationControllerTest, ExclusiveAccessThatCannotBeHadFallsBackToLevelOne) {
+TEST_F(IsolationControllerTest, ExclusiveAccessThatCannotBeHadFallsBackToLevelOne)
+{
     struct Case {
         const char* name;
         std::function<void(test::IsolationScene&)> arrange;
@@ -326,7 +349,8 @@ TEST_F(IsolationControllerTest, ExclusiveAccessThatCannotBeHadFallsBackToLevelOn
     }
 }
 
-TEST_F(IsolationControllerTest, ZoneDevicesAreHeldOneByOneAndARefusalNamesItsDevice) {
+TEST_F(IsolationControllerTest, ZoneDevicesAreHeldOneByOneAndARefusalNamesItsDevice)
+{
     const auto z1 = hw.plug(test::simDevice("z1", "Zone One", 2));
     const auto z2 = hw.plug(test::simDevice("z2", "Zone Two", 2));
     const auto z3 = hw.plug(test::simDevice("z3", "Zone Three", 2));
@@ -347,7 +371,8 @@ TEST_F(IsolationControllerTest, ZoneDevicesAreHeldOneByOneAndARefusalNamesItsDev
     EXPECT_EQ(hw.device(z3)->hogOwner, -1);
 }
 
-TEST_F(IsolationControllerTest, AHoldThisProcessAlreadyHasIsNeitherRecordedNorReleased) {
+TEST_F(IsolationControllerTest, AHoldThisProcessAlreadyHasIsNeitherRecordedNorReleased)
+{
     hw.holdHogMode(paBox, hw.processID());
     lockdownWith({true, false, false});
     ASSERT_TRUE(controller().goLive("Operator"));
@@ -357,7 +382,8 @@ TEST_F(IsolationControllerTest, AHoldThisProcessAlreadyHasIsNeitherRecordedNorRe
     EXPECT_EQ(hw.device(paBox)->hogOwner, hw.processID());
 }
 
-TEST_F(IsolationControllerTest, AHoldWhoseOwnerCannotBeReadAtStandbyIsStillLetGo) {
+TEST_F(IsolationControllerTest, AHoldWhoseOwnerCannotBeReadAtStandbyIsStillLetGo)
+{
     lockdownWith({true, false, false});
     ASSERT_TRUE(controller().goLive("Operator"));
     ASSERT_EQ(hw.device(paBox)->hogOwner, hw.processID());
@@ -368,7 +394,8 @@ TEST_F(IsolationControllerTest, AHoldWhoseOwnerCannotBeReadAtStandbyIsStillLetGo
     EXPECT_FALSE(controller().unrestored());
 }
 
-TEST_F(IsolationControllerTest, SilencingMutesWhereItCanElseTurnsDownAndRestoresTheVolume) {
+TEST_F(IsolationControllerTest, SilencingMutesWhereItCanElseTurnsDownAndRestoresTheVolume)
+{
     struct Case {
         const char* name;
         bool mute;
@@ -400,15 +427,18 @@ TEST_F(IsolationControllerTest, SilencingMutesWhereItCanElseTurnsDownAndRestores
         const std::map<std::string, float> turnedDown{{"speakers", 0.35f}};
         const std::map<std::string, float> none;
         EXPECT_EQ(snap.previousVolumes, (!k.mute && k.volume) ? turnedDown : none);
-        for (const auto& line : k.goLiveLines) EXPECT_TRUE(t.logged(line)) << line;
+        for (const auto& line : k.goLiveLines)
+            EXPECT_TRUE(t.logged(line)) << line;
         t.lines.clear();
         t.controller().standby("Operator");
         EXPECT_EQ(t.state(), before);
-        for (const auto& line : k.standbyLines) EXPECT_TRUE(t.logged(line)) << line;
+        for (const auto& line : k.standbyLines)
+            EXPECT_TRUE(t.logged(line)) << line;
     }
 }
 
-TEST_F(IsolationControllerTest, SilencingLeavesThePAAndTheSilentOutputAlone) {
+TEST_F(IsolationControllerTest, SilencingLeavesThePAAndTheSilentOutputAlone)
+{
     hw.plug(test::simDevice(std::string(AudioDevice::silentOutputUID), "Silent Output", 2, 0,
                             audioTransport::virtualDevice));
     pa.uid = "speakers";
@@ -421,7 +451,8 @@ TEST_F(IsolationControllerTest, SilencingLeavesThePAAndTheSilentOutputAlone) {
     EXPECT_FALSE(hw.device(paBox)->muted);
 }
 
-TEST_F(IsolationControllerTest, AMissingLiveShortcutIsRecordedAsNotRunAndNotUndone) {
+TEST_F(IsolationControllerTest, AMissingLiveShortcutIsRecordedAsNotRunAndNotUndone)
+{
     tool.setInstalled({"Orvane Standby"});
     lockdownWith({false, false, true});
     ASSERT_TRUE(controller().goLive("Operator"));
@@ -432,7 +463,8 @@ TEST_F(IsolationControllerTest, AMissingLiveShortcutIsRecordedAsNotRunAndNotUndo
     EXPECT_TRUE(tool.runs().empty());
 }
 
-TEST_F(IsolationControllerTest, ASecondControllerRestoresWhatACrashedOneLeftInTheFile) {
+TEST_F(IsolationControllerTest, ASecondControllerRestoresWhatACrashedOneLeftInTheFile)
+{
     lockdownWith({true, true, false});
     const auto before = state();
     {
@@ -453,17 +485,19 @@ TEST_F(IsolationControllerTest, ASecondControllerRestoresWhatACrashedOneLeftInTh
     EXPECT_FALSE(second.isArmed());
     EXPECT_FALSE(second.snapshot());
     EXPECT_EQ(lines.back(), "Restored system state left by a previous Live session (went Live 3/8/2023, 8:26\u202FPM)");
-    EXPECT_EQ(events.back(), (SystemEventNote{"Launched · restored previous system state",
-                                              SystemEventOutcome::recovered, "System",
-                                              "Snapshot from Mar 8, 2023, 8:26\u202FPM found; the app was quit while Live"}));
+    EXPECT_EQ(events.back(),
+              (SystemEventNote{"Launched · restored previous system state", SystemEventOutcome::recovered, "System",
+                               "Snapshot from Mar 8, 2023, 8:26\u202FPM found; the app was quit while Live"}));
 }
 
-TEST_F(IsolationControllerTest, ReassertMovesTheDefaultsOffThePAAgainAndStandbyRestoresTheOriginal) {
+TEST_F(IsolationControllerTest, ReassertMovesTheDefaultsOffThePAAgainAndStandbyRestoresTheOriginal)
+{
     const auto other = hw.plug(test::simDevice("hdmi", "Monitor", 2));
     hw.setDefaultExternally(DefaultDeviceRole::output, other);
     auto& c = controller();
     monitor().onChange = [&](AudioDeviceMonitor::Change change) {
-        if (change == AudioDeviceMonitor::Change::defaultOutput || change == AudioDeviceMonitor::Change::defaultSystemOutput)
+        if (change == AudioDeviceMonitor::Change::defaultOutput ||
+            change == AudioDeviceMonitor::Change::defaultSystemOutput)
             c.reassertDefaults();
     };
     ASSERT_TRUE(c.goLive("Operator"));
@@ -472,8 +506,9 @@ TEST_F(IsolationControllerTest, ReassertMovesTheDefaultsOffThePAAgainAndStandbyR
 
     hw.setDefaultExternally(DefaultDeviceRole::output, paBox);
     EXPECT_EQ(state().output, speakers);
-    EXPECT_EQ(events, (std::vector<SystemEventNote>{{"System output changed to PA Box", SystemEventOutcome::restored,
-                                                     "System", "Set back to MacBook Speakers"}}));
+    EXPECT_EQ(events,
+              (std::vector<SystemEventNote>{{"System output changed to PA Box", SystemEventOutcome::restored, "System",
+                                             "Set back to MacBook Speakers"}}));
     EXPECT_EQ(fileSnapshot()->previousDefaultOutputUID, "hdmi");
     EXPECT_TRUE(fileSnapshot()->changedDefaultOutput);
 
@@ -482,7 +517,8 @@ TEST_F(IsolationControllerTest, ReassertMovesTheDefaultsOffThePAAgainAndStandbyR
     EXPECT_EQ(state().systemOutput, paBox);
 }
 
-TEST_F(IsolationControllerTest, AReassertThatFailsIsLoggedAndLiveGoesOn) {
+TEST_F(IsolationControllerTest, AReassertThatFailsIsLoggedAndLiveGoesOn)
+{
     auto& c = controller();
     ASSERT_TRUE(c.goLive("Operator"));
     hw.setFailure(HardwareCall::setDefaultDevice, audioStatus::illegalOperation);
@@ -495,7 +531,8 @@ TEST_F(IsolationControllerTest, AReassertThatFailsIsLoggedAndLiveGoesOn) {
 
 // ---- what cannot be put back ---------------------------------------------------------------
 
-TEST_F(IsolationControllerTest, AFailedUnmuteWarnsKeepsItsRecordAndIsRetriedWhenADeviceAppears) {
+TEST_F(IsolationControllerTest, AFailedUnmuteWarnsKeepsItsRecordAndIsRetriedWhenADeviceAppears)
+{
     lockdownWith({false, true, false});
     auto& c = controller();
     ASSERT_TRUE(c.goLive("Operator"));
@@ -520,11 +557,13 @@ TEST_F(IsolationControllerTest, AFailedUnmuteWarnsKeepsItsRecordAndIsRetriedWhen
     processEvents();
     EXPECT_FALSE(hw.device(speakers)->muted);
     EXPECT_FALSE(std::filesystem::exists(snapshotFile()));
-    EXPECT_EQ(events.back(), (SystemEventNote{"Restored remaining system state", SystemEventOutcome::restored, "System",
-                                              "mute of MacBook Speakers"}));
+    EXPECT_EQ(events.back(),
+              (SystemEventNote{"Restored remaining system state", SystemEventOutcome::restored, "System",
+                               "mute of MacBook Speakers"}));
 }
 
-TEST_F(IsolationControllerTest, AnOutputUnpluggedWhileLiveIsPutBackWhenItReturns) {
+TEST_F(IsolationControllerTest, AnOutputUnpluggedWhileLiveIsPutBackWhenItReturns)
+{
     const auto other = hw.plug(test::simDevice("hdmi", "Monitor", 2));
     auto& c = controller();
     ASSERT_TRUE(c.goLive("Operator"));
@@ -545,7 +584,8 @@ TEST_F(IsolationControllerTest, AnOutputUnpluggedWhileLiveIsPutBackWhenItReturns
     EXPECT_FALSE(std::filesystem::exists(snapshotFile()));
 }
 
-TEST_F(IsolationControllerTest, WhatStandbyLeftIsCarriedIntoTheNextLivePeriod) {
+TEST_F(IsolationControllerTest, WhatStandbyLeftIsCarriedIntoTheNextLivePeriod)
+{
     hw.unplug(speakers);
     auto s = test::simDevice("speakers", "MacBook Speakers", 2, 0, audioTransport::builtIn);
     s.muteSettable = false;
@@ -567,7 +607,8 @@ TEST_F(IsolationControllerTest, WhatStandbyLeftIsCarriedIntoTheNextLivePeriod) {
     EXPECT_FALSE(std::filesystem::exists(snapshotFile()));
 }
 
-TEST_F(IsolationControllerTest, AnUnreadableFileIsLoggedAndSetAsideNeverOverwritten) {
+TEST_F(IsolationControllerTest, AnUnreadableFileIsLoggedAndSetAsideNeverOverwritten)
+{
     std::filesystem::create_directories(folder / "Orvane");
     std::ofstream(snapshotFile()) << "{\"armedAt\":\"2023-03-08T20:26:40Z\",\"paDeviceUID\":\"pa\"}";
     auto& c = controller();
@@ -576,7 +617,8 @@ TEST_F(IsolationControllerTest, AnUnreadableFileIsLoggedAndSetAsideNeverOverwrit
     EXPECT_FALSE(std::filesystem::exists(snapshotFile()));
     std::vector<std::filesystem::path> aside;
     for (const auto& e : std::filesystem::directory_iterator(folder / "Orvane"))
-        if (e.path().filename().string().starts_with("system-state.unreadable-")) aside.push_back(e.path());
+        if (e.path().filename().string().starts_with("system-state.unreadable-"))
+            aside.push_back(e.path());
     ASSERT_EQ(aside.size(), 1u);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].starts_with("Warning: the system state file left by a previous Live session cannot be read"));
@@ -588,7 +630,8 @@ TEST_F(IsolationControllerTest, AnUnreadableFileIsLoggedAndSetAsideNeverOverwrit
     EXPECT_TRUE(std::filesystem::exists(aside[0]));
 }
 
-TEST_F(IsolationControllerTest, GoLiveSetsAsideABadFileItFindsAndTakesOverAGoodOne) {
+TEST_F(IsolationControllerTest, GoLiveSetsAsideABadFileItFindsAndTakesOverAGoodOne)
+{
     std::filesystem::create_directories(folder / "Orvane");
     std::ofstream(snapshotFile()) << "not json";
     auto& c = controller();
@@ -616,15 +659,18 @@ struct Row {
     friend void PrintTo(const Row& r, std::ostream* os) { *os << r.id << "/" << int(r.status) << "/" << r.detail; }
 };
 
-std::vector<Row> rows(const IsolationController& c) {
+std::vector<Row> rows(const IsolationController& c)
+{
     std::vector<Row> out;
-    for (const auto& r : c.checks()) out.push_back({r.id.toStdString(), r.status, r.detail.toStdString()});
+    for (const auto& r : c.checks())
+        out.push_back({r.id.toStdString(), r.status, r.detail.toStdString()});
     return out;
 }
 
 using S = IsolationCheck::Status;
 
-TEST_F(IsolationControllerTest, CheckRowsFollowThePADeviceTheDefaultsAndTheLockdownOptions) {
+TEST_F(IsolationControllerTest, CheckRowsFollowThePADeviceTheDefaultsAndTheLockdownOptions)
+{
     auto& c = controller();
     lockdownWith({true, true, true});
 
@@ -634,56 +680,63 @@ TEST_F(IsolationControllerTest, CheckRowsFollowThePADeviceTheDefaultsAndTheLockd
 
     pa.uid = "pa";
     c.applyShortcutNames({"Orvane Live", "Orvane Standby", "Ludmere On Air", "Orvane Off Air"});
-    EXPECT_EQ(rows(c), (std::vector<Row>{
-                           {"pin", S::ok, "Announcements play to PA Box"},
-                           {"defout", S::fail, "The Mac's sound output is the PA device"},
-                           {"sysout", S::fail, "Alert sounds go to the PA device"},
-                           {"hog", S::ok, "Will lock when Live"},
-                           {"silence", S::off, "Mutes when Live"},
-                           {"focus", S::off,
-                            "Turns on when Live Older shortcuts from an earlier version (“Orvane Off Air”, "
-                            "“Ludmere On Air”) aren't used any more; delete them in the Shortcuts app."},
-                       }));
+    EXPECT_EQ(rows(c),
+              (std::vector<Row>{
+                  {"pin", S::ok, "Announcements play to PA Box"},
+                  {"defout", S::fail, "The Mac's sound output is the PA device"},
+                  {"sysout", S::fail, "Alert sounds go to the PA device"},
+                  {"hog", S::ok, "Will lock when Live"},
+                  {"silence", S::off, "Mutes when Live"},
+                  {"focus", S::off,
+                   "Turns on when Live Older shortcuts from an earlier version (“Orvane Off Air”, "
+                   "“Ludmere On Air”) aren't used any more; delete them in the Shortcuts app."},
+              }));
 
     tool.setInstalled({"Orvane Live", "Orvane Standby"});
     c.applyShortcutNames({"Orvane Live", "Orvane Standby"});
     ASSERT_TRUE(c.goLive("Operator"));
-    EXPECT_EQ(rows(c), (std::vector<Row>{
-                           {"pin", S::ok, "Announcements play to PA Box"},
-                           {"defout", S::ok, "Other apps play to MacBook Speakers"},
-                           {"sysout", S::ok, "Alerts and notifications play to MacBook Speakers"},
-                           {"hog", S::ok, "Locked: no other app can use it"},
-                           {"silence", S::ok, "Muted while Live"},
-                           {"focus", S::ok, "On: notifications are held"},
-                       }));
+    EXPECT_EQ(rows(c),
+              (std::vector<Row>{
+                  {"pin", S::ok, "Announcements play to PA Box"},
+                  {"defout", S::ok, "Other apps play to MacBook Speakers"},
+                  {"sysout", S::ok, "Alerts and notifications play to MacBook Speakers"},
+                  {"hog", S::ok, "Locked: no other app can use it"},
+                  {"silence", S::ok, "Muted while Live"},
+                  {"focus", S::ok, "On: notifications are held"},
+              }));
     c.standby("Operator");
 
     c.setLevel(IsolationLevel::routing);
     pa.missing = true;
     hw.setFailure(HardwareCall::defaultDevice, audioStatus::unspecified);
     c.refreshChecks();
-    EXPECT_EQ(rows(c), (std::vector<Row>{{"pin", S::fail, "PA Box is unplugged or missing"},
-                                         {"defout", S::ok, "Other apps play to none"},
-                                         {"sysout", S::ok, "Alerts and notifications play to none"}}));
+    EXPECT_EQ(rows(c),
+              (std::vector<Row>{{"pin", S::fail, "PA Box is unplugged or missing"},
+                                {"defout", S::ok, "Other apps play to none"},
+                                {"sysout", S::ok, "Alerts and notifications play to none"}}));
 }
 
-TEST_F(IsolationControllerTest, HogRowReportsTheWorstZoneDevice) {
+TEST_F(IsolationControllerTest, HogRowReportsTheWorstZoneDevice)
+{
     const auto z1 = hw.plug(test::simDevice("z1", "Zone One", 2));
     hw.plug(test::simDevice("z2", "Zone Two", 2));
     hw.setFailure(HardwareCall::hogModeOwner, audioStatus::unknownProperty, z1);
     pa.members = {"z1", "z2"};
     auto& c = controller();
-    EXPECT_EQ(c.hogCheck("pa"), std::pair(S::warn, std::string("This device can't be locked; Routing protection still applies")));
+    EXPECT_EQ(c.hogCheck("pa"),
+              std::pair(S::warn, std::string("This device can't be locked; Routing protection still applies")));
     hw.holdHogMode(hw.idOf("z2"), 412);
     EXPECT_EQ(c.hogCheck("pa"), std::pair(S::fail, std::string("Another app has it locked (process 412)")));
     EXPECT_EQ(HogStatus::overall({}), HogStatus{HogStatus::Ours{}});
 
     pa.members.clear();
     hw.setHogModeSettable(paBox, false);
-    EXPECT_EQ(c.hogCheck("pa"), std::pair(S::warn, std::string("This device can't be locked; Routing protection still applies")));
+    EXPECT_EQ(c.hogCheck("pa"),
+              std::pair(S::warn, std::string("This device can't be locked; Routing protection still applies")));
 }
 
-TEST_F(IsolationControllerTest, FocusRowWithoutBothShortcutsAsksForThem) {
+TEST_F(IsolationControllerTest, FocusRowWithoutBothShortcutsAsksForThem)
+{
     auto& c = controller();
     lockdownWith({false, false, true});
     c.applyShortcutNames({"Orvane Live"});
@@ -694,7 +747,8 @@ TEST_F(IsolationControllerTest, FocusRowWithoutBothShortcutsAsksForThem) {
               (Row{"focus", S::warn, "Found shortcuts with an older name; install the new ones to replace them"}));
 }
 
-TEST_F(IsolationControllerTest, ShortcutStatusIsListedInTheBackgroundAndClearedOutsideLockdown) {
+TEST_F(IsolationControllerTest, ShortcutStatusIsListedInTheBackgroundAndClearedOutsideLockdown)
+{
     tool.setInstalled({"Orvane Live", "  Orvane Standby\t", "Ludmere Off Air"});
     auto& c = controller();
     lockdownWith({false, false, true});
@@ -709,13 +763,14 @@ TEST_F(IsolationControllerTest, ShortcutStatusIsListedInTheBackgroundAndClearedO
     EXPECT_EQ(tool.invocations().size(), before); // the tool was not asked
 }
 
-TEST_F(IsolationControllerTest, AListingThatEndsAfterTheControllerIsGoneIsDropped) {
+TEST_F(IsolationControllerTest, AListingThatEndsAfterTheControllerIsGoneIsDropped)
+{
     // The real thread pool: the listing blocks until the controller has been destroyed.
     std::promise<void> release;
     auto gate = release.get_future().share();
     auto applied = std::make_shared<std::atomic<int>>(0);
-    IsolationController::Services services{SnapshotStore::init(folder), ShortcutsRunning::over(tool), sleep, clock,
-                                           Calendar("UTC", "en_US"), {}};
+    IsolationController::Services services{
+        SnapshotStore::init(folder), ShortcutsRunning::over(tool), sleep, clock, Calendar("UTC", "en_US"), {}};
     services.shortcuts.names = [gate, applied] {
         gate.wait();
         ++*applied;

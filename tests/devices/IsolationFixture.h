@@ -51,7 +51,8 @@ struct ComputerState {
 // One scene: several can exist in one test, for tables of cases.
 class IsolationScene {
 public:
-    IsolationScene() {
+    IsolationScene()
+    {
         coreApplication();
         speakers = hw.plug(simDevice("speakers", "MacBook Speakers", 2, 0, audioTransport::builtIn));
         paBox = hw.plug(simDevice("pa", "PA Box", 2));
@@ -63,47 +64,61 @@ public:
     }
 
     // Made on first use, so that a test can plug further devices before.
-    AudioDeviceMonitor& monitor() {
-        if (!monitor_) monitor_ = std::make_unique<AudioDeviceMonitor>(hw);
+    AudioDeviceMonitor& monitor()
+    {
+        if (!monitor_)
+            monitor_ = std::make_unique<AudioDeviceMonitor>(hw);
         return *monitor_;
     }
 
-    std::unique_ptr<IsolationController> makeController() {
-        IsolationController::Services services{
-            SnapshotStore::init(folder), ShortcutsRunning::over(tool), sleep, clock, Calendar("UTC", "en_US"),
-            [](std::function<void()> work) { work(); }};
+    std::unique_ptr<IsolationController> makeController()
+    {
+        IsolationController::Services services{SnapshotStore::init(folder),
+                                               ShortcutsRunning::over(tool),
+                                               sleep,
+                                               clock,
+                                               Calendar("UTC", "en_US"),
+                                               [](std::function<void()> work) { work(); }};
         auto c = std::make_unique<IsolationController>(pa, hw, monitor(), std::move(services));
         c->log = [this](const std::string& line) { lines.push_back(line); };
         c->onEvent = [this](const SystemEventNote& note) { events.push_back(note); };
         return c;
     }
 
-    IsolationController& controller() {
-        if (!controller_) controller_ = makeController();
+    IsolationController& controller()
+    {
+        if (!controller_)
+            controller_ = makeController();
         return *controller_;
     }
 
-    void lockdownWith(LockdownOptions options) {
+    void lockdownWith(LockdownOptions options)
+    {
         controller().setLevel(IsolationLevel::lockdown);
         controller().setLockdown(options);
     }
 
     std::filesystem::path snapshotFile() const { return folder / "Orvane" / "system-state.json"; }
-    std::optional<SystemStateSnapshot> fileSnapshot() const {
+    std::optional<SystemStateSnapshot> fileSnapshot() const
+    {
         auto contents = SnapshotStore{snapshotFile()}.read();
-        if (contents.kind != SnapshotStore::Contents::Kind::present) return std::nullopt;
+        if (contents.kind != SnapshotStore::Contents::Kind::present)
+            return std::nullopt;
         auto decoded = SystemStateSnapshot::decode(contents.bytes);
         EXPECT_TRUE(decoded.has_value()) << contents.bytes;
-        if (!decoded) return std::nullopt;
+        if (!decoded)
+            return std::nullopt;
         return *decoded;
     }
 
-    ComputerState state() {
+    ComputerState state()
+    {
         ComputerState s;
         s.output = hw.defaultDevice(DefaultDeviceRole::output).value_or(0);
         s.systemOutput = hw.defaultDevice(DefaultDeviceRole::systemOutput).value_or(0);
         for (const auto& d : hw.deviceIDs().value_or(std::vector<AudioObjectID>{}))
-            if (auto* sim = hw.device(d)) s.devices[sim->uid.value_or("")] = {sim->muted, sim->volume, sim->hogOwner};
+            if (auto* sim = hw.device(d))
+                s.devices[sim->uid.value_or("")] = {sim->muted, sim->volume, sim->hogOwner};
         return s;
     }
 
@@ -128,6 +143,6 @@ private:
     std::unique_ptr<IsolationController> controller_;
 };
 
-class IsolationFixture : public ::testing::Test, public IsolationScene {};
+class IsolationFixture : public ::testing::Test, public IsolationScene { };
 
 } // namespace orvane::test

@@ -6,12 +6,15 @@
 namespace orvane {
 namespace {
 
-std::string sinkMute(const std::string& sink) {
+std::string sinkMute(const std::string& sink)
+{
     return test::pactl({"get-sink-mute", QString::fromStdString(sink)}).value_or("?");
 }
 
-TEST(IsolationOnPulse, GoLiveMovesTheDefaultOffThePAAndStandbyPutsItBackUnmuted) {
-    if (!test::testPulseAvailable()) GTEST_SKIP() << "no test sound server (ORVANE_TEST_PULSE unset)";
+TEST(IsolationOnPulse, GoLiveMovesTheDefaultOffThePAAndStandbyPutsItBackUnmuted)
+{
+    if (!test::testPulseAvailable())
+        GTEST_SKIP() << "no test sound server (ORVANE_TEST_PULSE unset)";
     test::coreApplication();
     auto hw = PulseAudioHardware::connect();
     ASSERT_TRUE(hw);
@@ -29,8 +32,12 @@ TEST(IsolationOnPulse, GoLiveMovesTheDefaultOffThePAAndStandbyPutsItBackUnmuted)
         FakeClock clock;
         QTemporaryDir dir;
         IsolationController controller(pa, *hw, monitor,
-                                       {SnapshotStore::init(dir.path().toStdString()), ShortcutsRunning::over(tool),
-                                        sleep, clock, Calendar("UTC", "en_US"), {}});
+                                       {SnapshotStore::init(dir.path().toStdString()),
+                                        ShortcutsRunning::over(tool),
+                                        sleep,
+                                        clock,
+                                        Calendar("UTC", "en_US"),
+                                        {}});
         std::vector<std::string> lines;
         controller.log = [&](const std::string& line) { lines.push_back(line); };
         controller.setLevel(level);
@@ -53,7 +60,8 @@ TEST(IsolationOnPulse, GoLiveMovesTheDefaultOffThePAAndStandbyPutsItBackUnmuted)
         EXPECT_EQ(sinkMute(moved), "Mute: no");
         EXPECT_FALSE(std::filesystem::exists(controller.store().url));
         EXPECT_FALSE(controller.unrestored());
-        for (const auto& line : lines) EXPECT_FALSE(line.starts_with("Warning: could not")) << line;
+        for (const auto& line : lines)
+            EXPECT_FALSE(line.starts_with("Warning: could not")) << line;
     }
 }
 

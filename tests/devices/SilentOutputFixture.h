@@ -14,15 +14,18 @@
 namespace orvane::test {
 
 // Writes <bundle>/Contents/Info.plist with this text.
-inline void writeInfoPlist(const std::filesystem::path& bundle, const std::string& text) {
+inline void writeInfoPlist(const std::filesystem::path& bundle, const std::string& text)
+{
     std::filesystem::create_directories(bundle / "Contents");
     std::ofstream(bundle / "Contents" / "Info.plist") << text;
 }
 
-inline std::string infoPlist(const std::string& version) {
+inline std::string infoPlist(const std::string& version)
+{
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
            "\t<key>CFBundleName</key>\n\t<string>OrvaneSilentOutput</string>\n"
-           "\t<key>CFBundleVersion</key>\n\t<string>" + version + "</string>\n</dict>\n</plist>\n";
+           "\t<key>CFBundleVersion</key>\n\t<string>" +
+        version + "</string>\n</dict>\n</plist>\n";
 }
 
 class SilentOutputFixture : public ::testing::Test {
@@ -31,19 +34,23 @@ protected:
     std::filesystem::path resource() const { return folder() / "app" / "OrvaneSilentOutput.driver"; }
     std::filesystem::path installed() const { return folder() / "HAL" / "OrvaneSilentOutput.driver"; }
 
-    std::shared_ptr<SilentOutputInstaller> make(bool withResource = true) {
+    std::shared_ptr<SilentOutputInstaller> make(bool withResource = true)
+    {
         SilentOutputInstaller::Locations locations{installed(), std::nullopt};
-        if (withResource) locations.resource = resource();
-        auto made = SilentOutputInstaller::create(privileged, executor, locations,
-                                                  [this](std::function<void()> work) { work_.push_back(std::move(work)); });
+        if (withResource)
+            locations.resource = resource();
+        auto made = SilentOutputInstaller::create(
+            privileged, executor, locations, [this](std::function<void()> work) { work_.push_back(std::move(work)); });
         made->log = [this](const std::string& line) { logLines.push_back(line); };
         return made;
     }
     // Runs the jobs started so far and brings their results back.
-    void finishJobs() {
+    void finishJobs()
+    {
         auto work = std::move(work_);
         work_.clear();
-        for (auto& w : work) w();
+        for (auto& w : work)
+            w();
         executor.runPending();
     }
     std::size_t startedJobs() const { return work_.size(); }

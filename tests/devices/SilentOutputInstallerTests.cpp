@@ -10,7 +10,8 @@ using Job = SilentOutputInstaller::Job;
 using test::infoPlist;
 using test::writeInfoPlist;
 
-TEST(ShellQuote, EveryTextReachesTheShellAsOneWord) {
+TEST(ShellQuote, EveryTextReachesTheShellAsOneWord)
+{
     const std::vector<std::pair<std::string, std::string>> cases{
         {"plain", "'plain'"},
         {"it's", "'it'\\''s'"},
@@ -29,7 +30,8 @@ TEST(ShellQuote, EveryTextReachesTheShellAsOneWord) {
     }
 }
 
-TEST(SilentOutputInstallerCommands, InstallAndRemoveTexts) {
+TEST(SilentOutputInstallerCommands, InstallAndRemoveTexts)
+{
     EXPECT_EQ(SilentOutputInstaller::installCommand("/Apps/It's Orvane/OrvaneSilentOutput.driver",
                                                     "/Library/Audio/Plug-Ins/HAL/OrvaneSilentOutput.driver"),
               "/bin/mkdir -p '/Library/Audio/Plug-Ins/HAL' && "
@@ -48,14 +50,16 @@ TEST(SilentOutputInstallerCommands, InstallAndRemoveTexts) {
     EXPECT_FALSE(installer->lastError());
 }
 
-TEST(SilentOutputInstallerCommands, ScriptEscapesBackslashesThenQuotes) {
+TEST(SilentOutputInstallerCommands, ScriptEscapesBackslashesThenQuotes)
+{
     EXPECT_EQ(SilentOutputInstaller::administratorScript(R"(echo "a\b" 'c')"),
               R"(do shell script "echo \"a\\b\" 'c'" with administrator privileges)");
     EXPECT_EQ(SilentOutputInstaller::administratorScript(R"(\")"),
               R"(do shell script "\\\"" with administrator privileges)");
 }
 
-TEST(SilentOutputInstallerErrors, CleanError) {
+TEST(SilentOutputInstallerErrors, CleanError)
+{
     const std::string none(SilentOutputInstaller::kNoMessageText);
     const std::vector<std::pair<std::string, std::string>> cases{
         {"  \n0:42: execution error: The folder can't be made. (-2700)\n", "The folder can't be made."},
@@ -70,10 +74,12 @@ TEST(SilentOutputInstallerErrors, CleanError) {
         {" \t\n", none},
         {"", none},
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(SilentOutputInstaller::cleanError(text), expected) << text;
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(SilentOutputInstaller::cleanError(text), expected) << text;
 }
 
-TEST(SilentOutputInstallerErrors, FailureTextFromTheOutcome) {
+TEST(SilentOutputInstallerErrors, FailureTextFromTheOutcome)
+{
     const std::string none(SilentOutputInstaller::kNoMessageText);
     struct Case {
         PrivilegedOutcome outcome;
@@ -83,7 +89,8 @@ TEST(SilentOutputInstallerErrors, FailureTextFromTheOutcome) {
         {{std::nullopt, 0, "warnings are not failures"}, std::nullopt},
         {{std::string("No such file or directory"), 0, {}}, "No such file or directory"},
         {{std::nullopt, 1, "0:5: execution error: User canceled. (-128)\n"}, "Cancelled."},
-        {{std::nullopt, 1, "execution error: chown: x: Operation not permitted (1)"}, "chown: x: Operation not permitted"},
+        {{std::nullopt, 1, "execution error: chown: x: Operation not permitted (1)"},
+         "chown: x: Operation not permitted"},
         {{std::nullopt, 1, "bad \xff bytes (-128)"}, none},
         {{std::nullopt, 1, {}}, none},
     };
@@ -93,7 +100,8 @@ TEST(SilentOutputInstallerErrors, FailureTextFromTheOutcome) {
 
 using SilentOutputBundles = test::SilentOutputFixture;
 
-TEST_F(SilentOutputBundles, BundleVersion) {
+TEST_F(SilentOutputBundles, BundleVersion)
+{
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
         {infoPlist("42"), "42"},
         {infoPlist(""), ""},
@@ -112,7 +120,8 @@ TEST_F(SilentOutputBundles, BundleVersion) {
     EXPECT_EQ(SilentOutputInstaller::bundleVersion(folder() / "absent.driver"), std::nullopt);
 }
 
-TEST_F(SilentOutputBundles, NeedsUpdateWhenTheInstalledCopyIsFromAnotherBuild) {
+TEST_F(SilentOutputBundles, NeedsUpdateWhenTheInstalledCopyIsFromAnotherBuild)
+{
     struct Case {
         const char* what;
         std::optional<std::string> installedPlist; // none: nothing installed
@@ -130,15 +139,18 @@ TEST_F(SilentOutputBundles, NeedsUpdateWhenTheInstalledCopyIsFromAnotherBuild) {
     for (const auto& c : cases) {
         std::filesystem::remove_all(installed());
         std::filesystem::remove_all(resource());
-        if (c.installedPlist) writeInfoPlist(installed(), *c.installedPlist);
-        if (c.resourcePlist) writeInfoPlist(resource(), *c.resourcePlist);
+        if (c.installedPlist)
+            writeInfoPlist(installed(), *c.installedPlist);
+        if (c.resourcePlist)
+            writeInfoPlist(resource(), *c.resourcePlist);
         auto installer = make(c.resourcePlist.has_value());
         EXPECT_EQ(installer->isOnDisk(), c.installedPlist.has_value()) << c.what;
         EXPECT_EQ(installer->needsUpdate(), c.expected) << c.what;
     }
 }
 
-TEST_F(SilentOutputBundles, InstallRunsOneJobAndLogsItsEnd) {
+TEST_F(SilentOutputBundles, InstallRunsOneJobAndLogsItsEnd)
+{
     writeInfoPlist(resource(), infoPlist("2"));
     auto installer = make();
     QSignalSpy jobChanges(installer.get(), &SilentOutputInstaller::jobChanged);
@@ -150,8 +162,8 @@ TEST_F(SilentOutputBundles, InstallRunsOneJobAndLogsItsEnd) {
     finishJobs();
 
     const auto command = SilentOutputInstaller::installCommand(resource().string(), installed().string());
-    const std::vector<PrivilegedRequest> expected{{PrivilegedRequest::Action::install, command,
-                                                   SilentOutputInstaller::administratorScript(command)}};
+    const std::vector<PrivilegedRequest> expected{
+        {PrivilegedRequest::Action::install, command, SilentOutputInstaller::administratorScript(command)}};
     EXPECT_EQ(privileged.requests(), expected);
     EXPECT_EQ(installer->job(), std::nullopt);
     EXPECT_EQ(installer->lastError(), std::nullopt);
@@ -159,7 +171,8 @@ TEST_F(SilentOutputBundles, InstallRunsOneJobAndLogsItsEnd) {
     EXPECT_EQ(logLines, std::vector<std::string>{"Silent Output installed"});
 }
 
-TEST_F(SilentOutputBundles, AFailureIsKeptAndLoggedUntilTheNextJobStarts) {
+TEST_F(SilentOutputBundles, AFailureIsKeptAndLoggedUntilTheNextJobStarts)
+{
     auto installer = make();
     privileged.setOutcome({std::nullopt, 1, "0:1: execution error: rm: busy (1)"});
     installer->run(Job::removing, installer->removeCommand());
@@ -173,11 +186,13 @@ TEST_F(SilentOutputBundles, AFailureIsKeptAndLoggedUntilTheNextJobStarts) {
     EXPECT_EQ(installer->lastError(), std::nullopt) << "a new job clears the last failure";
     finishJobs();
     EXPECT_EQ(installer->lastError(), "Cancelled.");
-    EXPECT_EQ(logLines, (std::vector<std::string>{"Silent Output removal failed: rm: busy",
-                                                  "Silent Output install failed: Cancelled."}));
+    EXPECT_EQ(logLines,
+              (std::vector<std::string>{"Silent Output removal failed: rm: busy",
+                                        "Silent Output install failed: Cancelled."}));
 }
 
-TEST_F(SilentOutputBundles, WithoutTheDriverNothingStarts) {
+TEST_F(SilentOutputBundles, WithoutTheDriverNothingStarts)
+{
     auto installer = make(false);
     installer->install();
     EXPECT_EQ(installer->lastError(), SilentOutputInstaller::kMissingDriverText);
@@ -186,7 +201,8 @@ TEST_F(SilentOutputBundles, WithoutTheDriverNothingStarts) {
     EXPECT_TRUE(logLines.empty());
 }
 
-TEST_F(SilentOutputBundles, ARunningJobOutlivesItsOwner) {
+TEST_F(SilentOutputBundles, ARunningJobOutlivesItsOwner)
+{
     auto installer = make();
     std::weak_ptr<SilentOutputInstaller> watch = installer;
     installer->run(Job::removing, "true");

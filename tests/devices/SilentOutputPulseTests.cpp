@@ -12,14 +12,18 @@
 namespace orvane {
 namespace {
 
-std::size_t silentOutputModules() {
+std::size_t silentOutputModules()
+{
     const auto listing = test::pactl({"list", "short", "modules"});
-    if (!listing) return 0;
+    if (!listing)
+        return 0;
     return PulseSilentOutputInstaller::modulesOfSink(*listing, std::string(AudioDevice::silentOutputUID)).size();
 }
 
-TEST(SilentOutputOnPulse, InstallingMakesTheDeviceAppearAndRemovingMakesItGo) {
-    if (!test::testPulseAvailable()) GTEST_SKIP() << "no test sound server (ORVANE_TEST_PULSE is unset)";
+TEST(SilentOutputOnPulse, InstallingMakesTheDeviceAppearAndRemovingMakesItGo)
+{
+    if (!test::testPulseAvailable())
+        GTEST_SKIP() << "no test sound server (ORVANE_TEST_PULSE is unset)";
     test::coreApplication();
     auto hw = PulseAudioHardware::connect();
     ASSERT_NE(hw, nullptr);
@@ -34,7 +38,8 @@ TEST(SilentOutputOnPulse, InstallingMakesTheDeviceAppearAndRemovingMakesItGo) {
     QtProcessRunner runner;
     PulseSilentOutputInstaller pulse(runner, std::string(AudioDevice::silentOutputUID), "Orvane Silent Output");
     QtMainExecutor executor;
-    auto installer = SilentOutputInstaller::create(pulse, executor, {folder / "HAL" / "OrvaneSilentOutput.driver", resource});
+    auto installer =
+        SilentOutputInstaller::create(pulse, executor, {folder / "HAL" / "OrvaneSilentOutput.driver", resource});
     SilentOutputRow row(installer, monitor, [] { return false; });
     std::vector<std::string> log;
     row.shown([&](const std::string& line) { log.push_back(line); });
@@ -61,7 +66,8 @@ TEST(SilentOutputOnPulse, InstallingMakesTheDeviceAppearAndRemovingMakesItGo) {
         << installer->lastError().value_or("no error");
     EXPECT_EQ(silentOutputModules(), 0u);
     EXPECT_EQ(installer->lastError(), std::nullopt);
-    EXPECT_EQ(log, (std::vector<std::string>{"Silent Output installed", "Silent Output installed", "Silent Output removed"}));
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"Silent Output installed", "Silent Output installed", "Silent Output removed"}));
     EXPECT_EQ(row.display().buttonTitle, "Install Silent Output…");
 }
 

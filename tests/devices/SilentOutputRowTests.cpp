@@ -21,7 +21,8 @@ const std::string kStale = "Silent Output is from another version of Orvane. Upd
 const std::string kInstalling = "Installing Silent Output… Sound on this Mac stops for a few seconds.";
 const std::string kRemoving = "Removing Silent Output… Sound on this Mac stops for a few seconds.";
 
-TEST(SilentOutputRowDisplay, StatusAndButtonForEachState) {
+TEST(SilentOutputRowDisplay, StatusAndButtonForEachState)
+{
     struct Case {
         const char* what;
         Facts facts;
@@ -32,16 +33,66 @@ TEST(SilentOutputRowDisplay, StatusAndButtonForEachState) {
     };
     // Facts: job, present, onDisk, stale, live, lastError.
     const std::vector<Case> cases{
-        {"nothing installed", {std::nullopt, false, false, false, false, {}}, kWant, "Install Silent Output…", Action::install, true},
-        {"installed and running", {std::nullopt, true, true, false, false, {}}, kInstalled, "Remove Silent Output…", Action::confirmRemoval, true},
-        {"running from elsewhere", {std::nullopt, true, false, false, false, {}}, kInstalled, "Remove Silent Output…", Action::confirmRemoval, true},
-        {"copied in, not loaded", {std::nullopt, false, true, false, false, {}}, kNotRunning, "Install Again…", Action::install, true},
-        {"another build, running", {std::nullopt, true, true, true, false, {}}, kStale, "Update Silent Output…", Action::install, true},
-        {"another build, not loaded", {std::nullopt, false, true, true, false, {}}, kNotRunning, "Update Silent Output…", Action::install, true},
-        {"installing", {Job::installing, false, false, false, false, {}}, kInstalling, "Install Silent Output…", Action::install, false},
-        {"removing", {Job::removing, true, true, false, false, {}}, kRemoving, "Remove Silent Output…", Action::confirmRemoval, false},
-        {"live", {std::nullopt, true, true, false, true, {}}, kInstalled, "Remove Silent Output…", Action::confirmRemoval, false},
-        {"live, nothing installed", {std::nullopt, false, false, false, true, {}}, kWant, "Install Silent Output…", Action::install, false},
+        {"nothing installed",
+         {std::nullopt, false, false, false, false, {}},
+         kWant,
+         "Install Silent Output…",
+         Action::install,
+         true},
+        {"installed and running",
+         {std::nullopt, true, true, false, false, {}},
+         kInstalled,
+         "Remove Silent Output…",
+         Action::confirmRemoval,
+         true},
+        {"running from elsewhere",
+         {std::nullopt, true, false, false, false, {}},
+         kInstalled,
+         "Remove Silent Output…",
+         Action::confirmRemoval,
+         true},
+        {"copied in, not loaded",
+         {std::nullopt, false, true, false, false, {}},
+         kNotRunning,
+         "Install Again…",
+         Action::install,
+         true},
+        {"another build, running",
+         {std::nullopt, true, true, true, false, {}},
+         kStale,
+         "Update Silent Output…",
+         Action::install,
+         true},
+        {"another build, not loaded",
+         {std::nullopt, false, true, true, false, {}},
+         kNotRunning,
+         "Update Silent Output…",
+         Action::install,
+         true},
+        {"installing",
+         {Job::installing, false, false, false, false, {}},
+         kInstalling,
+         "Install Silent Output…",
+         Action::install,
+         false},
+        {"removing",
+         {Job::removing, true, true, false, false, {}},
+         kRemoving,
+         "Remove Silent Output…",
+         Action::confirmRemoval,
+         false},
+        {"live",
+         {std::nullopt, true, true, false, true, {}},
+         kInstalled,
+         "Remove Silent Output…",
+         Action::confirmRemoval,
+         false},
+        {"live, nothing installed",
+         {std::nullopt, false, false, false, true, {}},
+         kWant,
+         "Install Silent Output…",
+         Action::install,
+         false},
     };
     for (const auto& c : cases) {
         const auto d = SilentOutputRow::display(c.facts);
@@ -64,17 +115,20 @@ protected:
     bool live = false;
     std::vector<std::string> operatorLog;
 
-    std::unique_ptr<SilentOutputRow> makeRow(bool withResource = true) {
+    std::unique_ptr<SilentOutputRow> makeRow(bool withResource = true)
+    {
         auto row = std::make_unique<SilentOutputRow>(make(withResource), monitor, [this] { return live; });
         row->shown([this](const std::string& line) { operatorLog.push_back("app: " + line); });
         return row;
     }
-    AudioObjectID plugSilentOutput() {
+    AudioObjectID plugSilentOutput()
+    {
         return hw.plug(test::simDevice(std::string(AudioDevice::silentOutputUID), "Orvane Silent Output", 2));
     }
 };
 
-TEST_F(SilentOutputRowTest, FollowsTheMonitorTheDiskAndTheJob) {
+TEST_F(SilentOutputRowTest, FollowsTheMonitorTheDiskAndTheJob)
+{
     writeInfoPlist(resource(), test::infoPlist("2"));
     auto row = makeRow();
     QSignalSpy changes(row.get(), &SilentOutputRow::changed);
@@ -96,7 +150,8 @@ TEST_F(SilentOutputRowTest, FollowsTheMonitorTheDiskAndTheJob) {
     EXPECT_GE(changes.count(), 3) << "job start, job end and the device list";
 }
 
-TEST_F(SilentOutputRowTest, RemovalAsksFirstAndRefusesWhileLive) {
+TEST_F(SilentOutputRowTest, RemovalAsksFirstAndRefusesWhileLive)
+{
     writeInfoPlist(installed(), test::infoPlist("2"));
     writeInfoPlist(resource(), test::infoPlist("2"));
     plugSilentOutput();
@@ -129,7 +184,8 @@ TEST_F(SilentOutputRowTest, RemovalAsksFirstAndRefusesWhileLive) {
     EXPECT_EQ(privileged.requests()[0].command, row->installer()->removeCommand());
 }
 
-TEST_F(SilentOutputRowTest, ShowsTheLastFailureAndTheLatestLogDestination) {
+TEST_F(SilentOutputRowTest, ShowsTheLastFailureAndTheLatestLogDestination)
+{
     auto bare = makeRow(false);
     bare->pressButton();
     EXPECT_EQ(bare->display().error, SilentOutputInstaller::kMissingDriverText);

@@ -11,17 +11,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string text(const fs::path& file) {
+std::string text(const fs::path& file)
+{
     std::ifstream in(file);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void put(const fs::path& file, const std::string& bytes) {
+void put(const fs::path& file, const std::string& bytes)
+{
     fs::create_directories(file.parent_path());
     std::ofstream(file) << bytes;
 }
 
-TEST(SystemStateSnapshot, WritesTheTwelveKeysInOrderLeavingOutAbsentOptionals) {
+TEST(SystemStateSnapshot, WritesTheTwelveKeysInOrderLeavingOutAbsentOptionals)
+{
     SystemStateSnapshot fresh;
     fresh.armedAt = fromReferenceSeconds(0);
     fresh.paDeviceUID = "pa";
@@ -47,16 +50,20 @@ TEST(SystemStateSnapshot, WritesTheTwelveKeysInOrderLeavingOutAbsentOptionals) {
     EXPECT_EQ(SystemStateSnapshot::decode(full.encoded().value()).value(), full);
 }
 
-TEST(SystemStateSnapshot, ReadsOlderFilesAndRefusesWrongTypes) {
+TEST(SystemStateSnapshot, ReadsOlderFilesAndRefusesWrongTypes)
+{
     const auto minimal = SystemStateSnapshot::decode(R"({"armedAt":700000000,"paDeviceUID":"pa","extra":[1]})");
     ASSERT_TRUE(minimal);
     EXPECT_EQ(std::chrono::system_clock::to_time_t(minimal->armedAt), 1678307200); // 2023-03-08 20:26:40 UTC
     EXPECT_FALSE(minimal->changedDefaultOutput || minimal->changedSystemOutput || minimal->focusShortcutRan);
-    EXPECT_TRUE(minimal->mutedDeviceUIDs.empty() && minimal->previousVolumes.empty() && minimal->hoggedMemberUIDs.empty());
+    EXPECT_TRUE(minimal->mutedDeviceUIDs.empty() && minimal->previousVolumes.empty() &&
+                minimal->hoggedMemberUIDs.empty());
     EXPECT_FALSE(minimal->hoggedDeviceUID);
-    EXPECT_EQ(std::chrono::system_clock::to_time_t(SystemStateSnapshot::decode(R"({"armedAt":0,"paDeviceUID":""})")->armedAt),
-              978307200); // 2001-01-01 00:00:00 UTC
-    EXPECT_FALSE(SystemStateSnapshot::decode(R"({"armedAt":0,"paDeviceUID":"pa","hoggedDeviceUID":null})")->hoggedDeviceUID);
+    EXPECT_EQ(
+        std::chrono::system_clock::to_time_t(SystemStateSnapshot::decode(R"({"armedAt":0,"paDeviceUID":""})")->armedAt),
+        978307200); // 2001-01-01 00:00:00 UTC
+    EXPECT_FALSE(
+        SystemStateSnapshot::decode(R"({"armedAt":0,"paDeviceUID":"pa","hoggedDeviceUID":null})")->hoggedDeviceUID);
 
     for (const char* bad : {
              R"({"armedAt":"2023-03-08T20:26:40Z","paDeviceUID":"pa"})",
@@ -74,7 +81,8 @@ TEST(SystemStateSnapshot, ReadsOlderFilesAndRefusesWrongTypes) {
         EXPECT_FALSE(SystemStateSnapshot::decode(bad)) << bad;
 }
 
-TEST(SnapshotStore, LivesInTheLibraryFolderAndTakesOverAnOlderFileOnlyWhenAlone) {
+TEST(SnapshotStore, LivesInTheLibraryFolderAndTakesOverAnOlderFileOnlyWhenAlone)
+{
     struct Case {
         const char* name;
         bool older;
@@ -90,8 +98,10 @@ TEST(SnapshotStore, LivesInTheLibraryFolderAndTakesOverAnOlderFileOnlyWhenAlone)
         QTemporaryDir dir;
         const fs::path support = dir.path().toStdString();
         const fs::path olderFile = support / k.displayName / "system-state.json";
-        if (k.older) put(olderFile, "older");
-        if (k.current) put(support / "Orvane" / "system-state.json", "current");
+        if (k.older)
+            put(olderFile, "older");
+        if (k.current)
+            put(support / "Orvane" / "system-state.json", "current");
         const auto store = SnapshotStore::init(support, k.displayName);
         EXPECT_EQ(store.url, support / "Orvane" / "system-state.json");
         EXPECT_TRUE(fs::is_directory(support / "Orvane"));
@@ -102,7 +112,8 @@ TEST(SnapshotStore, LivesInTheLibraryFolderAndTakesOverAnOlderFileOnlyWhenAlone)
     }
 }
 
-TEST(SnapshotStore, WritesReadsDeletesAndSetsAside) {
+TEST(SnapshotStore, WritesReadsDeletesAndSetsAside)
+{
     QTemporaryDir dir;
     const auto store = SnapshotStore::init(dir.path().toStdString());
     EXPECT_EQ(store.read().kind, SnapshotStore::Contents::Kind::missing);

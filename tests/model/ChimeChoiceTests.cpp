@@ -7,7 +7,8 @@
 
 using namespace orvane;
 
-TEST(BuiltInChime, WordsNamesAndEmergencyTones) {
+TEST(BuiltInChime, WordsNamesAndEmergencyTones)
+{
     struct Row {
         BuiltInChime chime;
         const char* raw;
@@ -38,7 +39,8 @@ TEST(BuiltInChime, WordsNamesAndEmergencyTones) {
         EXPECT_FALSE(builtInChimeFromRaw(bad).has_value()) << bad;
 }
 
-TEST(ChimeChoice, ParsesChimeStrings) {
+TEST(ChimeChoice, ParsesChimeStrings)
+{
     struct Row {
         std::string text;
         ChimeChoice parsed;
@@ -73,7 +75,8 @@ TEST(ChimeChoice, ParsesChimeStrings) {
     }
 }
 
-TEST(ChimeChoice, CustomDisplayNamesAndEquality) {
+TEST(ChimeChoice, CustomDisplayNamesAndEquality)
+{
     const std::pair<const char*, const char*> names[] = {
         {"Chimes/Door bell.caf", "Your chime: Door bell"},
         {"Chimes/a.b.caf", "Your chime: a.b"},
@@ -92,8 +95,8 @@ TEST(ChimeChoice, CustomDisplayNamesAndEquality) {
 
     // Hashing follows equality: the same choice twice is one entry, letter case tells paths apart.
     std::unordered_set<ChimeChoice> set;
-    for (const char* text : {"builtin:twoTone", "builtin:twoTone", "none", "", "custom:a.caf", "custom:A.caf",
-                             "custom:builtin:twoTone"})
+    for (const char* text :
+         {"builtin:twoTone", "builtin:twoTone", "none", "", "custom:a.caf", "custom:A.caf", "custom:builtin:twoTone"})
         set.insert(ChimeChoice::parse(text));
     EXPECT_EQ(set.size(), 5u);
 }

@@ -8,7 +8,7 @@
 namespace orvane {
 namespace {
 
-class DeletionImpactTest : public testing::LibraryFixture {};
+class DeletionImpactTest : public testing::LibraryFixture { };
 
 TEST_F(DeletionImpactTest, CountsWhatTheDeleteAlsoTakes)
 {
@@ -65,7 +65,8 @@ TEST(DeletionImpactSummary, OneSentenceInTheLocalesListForm)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.impact.summary("en_US"), c.summary);
-    EXPECT_EQ((DeletionImpact{1, {2, 3}, {}}).summary("de"), "This also removes 1 schedule und Quick Board buttons 2 und 3.");
+    EXPECT_EQ((DeletionImpact{1, {2, 3}, {}}).summary("de"),
+              "This also removes 1 schedule und Quick Board buttons 2 und 3.");
 }
 
 } // namespace

@@ -6,15 +6,15 @@
 #include "Orvane/model/entities/Announcement.h"
 #include "Orvane/model/entities/Cue.h"
 #include "Orvane/model/entities/DerivedProperties.h"
-#include "Orvane/model/values/GenerationRecipe.h"
 #include "Orvane/model/entities/OutputProfile.h"
 #include "Orvane/model/entities/PlaySequence.h"
-#include "Orvane/model/sound/ProcessingChain.h"
-#include "Orvane/model/schedule/Recurrence.h"
-#include "Orvane/model/values/SequenceStep.h"
-#include "Orvane/model/store/StoreConnection.h"
 #include "Orvane/model/entities/ZoneOutput.h"
+#include "Orvane/model/schedule/Recurrence.h"
+#include "Orvane/model/sound/ProcessingChain.h"
 #include "Orvane/model/sound/ZoneSound.h"
+#include "Orvane/model/store/StoreConnection.h"
+#include "Orvane/model/values/GenerationRecipe.h"
+#include "Orvane/model/values/SequenceStep.h"
 
 #include <cmath>
 #include <cstring>
@@ -115,7 +115,7 @@ TEST(DerivedProperties, WaveformSamplesAndHotTest)
     std::vector<float> values(256);
     for (std::size_t i = 0; i < values.size(); ++i)
         values[i] = float(i) / 255.0f;
-    QByteArray bytes(reinterpret_cast<const char*>(values.data()), qsizetype(values.size() * 4));  // little-endian host
+    QByteArray bytes(reinterpret_cast<const char*>(values.data()), qsizetype(values.size() * 4)); // little-endian host
     struct Case {
         qsizetype length;
         std::size_t samples;
@@ -133,8 +133,8 @@ TEST(DerivedProperties, WaveformSamplesAndHotTest)
         double loudness, peak;
         bool hot;
     };
-    for (const auto& h : std::vector<Hot>{{-14.0, -0.5, false}, {-13.9, -3.0, true}, {-20.0, -0.4, true}, {kNaN, -1.0, false},
-                                          {kNaN, -0.1, true}}) {
+    for (const auto& h : std::vector<Hot>{
+             {-14.0, -0.5, false}, {-13.9, -3.0, true}, {-20.0, -0.4, true}, {kNaN, -1.0, false}, {kNaN, -0.1, true}}) {
         a.loudnessLUFS = h.loudness;
         a.peakDBFS = h.peak;
         EXPECT_EQ(isHot(a), h.hot) << h.loudness << " " << h.peak;
@@ -165,14 +165,16 @@ TEST(DerivedProperties, WritesOnLiveObjectsAreObserved)
     OutputProfile p;
     p.processingData = "old";
     const auto profile = context.insert(p);
-    const auto cue = context.insert(Cue{QUuid::createUuid(), QUuid::createUuid(), true, std::nullopt, "rule", std::nullopt, {}});
+    const auto cue =
+        context.insert(Cue{QUuid::createUuid(), QUuid::createUuid(), true, std::nullopt, "rule", std::nullopt, {}});
     std::vector<std::string> heard;
-    context.addObserver([&](const ObjectChange& c) { heard.insert(heard.end(), c.attributes.begin(), c.attributes.end()); });
+    context.addObserver(
+        [&](const ObjectChange& c) { heard.insert(heard.end(), c.attributes.begin(), c.attributes.end()); });
 
     ProcessingChain broken = ProcessingChain::flat();
     broken.masterGainDB = kNaN;
-    setProcessing(context, profile, broken);  // bytes kept, write still seen
-    setRecurrence(context, cue, std::nullopt);  // nothing happens
+    setProcessing(context, profile, broken);   // bytes kept, write still seen
+    setRecurrence(context, cue, std::nullopt); // nothing happens
     EXPECT_EQ(profile->processingData, QByteArray("old"));
     EXPECT_EQ(heard, std::vector<std::string>{"processingData"});
 }

@@ -14,11 +14,15 @@ namespace {
 
 constexpr double kProbe[] = {0, 20, 63, 100, 440, 1000, 3000, 8000, 15000, 22000};
 
-double response(const Band& band, double f, double global = 0) { return eqResponseDB({band}, global, false, f); }
+double response(const Band& band, double f, double global = 0)
+{
+    return eqResponseDB({band}, global, false, f);
+}
 
 } // namespace
 
-TEST(EqResponse, BandShapes) {
+TEST(EqResponse, BandShapes)
+{
     struct Row {
         const char* what;
         Band band;
@@ -47,7 +51,8 @@ TEST(EqResponse, BandShapes) {
     EXPECT_NEAR(response(rows[0].band, 1000, 2.5), 8.5, 1e-9);
 }
 
-TEST(EqResponse, ParametersAreLimited) {
+TEST(EqResponse, ParametersAreLimited)
+{
     struct Row {
         const char* what;
         Band band;
@@ -57,9 +62,15 @@ TEST(EqResponse, ParametersAreLimited) {
         {"frequency floor", {1, Kind::parametric, 5, 6, 1, false}, {1, Kind::parametric, 10, 6, 1, false}},
         {"frequency ceiling", {1, Kind::highShelf, 24000, 6, 1, false}, {1, Kind::highShelf, 23900, 6, 1, false}},
         {"q 0 is five octaves", {1, Kind::parametric, 1000, 6, 0, false}, {1, Kind::parametric, 1000, 6, 0.2, false}},
-        {"q 0.1 is five octaves", {1, Kind::parametric, 1000, 6, 0.1, false}, {1, Kind::parametric, 1000, 6, 0.2, false}},
-        {"q 100 is 0.05 octaves", {1, Kind::parametric, 1000, 6, 100, false}, {1, Kind::parametric, 1000, 6, 20, false}},
-        {"negative q is 0.05 octaves", {1, Kind::parametric, 1000, 6, -2, false}, {1, Kind::parametric, 1000, 6, 20, false}},
+        {"q 0.1 is five octaves",
+         {1, Kind::parametric, 1000, 6, 0.1, false},
+         {1, Kind::parametric, 1000, 6, 0.2, false}},
+        {"q 100 is 0.05 octaves",
+         {1, Kind::parametric, 1000, 6, 100, false},
+         {1, Kind::parametric, 1000, 6, 20, false}},
+        {"negative q is 0.05 octaves",
+         {1, Kind::parametric, 1000, 6, -2, false},
+         {1, Kind::parametric, 1000, 6, 20, false}},
         {"pass q floor", {0, Kind::highPass, 500, 0, 0.05, false}, {0, Kind::highPass, 500, 0, 0.1, false}},
         {"shelves ignore q", {0, Kind::lowShelf, 500, 4, 3, false}, {0, Kind::lowShelf, 500, 4, 0.3, false}},
         {"passes ignore gain", {0, Kind::lowPass, 500, 9, 1, false}, {0, Kind::lowPass, 500, 0, 1, false}},
@@ -73,7 +84,8 @@ TEST(EqResponse, ParametersAreLimited) {
               response({1, Kind::parametric, 1000, 6, 2, false}, 2000));
 }
 
-TEST(EqResponse, BypassAndFloor) {
+TEST(EqResponse, BypassAndFloor)
+{
     const Band peak{1, Kind::parametric, 1000, 6, 1, false};
     Band bypassed = peak;
     bypassed.bypass = true;
@@ -87,7 +99,8 @@ TEST(EqResponse, BypassAndFloor) {
     EXPECT_NEAR(eqResponseDB({peak, shelf}, 1, false, 700), 1 + response(peak, 700) + response(shelf, 700), 1e-12);
 }
 
-TEST(EqResponse, CoefficientsAreNotNormalised) {
+TEST(EqResponse, CoefficientsAreNotNormalised)
+{
     // A parametric band at 0 dB is the identity filter with a0 = 1 + alpha.
     const auto k = biquad::coefficients(biquad::FilterKind::parametric, 12000, 0, 1);
     EXPECT_DOUBLE_EQ(k.b0, k.a0);

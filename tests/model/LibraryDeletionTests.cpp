@@ -3,9 +3,9 @@
 
 #include "LibraryFixture.h"
 
-#include "Orvane/model/values/ChimeChoice.h"
 #include "Orvane/model/entities/DerivedProperties.h"
 #include "Orvane/model/store/LibraryDeletion.h"
+#include "Orvane/model/values/ChimeChoice.h"
 
 namespace orvane {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::bytesOf;
 
-class LibraryDeletionTest : public testing::LibraryFixture {};
+class LibraryDeletionTest : public testing::LibraryFixture { };
 
 std::vector<QUuid> announcementsOf(const PlaySequence& s)
 {
@@ -31,7 +31,8 @@ TEST_F(LibraryDeletionTest, DeleteUndoAndRedoRestoreTheShowExactly)
     auto mixed = addSequence("Mixed", {step(doors->id, 1), step(bar->id, 2), step(doors->id, 3), step(finale->id, 4)});
     auto only = addSequence("Only doors", {step(doors->id)}, 7);
     auto doomed = addSequence("Third", {step(doors->id), step(bar->id)}, 9);
-    auto broken = addRawSequence("Broken", "[{\"announcementID\":\"" + QByteArray(json::uuidText(doors->id).c_str()) + "\"}");
+    auto broken =
+        addRawSequence("Broken", "[{\"announcementID\":\"" + QByteArray(json::uuidText(doors->id).c_str()) + "\"}");
     auto doorsCue = addCue(doors->id, false);
     auto doomedCue = addCue(doomed->id);
     auto onlyCue = addCue(only->id);
@@ -63,8 +64,10 @@ TEST_F(LibraryDeletionTest, DeleteUndoAndRedoRestoreTheShowExactly)
     const std::string trash = record.parked[0].second.substr(0, record.parked[0].second.rfind('/'));
     EXPECT_EQ(trashFolders(), std::vector<std::string>{trash.substr(6)});
     EXPECT_EQ(trash.size(), 6u + 36u);
-    EXPECT_EQ(record.parked[0], std::make_pair(doors->sourceFile, trash + "/Originals_" + json::uuidText(doors->id) + ".wav"));
-    EXPECT_EQ(record.parked[1], std::make_pair(doors->cacheFile, trash + "/Cache_" + json::uuidText(doors->id) + ".caf"));
+    EXPECT_EQ(record.parked[0],
+              std::make_pair(doors->sourceFile, trash + "/Originals_" + json::uuidText(doors->id) + ".wav"));
+    EXPECT_EQ(record.parked[1],
+              std::make_pair(doors->cacheFile, trash + "/Cache_" + json::uuidText(doors->id) + ".caf"));
     EXPECT_FALSE(fs::exists(audio() / doors->sourceFile));
     EXPECT_EQ(bytesOf(audio() / record.parked[0].second), "source Doors open");
     EXPECT_EQ(bytesOf(audio() / record.parked[1].second), "cache Doors open");
@@ -104,12 +107,13 @@ TEST_F(LibraryDeletionTest, DeleteUndoAndRedoRestoreTheShowExactly)
     EXPECT_EQ(announcementsOf(*store->sequenceWithID(mixed->id)),
               (std::vector<QUuid>{doors->id, bar->id, doors->id, finale->id}));
 
-    EXPECT_EQ(events(), (std::vector<std::string>{
-                            "Deleted 2 from the Library | Doors open, Third | ok | Operator",
-                            "Undid a delete in the Library | Doors open, Third | ok | Operator",
-                            "Deleted 2 from the Library | Doors open, Third | ok | Operator",
-                            "Undid a delete in the Library | Doors open, Third | ok | Operator",
-                        }));
+    EXPECT_EQ(events(),
+              (std::vector<std::string>{
+                  "Deleted 2 from the Library | Doors open, Third | ok | Operator",
+                  "Undid a delete in the Library | Doors open, Third | ok | Operator",
+                  "Deleted 2 from the Library | Doors open, Third | ok | Operator",
+                  "Undid a delete in the Library | Doors open, Third | ok | Operator",
+              }));
 }
 
 TEST_F(LibraryDeletionTest, DeletesWithLittleOrNothingToDo)
@@ -135,7 +139,7 @@ TEST_F(LibraryDeletionTest, DeletesWithLittleOrNothingToDo)
         const auto folders = trashFolders().size();
         clock.advance(std::chrono::seconds(1));
         auto record = store->deleteItems(c.announcements, c.sequences);
-        EXPECT_EQ(trashFolders().size(), folders + 1);  // every delete makes its folder
+        EXPECT_EQ(trashFolders().size(), folders + 1); // every delete makes its folder
         EXPECT_EQ(record.parked.size(), c.parked);
         EXPECT_EQ(events().back(), c.event + " | ok | Operator");
         if (c.parked == 1) {
@@ -165,7 +169,7 @@ TEST_F(LibraryDeletionTest, UndoGivesTheSlotBackEvenWhenAnotherItemTookIt)
 // inside it, are never moved, copied or written over.
 TEST_F(LibraryDeletionTest, PathsOutsideTheLibraryAreNeverTouched)
 {
-    const fs::path outside = folder.path() / "outside.wav";   // base()/Audio/../../outside.wav
+    const fs::path outside = folder.path() / "outside.wav"; // base()/Audio/../../outside.wav
     ASSERT_TRUE(writeFileAtomically(outside, "precious"));
     const fs::path linkTarget = folder.path() / "linked.wav";
     ASSERT_TRUE(writeFileAtomically(linkTarget, "linked"));
@@ -224,7 +228,7 @@ TEST_F(LibraryDeletionTest, PathsOutsideTheLibraryAreNeverTouched)
     std::size_t files = 0;
     for (const auto& e : fs::recursive_directory_iterator(audio()))
         files += !e.is_symlink() && e.is_regular_file() ? 1 : 0;
-    EXPECT_EQ(files, 2u);  // parked.wav and here.wav; nothing was copied in
+    EXPECT_EQ(files, 2u); // parked.wav and here.wav; nothing was copied in
 }
 
 TEST_F(LibraryDeletionTest, AudioAndChimeFilesResolveOnlyToRegularFilesInsideTheAudioFolder)
@@ -235,8 +239,8 @@ TEST_F(LibraryDeletionTest, AudioAndChimeFilesResolveOnlyToRegularFilesInsideThe
         bool found;
     };
     const std::vector<Case> cases{
-        {"Chimes/ding.wav", true}, {"Chimes/./ding.wav", true}, {"", false},
-        {"Chimes", false},         {"Chimes/none.wav", false},  {"../Orvane.store", false},
+        {"Chimes/ding.wav", true}, {"Chimes/./ding.wav", true},          {"", false},
+        {"Chimes", false},         {"Chimes/none.wav", false},           {"../Orvane.store", false},
         {"/etc/passwd", false},    {"Chimes/../Chimes/ding.wav", false},
     };
     for (const auto& c : cases) {

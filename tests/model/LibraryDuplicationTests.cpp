@@ -12,7 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::bytesOf;
 
-class LibraryDuplicationTest : public testing::LibraryFixture {};
+class LibraryDuplicationTest : public testing::LibraryFixture { };
 
 TEST_F(LibraryDuplicationTest, CopiesTakeTheFirstTitleNoItemHas)
 {
@@ -25,7 +25,7 @@ TEST_F(LibraryDuplicationTest, CopiesTakeTheFirstTitleNoItemHas)
     EXPECT_EQ(store->copyTitle("Doors open copy"), "Doors open copy copy");
 
     // A freed title is taken again; a sequence's title counts like an announcement's.
-    store->deleteItems({store->allAnnouncements()[1]->id}, {});  // "Doors open copy"
+    store->deleteItems({store->allAnnouncements()[1]->id}, {}); // "Doors open copy"
     EXPECT_EQ(store->copyTitle("Doors open"), "Doors open copy");
     auto seq = addSequence("Doors open copy", {});
     EXPECT_EQ(store->copyTitle("Doors open"), "Doors open copy 4");
@@ -59,7 +59,7 @@ TEST_F(LibraryDuplicationTest, AnAnnouncementCopyOwnsItsFilesAndStartsFresh)
     EXPECT_FALSE(copy.quickBoardSlot);
     EXPECT_TRUE(store->cuesForAnnouncement(copy.id).empty());
 
-    Announcement expected = before;  // everything else is the original's, bytes and words alike
+    Announcement expected = before; // everything else is the original's, bytes and words alike
     expected.id = copy.id;
     expected.title = "Doors open copy";
     expected.sourceFile = copy.sourceFile;
@@ -93,7 +93,8 @@ TEST_F(LibraryDuplicationTest, FileCopiesNameTheCopyAndFailWithoutASource)
     ASSERT_TRUE(fs::remove(audio() / noSource->sourceFile));
     ASSERT_TRUE(fs::remove(audio() / noCache->cacheFile));
     ASSERT_TRUE(store->save());
-    const auto filesBefore = std::distance(fs::recursive_directory_iterator(audio()), fs::recursive_directory_iterator());
+    const auto filesBefore =
+        std::distance(fs::recursive_directory_iterator(audio()), fs::recursive_directory_iterator());
     for (const auto& item : {noSource, noCache}) {
         auto failed = store->duplicateAnnouncement(*item);
         ASSERT_FALSE(failed);
@@ -101,7 +102,8 @@ TEST_F(LibraryDuplicationTest, FileCopiesNameTheCopyAndFailWithoutASource)
     }
     EXPECT_EQ(store->allAnnouncements().size(), 2u);
     EXPECT_FALSE(store->context().hasChanges());
-    EXPECT_EQ(std::distance(fs::recursive_directory_iterator(audio()), fs::recursive_directory_iterator()), filesBefore);
+    EXPECT_EQ(std::distance(fs::recursive_directory_iterator(audio()), fs::recursive_directory_iterator()),
+              filesBefore);
 }
 
 TEST_F(LibraryDuplicationTest, ASequenceCopyHasTheSameStepsUnderNewIds)

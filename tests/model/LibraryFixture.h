@@ -7,9 +7,9 @@
 #include "Orvane/base/Clock.h"
 #include "Orvane/base/FileIO.h"
 #include "Orvane/base/Json.h"
+#include "Orvane/model/entities/SystemEvent.h"
 #include "Orvane/model/store/LibraryStore.h"
 #include "Orvane/model/values/SequenceStep.h"
-#include "Orvane/model/entities/SystemEvent.h"
 
 #include <algorithm>
 #include <chrono>
@@ -75,8 +75,8 @@ protected:
     Live<PlaySequence> addSequence(std::string title, const std::vector<SequenceStep>& steps,
                                    std::optional<std::int64_t> slot = std::nullopt)
     {
-        return store->context().insert(PlaySequence::make(QUuid::createUuid(), std::move(title), "n", "builtin:bell",
-                                                          steps, slot, clock.now()));
+        return store->context().insert(
+            PlaySequence::make(QUuid::createUuid(), std::move(title), "n", "builtin:bell", steps, slot, clock.now()));
     }
     Live<PlaySequence> addRawSequence(std::string title, QByteArray stepsData)
     {

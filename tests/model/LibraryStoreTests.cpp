@@ -6,8 +6,8 @@
 
 #include "Orvane/base/Defaults.h"
 #include "Orvane/model/entities/DerivedProperties.h"
-#include "Orvane/model/store/LibraryStore.h"
 #include "Orvane/model/entities/PlaybackEvent.h"
+#include "Orvane/model/store/LibraryStore.h"
 #include "Orvane/model/values/SequenceStep.h"
 
 #include <QDateTime>
@@ -21,7 +21,7 @@ using testing::RawDatabase;
 using testing::TempFolder;
 using namespace std::chrono;
 
-const TimePoint kNow = TimePoint(seconds(1765800000));  // mid December 2025
+const TimePoint kNow = TimePoint(seconds(1765800000)); // mid December 2025
 
 class LibraryTest : public ::testing::Test {
 protected:
@@ -61,7 +61,8 @@ protected:
     }
     Live<Cue> addCue(const QUuid& target, TimePoint created)
     {
-        return store->context().insert(Cue{QUuid::createUuid(), target, true, std::nullopt, QByteArray("x"), std::nullopt, created});
+        return store->context().insert(
+            Cue{QUuid::createUuid(), target, true, std::nullopt, QByteArray("x"), std::nullopt, created});
     }
 
     TempFolder folder;
@@ -136,16 +137,16 @@ TEST_F(LibraryTest, CurrentProfileFallbacks)
     copy.isCurrent = true;
     context.modify(first, [](OutputProfile& p) { p.isCurrent = false; });
     auto second = context.insert(copy);
-    EXPECT_EQ(store->currentProfile(), second);  // the current one, though not first
+    EXPECT_EQ(store->currentProfile(), second); // the current one, though not first
 
     context.modify(second, [](OutputProfile& p) { p.isCurrent = false; });
-    EXPECT_EQ(store->currentProfile(), first);   // none current: the first, left not current
+    EXPECT_EQ(store->currentProfile(), first); // none current: the first, left not current
     EXPECT_FALSE(first->isCurrent);
 
     context.remove(first);
     context.remove(second);
     ASSERT_TRUE(store->save());
-    EXPECT_EQ(store->currentProfile(), first);   // nothing stored: the last answer
+    EXPECT_EQ(store->currentProfile(), first); // nothing stored: the last answer
 }
 
 TEST_F(LibraryTest, CurrentProfileSeedsWhenNothingWasReturnedBefore)
@@ -153,7 +154,7 @@ TEST_F(LibraryTest, CurrentProfileSeedsWhenNothingWasReturnedBefore)
     for (const auto& p : profiles())
         store->context().remove(p);
     ASSERT_TRUE(store->save());
-    reopen();  // lastProfile starts empty; the reopened store was seeded again
+    reopen(); // lastProfile starts empty; the reopened store was seeded again
     for (const auto& p : profiles())
         store->context().remove(p);
     ASSERT_TRUE(store->save());
@@ -176,7 +177,7 @@ TEST_F(LibraryTest, CurrentProfileIsADetachedFlatProfileWhenProfilesCannotBeRead
     EXPECT_FALSE(store->context().contains(p.get()));
     EXPECT_TRUE(log.contains("Orvane profile fetch failed: "));
     store->context().modify(p, [](OutputProfile& x) { x.preRollGapMS = 1; });
-    EXPECT_EQ(store->currentProfile(), p);  // the same detached profile while fetching fails
+    EXPECT_EQ(store->currentProfile(), p); // the same detached profile while fetching fails
 }
 
 TEST_F(LibraryTest, FetchOrderAndLookups)
@@ -227,7 +228,8 @@ TEST_F(LibraryTest, LogSystemEventWritesOneRowAndSavesAtOnce)
     EXPECT_FALSE(store->context().hasChanges());
     RawDatabase raw(base() / "Orvane.store");
     QSqlQuery q(raw.db());
-    ASSERT_TRUE(q.exec(QStringLiteral("SELECT \"id\", \"title\", \"outcomeRaw\", \"source\", \"detail\" FROM \"SystemEvent\"")));
+    ASSERT_TRUE(q.exec(
+        QStringLiteral("SELECT \"id\", \"title\", \"outcomeRaw\", \"source\", \"detail\" FROM \"SystemEvent\"")));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString().toStdString(), json::uuidText(row->id));
     EXPECT_EQ(q.value(1).toString(), QStringLiteral("Launched"));
@@ -244,7 +246,8 @@ TEST_F(LibraryTest, FailedSaveIsLoggedReportedAndKeptForTheNextSave)
     std::vector<std::string> reported;
     store->setSaveFailureHandler([&](const std::string& e) { reported.push_back(e); });
     RawDatabase raw(base() / "Orvane.store");
-    raw.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON \"SystemEvent\" BEGIN SELECT RAISE(ABORT, 'disk says no'); END"));
+    raw.exec(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE INSERT ON \"SystemEvent\" BEGIN SELECT RAISE(ABORT, 'disk says no'); END"));
 
     const auto a = addAnnouncement("Pending");
     const auto row = store->logSystemEvent("Go Live", SystemEventOutcome::ok, "Operator", "");
@@ -265,7 +268,8 @@ TEST_F(LibraryTest, FailedSaveIsLoggedReportedAndKeptForTheNextSave)
 TEST_F(LibraryTest, PruningRemovesEventRowsOlderThanTheRetention)
 {
     auto daysAgo = [](int days) {
-        const auto local = QDateTime::fromMSecsSinceEpoch(duration_cast<milliseconds>(kNow.time_since_epoch()).count()).addDays(-days);
+        const auto local =
+            QDateTime::fromMSecsSinceEpoch(duration_cast<milliseconds>(kNow.time_since_epoch()).count()).addDays(-days);
         return TimePoint(milliseconds(local.toMSecsSinceEpoch()));
     };
     auto& context = store->context();
@@ -307,7 +311,7 @@ TEST_F(LibraryTest, AudioFilesAndTrash)
     EXPECT_FALSE(store->audioFileExists((base() / "Orvane.store").string()));
     store->emptyTrash();
     EXPECT_FALSE(fs::exists(base() / "Audio" / "Trash"));
-    store->emptyTrash();  // nothing there: ignored
+    store->emptyTrash(); // nothing there: ignored
 }
 
 TEST_F(LibraryTest, ZoneTargetsAreSetReplacedAndRemoved)
@@ -327,7 +331,8 @@ TEST_F(LibraryTest, ZoneTargetsAreSetReplacedAndRemoved)
     const QUuid profile = store->currentProfile()->id;
     store->context().insert(ZoneOutput{QUuid::createUuid(), profile, "B", "u", "U", {}, 2, std::nullopt});
     store->context().insert(ZoneOutput{QUuid::createUuid(), profile, "A", "u", "U", {0}, 1, std::nullopt});
-    store->context().insert(ZoneOutput{QUuid::createUuid(), QUuid::createUuid(), "Other", "u", "U", {}, 0, std::nullopt});
+    store->context().insert(
+        ZoneOutput{QUuid::createUuid(), QUuid::createUuid(), "Other", "u", "U", {}, 0, std::nullopt});
     const auto zones = store->zoneOutputs(profile);
     ASSERT_EQ(zones.size(), 2u);
     EXPECT_EQ(zones[0]->name, "A");
@@ -404,7 +409,7 @@ TEST(FormerLibrary, AFailedRenameIsUndoneNeverOpenedOverAndRetriedLater)
     EXPECT_FALSE(r.moved);
     EXPECT_TRUE(log.contains("Orvane: couldn't move the old Ludmere library: "));
     EXPECT_TRUE(fs::exists(f.library() / "Ludmere.store"));
-    EXPECT_TRUE(fs::exists(f.library() / "Ludmere.store-wal"));  // the rename before was undone
+    EXPECT_TRUE(fs::exists(f.library() / "Ludmere.store-wal")); // the rename before was undone
     EXPECT_FALSE(fs::exists(f.library() / "Orvane.store-wal"));
     EXPECT_FALSE(fs::exists(f.library() / "Orvane.store"));
 
@@ -468,7 +473,7 @@ TEST_F(LibraryTest, OlderZoneRowsMoveIntoZoneOutputsKeepingTheirIds)
         int channelGroups;
         int boxes;
         bool alreadyHasZones;
-        std::vector<std::string> expected;  // "name@device" of the profile's zones, in order
+        std::vector<std::string> expected; // "name@device" of the profile's zones, in order
     };
     const std::vector<Case> cases{
         {"three channel groups", 3, 0, false, {"Group 0@pa", "Group 1@pa", "Group 2@pa"}},
@@ -490,13 +495,14 @@ TEST_F(LibraryTest, OlderZoneRowsMoveIntoZoneOutputsKeepingTheirIds)
             context.insert(Zone{groupIDs.back(), profile, "Group " + std::to_string(n), {std::int64_t(n)}, n});
         }
         for (int i = 0; i < c.boxes; ++i)
-            context.insert(ZoneDevice{QUuid::createUuid(), profile, "usb-" + std::to_string(i), "USB", "Box " + std::to_string(i), i});
+            context.insert(ZoneDevice{QUuid::createUuid(), profile, "usb-" + std::to_string(i), "USB",
+                                      "Box " + std::to_string(i), i});
         context.insert(Zone{QUuid::createUuid(), otherProfile, "Elsewhere", {}, 0});
         if (c.alreadyHasZones)
             context.insert(ZoneOutput{QUuid::createUuid(), profile, "Existing", "x", "X", {}, 0, std::nullopt});
         ASSERT_TRUE(store->save());
 
-        for (int run = 0; run < 2; ++run)  // a second run changes nothing
+        for (int run = 0; run < 2; ++run) // a second run changes nothing
             store->migrateLegacyZones(profile, "pa", "PA device");
         EXPECT_FALSE(context.hasChanges());
 

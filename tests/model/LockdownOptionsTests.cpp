@@ -4,14 +4,16 @@
 
 using namespace orvane;
 
-TEST(LockdownOptions, JsonBothWays) {
+TEST(LockdownOptions, JsonBothWays)
+{
     const LockdownOptions initial;
     EXPECT_EQ(initial, (LockdownOptions{true, false, false}));
     const LockdownOptions o{false, true, true};
-    EXPECT_EQ(json::dumpCompact(o.toJson()).value(), R"({"exclusiveAccess":false,"silenceMac":true,"runFocusShortcut":true})");
+    EXPECT_EQ(json::dumpCompact(o.toJson()).value(),
+              R"({"exclusiveAccess":false,"silenceMac":true,"runFocusShortcut":true})");
     EXPECT_EQ(LockdownOptions::fromJson(o.toJson()).value(), o);
-    EXPECT_EQ(LockdownOptions::fromJson(Json::parse(
-                                            R"({"runFocusShortcut":false,"other":3,"silenceMac":true,"exclusiveAccess":true})"))
+    EXPECT_EQ(LockdownOptions::fromJson(
+                  Json::parse(R"({"runFocusShortcut":false,"other":3,"silenceMac":true,"exclusiveAccess":true})"))
                   .value(),
               (LockdownOptions{true, true, false}));
 

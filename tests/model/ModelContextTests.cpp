@@ -5,11 +5,11 @@
 
 #include "Orvane/model/entities/Announcement.h"
 #include "Orvane/model/entities/HornModel.h"
-#include "Orvane/model/store/ModelContext.h"
 #include "Orvane/model/entities/PlaybackEvent.h"
 #include "Orvane/model/entities/Site.h"
-#include "Orvane/model/store/StoreConnection.h"
 #include "Orvane/model/entities/SystemEvent.h"
+#include "Orvane/model/store/ModelContext.h"
+#include "Orvane/model/store/StoreConnection.h"
 #include "Orvane/model/zones/ZoneTarget.h"
 
 #include <cmath>
@@ -60,7 +60,7 @@ TEST_F(ContextTest, OneLiveObjectPerRowAndFetchesSeeUnsavedWork)
     const FetchRequest onSlotOne{{Condition{"quickBoardSlot", std::int64_t(1)}}, {}, {}};
     auto first = context->fetch<Announcement>(onSlotOne).value();
     ASSERT_EQ(first.size(), 1u);
-    EXPECT_EQ(first[0], kept);  // the same object, not a copy
+    EXPECT_EQ(first[0], kept); // the same object, not a copy
 
     // Unsaved: a change that moves Kept off slot 1, a delete, and an insert on slot 1.
     context->modify(kept, [](Announcement& a) { a.quickBoardSlot = 5; });
@@ -105,7 +105,7 @@ TEST_F(ContextTest, ObserversHearWhichAttributesChanged)
         x.title = "After";
         x.extraGainDB = 3;
     });
-    context->modify(a, [](Announcement& x) { x.title = "After"; });  // no change, no note
+    context->modify(a, [](Announcement& x) { x.title = "After"; }); // no change, no note
     context->removeObserver(token);
     context->modify(a, [](Announcement& x) { x.title = "Later"; });
     ASSERT_EQ(heard.size(), 1u);
@@ -116,25 +116,26 @@ TEST_F(ContextTest, ObserversHearWhichAttributesChanged)
 
 TEST_F(ContextTest, EveryAttributeTypeReadsBackExactly)
 {
-    const TimePoint when = TimePoint(nanoseconds(1734300000123456789));  // fraction of a second kept
+    const TimePoint when = TimePoint(nanoseconds(1734300000123456789)); // fraction of a second kept
     Site site;
     site.id = QUuid::createUuid();
-    site.name = "";                                   // empty text stays empty, not absent
+    site.name = ""; // empty text stays empty, not absent
     site.profileID = QUuid::createUuid();
-    site.centerLat = 0.1 + 0.2;                       // not a round decimal
+    site.centerLat = 0.1 + 0.2; // not a round decimal
     site.spanMeters = -0.0;
-    site.ambientDB = std::numeric_limits<double>::quiet_NaN();  // e.g. a loudness that could not be measured
-    site.buildings = QByteArray();                    // empty data stays empty, not absent
+    site.ambientDB = std::numeric_limits<double>::quiet_NaN(); // e.g. a loudness that could not be measured
+    site.buildings = QByteArray();                             // empty data stays empty, not absent
     site.streets = QByteArray("\0\x01\xff", 3);
     site.mapFetchedAt = when;
     site.ampRatedW = std::numeric_limits<double>::max();
     site.headEndLat = std::nullopt;
     site.workOrderData = QByteArray("{}");
-    HornModel model{QUuid::createUuid(), "Horn \u00e9", 104.5,
-                    {0.625, 1.25, std::numeric_limits<double>::infinity()}, 90, 60};
+    HornModel model{
+        QUuid::createUuid(), "Horn \u00e9", 104.5, {0.625, 1.25, std::numeric_limits<double>::infinity()}, 90, 60};
     ZoneTarget target{QUuid::createUuid(), "cue", "KEY", {QUuid::createUuid(), QUuid::createUuid()}};
-    PlaybackEvent play{QUuid::createUuid(), when, std::nullopt, "T", QUuid::createUuid(), "manual",
-                       std::nullopt, std::int64_t(-9), "playing", "", QUuid::createUuid()};
+    PlaybackEvent play{QUuid::createUuid(), when,     std::nullopt,       "T",
+                       QUuid::createUuid(), "manual", std::nullopt,       std::int64_t(-9),
+                       "playing",           "",       QUuid::createUuid()};
     context->insert(site);
     context->insert(model);
     context->insert(target);
@@ -146,7 +147,7 @@ TEST_F(ContextTest, EveryAttributeTypeReadsBackExactly)
     ASSERT_EQ(sites.size(), 1u);
     EXPECT_TRUE(std::isnan(sites[0]->ambientDB));
     Site readBack = *sites[0];
-    readBack.ambientDB = site.ambientDB = 0;  // NaN never equals itself
+    readBack.ambientDB = site.ambientDB = 0; // NaN never equals itself
     EXPECT_EQ(readBack, site);
     EXPECT_FALSE(sites[0]->buildings.isNull());
     EXPECT_TRUE(std::signbit(sites[0]->spanMeters));
@@ -172,7 +173,8 @@ TEST_F(ContextTest, UniqueIdUpdatesTheStoredRowWhileEventRowsMayShareAnId)
 
     RawDatabase raw(file());
     EXPECT_EQ(raw.scalar(QStringLiteral("SELECT count(*) FROM \"Announcement\"")).toInt(), 1);
-    EXPECT_EQ(raw.scalar(QStringLiteral("SELECT \"title\" FROM \"Announcement\"")).toString(), QStringLiteral("Second"));
+    EXPECT_EQ(raw.scalar(QStringLiteral("SELECT \"title\" FROM \"Announcement\"")).toString(),
+              QStringLiteral("Second"));
     EXPECT_EQ(raw.scalar(QStringLiteral("SELECT count(*) FROM \"SystemEvent\"")).toInt(), 2);
 }
 
@@ -187,21 +189,30 @@ TEST_F(ContextTest, FailedSaveWritesNothingAndKeepsEverythingPending)
     context->insert(SystemEvent{QUuid::createUuid(), TimePoint{}, "Refused", "ok", "System", ""});
 
     RawDatabase raw(file());
-    raw.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON \"SystemEvent\" BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
+    raw.exec(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE INSERT ON \"SystemEvent\" BEGIN SELECT RAISE(ABORT, 'refused by test'); END"));
     const auto failed = context->save();
     ASSERT_FALSE(failed);
     EXPECT_NE(failed.error().message.find("refused by test"), std::string::npos);
     EXPECT_TRUE(context->hasChanges());
     // All or nothing: the update, the delete and the other insert did not reach the file.
-    EXPECT_EQ(raw.scalar(QStringLiteral("SELECT group_concat(\"title\") FROM (SELECT \"title\" FROM \"Announcement\" ORDER BY \"title\")")).toString(),
-              QStringLiteral("Doomed,Old title"));
+    EXPECT_EQ(
+        raw
+            .scalar(QStringLiteral(
+                "SELECT group_concat(\"title\") FROM (SELECT \"title\" FROM \"Announcement\" ORDER BY \"title\")"))
+            .toString(),
+        QStringLiteral("Doomed,Old title"));
     // The context still shows the unsaved state.
     EXPECT_EQ(context->fetch<Announcement>({{}, {SortKey{"title"}}, {}}).value().size(), 2u);
 
     raw.exec(QStringLiteral("DROP TRIGGER refuse"));
     ASSERT_TRUE(context->save());
-    EXPECT_EQ(raw.scalar(QStringLiteral("SELECT group_concat(\"title\") FROM (SELECT \"title\" FROM \"Announcement\" ORDER BY \"title\")")).toString(),
-              QStringLiteral("Added,New title"));
+    EXPECT_EQ(
+        raw
+            .scalar(QStringLiteral(
+                "SELECT group_concat(\"title\") FROM (SELECT \"title\" FROM \"Announcement\" ORDER BY \"title\")"))
+            .toString(),
+        QStringLiteral("Added,New title"));
     EXPECT_EQ(raw.scalar(QStringLiteral("SELECT count(*) FROM \"SystemEvent\"")).toInt(), 1);
 }
 
@@ -217,7 +228,8 @@ TEST_F(ContextTest, ConditionValuesAreBoundNeverSpliced)
     const auto found = context->fetch<Announcement>({{Condition{"contentHash", hostile}}, {}, {}}).value();
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0]->title, hostile);
-    EXPECT_TRUE(context->fetch<Announcement>({{Condition{"contentHash", std::string("' OR 1=1 --")}}, {}, {}})->empty());
+    EXPECT_TRUE(
+        context->fetch<Announcement>({{Condition{"contentHash", std::string("' OR 1=1 --")}}, {}, {}})->empty());
     EXPECT_FALSE(context->fetch<Announcement>({{Condition{"no such attribute", std::string("x")}}, {}, {}}));
 }
 

@@ -23,27 +23,32 @@ struct PresetFolder : ::testing::Test {
     fs::path folder = root / "Library" / "Presets";
     std::vector<std::string> logLines;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(temp.isValid());
         setSystemLogSink([this](std::string_view, std::string_view text) { logLines.emplace_back(text); });
     }
     void TearDown() override { setSystemLogSink({}); }
 
-    static PresetStore::Preset preset(std::string name, double masterGainDB = 0) {
+    static PresetStore::Preset preset(std::string name, double masterGainDB = 0)
+    {
         ProcessingChain chain = ProcessingChain::flat();
         chain.masterGainDB = masterGainDB;
         return {std::move(name), chain, false};
     }
-    std::vector<std::string> listedNames(const PresetStore& store) const {
+    std::vector<std::string> listedNames(const PresetStore& store) const
+    {
         std::vector<std::string> names;
-        for (const auto& p : store.userPresets()) names.push_back(p.name);
+        for (const auto& p : store.userPresets())
+            names.push_back(p.name);
         return names;
     }
 };
 
 } // namespace
 
-TEST(PresetStoreBuiltIns, FourGraphicPresets) {
+TEST(PresetStoreBuiltIns, FourGraphicPresets)
+{
     struct Row {
         const char* name;
         std::vector<double> gains;
@@ -73,7 +78,8 @@ TEST(PresetStoreBuiltIns, FourGraphicPresets) {
     EXPECT_EQ(presets[0].chain, ProcessingChain::flat());
 }
 
-TEST_F(PresetFolder, WriteAndListRoundTrip) {
+TEST_F(PresetFolder, WriteAndListRoundTrip)
+{
     const PresetStore store(folder);
     EXPECT_TRUE(fs::is_directory(folder));
     EXPECT_TRUE(store.userPresets().empty());
@@ -107,7 +113,8 @@ TEST_F(PresetFolder, WriteAndListRoundTrip) {
     store.deletePreset("Flat"); // missing: ignored
 }
 
-TEST_F(PresetFolder, ListingSkipsWhatItCannotRead) {
+TEST_F(PresetFolder, ListingSkipsWhatItCannotRead)
+{
     const PresetStore store(folder);
     ASSERT_TRUE(preset("cherry").write(folder / "c.json").has_value());
     ASSERT_TRUE(preset("Banana").write(folder / "b.json").has_value());
@@ -127,13 +134,15 @@ TEST_F(PresetFolder, ListingSkipsWhatItCannotRead) {
     EXPECT_TRUE(fs::exists(folder / "renamed on disk.json"));
 }
 
-TEST_F(PresetFolder, MissingFolderListsNothing) {
+TEST_F(PresetFolder, MissingFolderListsNothing)
+{
     const PresetStore store(folder);
     fs::remove_all(folder);
     EXPECT_TRUE(store.userPresets().empty());
 }
 
-TEST_F(PresetFolder, NamesStayInsideTheFolder) {
+TEST_F(PresetFolder, NamesStayInsideTheFolder)
+{
     const PresetStore store(folder);
     const std::pair<const char*, const char*> rows[] = {
         {"a/b", "a-b.json"},

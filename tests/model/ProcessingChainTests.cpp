@@ -11,15 +11,18 @@ using Band = ProcessingChain::EQBand;
 
 namespace {
 
-std::vector<std::string> keysOf(const Json& object) {
+std::vector<std::string> keysOf(const Json& object)
+{
     std::vector<std::string> keys;
-    for (auto it = object.begin(); it != object.end(); ++it) keys.push_back(it.key());
+    for (auto it = object.begin(); it != object.end(); ++it)
+        keys.push_back(it.key());
     return keys;
 }
 
 } // namespace
 
-TEST(ProcessingChain, FlatChainAndItsJson) {
+TEST(ProcessingChain, FlatChainAndItsJson)
+{
     const ProcessingChain flat = ProcessingChain::flat();
     ASSERT_EQ(flat.eqBands.size(), 8u);
     EXPECT_EQ(flat.eqBands[0], (Band{0, Kind::highPass, 120, 0, 0.7, true}));
@@ -31,19 +34,22 @@ TEST(ProcessingChain, FlatChainAndItsJson) {
     EXPECT_TRUE(flat.isGraphicLayout());
 
     const Json j = flat.toJson();
-    EXPECT_EQ(keysOf(j), (std::vector<std::string>{"eqBands", "eqGlobalGainDB", "eqBypass", "compressor",
-                                                   "limiterCeilingDB", "masterGainDB", "micEQ"}));
+    EXPECT_EQ(keysOf(j),
+              (std::vector<std::string>{"eqBands", "eqGlobalGainDB", "eqBypass", "compressor", "limiterCeilingDB",
+                                        "masterGainDB", "micEQ"}));
     EXPECT_EQ(keysOf(j["eqBands"][0]), (std::vector<std::string>{"id", "kind", "frequency", "gainDB", "q", "bypass"}));
     EXPECT_EQ(j["eqBands"][0]["kind"], "highPass");
-    EXPECT_EQ(keysOf(j["compressor"]), (std::vector<std::string>{"enabled", "thresholdDB", "headroomDB",
-                                                                 "attackSeconds", "releaseSeconds", "makeupGainDB"}));
+    EXPECT_EQ(keysOf(j["compressor"]),
+              (std::vector<std::string>{"enabled", "thresholdDB", "headroomDB", "attackSeconds", "releaseSeconds",
+                                        "makeupGainDB"}));
     EXPECT_EQ(keysOf(j["micEQ"]), (std::vector<std::string>{"highPassHz", "presenceGainDB", "notches"}));
     EXPECT_EQ(keysOf(j["micEQ"]["notches"][0]), (std::vector<std::string>{"id", "enabled", "frequency", "gainDB"}));
 
     EXPECT_EQ(ProcessingChain::fromJson(Json::parse(json::dumpCompact(j).value())).value(), flat);
 }
 
-TEST(ProcessingChain, ReadingRules) {
+TEST(ProcessingChain, ReadingRules)
+{
     const Json good = ProcessingChain::flat().toJson();
 
     for (bool asNull : {false, true}) {
@@ -78,14 +84,18 @@ TEST(ProcessingChain, ReadingRules) {
     EXPECT_FALSE(without([](Json& j) { j["eqBands"][2]["id"] = 2.5; }));
     EXPECT_FALSE(without([](Json& j) { j["eqBypass"] = 0; }));
     EXPECT_FALSE(without([](Json& j) { j["masterGainDB"] = "0"; }));
-    EXPECT_TRUE(without([](Json& j) { j["eqBands"][2]["id"] = 2.0; j["future"] = {1, 2}; }));
+    EXPECT_TRUE(without([](Json& j) {
+        j["eqBands"][2]["id"] = 2.0;
+        j["future"] = {1, 2};
+    }));
 
     ProcessingChain chain = ProcessingChain::flat();
     chain.eqBands[3].gainDB = std::numeric_limits<double>::quiet_NaN();
     EXPECT_FALSE(json::dumpCompact(chain.toJson()).has_value());
 }
 
-TEST(ProcessingChain, GraphicBandsAndGains) {
+TEST(ProcessingChain, GraphicBandsAndGains)
+{
     auto bands = ProcessingChain::graphicBands({1, 2, 3}, std::nullopt);
     ASSERT_EQ(bands.size(), 8u);
     EXPECT_EQ(bands[0], (Band{0, Kind::highPass, 120, 0, 0.7, true}));
@@ -107,7 +117,8 @@ TEST(ProcessingChain, GraphicBandsAndGains) {
     EXPECT_TRUE(chain.graphicGains().empty());
 }
 
-TEST(ProcessingChain, RecognisesGraphicLayout) {
+TEST(ProcessingChain, RecognisesGraphicLayout)
+{
     struct Row {
         const char* what;
         void (*edit)(std::vector<Band>&);
@@ -115,7 +126,12 @@ TEST(ProcessingChain, RecognisesGraphicLayout) {
     };
     const Row rows[] = {
         {"as built", [](std::vector<Band>&) {}, true},
-        {"gains and ids free", [](std::vector<Band>& b) { b[2].gainDB = 9; b[5].id = 42; }, true},
+        {"gains and ids free",
+         [](std::vector<Band>& b) {
+             b[2].gainDB = 9;
+             b[5].id = 42;
+         },
+         true},
         {"band 0 details free", [](std::vector<Band>& b) { b[0] = {7, Kind::highPass, 300, 5, 9, false}; }, true},
         {"frequency within 0.5 Hz", [](std::vector<Band>& b) { b[7].frequency = 10000.4; }, true},
         {"q within 0.01", [](std::vector<Band>& b) { b[1].q = 0.84; }, true},
@@ -134,7 +150,8 @@ TEST(ProcessingChain, RecognisesGraphicLayout) {
     }
 }
 
-TEST(ProcessingChain, ConversionRoundsThenSubtractsThenLimits) {
+TEST(ProcessingChain, ConversionRoundsThenSubtractsThenLimits)
+{
     // Without active bands the response is the global gain at every frequency.
     struct Row {
         double globalGainDB;
@@ -172,14 +189,15 @@ TEST(ProcessingChain, ConversionRoundsThenSubtractsThenLimits) {
         EXPECT_EQ(g * 2, std::round(g * 2));
 }
 
-TEST(ProcessingChain, ConversionKeepsFirstActiveHighPassAsLowCut) {
+TEST(ProcessingChain, ConversionKeepsFirstActiveHighPassAsLowCut)
+{
     ProcessingChain chain = ProcessingChain::flat();
     chain.compressor.thresholdDB = -30;
     chain.masterGainDB = -4;
     chain.micEQ.presenceGainDB = 0;
     const Band shelf{9, Kind::lowShelf, 200, 5, 1, false};
     chain.eqBands = {
-        {1, Kind::highPass, 50, 0, 0.7, true},  // bypassed: never the low cut
+        {1, Kind::highPass, 50, 0, 0.7, true}, // bypassed: never the low cut
         {2, Kind::highPass, 300, 0, 0.7, false},
         shelf,
         {3, Kind::highPass, 40, 0, 0.7, false}, // a later one is dropped

@@ -22,9 +22,10 @@ struct WriteCase {
     const char* text;
 };
 
-class RecurrenceWriteTest : public ::testing::TestWithParam<WriteCase> {};
+class RecurrenceWriteTest : public ::testing::TestWithParam<WriteCase> { };
 
-TEST_P(RecurrenceWriteTest, WritesExactTextAndReadsItBack) {
+TEST_P(RecurrenceWriteTest, WritesExactTextAndReadsItBack)
+{
     const auto& c = GetParam();
     auto text = c.rule.toJsonText();
     ASSERT_TRUE(text.has_value());
@@ -40,20 +41,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WriteCase{"OnceWithFraction", Recurrence::once(fromReferenceSeconds(770000000.5)),
                   R"({"once":{"_0":770000000.5}})"},
-        WriteCase{"DailyWithoutEnd", Recurrence::daily({9, 0}, kStart), R"({"daily":{"time":{"hour":9,"minute":0},"start":770000000}})"},
+        WriteCase{"DailyWithoutEnd", Recurrence::daily({9, 0}, kStart),
+                  R"({"daily":{"time":{"hour":9,"minute":0},"start":770000000}})"},
         WriteCase{"WeeklyWithEnd", Recurrence::weekly({6, 2, 4}, {7, 30}, kStart, kEnd),
                   R"({"weekly":{"weekdays":[2,4,6],"time":{"hour":7,"minute":30},"start":770000000,"end":780000000}})"},
-        WriteCase{"IntervalEveryDay", Recurrence::interval(15, {9, 0}, {17, 0}, std::nullopt, kStart),
-                  R"({"interval":{"minutes":15,"windowStart":{"hour":9,"minute":0},"windowEnd":{"hour":17,"minute":0},"start":770000000}})"},
-        WriteCase{"IntervalOnWeekdays", Recurrence::interval(60, {22, 0}, {2, 0}, std::set<std::int64_t>{6}, kStart, kEnd),
-                  R"({"interval":{"minutes":60,"windowStart":{"hour":22,"minute":0},"windowEnd":{"hour":2,"minute":0},"weekdays":[6],"start":770000000,"end":780000000}})"},
+        WriteCase{
+            "IntervalEveryDay", Recurrence::interval(15, {9, 0}, {17, 0}, std::nullopt, kStart),
+            R"({"interval":{"minutes":15,"windowStart":{"hour":9,"minute":0},"windowEnd":{"hour":17,"minute":0},"start":770000000}})"},
+        WriteCase{
+            "IntervalOnWeekdays", Recurrence::interval(60, {22, 0}, {2, 0}, std::set<std::int64_t>{6}, kStart, kEnd),
+            R"({"interval":{"minutes":60,"windowStart":{"hour":22,"minute":0},"windowEnd":{"hour":2,"minute":0},"weekdays":[6],"start":770000000,"end":780000000}})"},
         WriteCase{"MonthlyEveryMonth", Recurrence::monthly(5, 6, std::nullopt, {18, 0}, kStart),
                   R"({"monthly":{"week":5,"weekday":6,"time":{"hour":18,"minute":0},"start":770000000}})"},
-        WriteCase{"MonthlySomeMonths", Recurrence::monthly(1, 2, std::set<std::int64_t>{8, 6, 7}, {9, 15}, kStart, kEnd),
-                  R"({"monthly":{"week":1,"weekday":2,"months":[6,7,8],"time":{"hour":9,"minute":15},"start":770000000,"end":780000000}})"},
+        WriteCase{
+            "MonthlySomeMonths", Recurrence::monthly(1, 2, std::set<std::int64_t>{8, 6, 7}, {9, 15}, kStart, kEnd),
+            R"({"monthly":{"week":1,"weekday":2,"months":[6,7,8],"time":{"hour":9,"minute":15},"start":770000000,"end":780000000}})"},
         // No range is checked when writing or reading.
-        WriteCase{"OutOfRangeValues", Recurrence::monthly(0, 9, std::set<std::int64_t>{13}, {25, 70}, kStart),
-                  R"({"monthly":{"week":0,"weekday":9,"months":[13],"time":{"hour":25,"minute":70},"start":770000000}})"}),
+        WriteCase{
+            "OutOfRangeValues", Recurrence::monthly(0, 9, std::set<std::int64_t>{13}, {25, 70}, kStart),
+            R"({"monthly":{"week":0,"weekday":9,"months":[13],"time":{"hour":25,"minute":70},"start":770000000}})"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ReadCase {
@@ -62,9 +68,10 @@ struct ReadCase {
     Recurrence expected;
 };
 
-class RecurrenceReadTest : public ::testing::TestWithParam<ReadCase> {};
+class RecurrenceReadTest : public ::testing::TestWithParam<ReadCase> { };
 
-TEST_P(RecurrenceReadTest, ReadsTolerantForms) {
+TEST_P(RecurrenceReadTest, ReadsTolerantForms)
+{
     const auto& c = GetParam();
     auto rule = Recurrence::fromJsonText(c.text);
     ASSERT_TRUE(rule.has_value()) << rule.error().message;
@@ -81,9 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"AnyOrderDuplicatesAndUnknownKeys",
                  R"({"weekly":{"x":true,"start":770000000.0,"weekdays":[6,2,4,2],"time":{"minute":30,"hour":7}}})",
                  Recurrence::weekly({2, 4, 6}, {7, 30}, kStart)},
-        ReadCase{"NullWeekdaysIsEveryDay",
-                 R"({"interval":{"minutes":5,"windowStart":{"hour":9,"minute":0},"windowEnd":{"hour":9,"minute":0},"weekdays":null,"start":770000000}})",
-                 Recurrence::interval(5, {9, 0}, {9, 0}, std::nullopt, kStart)},
+        ReadCase{
+            "NullWeekdaysIsEveryDay",
+            R"({"interval":{"minutes":5,"windowStart":{"hour":9,"minute":0},"windowEnd":{"hour":9,"minute":0},"weekdays":null,"start":770000000}})",
+            Recurrence::interval(5, {9, 0}, {9, 0}, std::nullopt, kStart)},
         ReadCase{"EmptyMonthsKept",
                  R"({"monthly":{"week":2,"weekday":3,"months":[],"time":{"hour":9,"minute":0},"start":770000000}})",
                  Recurrence::monthly(2, 3, std::set<std::int64_t>{}, {9, 0}, kStart)}),
@@ -95,9 +103,10 @@ struct RefuseCase {
     const char* message; // nullptr: any message
 };
 
-class RecurrenceRefuseTest : public ::testing::TestWithParam<RefuseCase> {};
+class RecurrenceRefuseTest : public ::testing::TestWithParam<RefuseCase> { };
 
-TEST_P(RecurrenceRefuseTest, Refuses) {
+TEST_P(RecurrenceRefuseTest, Refuses)
+{
     const auto& c = GetParam();
     auto rule = Recurrence::fromJsonText(c.text);
     ASSERT_FALSE(rule.has_value());
@@ -113,30 +122,40 @@ INSTANTIATE_TEST_SUITE_P(
         RefuseCase{"NotAnObject", R"([{"once":{"_0":1}}])", nullptr},
         RefuseCase{"EmptyObject", R"({})", "Invalid number of keys found, expected one."},
         RefuseCase{"OnlyUnknownMembers", R"({"yearly":{}})", "Invalid number of keys found, expected one."},
-        RefuseCase{"TwoCases", R"({"daily":{"time":{"hour":9,"minute":0},"start":1},"weekly":{"weekdays":[],"time":{"hour":9,"minute":0},"start":1}})",
-                   "Invalid number of keys found, expected one."},
+        RefuseCase{
+            "TwoCases",
+            R"({"daily":{"time":{"hour":9,"minute":0},"start":1},"weekly":{"weekdays":[],"time":{"hour":9,"minute":0},"start":1}})",
+            "Invalid number of keys found, expected one."},
         RefuseCase{"CaseValueNotObject", R"({"once":5})", nullptr},
         RefuseCase{"MissingInstant", R"({"once":{}})", nullptr},
         RefuseCase{"MissingStart", R"({"daily":{"time":{"hour":9,"minute":0}}})", nullptr},
         RefuseCase{"MissingMinute", R"({"daily":{"time":{"hour":9},"start":1}})", nullptr},
         RefuseCase{"TimeNotObject", R"({"daily":{"time":"09:00","start":1}})", nullptr},
         RefuseCase{"InstantAsText", R"({"daily":{"time":{"hour":9,"minute":0},"start":"2025-01-01"}})", nullptr},
-        RefuseCase{"FractionalWeekday", R"({"weekly":{"weekdays":[2.5],"time":{"hour":9,"minute":0},"start":1}})", nullptr},
+        RefuseCase{"FractionalWeekday", R"({"weekly":{"weekdays":[2.5],"time":{"hour":9,"minute":0},"start":1}})",
+                   nullptr},
         RefuseCase{"WeekdaysNotArray", R"({"weekly":{"weekdays":2,"time":{"hour":9,"minute":0},"start":1}})", nullptr},
         RefuseCase{"MissingWeekdaysOfWeekly", R"({"weekly":{"time":{"hour":9,"minute":0},"start":1}})", nullptr},
-        RefuseCase{"MissingMinutes", R"({"interval":{"windowStart":{"hour":9,"minute":0},"windowEnd":{"hour":9,"minute":0},"start":1}})", nullptr},
-        RefuseCase{"FractionalWeek", R"({"monthly":{"week":1.5,"weekday":2,"time":{"hour":9,"minute":0},"start":1}})", nullptr}),
+        RefuseCase{"MissingMinutes",
+                   R"({"interval":{"windowStart":{"hour":9,"minute":0},"windowEnd":{"hour":9,"minute":0},"start":1}})",
+                   nullptr},
+        RefuseCase{"FractionalWeek", R"({"monthly":{"week":1.5,"weekday":2,"time":{"hour":9,"minute":0},"start":1}})",
+                   nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(RecurrenceValues, OptionalSetsAbsentAndEmptyDiffer) {
+TEST(RecurrenceValues, OptionalSetsAbsentAndEmptyDiffer)
+{
     const auto everyDay = Recurrence::interval(10, {9, 0}, {10, 0}, std::nullopt, kStart);
     const auto never = Recurrence::interval(10, {9, 0}, {10, 0}, std::set<std::int64_t>{}, kStart);
     EXPECT_NE(everyDay, never);
     EXPECT_NE(everyDay.hashValue(), never.hashValue());
-    EXPECT_EQ(never.toJson().dump(), R"({"interval":{"minutes":10,"windowStart":{"hour":9,"minute":0},"windowEnd":{"hour":10,"minute":0},"weekdays":[],"start":770000000}})");
+    EXPECT_EQ(
+        never.toJson().dump(),
+        R"({"interval":{"minutes":10,"windowStart":{"hour":9,"minute":0},"windowEnd":{"hour":10,"minute":0},"weekdays":[],"start":770000000}})");
 }
 
-TEST(RecurrenceValues, EqualityAndHashFollowTheValues) {
+TEST(RecurrenceValues, EqualityAndHashFollowTheValues)
+{
     // Rules equal by value collapse in a hash set; a different case with the same values,
     // or a different end, does not.
     std::unordered_set<Recurrence> rules{
@@ -152,7 +171,8 @@ TEST(RecurrenceValues, EqualityAndHashFollowTheValues) {
     EXPECT_NE(Recurrence::daily({9, 0}, kStart), Recurrence::daily({9, 0}, kStart + std::chrono::seconds(1)));
 }
 
-TEST(RecurrenceValues, TimesOrderByMinuteOfDayButCompareBothFields) {
+TEST(RecurrenceValues, TimesOrderByMinuteOfDayButCompareBothFields)
+{
     const TimeOfDay late{1, 70};
     EXPECT_GT(late, (TimeOfDay{2, 0}));
     EXPECT_FALSE(late < (TimeOfDay{2, 10}) || late > (TimeOfDay{2, 10}));
@@ -166,7 +186,8 @@ TEST(RecurrenceValues, TimesOrderByMinuteOfDayButCompareBothFields) {
     EXPECT_EQ(std::hash<TimeOfDay>{}(late), std::hash<TimeOfDay>{}(TimeOfDay{1, 70}));
 }
 
-TEST(RecurrenceValues, InstantsKeepTheirMoment) {
+TEST(RecurrenceValues, InstantsKeepTheirMoment)
+{
     // 2025-06-07 13:00 UTC is 770994000 seconds after 2001-01-01.
     const auto rule = Recurrence::once(wall("2025-06-07 09:00 -04:00"));
     EXPECT_EQ(rule.toJson().dump(), R"({"once":{"_0":770994000}})");

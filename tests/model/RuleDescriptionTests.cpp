@@ -27,14 +27,18 @@ struct DescriptionCase {
     const char* locale = "en_US";
 };
 
-class RuleDescriptionTest : public ::testing::TestWithParam<DescriptionCase> {};
+class RuleDescriptionTest : public ::testing::TestWithParam<DescriptionCase> { };
 
-TEST_P(RuleDescriptionTest, Describes) {
+TEST_P(RuleDescriptionTest, Describes)
+{
     const auto& c = GetParam();
     EXPECT_EQ(c.rule.summary(Calendar(c.zone, c.locale)), c.text);
 }
 
-std::string caseName(const ::testing::TestParamInfo<DescriptionCase>& info) { return info.param.name; }
+std::string caseName(const ::testing::TestParamInfo<DescriptionCase>& info)
+{
+    return info.param.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RuleDescriptionTest,
@@ -51,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "Every 2 h, 9:00" NB "AM\u20135:00" NB "PM"},
         DescriptionCase{"IntervalMinutes", Recurrence::interval(90, {9, 0}, {17, 0}, std::nullopt, kStart),
                         "Every 90 min, 9:00" NB "AM\u20135:00" NB "PM"},
-        DescriptionCase{"IntervalWeekdaysUntil", Recurrence::interval(15, {9, 0}, {17, 0}, Set{2, 3, 4, 5, 6}, kStart, kJune5Late),
+        DescriptionCase{"IntervalWeekdaysUntil",
+                        Recurrence::interval(15, {9, 0}, {17, 0}, Set{2, 3, 4, 5, 6}, kStart, kJune5Late),
                         "Every 15 min, 9:00" NB "AM\u20135:00" NB "PM, Weekdays until Jun 5"},
         DescriptionCase{"IntervalOvernightWeekends", Recurrence::interval(30, {22, 0}, {2, 0}, Set{1, 7}, kStart),
                         "Every 30 min, 10:00" NB "PM\u20132:00" NB "AM, Weekends"},
@@ -74,9 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
         // (2^63 − 1) minutes is 1087 minutes past a whole day: 18:07.
         DescriptionCase{"HugeHour", Recurrence::daily({INT64_MAX, 0}, kStart), "Every day at 6:07" NB "PM"},
         // Names, times and dates follow the locale; the fixed words stay English.
-        DescriptionCase{"GermanOnce", Recurrence::once(wall("2025-06-07 09:00 +02:00")), "Sa., 7. Juni, 09:00", "Europe/Berlin",
-                        "de_DE"},
-        DescriptionCase{"GermanMonthly", Recurrence::monthly(5, 6, Set{6}, {18, 0}, kStart, wall("2025-06-05 23:30 +02:00")),
+        DescriptionCase{"GermanOnce", Recurrence::once(wall("2025-06-07 09:00 +02:00")), "Sa., 7. Juni, 09:00",
+                        "Europe/Berlin", "de_DE"},
+        DescriptionCase{"GermanMonthly",
+                        Recurrence::monthly(5, 6, Set{6}, {18, 0}, kStart, wall("2025-06-05 23:30 +02:00")),
                         "Last Freitag of Juni at 18:00 until 5. Juni", "Europe/Berlin", "de_DE"},
         DescriptionCase{"GermanWeekdays", Recurrence::weekly({2, 3, 4, 5}, {7, 5}, kStart), "Mo.\u2013Do. at 07:05",
                         "Europe/Berlin", "de_DE"},
@@ -90,9 +96,10 @@ struct WeekdaysCase {
     const char* text;
 };
 
-class WeekdaysSummaryTest : public ::testing::TestWithParam<WeekdaysCase> {};
+class WeekdaysSummaryTest : public ::testing::TestWithParam<WeekdaysCase> { };
 
-TEST_P(WeekdaysSummaryTest, Names) {
+TEST_P(WeekdaysSummaryTest, Names)
+{
     const auto& c = GetParam();
     EXPECT_EQ(Recurrence::weekdaysSummary(c.days, Calendar("America/New_York", "en_US")), c.text);
 }
@@ -109,20 +116,21 @@ INSTANTIATE_TEST_SUITE_P(
                       WeekdaysCase{"ThroughWeekendThuSun", {1, 5, 6, 7}, "Thu\u2013Sun"},
                       WeekdaysCase{"ThroughWeekendTueSun", {1, 3, 4, 5, 6, 7}, "Tue\u2013Sun"},
                       WeekdaysCase{"SundayMondaySaturdayIsNoRun", {1, 2, 7}, "Sun, Mon, Sat"},
-                      WeekdaysCase{"Scattered", {2, 4, 6}, "Mon, Wed, Fri"},
-                      WeekdaysCase{"Two", {3, 5}, "Tue & Thu"},
-                      WeekdaysCase{"One", {4}, "Wed"},
-                      WeekdaysCase{"None", {}, ""},
+                      WeekdaysCase{"Scattered", {2, 4, 6}, "Mon, Wed, Fri"}, WeekdaysCase{"Two", {3, 5}, "Tue & Thu"},
+                      WeekdaysCase{"One", {4}, "Wed"}, WeekdaysCase{"None", {}, ""},
                       WeekdaysCase{"OutOfRangeLeftOut", {0, 2, 9}, "Mon"},
                       WeekdaysCase{"OutOfRangeDoesNotSpoilRun", {-3, 2, 3, 4, 5, 6, 8}, "Weekdays"},
                       WeekdaysCase{"OnlyOutOfRange", {0, 8, 100}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(RuleDescription, EmptyWeeklySetBeginsWithTheSpaceOfAt) {
-    EXPECT_EQ(Recurrence::weekly({}, {9, 0}, kStart).summary(Calendar("America/New_York", "en_US")), " at 9:00" NB "AM");
+TEST(RuleDescription, EmptyWeeklySetBeginsWithTheSpaceOfAt)
+{
+    EXPECT_EQ(Recurrence::weekly({}, {9, 0}, kStart).summary(Calendar("America/New_York", "en_US")),
+              " at 9:00" NB "AM");
 }
 
-TEST(RuleDescription, TimeTextFollowsTheLocaleClock) {
+TEST(RuleDescription, TimeTextFollowsTheLocaleClock)
+{
     EXPECT_EQ((TimeOfDay{17, 5}).displayText(Calendar("America/New_York", "en_US")), "5:05" NB "PM");
     EXPECT_EQ((TimeOfDay{17, 5}).displayText(Calendar("Europe/Berlin", "de_DE")), "17:05");
     EXPECT_EQ(Recurrence::untilSuffix(std::nullopt, Calendar("America/New_York", "en_US")), "");

@@ -12,7 +12,8 @@
 
 namespace orvane::testing {
 
-inline TimePoint wall(const std::string& text) {
+inline TimePoint wall(const std::string& text)
+{
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, oh = 0, om = 0;
     char sign = '+';
     if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d %c%d:%d", &y, &mo, &d, &h, &mi, &sign, &oh, &om) != 8)

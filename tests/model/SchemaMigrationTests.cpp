@@ -6,14 +6,14 @@
 
 #include "Orvane/model/entities/Announcement.h"
 #include "Orvane/model/entities/LegacyZone.h"
-#include "Orvane/model/store/ModelContext.h"
 #include "Orvane/model/entities/PlaybackEvent.h"
 #include "Orvane/model/entities/Pole.h"
 #include "Orvane/model/entities/Site.h"
 #include "Orvane/model/entities/SystemEvent.h"
-#include "Orvane/model/store/StoreConnection.h"
 #include "Orvane/model/entities/WireRun.h"
 #include "Orvane/model/entities/ZoneOutput.h"
+#include "Orvane/model/store/ModelContext.h"
+#include "Orvane/model/store/StoreConnection.h"
 #include "Orvane/model/zones/ZoneTarget.h"
 
 #include <map>
@@ -28,7 +28,8 @@ using testing::TempFolder;
 
 const QString kAnnouncementV1 = QStringLiteral(
     "CREATE TABLE \"Announcement\" (\"id\" TEXT NOT NULL UNIQUE, \"title\" TEXT NOT NULL, \"notes\" TEXT NOT NULL, "
-    "\"sourceFile\" TEXT NOT NULL, \"cacheFile\" TEXT NOT NULL, \"duration\" REAL NOT NULL, \"loudnessLUFS\" REAL NOT NULL, "
+    "\"sourceFile\" TEXT NOT NULL, \"cacheFile\" TEXT NOT NULL, \"duration\" REAL NOT NULL, \"loudnessLUFS\" REAL NOT "
+    "NULL, "
     "\"peakDBFS\" REAL NOT NULL, \"chimeOverrideRaw\" TEXT, \"createdAt\" INTEGER NOT NULL, \"lastPlayedAt\" INTEGER, "
     "\"contentHash\" TEXT NOT NULL, \"sourceKindRaw\" TEXT NOT NULL, \"sourceDetail\" TEXT NOT NULL, "
     "\"waveform\" BLOB NOT NULL, \"quickBoardSlot\" INTEGER, \"extraGainDB\" REAL NOT NULL%1)");
@@ -46,7 +47,8 @@ const QString kSystemEvent = QStringLiteral(
     "CREATE TABLE \"SystemEvent\" (\"id\" TEXT NOT NULL, \"at\" INTEGER NOT NULL, \"title\" TEXT NOT NULL, "
     "\"outcomeRaw\" TEXT NOT NULL, \"source\" TEXT NOT NULL, \"detail\" TEXT NOT NULL)");
 const QString kCue = QStringLiteral(
-    "CREATE TABLE \"Cue\" (\"id\" TEXT NOT NULL UNIQUE, \"announcementID\" TEXT NOT NULL, \"isEnabled\" INTEGER NOT NULL, "
+    "CREATE TABLE \"Cue\" (\"id\" TEXT NOT NULL UNIQUE, \"announcementID\" TEXT NOT NULL, \"isEnabled\" INTEGER NOT "
+    "NULL, "
     "\"label\" TEXT, \"recurrenceData\" BLOB NOT NULL, \"lastFiredAt\" INTEGER, \"createdAt\" INTEGER NOT NULL)");
 const QString kPairedRemote = QStringLiteral(
     "CREATE TABLE \"PairedRemote\" (\"id\" TEXT NOT NULL UNIQUE, \"name\" TEXT NOT NULL, \"publicKey\" BLOB NOT NULL, "
@@ -60,57 +62,67 @@ const QString kSiteV6 = QStringLiteral(
     "\"centerLat\" REAL NOT NULL, \"centerLon\" REAL NOT NULL, \"spanMeters\" REAL NOT NULL, "
     "\"spanNorthSouthMeters\" REAL NOT NULL DEFAULT 0, \"buildings\" BLOB NOT NULL, \"streets\" BLOB NOT NULL, "
     "\"mapFetchedAt\" INTEGER, \"ambientDB\" REAL NOT NULL, \"buildingLossDB\" REAL NOT NULL, "
-    "\"sensitivityOffsetDB\" REAL NOT NULL, \"listenerHeightFt\" REAL NOT NULL, \"ampRatedW\" REAL NOT NULL DEFAULT 0%1)");
+    "\"sensitivityOffsetDB\" REAL NOT NULL, \"listenerHeightFt\" REAL NOT NULL, \"ampRatedW\" REAL NOT NULL DEFAULT "
+    "0%1)");
 const QString kHornModel = QStringLiteral(
     "CREATE TABLE \"HornModel\" (\"id\" TEXT NOT NULL UNIQUE, \"name\" TEXT NOT NULL, \"sensitivityDB\" REAL NOT NULL, "
     "\"taps\" BLOB NOT NULL, \"hCoverageDeg\" REAL NOT NULL, \"vCoverageDeg\" REAL NOT NULL)");
-const QString kPoleV6 = QStringLiteral(
-    "CREATE TABLE \"Pole\" (\"id\" TEXT NOT NULL UNIQUE, \"site\" TEXT, \"label\" TEXT NOT NULL, \"lat\" REAL NOT NULL, "
-    "\"lon\" REAL NOT NULL, \"heightFt\" REAL NOT NULL, \"placedFromPhone\" INTEGER NOT NULL%1)");
+const QString kPoleV6 =
+    QStringLiteral("CREATE TABLE \"Pole\" (\"id\" TEXT NOT NULL UNIQUE, \"site\" TEXT, \"label\" TEXT NOT NULL, "
+                   "\"lat\" REAL NOT NULL, "
+                   "\"lon\" REAL NOT NULL, \"heightFt\" REAL NOT NULL, \"placedFromPhone\" INTEGER NOT NULL%1)");
 const QString kHorn = QStringLiteral(
     "CREATE TABLE \"Horn\" (\"id\" TEXT NOT NULL UNIQUE, \"pole\" TEXT, \"model\" TEXT, \"label\" TEXT NOT NULL, "
-    "\"zoneLabel\" TEXT, \"aimDeg\" REAL NOT NULL, \"tiltDeg\" REAL NOT NULL, \"tapW\" REAL NOT NULL, \"isOn\" INTEGER NOT NULL)");
-const QString kWireRunV6 = QStringLiteral(
-    "CREATE TABLE \"WireRun\" (\"id\" TEXT NOT NULL UNIQUE, \"site\" TEXT, \"zoneLabel\" TEXT, \"pathData\" BLOB NOT NULL, "
-    "\"gaugeAWG\" INTEGER NOT NULL, \"dropAllowanceFt\" REAL NOT NULL%1)");
+    "\"zoneLabel\" TEXT, \"aimDeg\" REAL NOT NULL, \"tiltDeg\" REAL NOT NULL, \"tapW\" REAL NOT NULL, \"isOn\" INTEGER "
+    "NOT NULL)");
+const QString kWireRunV6 = QStringLiteral("CREATE TABLE \"WireRun\" (\"id\" TEXT NOT NULL UNIQUE, \"site\" TEXT, "
+                                          "\"zoneLabel\" TEXT, \"pathData\" BLOB NOT NULL, "
+                                          "\"gaugeAWG\" INTEGER NOT NULL, \"dropAllowanceFt\" REAL NOT NULL%1)");
 const QString kZone = QStringLiteral(
     "CREATE TABLE \"Zone\" (\"id\" TEXT NOT NULL UNIQUE, \"profileID\" TEXT NOT NULL, \"name\" TEXT NOT NULL, "
     "\"channels\" TEXT NOT NULL, \"order\" INTEGER NOT NULL)");
 const QString kZoneTarget = QStringLiteral(
     "CREATE TABLE \"ZoneTarget\" (\"id\" TEXT NOT NULL UNIQUE, \"kindRaw\" TEXT NOT NULL, \"key\" TEXT NOT NULL, "
     "\"zoneIDs\" TEXT NOT NULL)");
-const QString kZoneDevice = QStringLiteral(
-    "CREATE TABLE \"ZoneDevice\" (\"id\" TEXT NOT NULL UNIQUE, \"profileID\" TEXT NOT NULL, \"deviceUID\" TEXT NOT NULL, "
-    "\"deviceName\" TEXT NOT NULL, \"zoneName\" TEXT NOT NULL, \"order\" INTEGER NOT NULL)");
+const QString kZoneDevice =
+    QStringLiteral("CREATE TABLE \"ZoneDevice\" (\"id\" TEXT NOT NULL UNIQUE, \"profileID\" TEXT NOT NULL, "
+                   "\"deviceUID\" TEXT NOT NULL, "
+                   "\"deviceName\" TEXT NOT NULL, \"zoneName\" TEXT NOT NULL, \"order\" INTEGER NOT NULL)");
 const QString kZoneOutputV10 = QStringLiteral(
     "CREATE TABLE \"ZoneOutput\" (\"id\" TEXT NOT NULL UNIQUE, \"profileID\" TEXT NOT NULL, \"name\" TEXT NOT NULL, "
-    "\"deviceUID\" TEXT NOT NULL, \"deviceName\" TEXT NOT NULL, \"channels\" TEXT NOT NULL, \"order\" INTEGER NOT NULL)");
+    "\"deviceUID\" TEXT NOT NULL, \"deviceName\" TEXT NOT NULL, \"channels\" TEXT NOT NULL, \"order\" INTEGER NOT "
+    "NULL)");
 
 const QString kProfileID = QStringLiteral("0A000000-0000-0000-0000-000000000001");
 
 // The tables and one row each, as a store of `version` holds them.
 std::vector<QString> scriptForVersion(int version)
 {
-    const QString announcementExtra = version >= 5   ? QStringLiteral(", \"kindRaw\" TEXT NOT NULL DEFAULT 'speech', \"generationData\" BLOB")
-                                      : version == 4 ? QStringLiteral(", \"kindRaw\" TEXT NOT NULL DEFAULT 'speech'")
-                                                     : QString();
+    const QString announcementExtra = version >= 5
+        ? QStringLiteral(", \"kindRaw\" TEXT NOT NULL DEFAULT 'speech', \"generationData\" BLOB")
+        : version == 4 ? QStringLiteral(", \"kindRaw\" TEXT NOT NULL DEFAULT 'speech'")
+                       : QString();
     std::vector<QString> s{
         kAnnouncementV1.arg(announcementExtra),
         kOutputProfile,
         kPlaybackEventV1.arg(version >= 4 ? QStringLiteral(", \"parentID\" TEXT") : QString()),
         kSystemEvent,
-        QStringLiteral("INSERT INTO \"Announcement\" (\"id\", \"title\", \"notes\", \"sourceFile\", \"cacheFile\", \"duration\", "
-                       "\"loudnessLUFS\", \"peakDBFS\", \"createdAt\", \"contentHash\", \"sourceKindRaw\", \"sourceDetail\", "
-                       "\"waveform\", \"quickBoardSlot\", \"extraGainDB\") VALUES ('0B000000-0000-0000-0000-000000000001', "
-                       "'Gates open', '', 'Originals/a.wav', 'Cache/a.caf', 12.5, -16, -1.5, 1700000000123456789, "
-                       "'abc', 'imported', 'a.wav', X'0000803F', 3, 0)"),
+        QStringLiteral(
+            "INSERT INTO \"Announcement\" (\"id\", \"title\", \"notes\", \"sourceFile\", \"cacheFile\", \"duration\", "
+            "\"loudnessLUFS\", \"peakDBFS\", \"createdAt\", \"contentHash\", \"sourceKindRaw\", \"sourceDetail\", "
+            "\"waveform\", \"quickBoardSlot\", \"extraGainDB\") VALUES ('0B000000-0000-0000-0000-000000000001', "
+            "'Gates open', '', 'Originals/a.wav', 'Cache/a.caf', 12.5, -16, -1.5, 1700000000123456789, "
+            "'abc', 'imported', 'a.wav', X'0000803F', 3, 0)"),
         QStringLiteral("INSERT INTO \"OutputProfile\" VALUES ('%1', 'Main', '', '[0,1]', 'none', 600, X'7B7D', NULL, "
-                       "'routing', 1, 0, 0, 1)").arg(kProfileID),
-        QStringLiteral("INSERT INTO \"PlaybackEvent\" (\"id\", \"at\", \"announcementTitle\", \"triggerRaw\", \"outcomeRaw\", "
-                       "\"detail\") VALUES ('0C000000-0000-0000-0000-000000000001', 1700000000000000000, 'Gates open', "
-                       "'manual', 'played', '')"),
-        QStringLiteral("INSERT INTO \"SystemEvent\" VALUES ('0D000000-0000-0000-0000-000000000001', 1700000000000000000, "
-                       "'Launched', 'ok', 'System', '')"),
+                       "'routing', 1, 0, 0, 1)")
+            .arg(kProfileID),
+        QStringLiteral(
+            "INSERT INTO \"PlaybackEvent\" (\"id\", \"at\", \"announcementTitle\", \"triggerRaw\", \"outcomeRaw\", "
+            "\"detail\") VALUES ('0C000000-0000-0000-0000-000000000001', 1700000000000000000, 'Gates open', "
+            "'manual', 'played', '')"),
+        QStringLiteral(
+            "INSERT INTO \"SystemEvent\" VALUES ('0D000000-0000-0000-0000-000000000001', 1700000000000000000, "
+            "'Launched', 'ok', 'System', '')"),
     };
     if (version >= 2)
         s.push_back(kCue);
@@ -120,39 +132,49 @@ std::vector<QString> scriptForVersion(int version)
         s.push_back(kPlaySequence);
     if (version >= 6) {
         const bool v7 = version >= 7;
-        s.push_back(kSiteV6.arg(v7 ? QStringLiteral(", \"headEndLat\" REAL, \"headEndLon\" REAL, \"workOrderData\" BLOB") : QString()));
+        s.push_back(kSiteV6.arg(
+            v7 ? QStringLiteral(", \"headEndLat\" REAL, \"headEndLon\" REAL, \"workOrderData\" BLOB") : QString()));
         s.push_back(kHornModel);
         s.push_back(kPoleV6.arg(v7 ? QStringLiteral(", \"isFuture\" INTEGER NOT NULL DEFAULT 0") : QString()));
         s.push_back(kHorn);
         s.push_back(kWireRunV6.arg(v7 ? QStringLiteral(", \"isFuture\" INTEGER NOT NULL DEFAULT 0") : QString()));
-        s.push_back(QStringLiteral("INSERT INTO \"Site\" (\"id\", \"name\", \"profileID\", \"centerLat\", \"centerLon\", "
-                                   "\"spanMeters\", \"buildings\", \"streets\", \"ambientDB\", \"buildingLossDB\", "
-                                   "\"sensitivityOffsetDB\", \"listenerHeightFt\") VALUES ('0E000000-0000-0000-0000-000000000001', "
-                                   "'Fairground', '%1', 51.5, -0.1, 350, X'', X'', 70, 10, 0, 5)").arg(kProfileID));
+        s.push_back(
+            QStringLiteral(
+                "INSERT INTO \"Site\" (\"id\", \"name\", \"profileID\", \"centerLat\", \"centerLon\", "
+                "\"spanMeters\", \"buildings\", \"streets\", \"ambientDB\", \"buildingLossDB\", "
+                "\"sensitivityOffsetDB\", \"listenerHeightFt\") VALUES ('0E000000-0000-0000-0000-000000000001', "
+                "'Fairground', '%1', 51.5, -0.1, 350, X'', X'', 70, 10, 0, 5)")
+                .arg(kProfileID));
         s.push_back(QStringLiteral("INSERT INTO \"Pole\" (\"id\", \"site\", \"label\", \"lat\", \"lon\", \"heightFt\", "
                                    "\"placedFromPhone\") VALUES ('0F000000-0000-0000-0000-000000000001', "
                                    "'0E000000-0000-0000-0000-000000000001', 'P1', 51.5, -0.1, 20, 1)"));
-        s.push_back(QStringLiteral("INSERT INTO \"WireRun\" (\"id\", \"site\", \"pathData\", \"gaugeAWG\", \"dropAllowanceFt\") "
-                                   "VALUES ('10000000-0000-0000-0000-000000000001', '0E000000-0000-0000-0000-000000000001', "
-                                   "X'5B5D', 12, 15)"));
+        s.push_back(QStringLiteral(
+            "INSERT INTO \"WireRun\" (\"id\", \"site\", \"pathData\", \"gaugeAWG\", \"dropAllowanceFt\") "
+            "VALUES ('10000000-0000-0000-0000-000000000001', '0E000000-0000-0000-0000-000000000001', "
+            "X'5B5D', 12, 15)"));
     }
     if (version >= 8) {
         s.push_back(kZone);
         s.push_back(kZoneTarget);
-        s.push_back(QStringLiteral("INSERT INTO \"Zone\" VALUES ('11000000-0000-0000-0000-000000000001', '%1', 'Stage', '[2,3]', 1)")
-                        .arg(kProfileID));
-        s.push_back(QStringLiteral("INSERT INTO \"ZoneTarget\" VALUES ('12000000-0000-0000-0000-000000000001', 'slot', '3', "
-                                   "'[\"11000000-0000-0000-0000-000000000001\"]')"));
+        s.push_back(
+            QStringLiteral(
+                "INSERT INTO \"Zone\" VALUES ('11000000-0000-0000-0000-000000000001', '%1', 'Stage', '[2,3]', 1)")
+                .arg(kProfileID));
+        s.push_back(
+            QStringLiteral("INSERT INTO \"ZoneTarget\" VALUES ('12000000-0000-0000-0000-000000000001', 'slot', '3', "
+                           "'[\"11000000-0000-0000-0000-000000000001\"]')"));
     }
     if (version >= 9) {
         s.push_back(kZoneDevice);
         s.push_back(QStringLiteral("INSERT INTO \"ZoneDevice\" VALUES ('13000000-0000-0000-0000-000000000001', '%1', "
-                                   "'usb-1', 'USB Box', 'Bar', 0)").arg(kProfileID));
+                                   "'usb-1', 'USB Box', 'Bar', 0)")
+                        .arg(kProfileID));
     }
     if (version >= 10) {
         s.push_back(kZoneOutputV10);
         s.push_back(QStringLiteral("INSERT INTO \"ZoneOutput\" VALUES ('14000000-0000-0000-0000-000000000001', '%1', "
-                                   "'Gate', 'usb-2', 'USB Two', '[]', 0)").arg(kProfileID));
+                                   "'Gate', 'usb-2', 'USB Two', '[]', 0)")
+                        .arg(kProfileID));
     }
     s.push_back(QStringLiteral("PRAGMA user_version = %1").arg(version));
     return s;
@@ -172,7 +194,9 @@ std::map<std::string, int> rowCounts(const std::filesystem::path& file)
     std::map<std::string, int> counts;
     for (const auto& shape : OrvaneMigrationPlan::current().models)
         if (tables.contains(QString::fromStdString(shape.name)))
-            counts[shape.name] = raw.scalar(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(QString::fromStdString(shape.name))).toInt();
+            counts[shape.name] =
+                raw.scalar(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(QString::fromStdString(shape.name)))
+                    .toInt();
     return counts;
 }
 
@@ -187,9 +211,10 @@ TEST(MigrationPlan, ElevenVersionsAndTenStagesThatOnlyAdd)
     std::vector<std::string> names;
     for (const auto& s : schemas.back().models)
         names.push_back(s.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"Announcement", "OutputProfile", "PlaybackEvent", "SystemEvent", "Cue",
-                                               "PairedRemote", "PlaySequence", "Site", "HornModel", "Pole", "Horn",
-                                               "WireRun", "Zone", "ZoneTarget", "ZoneDevice", "ZoneOutput"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Announcement", "OutputProfile", "PlaybackEvent", "SystemEvent", "Cue",
+                                        "PairedRemote", "PlaySequence", "Site", "HornModel", "Pole", "Horn", "WireRun",
+                                        "Zone", "ZoneTarget", "ZoneDevice", "ZoneOutput"}));
 
     // Each stage's additions, as entity names and "Entity.attribute".
     const std::vector<std::vector<std::string>> expected{
@@ -229,7 +254,7 @@ TEST(MigrationPlan, ElevenVersionsAndTenStagesThatOnlyAdd)
 
 // ---- every older version opens at the current one ------------------------------------------------
 
-class OldStore : public ::testing::TestWithParam<int> {};
+class OldStore : public ::testing::TestWithParam<int> { };
 
 TEST_P(OldStore, MigratesKeepingRowsWithInitialValues)
 {
@@ -337,8 +362,7 @@ TEST(StoreOpening, RefusesStoresItCannotBringToTheCurrentVersionAndLeavesThemAsT
              raw.exec(QStringLiteral("CREATE TABLE t (x)"));
          },
          "no schema version"},
-        {"not a database",
-         [](const auto& f) { ASSERT_TRUE(writeFileAtomically(f, std::string(4096, 'x'))); },
+        {"not a database", [](const auto& f) { ASSERT_TRUE(writeFileAtomically(f, std::string(4096, 'x'))); },
          "not a database"},
     };
     for (const auto& c : cases) {

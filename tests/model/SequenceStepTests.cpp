@@ -13,11 +13,15 @@ namespace {
 const QUuid kStep = QUuid::fromString(QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E"));
 const QUuid kAnnouncement = QUuid::fromString(QStringLiteral("7C9E6679-7425-40DE-944B-E07FC1F90AE7"));
 
-Json parsed(const char* text) { return Json::parse(text); }
+Json parsed(const char* text)
+{
+    return Json::parse(text);
+}
 
 } // namespace
 
-TEST(StepStart, WritesOneKeyObjects) {
+TEST(StepStart, WritesOneKeyObjects)
+{
     const std::pair<StepStart, const char*> rows[] = {
         {StepStart::afterPrevious(0.6), R"({"afterPrevious":{"gap":0.6}})"},
         {StepStart::crossfade(1.5), R"({"crossfade":{"seconds":1.5}})"},
@@ -30,7 +34,8 @@ TEST(StepStart, WritesOneKeyObjects) {
     }
 }
 
-TEST(StepStart, ReadingRules) {
+TEST(StepStart, ReadingRules)
+{
     struct Row {
         const char* text;
         std::optional<StepStart> expected; // nullopt: fails
@@ -53,23 +58,27 @@ TEST(StepStart, ReadingRules) {
             EXPECT_EQ(*start, *r.expected) << r.text;
         }
     }
-    for (const char* text : {R"({"afterPrevious":{"gap":1},"crossfade":{"seconds":1}})", R"({"later":{}})", "{}", "[]"}) {
+    for (const char* text :
+         {R"({"afterPrevious":{"gap":1},"crossfade":{"seconds":1}})", R"({"later":{}})", "{}", "[]"}) {
         auto start = StepStart::fromJson(parsed(text));
         ASSERT_FALSE(start.has_value()) << text;
         EXPECT_EQ(start.error().message, "Invalid number of keys found, expected one.");
     }
 }
 
-TEST(StepStart, Equality) {
+TEST(StepStart, Equality)
+{
     EXPECT_NE(StepStart::waitForGo(), StepStart::waitForGo(0));
     EXPECT_NE(StepStart::afterPrevious(1), StepStart::crossfade(1));
     EXPECT_EQ(StepStart::afterPrevious(-0.0), StepStart::afterPrevious(0.0));
-    EXPECT_EQ(std::hash<StepStart>{}(StepStart::afterPrevious(-0.0)), std::hash<StepStart>{}(StepStart::afterPrevious(0.0)));
+    EXPECT_EQ(std::hash<StepStart>{}(StepStart::afterPrevious(-0.0)),
+              std::hash<StepStart>{}(StepStart::afterPrevious(0.0)));
     const double nan = std::numeric_limits<double>::quiet_NaN();
     EXPECT_NE(StepStart::crossfade(nan), StepStart::crossfade(nan));
 }
 
-TEST(SequenceStep, WritesKeysInOrderAndLeavesOutAbsentChime) {
+TEST(SequenceStep, WritesKeysInOrderAndLeavesOutAbsentChime)
+{
     SequenceStep step{kStep, kAnnouncement, StepStart::afterPrevious(0.6), std::nullopt, -3};
     EXPECT_EQ(json::dumpCompact(step.toJson()).value(),
               R"({"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","announcementID":"7C9E6679-7425-40DE-944B-E07FC1F90AE7",)"
@@ -77,12 +86,12 @@ TEST(SequenceStep, WritesKeysInOrderAndLeavesOutAbsentChime) {
 
     step.chimeRaw = "builtin:twoTone";
     const Json withChime = step.toJson();
-    EXPECT_EQ(std::vector<std::string>({"id", "announcementID", "start", "chimeRaw", "gainDB"}),
-              [&] {
-                  std::vector<std::string> keys;
-                  for (auto it = withChime.begin(); it != withChime.end(); ++it) keys.push_back(it.key());
-                  return keys;
-              }());
+    EXPECT_EQ(std::vector<std::string>({"id", "announcementID", "start", "chimeRaw", "gainDB"}), [&] {
+        std::vector<std::string> keys;
+        for (auto it = withChime.begin(); it != withChime.end(); ++it)
+            keys.push_back(it.key());
+        return keys;
+    }());
     EXPECT_EQ(SequenceStep::fromJson(withChime).value(), step);
 
     // A step whose trim is not finite cannot be stored.
@@ -90,9 +99,11 @@ TEST(SequenceStep, WritesKeysInOrderAndLeavesOutAbsentChime) {
     EXPECT_FALSE(json::dumpCompact(SequenceStep::arrayToJson({step})).has_value());
 }
 
-TEST(SequenceStep, ReadingRules) {
-    const char* base = R"({"id":"0f8fad5b-d9cb-469f-a165-70867728950e","announcementID":"7C9E6679-7425-40DE-944B-E07FC1F90AE7",)"
-                       R"("start":{"waitForGo":{}},"gainDB":0)";
+TEST(SequenceStep, ReadingRules)
+{
+    const char* base =
+        R"({"id":"0f8fad5b-d9cb-469f-a165-70867728950e","announcementID":"7C9E6679-7425-40DE-944B-E07FC1F90AE7",)"
+        R"("start":{"waitForGo":{}},"gainDB":0)";
     auto read = [&](const std::string& tail) { return SequenceStep::fromJson(parsed((base + tail).c_str())); };
 
     auto lower = read("}");
@@ -120,7 +131,8 @@ TEST(SequenceStep, ReadingRules) {
     EXPECT_EQ(SequenceStep::arrayFromJson(array).value().size(), 1u);
 }
 
-TEST(SequenceStep, IdentityMattersForEquality) {
+TEST(SequenceStep, IdentityMattersForEquality)
+{
     const SequenceStep a{kStep, kAnnouncement, StepStart::waitForGo(), std::nullopt, 0};
     SequenceStep b = a;
     b.id = QUuid::createUuid();
@@ -128,7 +140,8 @@ TEST(SequenceStep, IdentityMattersForEquality) {
     EXPECT_NE(SequenceStep{}.id, SequenceStep{}.id); // fresh identity for every new step
 }
 
-TEST(SequenceStep, HashesFollowEquality) {
+TEST(SequenceStep, HashesFollowEquality)
+{
     const SequenceStep base{kStep, kAnnouncement, StepStart::waitForGo(), std::nullopt, 0};
     auto with = [&](auto change) {
         SequenceStep s = base;

@@ -1,9 +1,9 @@
 // The stored vocabularies: every word reads back to its own case, matching is exact.
+#include "Orvane/model/sound/ProcessingChain.h"
 #include "Orvane/model/values/IsolationLevel.h"
 #include "Orvane/model/values/ItemKind.h"
 #include "Orvane/model/values/PlayOutcome.h"
 #include "Orvane/model/values/PlayTrigger.h"
-#include "Orvane/model/sound/ProcessingChain.h"
 #include "Orvane/model/values/SourceKind.h"
 #include "Orvane/model/values/SystemEventNote.h"
 
@@ -18,7 +18,8 @@ namespace {
 
 // Words of all cases in order, checked to read back, and near-miss spellings refused.
 template <typename E, std::size_t N, typename Parse>
-void expectWords(const std::array<E, N>& all, const std::vector<std::string>& words, Parse parse) {
+void expectWords(const std::array<E, N>& all, const std::vector<std::string>& words, Parse parse)
+{
     ASSERT_EQ(all.size(), words.size());
     for (std::size_t i = 0; i < N; ++i) {
         SCOPED_TRACE(words[i]);
@@ -35,7 +36,8 @@ void expectWords(const std::array<E, N>& all, const std::vector<std::string>& wo
 
 } // namespace
 
-TEST(Vocabulary, WordsInCaseOrder) {
+TEST(Vocabulary, WordsInCaseOrder)
+{
     expectWords(kAllPlayTriggers,
                 {"schedule", "quickBoard", "manual", "liveMic", "remote", "shortcut", "hotkey", "midi"},
                 [](std::string_view w) { return playTriggerFromRaw(w); });
@@ -53,7 +55,8 @@ TEST(Vocabulary, WordsInCaseOrder) {
     EXPECT_FALSE(playOutcomeFromRaw("skipped_late").has_value());
 }
 
-TEST(Vocabulary, PlayOutcomeLogTexts) {
+TEST(Vocabulary, PlayOutcomeLogTexts)
+{
     const std::pair<PlayOutcome, const char*> rows[] = {
         {PlayOutcome::playing, "playing"},
         {PlayOutcome::played, "played"},
@@ -70,7 +73,8 @@ TEST(Vocabulary, PlayOutcomeLogTexts) {
         EXPECT_EQ(displayName(outcome), text) << rawValue(outcome);
 }
 
-TEST(Vocabulary, StoredKindsFallBack) {
+TEST(Vocabulary, StoredKindsFallBack)
+{
     // An announcement is music only for the exact word; an unknown source is an import.
     for (const char* word : {"Music", "speech", "", "jingle"})
         EXPECT_EQ(itemKindFromStored(word), ItemKind::speech) << word;
@@ -83,7 +87,8 @@ TEST(Vocabulary, StoredKindsFallBack) {
         EXPECT_EQ(sourceKindFromRaw(word), SourceKind::imported) << word;
 }
 
-TEST(Vocabulary, SystemEventNotesCompareEveryField) {
+TEST(Vocabulary, SystemEventNotesCompareEveryField)
+{
     const SystemEventNote a{"Live", SystemEventOutcome::ok, "Operator", "PA · Out 1"};
     EXPECT_EQ(a, (SystemEventNote{"Live", SystemEventOutcome::ok, "Operator", "PA · Out 1"}));
     EXPECT_NE(a, (SystemEventNote{"Live", SystemEventOutcome::ok, "Operator", ""}));

@@ -3,8 +3,8 @@
 
 #include "LibraryFixture.h"
 
-#include "Orvane/model/zones/ActiveZone.h"
 #include "Orvane/model/entities/DerivedProperties.h"
+#include "Orvane/model/zones/ActiveZone.h"
 #include "Orvane/model/zones/ZoneHost.h"
 #include "Orvane/model/zones/ZoneRoute.h"
 #include "Orvane/model/zones/ZoneSource.h"
@@ -20,8 +20,8 @@ TEST(ZoneSources, EachBoxOffersItsWholeBoxPairsAndChannels)
 {
     struct Case {
         std::int64_t outputs;
-        std::vector<std::string> labels;  // after "USB Box · "
-        std::vector<std::string> ids;     // after "u#"
+        std::vector<std::string> labels; // after "USB Box · "
+        std::vector<std::string> ids;    // after "u#"
     };
     const std::vector<Case> cases{
         {0, {"whole box"}, {""}},
@@ -145,7 +145,7 @@ TEST(ZoneChannelMap, FirstChannelLeftOthersRightTheRestSilent)
         {{}, 0, {-1, -1}},
         {{}, 6, {-1, -1, -1, -1, -1, -1}},
         {{{}, {2, 0, 1, -1, 9}}, 3, {1, 1, 0}},
-        {{{0, 1}, {1, 2}}, 4, {0, 0, 1, -1}},  // a later zone wins on a shared channel
+        {{{0, 1}, {1, 2}}, 4, {0, 0, 1, -1}}, // a later zone wins on a shared channel
     };
     for (const auto& c : cases)
         EXPECT_EQ(zoneChannelMap(c.zones, c.outputs), c.map);
@@ -166,14 +166,20 @@ TEST(ZoneChimes, OneChimeForAllOrOnePerZone)
         {"own chime wins", bell, {zone("A", {0}, false, "custom:x.wav")}, {bell, {}}},
         {"no zones", std::nullopt, {}, {d, {}}},
         {"none of their own", std::nullopt, {zone("A", {0}), zone("B", {1})}, {d, {}}},
-        {"all the same of their own", std::nullopt,
-         {zone("A", {0}, false, "builtin:singleBell"), zone("B", {1}, false, "builtin:singleBell")}, {bell, {}}},
-        {"a custom one and the default", std::nullopt,
-         {zone("A", {0}, false, "custom:Chimes/ding.wav"), zone("B", {1})}, {std::nullopt, {{{0}, custom}, {{1}, d}}}},
-        {"an unknown built-in is no chime", std::nullopt,
+        {"all the same of their own",
+         std::nullopt,
+         {zone("A", {0}, false, "builtin:singleBell"), zone("B", {1}, false, "builtin:singleBell")},
+         {bell, {}}},
+        {"a custom one and the default",
+         std::nullopt,
+         {zone("A", {0}, false, "custom:Chimes/ding.wav"), zone("B", {1})},
+         {std::nullopt, {{{0}, custom}, {{1}, d}}}},
+        {"an unknown built-in is no chime",
+         std::nullopt,
          {zone("A", {0}, false, "builtin:gong"), zone("B", {1})},
          {std::nullopt, {{{0}, ChimeChoice::none()}, {{1}, d}}}},
-        {"same channels keep the first", std::nullopt,
+        {"same channels keep the first",
+         std::nullopt,
          {zone("A", {0}, false, "none"), zone("B", {0}), zone("C", {2})},
          {std::nullopt, {{{0}, ChimeChoice::none()}, {{2}, d}}}},
     };
@@ -185,8 +191,14 @@ TEST(ZoneChimes, OneChimeForAllOrOnePerZone)
 
 ZoneOutput row(const char* name, const char* device, Channels channels, std::int64_t order)
 {
-    return ZoneOutput{QUuid::createUuidV5(QUuid(), QString::fromUtf8(name)), QUuid(), name, device,
-                      std::string(device) + " name", std::move(channels), order, std::nullopt};
+    return ZoneOutput{QUuid::createUuidV5(QUuid(), QString::fromUtf8(name)),
+                      QUuid(),
+                      name,
+                      device,
+                      std::string(device) + " name",
+                      std::move(channels),
+                      order,
+                      std::nullopt};
 }
 
 TEST(ActiveZones, ChannelsAreNumberedAcrossTheConnectedZoneDevices)
@@ -196,14 +208,14 @@ TEST(ActiveZones, ChannelsAreNumberedAcrossTheConnectedZoneDevices)
     loud.levelDB = 6;
     setSound(withSound, loud);
     const std::vector<ZoneOutput> rows{
-        row("A whole", "a", {}, 0),      row("A right", "a", {1, 7}, 1), row("Gone", "x", {0}, 2),
-        row("B pair", "b", {2, 3}, 3),   row("C whole", "c", {}, 4),     withSound,
+        row("A whole", "a", {}, 0),    row("A right", "a", {1, 7}, 1), row("Gone", "x", {0}, 2),
+        row("B pair", "b", {2, 3}, 3), row("C whole", "c", {}, 4),     withSound,
         row("No device", "", {0}, 6),
     };
     struct Case {
         const char* name;
         std::map<std::string, std::int64_t> connected;
-        std::vector<std::pair<Channels, bool>> zones;  // channels and missing, row by row
+        std::vector<std::pair<Channels, bool>> zones; // channels and missing, row by row
     };
     const std::vector<Case> cases{
         {"three devices in a row",
@@ -243,7 +255,7 @@ public:
     std::vector<ZoneOutput> list;
 };
 
-class ZoneLoadingTest : public testing::LibraryFixture {};
+class ZoneLoadingTest : public testing::LibraryFixture { };
 
 TEST_F(ZoneLoadingTest, OlderRowsMoveOnTheProfilesPADeviceAndKeepRoutingTheirCues)
 {

@@ -6,7 +6,8 @@
 
 using namespace orvane;
 
-TEST(ZoneSound, DefaultSoundStoresNothing) {
+TEST(ZoneSound, DefaultSoundStoresNothing)
+{
     const ZoneSound s;
     EXPECT_EQ(s.levelDB, 0);
     EXPECT_FALSE(s.eqOn);
@@ -23,13 +24,15 @@ TEST(ZoneSound, DefaultSoundStoresNothing) {
     EXPECT_FALSE(ZoneSound::storedData(negativeZero).has_value());
 }
 
-TEST(ZoneSound, StoredFormRoundTrips) {
+TEST(ZoneSound, StoredFormRoundTrips)
+{
     ZoneSound s;
     s.chimeRaw = "builtin:twoTone";
     const auto data = ZoneSound::storedData(s);
     ASSERT_TRUE(data.has_value());
-    EXPECT_EQ(*data, R"({"levelDB":0.0,"eqOn":false,"eqGains":[0.0,0.0,0.0,0.0,0.0,0.0,0.0],"lowCut":false,)"
-                     R"("compressorOn":false,"compressorThresholdDB":-18.0,"chimeRaw":"builtin:twoTone"})");
+    EXPECT_EQ(*data,
+              R"({"levelDB":0.0,"eqOn":false,"eqGains":[0.0,0.0,0.0,0.0,0.0,0.0,0.0],"lowCut":false,)"
+              R"("compressorOn":false,"compressorThresholdDB":-18.0,"chimeRaw":"builtin:twoTone"})");
     EXPECT_EQ(ZoneSound::fromStoredData(data), s);
 
     ZoneSound odd{-6.5, true, {1.5, -2}, true, true, -24, std::nullopt};
@@ -40,7 +43,8 @@ TEST(ZoneSound, StoredFormRoundTrips) {
     EXPECT_NE(odd, ZoneSound{});
 }
 
-TEST(ZoneSound, UnreadableDataIsTheDefaultSound) {
+TEST(ZoneSound, UnreadableDataIsTheDefaultSound)
+{
     const std::string full = R"({"levelDB":-3,"eqOn":true,"eqGains":[1,2,3,4,5,6,7],"lowCut":true,)"
                              R"("compressorOn":true,"compressorThresholdDB":-20)";
     const ZoneSound read = ZoneSound::fromStoredData(full + "}");
@@ -54,13 +58,16 @@ TEST(ZoneSound, UnreadableDataIsTheDefaultSound) {
         j.erase(key);
         EXPECT_EQ(ZoneSound::fromStoredData(j.dump()), defaults) << key;
     }
-    for (const char* text : {"", "{", "[]", R"({"levelDB":"0"})",
-                             R"({"levelDB":0,"eqOn":true,"eqGains":[1,"x"],"lowCut":true,"compressorOn":true,"compressorThresholdDB":-20})",
-                             R"({"levelDB":0,"eqOn":1,"eqGains":[],"lowCut":true,"compressorOn":true,"compressorThresholdDB":-20})"})
+    for (
+        const char* text :
+        {"", "{", "[]", R"({"levelDB":"0"})",
+         R"({"levelDB":0,"eqOn":true,"eqGains":[1,"x"],"lowCut":true,"compressorOn":true,"compressorThresholdDB":-20})",
+         R"({"levelDB":0,"eqOn":1,"eqGains":[],"lowCut":true,"compressorOn":true,"compressorThresholdDB":-20})"})
         EXPECT_EQ(ZoneSound::fromStoredData(std::string(text)), defaults) << text;
 }
 
-TEST(ZoneSound, NonFiniteSoundStoresNothing) {
+TEST(ZoneSound, NonFiniteSoundStoresNothing)
+{
     ZoneSound s;
     s.levelDB = std::numeric_limits<double>::quiet_NaN();
     EXPECT_NE(s, ZoneSound{});

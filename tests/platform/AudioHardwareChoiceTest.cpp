@@ -1,6 +1,6 @@
+#include "Orvane/platform/AudioHardwareChoice.h"
 #include "Orvane/base/MainExecutor.h"
 #include "Orvane/base/SystemLog.h"
-#include "Orvane/platform/AudioHardwareChoice.h"
 #include "platform/PulseTestServer.h"
 
 #include <QTemporaryDir>
@@ -11,7 +11,8 @@ namespace orvane {
 namespace {
 
 struct LogCapture {
-    LogCapture() {
+    LogCapture()
+    {
         setSystemLogSink([this](std::string_view category, std::string_view text) {
             lines.push_back(std::string(category) + ": " + std::string(text));
         });
@@ -20,7 +21,8 @@ struct LogCapture {
     std::vector<std::string> lines;
 };
 
-TEST(AudioHardwareChoice, TheSimulatedDevicesStandInWhenNoServerAnswers) {
+TEST(AudioHardwareChoice, TheSimulatedDevicesStandInWhenNoServerAnswers)
+{
     QTemporaryDir empty;
     const QByteArray previous = qgetenv("PULSE_SERVER");
     qputenv("PULSE_SERVER", ("unix:" + empty.path() + "/nothing-here").toUtf8());
@@ -29,7 +31,8 @@ TEST(AudioHardwareChoice, TheSimulatedDevicesStandInWhenNoServerAnswers) {
     LogCapture log;
     auto choice = chooseAudioHardware(executor);
     qputenv("PULSE_SERVER", previous);
-    if (previous.isEmpty()) qunsetenv("PULSE_SERVER");
+    if (previous.isEmpty())
+        qunsetenv("PULSE_SERVER");
 
     EXPECT_FALSE(choice.isReal);
     EXPECT_TRUE(choice.logLine.starts_with("Audio devices: simulated (no sound server: ")) << choice.logLine;
@@ -38,8 +41,10 @@ TEST(AudioHardwareChoice, TheSimulatedDevicesStandInWhenNoServerAnswers) {
     EXPECT_EQ(choice.hardware->deviceIDs().value_or(std::vector<AudioObjectID>{}).size(), 1u);
 }
 
-TEST(AudioHardwareChoice, TheSoundServerIsUsedWhenItAnswers) {
-    if (!test::testPulseAvailable()) GTEST_SKIP() << "no test sound server (ORVANE_TEST_PULSE is unset)";
+TEST(AudioHardwareChoice, TheSoundServerIsUsedWhenItAnswers)
+{
+    if (!test::testPulseAvailable())
+        GTEST_SKIP() << "no test sound server (ORVANE_TEST_PULSE is unset)";
     test::coreApplication();
     FakeClock clock;
     FakeExecutor executor(clock);

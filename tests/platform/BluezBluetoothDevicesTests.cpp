@@ -18,11 +18,13 @@ namespace {
 
 class FakeBluez final : public QDBusVirtualObject {
 public:
-    FakeBluez() {
+    FakeBluez()
+    {
         qDBusRegisterMetaType<InterfaceMap>();
         qDBusRegisterMetaType<ObjectMap>();
     }
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
         std::lock_guard lock(mutex);
         if (message.member() == "GetManagedObjects" && message.path() == "/") {
             connection.send(message.createReply(QVariant::fromValue(objects)));
@@ -49,22 +51,29 @@ public:
     QStringList connectCalls;
 };
 
-QVariantMap device(const QString& address, std::optional<QString> name, std::optional<quint32> deviceClass,
-                   bool paired, bool connected, QStringList uuids = {}) {
-    QVariantMap p{{"Address", address}, {"Paired", paired}, {"Connected", connected}, {"Alias", name.value_or(address)}};
-    if (name) p["Name"] = *name;
-    if (deviceClass) p["Class"] = QVariant::fromValue(*deviceClass);
-    if (!uuids.isEmpty()) p["UUIDs"] = uuids;
+QVariantMap device(const QString& address, std::optional<QString> name, std::optional<quint32> deviceClass, bool paired,
+                   bool connected, QStringList uuids = {})
+{
+    QVariantMap p{
+        {"Address", address}, {"Paired", paired}, {"Connected", connected}, {"Alias", name.value_or(address)}};
+    if (name)
+        p["Name"] = *name;
+    if (deviceClass)
+        p["Class"] = QVariant::fromValue(*deviceClass);
+    if (!uuids.isEmpty())
+        p["UUIDs"] = uuids;
     return p;
 }
 
 using BluezBluetoothDevicesTest = test::PrivateBusTest;
 
-TEST_F(BluezBluetoothDevicesTest, ListsPairedDevicesAndConnectsByAddress) {
+TEST_F(BluezBluetoothDevicesTest, ListsPairedDevicesAndConnectsByAddress)
+{
     FakeBluez service;
     {
         auto& objects = service.objects;
-        objects[QDBusObjectPath("/org/bluez/hci0")]["org.bluez.Adapter1"] = QVariantMap{{"Address", "00:11:22:33:44:55"}};
+        objects[QDBusObjectPath("/org/bluez/hci0")]["org.bluez.Adapter1"] =
+            QVariantMap{{"Address", "00:11:22:33:44:55"}};
         const auto dev = [&](const char* path, QVariantMap properties) {
             objects[QDBusObjectPath(path)]["org.freedesktop.DBus.Properties"] = {};
             objects[QDBusObjectPath(path)]["org.bluez.Device1"] = std::move(properties);
@@ -72,7 +81,8 @@ TEST_F(BluezBluetoothDevicesTest, ListsPairedDevicesAndConnectsByAddress) {
         dev("/org/bluez/hci0/dev_AA_00_00_00_00_01", device("AA:00:00:00:00:01", "Box", 0x240414, true, false));
         dev("/org/bluez/hci0/dev_AA_00_00_00_00_02", device("AA:00:00:00:00:02", "Keyboard", 0x002540, true, false));
         dev("/org/bluez/hci0/dev_AA_00_00_00_00_03",
-            device("AA:00:00:00:00:03", std::nullopt, std::nullopt, true, true, {"0000110b-0000-1000-8000-00805f9b34fb"}));
+            device("AA:00:00:00:00:03", std::nullopt, std::nullopt, true, true,
+                   {"0000110b-0000-1000-8000-00805f9b34fb"}));
         dev("/org/bluez/hci0/dev_AA_00_00_00_00_04", device("AA:00:00:00:00:04", "Not paired", 0x240414, false, false));
         dev("/org/bluez/hci0/dev_AA_00_00_00_00_05",
             device("AA:00:00:00:00:05", "Heart", std::nullopt, true, false, {"0000180d-0000-1000-8000-00805f9b34fb"}));
@@ -84,10 +94,8 @@ TEST_F(BluezBluetoothDevicesTest, ListsPairedDevicesAndConnectsByAddress) {
 
     BluezBluetoothDevices bluetooth(client());
     const std::vector<BluetoothDeviceInfo> expected{
-        {"AA:00:00:00:00:01", "Box", 4, false},
-        {"AA:00:00:00:00:02", "Keyboard", 5, false},
-        {"AA:00:00:00:00:03", std::nullopt, 4, true},
-        {"AA:00:00:00:00:05", "Heart", 0, false},
+        {"AA:00:00:00:00:01", "Box", 4, false},       {"AA:00:00:00:00:02", "Keyboard", 5, false},
+        {"AA:00:00:00:00:03", std::nullopt, 4, true}, {"AA:00:00:00:00:05", "Heart", 0, false},
         {"AA:00:00:00:00:06", "Refuses", 4, false},
     };
     EXPECT_EQ(bluetooth.pairedDevices(), expected);
@@ -100,11 +108,12 @@ TEST_F(BluezBluetoothDevicesTest, ListsPairedDevicesAndConnectsByAddress) {
     EXPECT_EQ(bluetooth.device("aa-00-00-00-00-99"), std::nullopt);
     EXPECT_NE(bluetooth.openConnection("aa-00-00-00-00-99"), 0);
     std::lock_guard lock(service.mutex);
-    EXPECT_EQ(service.connectCalls, (QStringList{"/org/bluez/hci0/dev_AA_00_00_00_00_01",
-                                                        "/org/bluez/hci0/dev_AA_00_00_00_00_06"}));
+    EXPECT_EQ(service.connectCalls,
+              (QStringList{"/org/bluez/hci0/dev_AA_00_00_00_00_01", "/org/bluez/hci0/dev_AA_00_00_00_00_06"}));
 }
 
-TEST_F(BluezBluetoothDevicesTest, NoServiceGivesNoList) {
+TEST_F(BluezBluetoothDevicesTest, NoServiceGivesNoList)
+{
     BluezBluetoothDevices bluetooth(client(), QStringLiteral("org.bluez"), 2000);
     EXPECT_EQ(bluetooth.pairedDevices(), std::nullopt);
     EXPECT_EQ(bluetooth.device("aa-00-00-00-00-01"), std::nullopt);

@@ -5,7 +5,8 @@
 namespace orvane {
 namespace {
 
-TEST(CoreAudioError, FourCharTextShowsOnlyPrintableCodes) {
+TEST(CoreAudioError, FourCharTextShowsOnlyPrintableCodes)
+{
     const struct {
         std::uint32_t code;
         const char* text;
@@ -19,10 +20,12 @@ TEST(CoreAudioError, FourCharTextShowsOnlyPrintableCodes) {
         {0x7F616161, ""}, // DEL is not printable
         {0x61616119, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(fourCharText(c.code), c.text) << c.code;
+    for (const auto& c : cases)
+        EXPECT_EQ(fourCharText(c.code), c.text) << c.code;
 }
 
-TEST(CoreAudioError, Texts) {
+TEST(CoreAudioError, Texts)
+{
     const struct {
         CoreAudioError error;
         const char* text;
@@ -34,7 +37,8 @@ TEST(CoreAudioError, Texts) {
         {CoreAudioError::status(-1, "hog (held by pid 412)"), "CoreAudio hog (held by pid 412) failed (-1 )"},
         {CoreAudioError::notFound("string property"), "string property not found"},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.error.errorDescription(), c.text);
+    for (const auto& c : cases)
+        EXPECT_EQ(c.error.errorDescription(), c.text);
 }
 
 } // namespace

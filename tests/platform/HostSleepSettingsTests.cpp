@@ -11,7 +11,8 @@ namespace {
 using Policy = LinuxHostSleepSettings::IdlePolicy;
 using Settings = std::map<std::string, std::string>;
 
-TEST(LinuxHostSleepSettings, SleepMinutesFromTheLoginManagerAndTheDesktop) {
+TEST(LinuxHostSleepSettings, SleepMinutesFromTheLoginManagerAndTheDesktop)
+{
     struct Case {
         const char* what;
         Policy policy;
@@ -22,7 +23,8 @@ TEST(LinuxHostSleepSettings, SleepMinutesFromTheLoginManagerAndTheDesktop) {
         {"login manager suspends", {"suspend", 30 * minute, std::nullopt, std::nullopt}, {{"sleep", "30"}}},
         {"desktop suspends", {"ignore", 30 * minute, "suspend", 1200}, {{"sleep", "20"}}},
         {"the earlier of the two", {"hibernate", 15 * minute, "suspend", 1200}, {{"sleep", "15"}}},
-        {"part of a minute counts as one", {"suspend-then-hibernate", 30'000'000, std::nullopt, std::nullopt},
+        {"part of a minute counts as one",
+         {"suspend-then-hibernate", 30'000'000, std::nullopt, std::nullopt},
          {{"sleep", "1"}}},
         {"neither sleeps", {"ignore", 30 * minute, "nothing", 1200}, {{"sleep", "0"}}},
         {"desktop sleeps never", {"ignore", 0, "suspend", 0}, {{"sleep", "0"}}},
@@ -30,10 +32,12 @@ TEST(LinuxHostSleepSettings, SleepMinutesFromTheLoginManagerAndTheDesktop) {
         {"login manager unknown: no claim", {std::nullopt, std::nullopt, "nothing", 1200}, {}},
         {"nothing known", {}, {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(LinuxHostSleepSettings::settingsFrom(c.policy), c.expected) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(LinuxHostSleepSettings::settingsFrom(c.policy), c.expected) << c.what;
 }
 
-TEST(LinuxHostSleepSettings, ReadsGsettingsValues) {
+TEST(LinuxHostSleepSettings, ReadsGsettingsValues)
+{
     EXPECT_EQ(LinuxHostSleepSettings::gsettingsString("'suspend'\n"), "suspend");
     EXPECT_EQ(LinuxHostSleepSettings::gsettingsString("suspend\n"), std::nullopt);
     EXPECT_EQ(LinuxHostSleepSettings::gsettingsNumber("uint32 1200\n"), 1200);
@@ -45,13 +49,18 @@ TEST(LinuxHostSleepSettings, ReadsGsettingsValues) {
 // The login manager's properties as the bus hands them out.
 class FakeLoginManager final : public QDBusVirtualObject {
 public:
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-        if (message.member() != "Get" || message.arguments().size() != 2) return false;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.member() != "Get" || message.arguments().size() != 2)
+            return false;
         const QString name = message.arguments()[1].toString();
         QVariant value;
-        if (name == "IdleAction") value = QString("suspend");
-        else if (name == "IdleActionUSec") value = QVariant::fromValue(quint64(45) * 60'000'000);
-        else return false;
+        if (name == "IdleAction")
+            value = QString("suspend");
+        else if (name == "IdleActionUSec")
+            value = QVariant::fromValue(quint64(45) * 60'000'000);
+        else
+            return false;
         connection.send(message.createReply(QVariant::fromValue(QDBusVariant(value))));
         return true;
     }
@@ -60,7 +69,8 @@ public:
 
 using LinuxHostSleepSettingsOnBus = test::PrivateBusTest;
 
-TEST_F(LinuxHostSleepSettingsOnBus, ReadsTheLoginManagerAndTheDesktop) {
+TEST_F(LinuxHostSleepSettingsOnBus, ReadsTheLoginManagerAndTheDesktop)
+{
     SimulatedProcessRunner gsettings;
     gsettings.script("gsettings", [](const std::vector<std::string>& argv) {
         const bool type = argv.back() == "sleep-inactive-ac-type";

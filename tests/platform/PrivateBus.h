@@ -18,14 +18,17 @@ class ServiceThread final : public QThread {
 public:
     // `object` answers every call to `path` and below; `service` is the bus name it takes.
     ServiceThread(QString address, QDBusVirtualObject& object, QString path, QString service)
-        : address_(std::move(address)), object_(object), path_(std::move(path)), service_(std::move(service)) {
+        : address_(std::move(address)), object_(object), path_(std::move(path)), service_(std::move(service))
+    {
         object_.moveToThread(this);
     }
-    ~ServiceThread() override {
+    ~ServiceThread() override
+    {
         quit();
         wait();
     }
-    void run() override {
+    void run() override
+    {
         {
             QDBusConnection bus = QDBusConnection::connectToBus(address_, "stand-in-service");
             bus.registerVirtualObject(path_, &object_, QDBusConnection::SubPath);
@@ -36,7 +39,8 @@ public:
         }
         QDBusConnection::disconnectFromBus("stand-in-service");
     }
-    void startAndWait() {
+    void startAndWait()
+    {
         start();
         ready_.acquire();
     }
@@ -51,15 +55,18 @@ private:
 
 class PrivateBusTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         coreApplication();
         daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
-        if (!daemon.waitForStarted(10000)) GTEST_SKIP() << "no dbus-daemon";
-        while (!daemon.canReadLine() && daemon.waitForReadyRead(10000)) {}
+        if (!daemon.waitForStarted(10000))
+            GTEST_SKIP() << "no dbus-daemon";
+        while (!daemon.canReadLine() && daemon.waitForReadyRead(10000)) { }
         address = QString::fromUtf8(daemon.readLine()).trimmed();
         ASSERT_FALSE(address.isEmpty());
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         QDBusConnection::disconnectFromBus("private-bus-client");
         daemon.kill();
         daemon.waitForFinished(10000);

@@ -18,30 +18,36 @@
 namespace orvane {
 namespace {
 
-std::string text(const HardwareResult<std::optional<std::string>>& result) {
+std::string text(const HardwareResult<std::optional<std::string>>& result)
+{
     return result && *result ? **result : "<none>";
 }
 
 class PulseAudioHardwareTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (!test::testPulseAvailable()) GTEST_SKIP() << "no test sound server (ORVANE_TEST_PULSE is unset)";
+    void SetUp() override
+    {
+        if (!test::testPulseAvailable())
+            GTEST_SKIP() << "no test sound server (ORVANE_TEST_PULSE is unset)";
         test::coreApplication();
         std::string why;
         hw = PulseAudioHardware::connect(&why);
         ASSERT_NE(hw, nullptr) << why;
     }
 
-    AudioObjectID idOf(const std::string& uid) {
+    AudioObjectID idOf(const std::string& uid)
+    {
         for (AudioObjectID id : hw->deviceIDs().value_or(std::vector<AudioObjectID>{}))
-            if (text(hw->deviceUID(id)) == uid) return id;
+            if (text(hw->deviceUID(id)) == uid)
+                return id;
         return kAudioNoDevice;
     }
 
     std::unique_ptr<PulseAudioHardware> hw;
 };
 
-TEST_F(PulseAudioHardwareTest, ListsSinksWithTheirProperties) {
+TEST_F(PulseAudioHardwareTest, ListsSinksWithTheirProperties)
+{
     const auto pa = idOf("orvane_test_pa");
     ASSERT_NE(pa, kAudioNoDevice);
     EXPECT_NE(idOf("orvane_test_speakers"), kAudioNoDevice);
@@ -58,7 +64,8 @@ TEST_F(PulseAudioHardwareTest, ListsSinksWithTheirProperties) {
     EXPECT_EQ(hw->processID(), std::int32_t(::getpid()));
 }
 
-TEST_F(PulseAudioHardwareTest, AlertOutputAndExclusiveAccessAreAbsent) {
+TEST_F(PulseAudioHardwareTest, AlertOutputAndExclusiveAccessAreAbsent)
+{
     const auto pa = idOf("orvane_test_pa");
     EXPECT_EQ(hw->defaultDevice(DefaultDeviceRole::systemOutput).error(), audioStatus::unknownProperty);
     EXPECT_EQ(hw->setDefaultDevice(DefaultDeviceRole::systemOutput, pa).error(), audioStatus::unknownProperty);
@@ -66,7 +73,8 @@ TEST_F(PulseAudioHardwareTest, AlertOutputAndExclusiveAccessAreAbsent) {
     EXPECT_EQ(hw->setHogModeOwner(pa, hw->processID()).error(), audioStatus::unknownProperty);
 }
 
-TEST_F(PulseAudioHardwareTest, DefaultOutputIsWrittenReadBackAndReported) {
+TEST_F(PulseAudioHardwareTest, DefaultOutputIsWrittenReadBackAndReported)
+{
     const auto pa = idOf("orvane_test_pa");
     const auto speakers = idOf("orvane_test_speakers");
     const auto before = hw->defaultDevice(DefaultDeviceRole::output);
@@ -92,7 +100,8 @@ TEST_F(PulseAudioHardwareTest, DefaultOutputIsWrittenReadBackAndReported) {
     }
 }
 
-TEST_F(PulseAudioHardwareTest, TransportTypeComesFromTheDeviceProperties) {
+TEST_F(PulseAudioHardwareTest, TransportTypeComesFromTheDeviceProperties)
+{
     const struct {
         const char* name;
         const char* properties;
@@ -110,7 +119,8 @@ TEST_F(PulseAudioHardwareTest, TransportTypeComesFromTheDeviceProperties) {
     }
 }
 
-TEST_F(PulseAudioHardwareTest, MuteAndVolumeAreWrittenAndReadBack) {
+TEST_F(PulseAudioHardwareTest, MuteAndVolumeAreWrittenAndReadBack)
+{
     test::TestSink sink("orvane_test_mute", "Mute_Box");
     ASSERT_TRUE(sink.loaded());
     const auto id = idOf("orvane_test_mute");
@@ -125,7 +135,8 @@ TEST_F(PulseAudioHardwareTest, MuteAndVolumeAreWrittenAndReadBack) {
     EXPECT_EQ(hw->setOutputVolume(id, 1.5f).error(), audioStatus::illegalOperation);
 }
 
-TEST_F(PulseAudioHardwareTest, PluggingAndUnpluggingASinkIsReported) {
+TEST_F(PulseAudioHardwareTest, PluggingAndUnpluggingASinkIsReported)
+{
     int reports = 0;
     const auto listener = hw->addPropertyListener(kAudioSystemObject, audioSelector::devices, [&] { ++reports; });
     auto sink = std::make_unique<test::TestSink>("orvane_test_plugged", "Plugged_Box");
@@ -149,12 +160,13 @@ TEST_F(PulseAudioHardwareTest, PluggingAndUnpluggingASinkIsReported) {
     EXPECT_EQ(reports, 0);
 }
 
-TEST_F(PulseAudioHardwareTest, AggregateSitsTheMembersSideBySideAndGoesAway) {
+TEST_F(PulseAudioHardwareTest, AggregateSitsTheMembersSideBySideAndGoesAway)
+{
     const std::string uid = "orvane.test.aggregate." + std::to_string(::getpid());
     const auto pa = idOf("orvane_test_pa");
     const auto speakers = idOf("orvane_test_speakers");
-    AggregateDescription description{"Test Zones", uid, true, "orvane_test_pa",
-                                     {{"orvane_test_pa", false}, {"orvane_test_speakers", true}}};
+    AggregateDescription description{
+        "Test Zones", uid, true, "orvane_test_pa", {{"orvane_test_pa", false}, {"orvane_test_speakers", true}}};
     const auto agg = hw->createAggregate(description);
     ASSERT_TRUE(agg.has_value()) << agg.error();
     EXPECT_EQ(text(hw->deviceUID(*agg)), uid);
@@ -185,19 +197,24 @@ TEST_F(PulseAudioHardwareTest, AggregateSitsTheMembersSideBySideAndGoesAway) {
 
 // Plays a tone on the aggregate's third and fourth channels only and records what reaches each
 // member: the tone arrives at the second member alone.
-TEST_F(PulseAudioHardwareTest, AggregateCarriesEachMembersChannelsToThatMember) {
+TEST_F(PulseAudioHardwareTest, AggregateCarriesEachMembersChannelsToThatMember)
+{
     const std::string uid = "orvane.test.layout." + std::to_string(::getpid());
     test::TestSink first("orvane_test_layout_a", "Layout_A");
     test::TestSink second("orvane_test_layout_b", "Layout_B");
     ASSERT_TRUE(first.loaded() && second.loaded());
-    const auto agg = hw->createAggregate(
-        {"Layout", uid, true, "orvane_test_layout_a", {{"orvane_test_layout_a", false}, {"orvane_test_layout_b", true}}});
+    const auto agg = hw->createAggregate({"Layout",
+                                          uid,
+                                          true,
+                                          "orvane_test_layout_a",
+                                          {{"orvane_test_layout_a", false}, {"orvane_test_layout_b", true}}});
     ASSERT_TRUE(agg.has_value());
 
     auto record = [](const char* sink) {
         auto p = std::make_unique<QProcess>();
-        p->start("parec", {"-d", QString(sink) + ".monitor", "--raw", "--format=s16le", "--channels=2",
-                           "--rate=44100", "--latency-msec=20"});
+        p->start("parec",
+                 {"-d", QString(sink) + ".monitor", "--raw", "--format=s16le", "--channels=2", "--rate=44100",
+                  "--latency-msec=20"});
         return p;
     };
     auto recA = record("orvane_test_layout_a");
@@ -213,8 +230,9 @@ TEST_F(PulseAudioHardwareTest, AggregateCarriesEachMembersChannelsToThatMember) 
         tone.append(reinterpret_cast<const char*>(frame), sizeof frame);
     }
     QProcess play;
-    play.start("pacat", {"--playback", "-d", QString::fromStdString(uid), "--raw", "--format=s16le", "--channels=4",
-                         "--channel-map=aux0,aux1,aux2,aux3", "--rate=44100"});
+    play.start("pacat",
+               {"--playback", "-d", QString::fromStdString(uid), "--raw", "--format=s16le", "--channels=4",
+                "--channel-map=aux0,aux1,aux2,aux3", "--rate=44100"});
     ASSERT_TRUE(play.waitForStarted());
     play.write(tone);
     play.closeWriteChannel();
@@ -238,7 +256,8 @@ TEST_F(PulseAudioHardwareTest, AggregateCarriesEachMembersChannelsToThatMember) 
     ASSERT_TRUE(hw->destroyAggregate(*agg).has_value());
 }
 
-TEST_F(PulseAudioHardwareTest, AggregatesGoWithTheObjectThatMadeThem) {
+TEST_F(PulseAudioHardwareTest, AggregatesGoWithTheObjectThatMadeThem)
+{
     const std::string uid = "orvane.test.private." + std::to_string(::getpid());
     ASSERT_TRUE(hw->createAggregate({"Private", uid, true, "orvane_test_pa", {{"orvane_test_pa", false}}}).has_value());
     hw.reset();
@@ -255,30 +274,37 @@ namespace {
 // disturbing the tests that share the run's server.
 class PrivateServer {
 public:
-    PrivateServer() {
+    PrivateServer()
+    {
         QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         previous_ = qgetenv("PULSE_SERVER");
         qputenv("PULSE_SERVER", ("unix:" + socket()).toUtf8());
     }
-    ~PrivateServer() {
+    ~PrivateServer()
+    {
         stop();
         qputenv("PULSE_SERVER", previous_);
-        if (previous_.isEmpty()) qunsetenv("PULSE_SERVER");
+        if (previous_.isEmpty())
+            qunsetenv("PULSE_SERVER");
     }
     QString socket() const { return dir_.path() + "/native"; }
 
-    bool start() {
+    bool start()
+    {
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", dir_.path());
         env.insert("PULSE_RUNTIME_PATH", dir_.path() + "/pulse");
         process_.setProcessEnvironment(env);
-        process_.start("pulseaudio", {"--daemonize=no", "-n", "--exit-idle-time=-1", "--system=false",
-                                      "--load=module-native-protocol-unix socket=" + socket(),
-                                      "--load=module-null-sink sink_name=orvane_private"});
+        process_.start("pulseaudio",
+                       {"--daemonize=no", "-n", "--exit-idle-time=-1", "--system=false",
+                        "--load=module-native-protocol-unix socket=" + socket(),
+                        "--load=module-null-sink sink_name=orvane_private"});
         return process_.waitForStarted() && QTest::qWaitFor([] { return test::pactl({"info"}).has_value(); }, 20000);
     }
-    void stop() {
-        if (process_.state() == QProcess::NotRunning) return;
+    void stop()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
         process_.terminate();
         process_.waitForFinished(20000);
     }
@@ -289,8 +315,10 @@ private:
     QProcess process_;
 };
 
-TEST(PulseAudioHardwareReconnect, FindsTheServerAgainAfterItRestarts) {
-    if (!test::testPulseAvailable()) GTEST_SKIP() << "no test sound server (ORVANE_TEST_PULSE is unset)";
+TEST(PulseAudioHardwareReconnect, FindsTheServerAgainAfterItRestarts)
+{
+    if (!test::testPulseAvailable())
+        GTEST_SKIP() << "no test sound server (ORVANE_TEST_PULSE is unset)";
     test::coreApplication();
     PrivateServer server;
     ASSERT_TRUE(server.start());

@@ -11,9 +11,13 @@
 
 namespace orvane::test {
 
-inline bool testPulseAvailable() { return std::getenv("ORVANE_TEST_PULSE") != nullptr; }
+inline bool testPulseAvailable()
+{
+    return std::getenv("ORVANE_TEST_PULSE") != nullptr;
+}
 
-inline QCoreApplication& coreApplication() {
+inline QCoreApplication& coreApplication()
+{
     static int argc = 1;
     static char name[] = "orvane-tests";
     static char* argv[] = {name, nullptr};
@@ -22,7 +26,8 @@ inline QCoreApplication& coreApplication() {
 }
 
 // Runs pactl with these arguments; its standard output, or nullopt when it failed.
-inline std::optional<std::string> pactl(const QStringList& arguments) {
+inline std::optional<std::string> pactl(const QStringList& arguments)
+{
     QProcess process;
     process.start("pactl", arguments);
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
@@ -34,16 +39,20 @@ inline std::optional<std::string> pactl(const QStringList& arguments) {
 class TestSink {
 public:
     // `properties`: further "key=value" pairs for the sink, separated by blanks.
-    TestSink(const std::string& name, const std::string& description, const std::string& properties = {}) {
+    TestSink(const std::string& name, const std::string& description, const std::string& properties = {})
+    {
         auto module = pactl({"load-module", "module-null-sink", QString::fromStdString("sink_name=" + name),
-                             QString::fromStdString("sink_properties=\"device.description=" + description
-                                                    + (properties.empty() ? "" : " " + properties) + "\"")});
-        if (module) module_ = *module;
+                             QString::fromStdString("sink_properties=\"device.description=" + description +
+                                                    (properties.empty() ? "" : " " + properties) + "\"")});
+        if (module)
+            module_ = *module;
     }
     ~TestSink() { unload(); }
     bool loaded() const { return !module_.empty(); }
-    void unload() {
-        if (!module_.empty()) pactl({"unload-module", QString::fromStdString(module_)});
+    void unload()
+    {
+        if (!module_.empty())
+            pactl({"unload-module", QString::fromStdString(module_)});
         module_.clear();
     }
 

@@ -1,12 +1,13 @@
-#include "Orvane/base/MainExecutor.h"
 #include "Orvane/platform/sim/SimulatedAudioHardware.h"
+#include "Orvane/base/MainExecutor.h"
 
 #include <gtest/gtest.h>
 
 namespace orvane {
 namespace {
 
-SimulatedDevice box(const char* uid, std::int64_t outputs, std::int64_t inputs = 0) {
+SimulatedDevice box(const char* uid, std::int64_t outputs, std::int64_t inputs = 0)
+{
     SimulatedDevice d;
     d.uid = uid;
     d.name = uid;
@@ -17,16 +18,19 @@ SimulatedDevice box(const char* uid, std::int64_t outputs, std::int64_t inputs =
 
 struct Recorder {
     std::vector<std::string> seen;
-    void listen(AudioHardware& hw) {
-        for (auto [selector, word] : {std::pair{audioSelector::devices, "devices"},
-                                      std::pair{audioSelector::defaultOutputDevice, "output"},
-                                      std::pair{audioSelector::defaultSystemOutputDevice, "system"},
-                                      std::pair{audioSelector::defaultInputDevice, "input"}})
-            hw.addPropertyListener(kAudioSystemObject, selector, [this, word = std::string(word)] { seen.push_back(word); });
+    void listen(AudioHardware& hw)
+    {
+        for (auto [selector, word] :
+             {std::pair{audioSelector::devices, "devices"}, std::pair{audioSelector::defaultOutputDevice, "output"},
+              std::pair{audioSelector::defaultSystemOutputDevice, "system"},
+              std::pair{audioSelector::defaultInputDevice, "input"}})
+            hw.addPropertyListener(kAudioSystemObject, selector,
+                                   [this, word = std::string(word)] { seen.push_back(word); });
     }
 };
 
-TEST(SimulatedAudioHardware, PlugAndUnplugMoveTheDefaultsAndReportEachChange) {
+TEST(SimulatedAudioHardware, PlugAndUnplugMoveTheDefaultsAndReportEachChange)
+{
     SimulatedAudioHardware hw;
     Recorder rec;
     rec.listen(hw);
@@ -48,7 +52,8 @@ TEST(SimulatedAudioHardware, PlugAndUnplugMoveTheDefaultsAndReportEachChange) {
     EXPECT_EQ(hw.setDefaultDevice(DefaultDeviceRole::output, 9999).error(), audioStatus::badObject);
 }
 
-TEST(SimulatedAudioHardware, FailuresApplyToTheirDeviceOrToEveryObject) {
+TEST(SimulatedAudioHardware, FailuresApplyToTheirDeviceOrToEveryObject)
+{
     SimulatedAudioHardware hw;
     const auto a = hw.plug(box("a", 2));
     const auto b = hw.plug(box("b", 2));
@@ -64,7 +69,8 @@ TEST(SimulatedAudioHardware, FailuresApplyToTheirDeviceOrToEveryObject) {
     EXPECT_EQ(hw.count(HardwareCall::transportType), 3u);
 }
 
-TEST(SimulatedAudioHardware, ExclusiveAccessBelongsToOneProcess) {
+TEST(SimulatedAudioHardware, ExclusiveAccessBelongsToOneProcess)
+{
     SimulatedAudioHardware hw;
     hw.setProcessID(100);
     const auto dev = hw.plug(box("a", 2));
@@ -78,7 +84,8 @@ TEST(SimulatedAudioHardware, ExclusiveAccessBelongsToOneProcess) {
     EXPECT_EQ(hw.hogModeOwner(dev), -1);
 }
 
-TEST(SimulatedAudioHardware, AggregatesNeedTheirMembersAndAFreeUID) {
+TEST(SimulatedAudioHardware, AggregatesNeedTheirMembersAndAFreeUID)
+{
     SimulatedAudioHardware hw;
     const auto a = hw.plug(box("a", 2));
     const auto b = hw.plug(box("b", 4));
@@ -97,7 +104,8 @@ TEST(SimulatedAudioHardware, AggregatesNeedTheirMembersAndAFreeUID) {
     EXPECT_EQ(hw.createdAggregates().size(), 1u);
 }
 
-TEST(SimulatedAudioHardware, QueuedNotificationsSkipListenersRemovedMeanwhile) {
+TEST(SimulatedAudioHardware, QueuedNotificationsSkipListenersRemovedMeanwhile)
+{
     FakeClock clock;
     FakeExecutor executor(clock);
     SimulatedAudioHardware hw(&executor);

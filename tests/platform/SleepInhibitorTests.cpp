@@ -21,10 +21,13 @@ namespace {
 
 class FakeLoginManager final : public QDBusVirtualObject {
 public:
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-        if (message.member() != "Inhibit") return false;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.member() != "Inhibit")
+            return false;
         int ends[2];
-        if (::pipe(ends) != 0) return false;
+        if (::pipe(ends) != 0)
+            return false;
         {
             std::lock_guard lock(mutex);
             arguments = message.arguments();
@@ -46,14 +49,17 @@ public:
 
 using LogindSleepInhibitorTest = test::PrivateBusTest;
 
-bool hungUp(int fd, int waitMs) {
+bool hungUp(int fd, int waitMs)
+{
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, waitMs) <= 0) return false;
+    if (::poll(&p, 1, waitMs) <= 0)
+        return false;
     char c;
     return (p.revents & POLLHUP) || ::read(fd, &c, 1) == 0;
 }
 
-TEST_F(LogindSleepInhibitorTest, HoldsTheDescriptorWhileHeldAndClosesItOnRelease) {
+TEST_F(LogindSleepInhibitorTest, HoldsTheDescriptorWhileHeldAndClosesItOnRelease)
+{
     FakeLoginManager login;
     test::ServiceThread thread(address, login, "/org/freedesktop/login1", "org.freedesktop.login1");
     thread.startAndWait();
@@ -67,8 +73,7 @@ TEST_F(LogindSleepInhibitorTest, HoldsTheDescriptorWhileHeldAndClosesItOnRelease
         {
             std::lock_guard lock(login.mutex);
             EXPECT_EQ(login.calls, 1);
-            EXPECT_EQ(login.arguments,
-                      (QVariantList{"idle:sleep", "Orvane", "Orvane is Live", "block"}));
+            EXPECT_EQ(login.arguments, (QVariantList{"idle:sleep", "Orvane", "Orvane is Live", "block"}));
             readEnd = login.readEnd;
         }
         EXPECT_FALSE(hungUp(readEnd, 0));
@@ -81,7 +86,8 @@ TEST_F(LogindSleepInhibitorTest, HoldsTheDescriptorWhileHeldAndClosesItOnRelease
     }
 }
 
-TEST_F(LogindSleepInhibitorTest, NoLoginManagerOrNoBusIsARefusal) {
+TEST_F(LogindSleepInhibitorTest, NoLoginManagerOrNoBusIsARefusal)
+{
     LogindSleepInhibitor nobody(client());
     EXPECT_FALSE(nobody.acquire());
     EXPECT_FALSE(nobody.isHeld());
@@ -92,12 +98,14 @@ TEST_F(LogindSleepInhibitorTest, NoLoginManagerOrNoBusIsARefusal) {
     noBus.release(); // nothing held: nothing happens
 }
 
-TEST(SleepInhibitorChoice, WithoutALoginManagerTheStandInRefusesSoThatGoLiveWarns) {
+TEST(SleepInhibitorChoice, WithoutALoginManagerTheStandInRefusesSoThatGoLiveWarns)
+{
     test::coreApplication();
     auto choice = chooseSleepInhibitor();
     ASSERT_TRUE(choice.inhibitor);
     EXPECT_FALSE(choice.logLine.empty());
-    if (choice.isReal) GTEST_SKIP() << "this machine has a login manager";
+    if (choice.isReal)
+        GTEST_SKIP() << "this machine has a login manager";
     EXPECT_FALSE(choice.inhibitor->acquire());
 }
 

@@ -39,7 +39,10 @@ CueState everyMinute()
     return {QUuid::createUuid(), Recurrence::interval(1, {0, 0}, {0, 0}, std::nullopt, day(-24h)), true, {}};
 }
 
-double seconds(nanoseconds n) { return duration<double>(n).count(); }
+double seconds(nanoseconds n)
+{
+    return duration<double>(n).count();
+}
 
 TEST(SchedulerCore, LatenessAtTheToleranceBoundary)
 {
@@ -91,7 +94,8 @@ TEST(SchedulerCore, ToleranceIsReadAtEachCall)
     const std::vector<CueState> cues{onceAt(at)};
     SchedulerCore core;
     core.lateTolerance = 15;
-    EXPECT_TRUE(std::holds_alternative<Decision::SkipLate>(core.decisions(cues, at - 1s, at + 20s, false, utc())[0].value));
+    EXPECT_TRUE(
+        std::holds_alternative<Decision::SkipLate>(core.decisions(cues, at - 1s, at + 20s, false, utc())[0].value));
     core.lateTolerance = 600;
     EXPECT_TRUE(std::holds_alternative<Decision::Play>(core.decisions(cues, at - 1s, at + 20s, false, utc())[0].value));
 }
@@ -120,13 +124,19 @@ TEST(SchedulerCore, WindowsOfTheCues)
         {"an occurrence at `from` is not due again", {onceAt(nine)}, nine, nine + 1min, {}},
         {"last fired after `to`", {firedLater}, nine, nine + 5min, {}},
         {"an occurrence at lastFiredAt is not decided again; the next one is",
-         {firedAtFirst}, nine, nine + 2min, {nine + 2min}},
-        {"a lastFiredAt before `from` does not widen the window", {[&] {
+         {firedAtFirst},
+         nine,
+         nine + 2min,
+         {nine + 2min}},
+        {"a lastFiredAt before `from` does not widen the window",
+         {[&] {
              CueState c = everyMinute();
              c.lastFiredAt = nine - 1h;
              return c;
          }()},
-         nine, nine + 2min, {nine + 1min, nine + 2min}},
+         nine,
+         nine + 2min,
+         {nine + 1min, nine + 2min}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -305,7 +315,8 @@ TEST(SchedulerCore, NextFire)
     const std::vector<Case> cases{
         {"no cues", {}, std::nullopt},
         {"a disabled cue never fires", {disabled, later}, SchedulerCore::NextFire{nine + 8min, later.id}},
-        {"the earliest; on a tie the first in the list", {later, first, sameTime},
+        {"the earliest; on a tie the first in the list",
+         {later, first, sameTime},
          SchedulerCore::NextFire{nine + 5min, first.id}},
         {"a search starts at a later lastFiredAt", {firedAhead}, SchedulerCore::NextFire{nine + 31min, firedAhead.id}},
         {"a past one-off has no next fire", {onceAt(nine - 1min)}, std::nullopt},

@@ -18,7 +18,9 @@ constexpr double kRate = 48000;
 // Ten seconds of audio with a one-second chime and a half-second gap, as frame counts.
 Shape tenSeconds(StepStart start, bool chime = true)
 {
-    return {.audio = 480000, .chime = chime ? std::optional<std::int64_t>(48000) : std::nullopt, .chimeGap = 24000,
+    return {.audio = 480000,
+            .chime = chime ? std::optional<std::int64_t>(48000) : std::nullopt,
+            .chimeGap = 24000,
             .start = start};
 }
 
@@ -36,50 +38,71 @@ struct LayoutCase {
 const std::vector<LayoutCase> kLayouts = {
     {"after the previous one with a gap",
      {tenSeconds(StepStart::afterPrevious(0)), tenSeconds(StepStart::afterPrevious(2))},
-     0, 0, false,
+     0,
+     0,
+     false,
      {{0, 0, 72000, 552000, 0}, {1, 648000, 720000, 1200000, 0}}},
     {"crossfaded: the overlap drops the chime",
      {tenSeconds(StepStart::afterPrevious(0)), tenSeconds(StepStart::crossfade(3))},
-     0, 0, false,
+     0,
+     0,
+     false,
      {{0, 0, 72000, 552000, 0}, {1, 408000, 408000, 888000, 144000}}},
     {"a crossfade longer than the shorter audio is cut to it",
-     {tenSeconds(StepStart::afterPrevious(0)), {.audio = 96000, .start = StepStart::crossfade(5)},
+     {tenSeconds(StepStart::afterPrevious(0)),
+      {.audio = 96000, .start = StepStart::crossfade(5)},
       {.audio = 480000, .start = StepStart::crossfade(30)}},
-     0, 0, false,
+     0,
+     0,
+     false,
      {{0, 0, 72000, 552000, 0}, {1, 456000, 456000, 552000, 96000}, {2, 456000, 456000, 936000, 96000}}},
     {"a crossfade of 0 or less, and a negative gap, lay the step right after with its chime",
      {tenSeconds(StepStart::afterPrevious(0)), tenSeconds(StepStart::crossfade(0)),
       tenSeconds(StepStart::crossfade(-2)), tenSeconds(StepStart::afterPrevious(-1))},
-     0, 0, false,
+     0,
+     0,
+     false,
      {{0, 0, 72000, 552000, 0},
       {1, 552000, 624000, 1104000, 0},
       {2, 1104000, 1176000, 1656000, 0},
       {3, 1656000, 1728000, 2208000, 0}}},
     {"the first step starts at frame 0 with its chime whatever its rule",
      {tenSeconds(StepStart::afterPrevious(0)), tenSeconds(StepStart::crossfade(3)), tenSeconds(StepStart::waitForGo())},
-     1, 0, false,
+     1,
+     0,
+     false,
      {{1, 0, 72000, 552000, 0}, {2, 552000, 624000, 1104000, 0}}},
     {"stopping at a wait: the segment ends before it and names it",
      {tenSeconds(StepStart::afterPrevious(0)), tenSeconds(StepStart::afterPrevious(0)),
       tenSeconds(StepStart::waitForGo(5)), tenSeconds(StepStart::afterPrevious(0))},
-     0, 0, true,
+     0,
+     0,
+     true,
      {{0, 0, 72000, 552000, 0}, {1, 552000, 624000, 1104000, 0}},
      2},
     {"from the waiting step on, to the end",
      {tenSeconds(StepStart::afterPrevious(0)), tenSeconds(StepStart::afterPrevious(0)),
       tenSeconds(StepStart::waitForGo()), tenSeconds(StepStart::afterPrevious(0))},
-     2, 0, true,
+     2,
+     0,
+     true,
      {{2, 0, 72000, 552000, 0}, {3, 552000, 624000, 1104000, 0}}},
     {"not stopping: a wait is laid with the wait gap",
      {tenSeconds(StepStart::afterPrevious(0), false), tenSeconds(StepStart::waitForGo(), false)},
-     0, 2, false,
+     0,
+     2,
+     false,
      {{0, 0, 0, 480000, 0}, {1, 576000, 576000, 1056000, 0}}},
     {"gaps round to the nearest frame, halves away from zero (two frames a second)",
-     {{.audio = 10, .start = StepStart::afterPrevious(0)}, {.audio = 10, .start = StepStart::afterPrevious(1.25)},
+     {{.audio = 10, .start = StepStart::afterPrevious(0)},
+      {.audio = 10, .start = StepStart::afterPrevious(1.25)},
       {.audio = 10, .start = StepStart::afterPrevious(1.245)}},
-     0, 0, false,
+     0,
+     0,
+     false,
      {{0, 0, 0, 10, 0}, {1, 13, 13, 23, 0}, {2, 25, 25, 35, 0}},
-     std::nullopt, 2},
+     std::nullopt,
+     2},
     {"no such step: nothing", {tenSeconds(StepStart::afterPrevious(0))}, 1, 0, false, {}},
 };
 
@@ -105,7 +128,10 @@ std::shared_ptr<const AudioBuffer> constant(double seconds, std::vector<float> p
 Step step(std::shared_ptr<const AudioBuffer> audio, StepStart start, std::shared_ptr<const AudioBuffer> chime = {},
           double chimeGap = 0)
 {
-    return {.title = "step", .buffer = std::move(audio), .chime = std::move(chime), .chimeGapSeconds = chimeGap,
+    return {.title = "step",
+            .buffer = std::move(audio),
+            .chime = std::move(chime),
+            .chimeGapSeconds = chimeGap,
             .start = start};
 }
 
@@ -122,9 +148,8 @@ TEST(SequenceMixer, RendersChimeGapAndAudioToTheFrame)
     EXPECT_EQ(segment->placements, expected);
     // frame -> value, on both channels
     const std::vector<std::pair<std::uint32_t, float>> samples{
-        {0, 0.25f},       {47999, 0.25f},  {48000, 0},        {71999, 0},      {72000, 0.5f},
-        {551999, 0.5f},   {552000, 0},     {647999, 0},       {648000, 0.25f}, {695999, 0.25f},
-        {696000, 0},      {719999, 0},     {720000, -0.5f},   {1199999, -0.5f}};
+        {0, 0.25f},  {47999, 0.25f},  {48000, 0},      {71999, 0},  {72000, 0.5f}, {551999, 0.5f},  {552000, 0},
+        {647999, 0}, {648000, 0.25f}, {695999, 0.25f}, {696000, 0}, {719999, 0},   {720000, -0.5f}, {1199999, -0.5f}};
     for (std::uint32_t c = 0; c < 2; ++c)
         for (const auto& [frame, value] : samples)
             EXPECT_EQ(segment->buffer.channel(c)[frame], value) << "channel " << c << " frame " << frame;
@@ -249,13 +274,18 @@ TEST(SequenceMixer, TotalSecondsInWholeMilliseconds)
     };
     const std::vector<Case> cases{
         {"empty", {}, 0.5, 0},
-        {"chimes, gap and crossfade", {{10, 1, StepStart::afterPrevious(0)}, {10, 1, StepStart::afterPrevious(2)},
-                                        {10, 1, StepStart::crossfade(3)}}, 0.5, 32},
+        {"chimes, gap and crossfade",
+         {{10, 1, StepStart::afterPrevious(0)}, {10, 1, StepStart::afterPrevious(2)}, {10, 1, StepStart::crossfade(3)}},
+         0.5,
+         32},
         {"waits count as no gap; lengths are truncated to milliseconds",
          {{1.0009, std::nullopt, StepStart::afterPrevious(0)}, {2.0004, std::nullopt, StepStart::waitForGo(3)}},
-         0, 3},
-        {"gaps round to the nearest millisecond", {{1, std::nullopt, StepStart::afterPrevious(0)},
-                                                    {1, std::nullopt, StepStart::afterPrevious(0.0026)}}, 0, 2.003},
+         0,
+         3},
+        {"gaps round to the nearest millisecond",
+         {{1, std::nullopt, StepStart::afterPrevious(0)}, {1, std::nullopt, StepStart::afterPrevious(0.0026)}},
+         0,
+         2.003},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(totalSeconds(c.steps, c.chimeGap), c.seconds) << c.what;

@@ -30,8 +30,7 @@ bool ManualTaskRunner::runAt(std::size_t index)
 
 void ManualTaskRunner::runAll()
 {
-    while (runNext()) {
-    }
+    while (runNext()) { }
 }
 
 } // namespace orvane

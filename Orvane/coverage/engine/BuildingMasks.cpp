@@ -37,9 +37,13 @@ Range clampedRange(double low, double high, int count)
 class CoverageCanvas {
 public:
     CoverageCanvas(int width, int height)
-        : width_(width), height_(height), stride_(std::size_t(width) + 2),
-          accumulation_(stride_ * std::size_t(height), 0.0f), image_(std::size_t(width) * std::size_t(height), 0.0f),
-          rowFirst_(std::size_t(height), INT_MAX), rowLast_(std::size_t(height), -1)
+        : width_(width),
+          height_(height),
+          stride_(std::size_t(width) + 2),
+          accumulation_(stride_ * std::size_t(height), 0.0f),
+          image_(std::size_t(width) * std::size_t(height), 0.0f),
+          rowFirst_(std::size_t(height), INT_MAX),
+          rowLast_(std::size_t(height), -1)
     {
     }
 

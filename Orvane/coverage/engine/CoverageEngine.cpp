@@ -12,8 +12,8 @@ namespace orvane {
 namespace {
 
 constexpr float kLowest = -3.4028235e38f;
-constexpr std::size_t kBlock = 2048;         // cells worked on together in one estimate pass
-constexpr std::size_t kRowsCells = 16384;     // about this many cells per block of rows
+constexpr std::size_t kBlock = 2048;      // cells worked on together in one estimate pass
+constexpr std::size_t kRowsCells = 16384; // about this many cells per block of rows
 constexpr int kMaxDominantHorns = 32768;
 
 std::size_t cellsOf(const CoverageGrid& grid)
@@ -24,8 +24,7 @@ std::size_t cellsOf(const CoverageGrid& grid)
 }
 
 // Calls work(firstRow, endRow) for blocks of rows, spread over the worker threads.
-template <typename F>
-void forEachRowBlock(const CoverageGrid& grid, F&& work)
+template <typename F> void forEachRowBlock(const CoverageGrid& grid, F&& work)
 {
     if (grid.width <= 0 || grid.height <= 0)
         return;
@@ -55,10 +54,10 @@ HornParams hornParams(const CoverageHorn& horn, double buildingLossDB, double se
     return p;
 }
 
-__attribute__((target_clones("avx2", "default")))
-void hornLevelBlock(const HornParams& p, const float* __restrict bearing, const float* __restrict spread,
-                    const float* __restrict elevation, const std::uint8_t* __restrict shadow, float* __restrict out,
-                    std::size_t count)
+__attribute__((target_clones("avx2", "default"))) void
+hornLevelBlock(const HornParams& p, const float* __restrict bearing, const float* __restrict spread,
+               const float* __restrict elevation, const std::uint8_t* __restrict shadow, float* __restrict out,
+               std::size_t count)
 {
     for (std::size_t k = 0; k < count; ++k) {
         float dh = bearing[k] - p.aim;
@@ -72,9 +71,10 @@ void hornLevelBlock(const HornParams& p, const float* __restrict bearing, const 
     }
 }
 
-__attribute__((target_clones("avx2", "default")))
-void accumulateBlock(const float* __restrict level, float* __restrict power, float* __restrict best,
-                     std::int16_t* __restrict dominant, std::int16_t index, std::size_t count)
+__attribute__((target_clones("avx2", "default"))) void accumulateBlock(const float* __restrict level,
+                                                                       float* __restrict power, float* __restrict best,
+                                                                       std::int16_t* __restrict dominant,
+                                                                       std::int16_t index, std::size_t count)
 {
     for (std::size_t k = 0; k < count; ++k) {
         const float l = level[k];
@@ -85,8 +85,8 @@ void accumulateBlock(const float* __restrict level, float* __restrict power, flo
     }
 }
 
-__attribute__((target_clones("avx2", "default")))
-void decibelBlock(const float* __restrict power, float* __restrict out, std::size_t count)
+__attribute__((target_clones("avx2", "default"))) void decibelBlock(const float* __restrict power,
+                                                                    float* __restrict out, std::size_t count)
 {
     for (std::size_t k = 0; k < count; ++k)
         out[k] = 10.0f * fastmath::log10(power[k]);
@@ -94,9 +94,9 @@ void decibelBlock(const float* __restrict power, float* __restrict out, std::siz
 
 // Three simple passes rather than one: folded together, the clamps and the special cases of
 // the logarithm keep the compiler from vectorising the loop.
-__attribute__((target_clones("avx2", "default")))
-void slantRow(const float* __restrict horizontal, float dz, float* __restrict spread, float* __restrict elevation,
-              std::size_t count)
+__attribute__((target_clones("avx2", "default"))) void slantRow(const float* __restrict horizontal, float dz,
+                                                                float* __restrict spread, float* __restrict elevation,
+                                                                std::size_t count)
 {
     const float dz2 = dz * dz;
     for (std::size_t k = 0; k < count; ++k) {
@@ -112,8 +112,8 @@ void slantRow(const float* __restrict horizontal, float dz, float* __restrict sp
         elevation[k] = fastmath::atan2(dz, horizontal[k]) * 57.29578f;
 }
 
-__attribute__((target_clones("avx2", "default")))
-void distanceRow(double dy, double px, double cellMeters, float* __restrict out, std::size_t count)
+__attribute__((target_clones("avx2", "default"))) void distanceRow(double dy, double px, double cellMeters,
+                                                                   float* __restrict out, std::size_t count)
 {
     // An int index: its conversion to double vectorises, a 64-bit unsigned one does not.
     const int n = int(count);
@@ -123,8 +123,8 @@ void distanceRow(double dy, double px, double cellMeters, float* __restrict out,
     }
 }
 
-__attribute__((target_clones("avx2", "default")))
-void bearingRow(double dy, double px, double cellMeters, float* __restrict out, std::size_t count)
+__attribute__((target_clones("avx2", "default"))) void bearingRow(double dy, double px, double cellMeters,
+                                                                  float* __restrict out, std::size_t count)
 {
     const float north = float(-dy);
     const int n = int(count);
@@ -142,8 +142,8 @@ std::vector<float> poleDistances(const CoverageGrid& grid, double px, double py)
     forEachRowBlock(grid, [&](int firstRow, int endRow) {
         for (int row = firstRow; row < endRow; ++row) {
             const double dy = (row + 0.5) * grid.cellMeters - py;
-            distanceRow(dy, px, grid.cellMeters,
-                        out.data() + std::size_t(row) * std::size_t(grid.width), std::size_t(grid.width));
+            distanceRow(dy, px, grid.cellMeters, out.data() + std::size_t(row) * std::size_t(grid.width),
+                        std::size_t(grid.width));
         }
     });
     return out;
@@ -155,8 +155,8 @@ std::vector<float> poleBearings(const CoverageGrid& grid, double px, double py)
     forEachRowBlock(grid, [&](int firstRow, int endRow) {
         for (int row = firstRow; row < endRow; ++row) {
             const double dy = (row + 0.5) * grid.cellMeters - py;
-            bearingRow(dy, px, grid.cellMeters,
-                       out.data() + std::size_t(row) * std::size_t(grid.width), std::size_t(grid.width));
+            bearingRow(dy, px, grid.cellMeters, out.data() + std::size_t(row) * std::size_t(grid.width),
+                       std::size_t(grid.width));
         }
     });
     return out;
@@ -243,13 +243,14 @@ std::vector<float> CoverageEngine::hornLevels(const CoverageHorn& horn, double b
     std::vector<float> out(cells_);
     forEachBlock(cells_, kRowsCells, [&](std::size_t begin, std::size_t end) {
         hornLevelBlock(params, geometry.bearing.data() + begin, slant.spread.data() + begin,
-                       slant.elevation.data() + begin, geometry.shadow->data() + begin, out.data() + begin, end - begin);
+                       slant.elevation.data() + begin, geometry.shadow->data() + begin, out.data() + begin,
+                       end - begin);
     });
     return out;
 }
 
-CoverageResult CoverageEngine::estimate(const std::vector<CoverageHorn>& horns, double ambientDB,
-                                        double buildingLossDB, double sensitivityOffsetDB, double listenerHeightM)
+CoverageResult CoverageEngine::estimate(const std::vector<CoverageHorn>& horns, double ambientDB, double buildingLossDB,
+                                        double sensitivityOffsetDB, double listenerHeightM)
 {
     CoverageResult result;
     const std::size_t n = cells_;

@@ -19,13 +19,13 @@ namespace orvane {
 class CoverageEngine {
 public:
     struct PoleGeometry {
-        std::vector<float> bearing;  // compass bearing from the pole to each cell, -180...180
-        SharedMask shadow;           // 1 where the pole's building shadow covers the cell
+        std::vector<float> bearing; // compass bearing from the pole to each cell, -180...180
+        SharedMask shadow;          // 1 where the pole's building shadow covers the cell
     };
     struct Slant {
         double listener = 0;
-        std::vector<float> spread;     // distance loss, dB
-        std::vector<float> elevation;  // degrees below the horn
+        std::vector<float> spread;    // distance loss, dB
+        std::vector<float> elevation; // degrees below the horn
     };
 
     // Masks whose size is not the grid's cell count are taken as all zero (a shadow mask of the
@@ -39,8 +39,8 @@ public:
     std::size_t cellCount() const { return cells_; }
     const std::vector<CoveragePole>& poles() const { return poles_; }
     const CellMask& buildingMask() const { return buildingMask_; }
-    const CellMask& streetMask() const { return streetMask_; }  // building cells cleared
-    int streetCount() const { return streetCount_; }            // street cells, building cells counted
+    const CellMask& streetMask() const { return streetMask_; } // building cells cleared
+    int streetCount() const { return streetCount_; }           // street cells, building cells counted
     const PoleGeometry& poleGeometry(int pole) const { return *geometry_.at(std::size_t(pole)); }
 
     // Horns whose pole is not an index of poles() add no sound. Only the first 32768 horns of

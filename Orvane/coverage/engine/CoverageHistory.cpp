@@ -39,7 +39,8 @@ void CoverageHistory::registerStep(LayoutSnapshot snapshot, const std::string& a
     if (!undoManager_)
         return;
     std::weak_ptr<CoverageHistory> self = weak_from_this();
-    undoManager_->registerUndo([self, snapshot = std::move(snapshot), actionName] { undoStep(self, snapshot, actionName); });
+    undoManager_->registerUndo(
+        [self, snapshot = std::move(snapshot), actionName] { undoStep(self, snapshot, actionName); });
     undoManager_->setActionName(actionName);
 }
 

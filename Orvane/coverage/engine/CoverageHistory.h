@@ -49,7 +49,7 @@ private:
     const Clock& clock_;
     UndoManager* undoManager_ = nullptr;
     std::optional<std::string> lastKey_;
-    std::optional<TimePoint> lastTouch_;  // none: the distant past
+    std::optional<TimePoint> lastTouch_; // none: the distant past
 };
 
 } // namespace orvane

@@ -35,7 +35,10 @@ std::string poleEngineKey(const Pole& pole)
 }
 
 CoverageSession::CoverageSession(ModelContext& context, Live<Site> site, TaskRunner& shadowTasks, QObject* parent)
-    : QObject(parent), context_(context), site_(std::move(site)), shadowTasks_(shadowTasks),
+    : QObject(parent),
+      context_(context),
+      site_(std::move(site)),
+      shadowTasks_(shadowTasks),
       outlines_(std::make_shared<const std::vector<Outline>>())
 {
     frame_ = siteGeoFrame(*site_);
@@ -147,8 +150,8 @@ void CoverageSession::recompute()
     }
 
     const EngineInputs inputs = siteEngineInputs(*site_);
-    CoverageResult result = engine_->estimate(kept, inputs.ambientDB, inputs.buildingLossDB,
-                                              inputs.sensitivityOffsetDB, inputs.listenerHeightMeters);
+    CoverageResult result = engine_->estimate(kept, inputs.ambientDB, inputs.buildingLossDB, inputs.sensitivityOffsetDB,
+                                              inputs.listenerHeightMeters);
     auto heat = heatmapImage(result.levels, grid_.width, grid_.height, buildingMask_, result.loadW, grid_.cellMeters,
                              site_->ambientDB);
     (void)cells;
@@ -163,8 +166,7 @@ void CoverageSession::publish(std::optional<CoverageResult> result, std::optiona
     emit heatmapChanged();
 }
 
-void CoverageSession::storeShadow(const QUuid& poleID, CellMask mask, double lat, double lon,
-                                  std::uint64_t generation)
+void CoverageSession::storeShadow(const QUuid& poleID, CellMask mask, double lat, double lon, std::uint64_t generation)
 {
     if (!context_.contains(site_.get()))
         return;
@@ -230,8 +232,8 @@ int CoverageSession::outsideCount() const
 }
 
 std::optional<HeatmapImage> CoverageSession::heatmapImage(const std::vector<float>& levels, int width, int height,
-                                                          const CellMask& buildingMask, double loadW,
-                                                          double cellMeters, double ambientDB)
+                                                          const CellMask& buildingMask, double loadW, double cellMeters,
+                                                          double ambientDB)
 {
     if (!(loadW > 0) || width <= 0 || height <= 0)
         return std::nullopt;

@@ -17,14 +17,14 @@ using CellMask = std::vector<std::uint8_t>;
 using SharedMask = std::shared_ptr<const CellMask>;
 
 struct CoveragePole {
-    double x = 0;  // frame metres east of the west edge
-    double y = 0;  // frame metres south of the north edge
+    double x = 0; // frame metres east of the west edge
+    double y = 0; // frame metres south of the north edge
     double heightMeters = 0;
     bool operator==(const CoveragePole&) const = default;
 };
 
 struct CoverageHorn {
-    int pole = 0;  // index into the engine's poles
+    int pole = 0; // index into the engine's poles
     double aimDeg = 0;
     double tiltDeg = 0;
     double tapW = 0;
@@ -36,8 +36,8 @@ struct CoverageHorn {
 };
 
 struct CoverageResult {
-    std::vector<float> levels;           // dB SPL per cell
-    std::vector<std::int16_t> dominant;  // loudest horn per cell, -1 where none
+    std::vector<float> levels;          // dB SPL per cell
+    std::vector<std::int16_t> dominant; // loudest horn per cell, -1 where none
     double streetClear = 0;
     double streetLost = 0;
     std::optional<double> loudestStreetDB;
@@ -47,16 +47,15 @@ struct CoverageResult {
 
 enum class CoverageBand : int { lost = 0, audible = 1, clear = 2, strong = 3, tooLoud = 4 };
 
-inline constexpr std::array<CoverageBand, 5> kAllCoverageBands{CoverageBand::lost, CoverageBand::audible,
-                                                               CoverageBand::clear, CoverageBand::strong,
-                                                               CoverageBand::tooLoud};
+inline constexpr std::array<CoverageBand, 5> kAllCoverageBands{
+    CoverageBand::lost, CoverageBand::audible, CoverageBand::clear, CoverageBand::strong, CoverageBand::tooLoud};
 
 std::optional<CoverageBand> coverageBandFromRaw(int raw);
 // The band of a level against crowd noise, both in dB.
 CoverageBand classifyCoverage(float levelDB, double ambientDB);
 
 struct BandColor {
-    std::uint8_t r = 0, g = 0, b = 0, a = 0;  // not premultiplied
+    std::uint8_t r = 0, g = 0, b = 0, a = 0; // not premultiplied
     bool operator==(const BandColor&) const = default;
 };
 // The heat-map colour of each band, indexed by its raw value.

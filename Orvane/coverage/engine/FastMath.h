@@ -12,7 +12,7 @@ namespace orvane::fastmath {
 // Nearest integer (ties to even) for |x| < 2^22, as a float.
 inline float roundNearest(float x)
 {
-    constexpr float magic = 12582912.0f;  // 1.5 * 2^23
+    constexpr float magic = 12582912.0f; // 1.5 * 2^23
     const float big = x + magic;
     return big - magic;
 }
@@ -45,10 +45,10 @@ inline float log10(float x)
 {
     // Subnormal inputs are scaled into the normal range first.
     const bool subnormal = x < std::numeric_limits<float>::min();
-    const float xs = subnormal ? x * 8388608.0f : x;  // 2^23
+    const float xs = subnormal ? x * 8388608.0f : x; // 2^23
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(xs);
     std::int32_t e = static_cast<std::int32_t>((bits >> 23) & 0xffu) - 126 - (subnormal ? 23 : 0);
-    float m = std::bit_cast<float>((bits & 0x007fffffu) | 0x3f000000u);  // [0.5, 1)
+    float m = std::bit_cast<float>((bits & 0x007fffffu) | 0x3f000000u); // [0.5, 1)
     const bool low = m < 0.707106781186547524f;
     e -= low ? 1 : 0;
     m = low ? m + m : m;
@@ -83,7 +83,7 @@ inline float atan2(float y, float x)
     const float hi = ax > ay ? ax : ay;
     const float lo = ax > ay ? ay : ax;
     // Divisions run unconditionally so that loops over them stay branch-free.
-    float t = lo / (hi > 0 ? hi : 1.0f);  // [0, 1]
+    float t = lo / (hi > 0 ? hi : 1.0f); // [0, 1]
     // atan(t) = pi/4 + atan((t - 1) / (t + 1)) brings t down to at most tan(pi/8).
     const bool upper = t > 0.414213562373095f;
     const float reduced = (t - 1.0f) / (t + 1.0f);
@@ -98,7 +98,7 @@ inline float atan2(float y, float x)
     a = ay > ax ? 1.57079632679489662f - a : a;
     // The quadrant from the sign bits, by arithmetic, so that a loop-invariant argument does
     // not stop a loop from vectorising.
-    const float xNegative = float(std::int32_t(std::bit_cast<std::uint32_t>(x) >> 31));  // 0 or 1
+    const float xNegative = float(std::int32_t(std::bit_cast<std::uint32_t>(x) >> 31)); // 0 or 1
     a = a + xNegative * (3.14159265358979324f - 2.0f * a);
     return std::bit_cast<float>(std::bit_cast<std::uint32_t>(a) ^ (std::bit_cast<std::uint32_t>(y) & 0x80000000u));
 }

@@ -20,9 +20,9 @@ namespace orvane::GeoJSON {
 const QByteArray& emptyCollection();
 
 struct FeatureToWrite {
-    std::string geometryType;  // "Polygon", "LineString"
+    std::string geometryType; // "Polygon", "LineString"
     nlohmann::json coordinates;
-    nlohmann::json properties;  // an object
+    nlohmann::json properties; // an object
 };
 
 // Compact JSON, keys of every object in ascending order, features in the given order. Falls

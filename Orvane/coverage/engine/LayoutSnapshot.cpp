@@ -16,8 +16,7 @@ struct UuidHash {
     std::size_t operator()(const QUuid& id) const { return qHash(id); }
 };
 using IdSet = std::unordered_set<QUuid, UuidHash>;
-template <typename E>
-using IdIndex = std::unordered_map<QUuid, Live<E>, UuidHash>;
+template <typename E> using IdIndex = std::unordered_map<QUuid, Live<E>, UuidHash>;
 
 } // namespace
 
@@ -34,7 +33,8 @@ std::expected<LayoutSnapshot, StoreError> LayoutSnapshot::capture(ModelContext& 
         std::stable_sort(horns->begin(), horns->end(), [](const Live<Horn>& a, const Live<Horn>& b) {
             return localizedStandardCompare(a->label, b->label) < 0;
         });
-        PoleState state{pole->id, pole->label, pole->lat, pole->lon, pole->heightFt, pole->isFuture, pole->placedFromPhone, {}};
+        PoleState state{pole->id,       pole->label,           pole->lat, pole->lon, pole->heightFt,
+                        pole->isFuture, pole->placedFromPhone, {}};
         for (const auto& h : *horns)
             state.horns.push_back(HornState{h->id, h->label, h->zoneLabel, h->aimDeg, h->tiltDeg, h->tapW, h->isOn});
         snap.poles.push_back(std::move(state));
@@ -47,7 +47,8 @@ std::expected<LayoutSnapshot, StoreError> LayoutSnapshot::capture(ModelContext& 
         return json::uuidText(a->id) < json::uuidText(b->id);
     });
     for (const auto& r : *runs)
-        snap.runs.push_back(RunState{r->id, r->zoneLabel, wireRunPath(*r), r->gaugeAWG, r->dropAllowanceFt, r->isFuture});
+        snap.runs.push_back(
+            RunState{r->id, r->zoneLabel, wireRunPath(*r), r->gaugeAWG, r->dropAllowanceFt, r->isFuture});
 
     snap.headEnd = siteHeadEnd(site);
     snap.ambientDB = site.ambientDB;

@@ -36,7 +36,7 @@ struct LayoutSnapshot {
         double heightFt = 0;
         bool future = false;
         bool fromPhone = false;
-        std::vector<HornState> horns;  // by label in list order
+        std::vector<HornState> horns; // by label in list order
         bool operator==(const PoleState&) const = default;
     };
 
@@ -50,8 +50,8 @@ struct LayoutSnapshot {
         bool operator==(const RunState&) const = default;
     };
 
-    std::vector<PoleState> poles;  // canonical pole order
-    std::vector<RunState> runs;    // by id text
+    std::vector<PoleState> poles; // canonical pole order
+    std::vector<RunState> runs;   // by id text
     std::optional<GeoPoint> headEnd;
     double ambientDB = 0;
     double buildingLossDB = 0;

@@ -31,13 +31,13 @@ std::string query(const GeoFrame& frame)
     const GeoBounds b = frame.bounds();
     const std::string box = fmt::format("{:.6f},{:.6f},{:.6f},{:.6f}", b.south, b.west, b.north, b.east);
     std::string classes;
-    for (const auto& [name, width] : streetWidths()) {  // the map's keys are in ascending order
+    for (const auto& [name, width] : streetWidths()) { // the map's keys are in ascending order
         if (!classes.empty())
             classes += '|';
         classes += name;
     }
-    return "[out:json][timeout:25];\n(way[\"building\"](" + box + ");relation[\"building\"](" + box
-           + ");way[\"highway\"~\"^(" + classes + ")$\"](" + box + "););\nout geom;";
+    return "[out:json][timeout:25];\n(way[\"building\"](" + box + ");relation[\"building\"](" + box +
+        ");way[\"highway\"~\"^(" + classes + ")$\"](" + box + "););\nout geom;";
 }
 
 QByteArray requestBody(const GeoFrame& frame)

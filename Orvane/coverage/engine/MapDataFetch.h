@@ -43,8 +43,8 @@ struct FetchError {
 struct FetchFailure {
     enum class Kind { answer, transport, conversion, cancelled, tooLarge };
     Kind kind = Kind::answer;
-    int status = 0;       // for answer
-    std::string message;  // for transport and conversion
+    int status = 0;      // for answer
+    std::string message; // for transport and conversion
     std::string description() const;
     bool operator==(const FetchFailure&) const = default;
 };
@@ -52,9 +52,9 @@ struct FetchFailure {
 struct Progress {
     enum class Kind { asking, downloading, converting };
     Kind kind = Kind::asking;
-    int attempt = 0;                   // asking
-    qint64 received = 0;               // downloading
-    std::optional<qint64> expected;    // downloading
+    int attempt = 0;                // asking
+    qint64 received = 0;            // downloading
+    std::optional<qint64> expected; // downloading
     bool operator==(const Progress&) const = default;
 };
 

@@ -12,8 +12,7 @@ constexpr qint64 kReadBufferBytes = 256 * 1024;
 
 class NetworkExchange final : public MapDataExchange {
 public:
-    NetworkExchange(QNetworkReply* reply, MapDataReplyHandlers handlers)
-        : reply_(reply), handlers_(std::move(handlers))
+    NetworkExchange(QNetworkReply* reply, MapDataReplyHandlers handlers) : reply_(reply), handlers_(std::move(handlers))
     {
         reply_->setReadBufferSize(kReadBufferBytes);
         QObject::connect(reply_, &QNetworkReply::readyRead, reply_, [this] { readAvailable(); });
@@ -99,7 +98,9 @@ private:
 
 } // namespace
 
-NetworkMapDataTransport::NetworkMapDataTransport() : manager_(std::make_unique<QNetworkAccessManager>()) {}
+NetworkMapDataTransport::NetworkMapDataTransport() : manager_(std::make_unique<QNetworkAccessManager>())
+{
+}
 
 NetworkMapDataTransport::~NetworkMapDataTransport() = default;
 
@@ -115,4 +116,3 @@ std::unique_ptr<MapDataExchange> NetworkMapDataTransport::send(const MapDataRequ
 }
 
 } // namespace orvane
-

@@ -91,7 +91,7 @@ AimLine readAimLine(const QString& name, const std::vector<GeoPoint>& path, cons
             const double north = (path[1].lat - first.lat) * kMetersPerDegree;
             bearing = std::fmod(std::atan2(east, north) * 180.0 / kPi + 360.0, 360.0);
             if (!std::isfinite(bearing))
-                bearing = 0;  // coordinates that are not numbers give no direction
+                bearing = 0; // coordinates that are not numbers give no direction
         }
         aim = bearing;
     }

@@ -13,12 +13,12 @@
 namespace orvane::CoverageKML {
 
 struct AimLine {
-    std::optional<QString> id;   // the horn's label, when one is known
-    double aimDeg = 0;           // whole degrees, compass bearing
+    std::optional<QString> id; // the horn's label, when one is known
+    double aimDeg = 0;         // whole degrees, compass bearing
     double tapW = 15;
     bool isOn = true;
     std::optional<QString> zoneKey;
-    GeoPoint start;              // where the horn's pole stands
+    GeoPoint start; // where the horn's pole stands
     bool operator==(const AimLine&) const = default;
 };
 

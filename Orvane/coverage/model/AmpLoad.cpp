@@ -33,8 +33,8 @@ QString ampLoadText(double loadW, double ratedW)
     // A rating that is not a finite number is as good as none.
     if (ratedW > 0 && std::isfinite(ratedW)) {
         const double percent = roundHalfAway(loadW / ratedW * 100.0);
-        return numberText(loadW) + QStringLiteral(" W of ") + numberText(ratedW) + QStringLiteral(" W (")
-            + wholeNumberText(percent) + QStringLiteral(" %)");
+        return numberText(loadW) + QStringLiteral(" W of ") + numberText(ratedW) + QStringLiteral(" W (") +
+            wholeNumberText(percent) + QStringLiteral(" %)");
     }
     return numberText(loadW) + QStringLiteral(" W (amp rating not set)");
 }
@@ -51,7 +51,12 @@ double distanceMeters(double lat1, double lon1, double lat2, double lon2)
 namespace {
 
 constexpr std::array<std::pair<std::int64_t, double>, 6> kGauges{{
-    {18, 6.385}, {16, 4.016}, {14, 2.525}, {12, 1.588}, {10, 0.9989}, {8, 0.6282},
+    {18, 6.385},
+    {16, 4.016},
+    {14, 2.525},
+    {12, 1.588},
+    {10, 0.9989},
+    {8, 0.6282},
 }};
 
 } // namespace

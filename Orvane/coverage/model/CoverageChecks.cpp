@@ -32,7 +32,8 @@ IsolationCheck ampLoadCheck(const AmpLoad& load)
     } else if (ampOverloaded(load)) {
         check.title = QStringLiteral("Amp load is over the amp's rating");
         check.status = IsolationCheck::Status::fail;
-        check.detail = text + QStringLiteral(". Go Live is blocked until it's under: lower taps or turn horns off in Coverage.");
+        check.detail =
+            text + QStringLiteral(". Go Live is blocked until it's under: lower taps or turn horns off in Coverage.");
     } else if (load.loadW / load.ratedW > 0.8) {
         check.title = QStringLiteral("Amp load is near the amp's rating");
         check.status = IsolationCheck::Status::warn;
@@ -59,8 +60,8 @@ IsolationCheck wireRunCheck(const QUuid& runId, const std::optional<QString>& zo
     check.id = QStringLiteral("wire-") + QString::fromStdString(json::uuidText(runId));
     check.title = QStringLiteral("Wire run \u00B7 ") + (zoneLabel ? *zoneLabel : QStringLiteral("no zone"));
     check.status = IsolationCheck::Status::ok;
-    check.detail = wholeNumberText(roundHalfAway(facts.lengthFt)) + QStringLiteral(" ft of ")
-        + QString::number(facts.gaugeAWG) + QStringLiteral(" AWG, ") + numberText(facts.loadW) + QStringLiteral(" W: ");
+    check.detail = wholeNumberText(roundHalfAway(facts.lengthFt)) + QStringLiteral(" ft of ") +
+        QString::number(facts.gaugeAWG) + QStringLiteral(" AWG, ") + numberText(facts.loadW) + QStringLiteral(" W: ");
 
     const std::optional<double> drop = wireRunDropDB(facts);
     if (!drop) {
@@ -85,8 +86,10 @@ std::optional<QString> overloadMessage(const QString& siteName, const AmpLoad& l
 {
     if (!ampOverloaded(load))
         return std::nullopt;
-    return QStringLiteral("The horns on \"") + siteName + QStringLiteral("\" add up to ") + ampLoadText(load.loadW, load.ratedW)
-        + QStringLiteral(". That's more than the amp can drive. Lower some taps or turn horns off in Coverage, or set the right amp rating there, then press Go Live.");
+    return QStringLiteral("The horns on \"") + siteName + QStringLiteral("\" add up to ") +
+        ampLoadText(load.loadW, load.ratedW) +
+        QStringLiteral(". That's more than the amp can drive. Lower some taps or turn horns off in Coverage, or set "
+                       "the right amp rating there, then press Go Live.");
 }
 
 } // namespace orvane

@@ -3,14 +3,12 @@
 namespace orvane {
 namespace {
 
-template <typename E>
-Fetched<E> pointingAt(ModelContext& context, const char* attribute, const QUuid& ownerID)
+template <typename E> Fetched<E> pointingAt(ModelContext& context, const char* attribute, const QUuid& ownerID)
 {
     return context.fetch<E>(FetchRequest{{Condition{attribute, AttributeValue(ownerID)}}, {}, {}});
 }
 
-template <typename E>
-Live<E> byID(ModelContext& context, const std::optional<QUuid>& id)
+template <typename E> Live<E> byID(ModelContext& context, const std::optional<QUuid>& id)
 {
     if (!id)
         return nullptr;

@@ -11,21 +11,19 @@
 
 #include "Orvane/model/entities/Horn.h"
 #include "Orvane/model/entities/HornModel.h"
-#include "Orvane/model/store/ModelContext.h"
 #include "Orvane/model/entities/Pole.h"
 #include "Orvane/model/entities/Site.h"
 #include "Orvane/model/entities/WireRun.h"
+#include "Orvane/model/store/ModelContext.h"
 
 #include <expected>
 #include <vector>
 
 namespace orvane {
 
-template <typename E>
-using LiveList = std::vector<Live<E>>;
+template <typename E> using LiveList = std::vector<Live<E>>;
 
-template <typename E>
-using Fetched = std::expected<LiveList<E>, StoreError>;
+template <typename E> using Fetched = std::expected<LiveList<E>, StoreError>;
 
 Fetched<Pole> polesOf(ModelContext& context, const QUuid& siteID);
 Fetched<Horn> hornsOf(ModelContext& context, const QUuid& poleID);

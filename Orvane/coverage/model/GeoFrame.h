@@ -13,8 +13,8 @@ inline constexpr double kMetersPerDegree = 111195.08023353292;
 inline constexpr double kPi = 3.141592653589793;
 
 struct CoverageGrid {
-    int width = 0;   // cell columns, west to east
-    int height = 0;  // cell rows, north to south
+    int width = 0;  // cell columns, west to east
+    int height = 0; // cell rows, north to south
     double cellMeters = 1.0;
     bool operator==(const CoverageGrid&) const = default;
 };

@@ -3,12 +3,11 @@
 namespace orvane {
 namespace {
 
-template <typename T>
-using R = JsonResult<T>;
+template <typename T> using R = JsonResult<T>;
 
-#define HP_TRY(var, expr)                                  \
-    auto var = (expr);                                     \
-    if (!var)                                              \
+#define HP_TRY(var, expr)                                                                                              \
+    auto var = (expr);                                                                                                 \
+    if (!var)                                                                                                          \
         return std::unexpected(var.error());
 
 Json pointJson(const HornPlan::Point& p)

@@ -40,9 +40,9 @@ struct HornPlan {
     };
 
     struct PlanHorn {
-        std::string id;    // the horn's label
-        std::string pole;  // the pole's label; empty for a horn without a pole
-        std::string zone;  // "Z3", a zone label without a number as written, or empty
+        std::string id;   // the horn's label
+        std::string pole; // the pole's label; empty for a horn without a pole
+        std::string zone; // "Z3", a zone label without a number as written, or empty
         std::optional<std::string> location;
         double lat = 0;
         double lon = 0;

@@ -41,8 +41,7 @@ std::string zoneText(const std::optional<std::string>& zoneLabel)
     return *zoneLabel;
 }
 
-template <typename E>
-LiveList<E> orEmpty(Fetched<E> fetched)
+template <typename E> LiveList<E> orEmpty(Fetched<E> fetched)
 {
     return fetched ? std::move(*fetched) : LiveList<E>{};
 }
@@ -118,7 +117,8 @@ void HornPlan::apply(ModelContext& context, const std::shared_ptr<const Site>& s
                     break;
                 }
         if (!pole) {
-            pole = context.insert(Pole{QUuid::createUuid(), std::nullopt, planned.pole, planned.lat, planned.lon, 20, false, false});
+            pole = context.insert(
+                Pole{QUuid::createUuid(), std::nullopt, planned.pole, planned.lat, planned.lon, 20, false, false});
             context.modify(pole, [&](Pole& p) { p.site = site->id; });
             poles.push_back(pole);
         }
@@ -130,7 +130,8 @@ void HornPlan::apply(ModelContext& context, const std::shared_ptr<const Site>& s
                 break;
             }
         if (!horn) {
-            horn = context.insert(Horn{QUuid::createUuid(), std::nullopt, std::nullopt, planned.id, std::nullopt, 0, 10, 15, true});
+            horn = context.insert(
+                Horn{QUuid::createUuid(), std::nullopt, std::nullopt, planned.id, std::nullopt, 0, 10, 15, true});
             horns.push_back(horn);
         }
 

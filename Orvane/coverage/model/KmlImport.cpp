@@ -60,8 +60,7 @@ QString letters(std::size_t index)
 
 class Maker {
 public:
-    Maker(const Live<Site>& site, ModelContext& context, const Live<HornModel>& model)
-        : site_(site), context_(context)
+    Maker(const Live<Site>& site, ModelContext& context, const Live<HornModel>& model) : site_(site), context_(context)
     {
         if (model)
             modelID_ = model->id;
@@ -81,14 +80,15 @@ public:
         std::optional<std::string> zoneLabel;
         if (zone)
             zoneLabel = zone->toStdString();
-        const Live<Horn> made = context_.insert(
-            Horn{QUuid::createUuid(), std::nullopt, modelID_, label.toStdString(), std::move(zoneLabel), aim, tilt, tap, on});
+        const Live<Horn> made = context_.insert(Horn{QUuid::createUuid(), std::nullopt, modelID_, label.toStdString(),
+                                                     std::move(zoneLabel), aim, tilt, tap, on});
         context_.modify(made, [&](Horn& h) { h.pole = pole->id; });
     }
 
     void run(const QString& zoneLabel, const RunRecord& record, bool future)
     {
-        WireRun made = makeWireRun(QUuid::createUuid(), zoneLabel.toStdString(), record.path, record.gaugeAWG.value_or(14), 25);
+        WireRun made =
+            makeWireRun(QUuid::createUuid(), zoneLabel.toStdString(), record.path, record.gaugeAWG.value_or(14), 25);
         made.isFuture = future;
         const Live<WireRun> live = context_.insert(std::move(made));
         context_.modify(live, [&](WireRun& r) { r.site = site_->id; });
@@ -133,7 +133,8 @@ void applyOwn(const ParseResult& parsed, Maker& make)
             make.headEnd(record.point);
             continue;
         }
-        const Live<Pole> pole = make.pole(record.label, record.point, record.heightFt.value_or(20), isTrue(record.data, "future"));
+        const Live<Pole> pole =
+            make.pole(record.label, record.point, record.heightFt.value_or(20), isTrue(record.data, "future"));
         for (const HornRecord& h : record.horns)
             make.horn(pole, h.label, h.zoneLabel, h.aimDeg, h.tiltDeg, h.tapW, h.isOn);
         for (const RunRecord* line : hornLines) {
@@ -212,8 +213,7 @@ void applyForeign(const ParseResult& parsed, Maker& make)
                     matches.push_back(&a);
             std::stable_sort(matches.begin(), matches.end(), [](const AimLine* a, const AimLine* b) {
                 return localizedStandardCompare(a->id.value_or(QString()).toStdString(),
-                                                b->id.value_or(QString()).toStdString())
-                       < 0;
+                                                b->id.value_or(QString()).toStdString()) < 0;
             });
 
             if (!matches.empty()) {
@@ -232,7 +232,8 @@ void applyForeign(const ParseResult& parsed, Maker& make)
                         ++counter;
                         number = counter;
                     }
-                    make.horn(pole, label + QStringLiteral("-%1").arg(number), groupZone, p->aims[j], 10, 15, !p->future);
+                    make.horn(pole, label + QStringLiteral("-%1").arg(number), groupZone, p->aims[j], 10, 15,
+                              !p->future);
                 }
             }
             made.push_back({pole, zone});
@@ -286,15 +287,15 @@ std::int64_t speakerCount(const QString& lowerText)
 std::vector<double> directionAims(const QString& text)
 {
     static const std::array<std::pair<const char16_t*, double>, 8> kWords{{{u"northeast", 45},
-                                                                            {u"northwest", 315},
-                                                                            {u"southeast", 135},
-                                                                            {u"southwest", 225},
-                                                                            {u"north", 0},
-                                                                            {u"south", 180},
-                                                                            {u"east", 90},
-                                                                            {u"west", 270}}};
+                                                                           {u"northwest", 315},
+                                                                           {u"southeast", 135},
+                                                                           {u"southwest", 225},
+                                                                           {u"north", 0},
+                                                                           {u"south", 180},
+                                                                           {u"east", 90},
+                                                                           {u"west", 270}}};
     const QString t = lowercased(text);
-    std::vector<std::pair<qsizetype, qsizetype>> claimed;  // [start, end)
+    std::vector<std::pair<qsizetype, qsizetype>> claimed; // [start, end)
     std::vector<std::pair<qsizetype, double>> yields;
     for (const auto& [word, bearing] : kWords) {
         const QString w = QString::fromUtf16(word);
@@ -339,17 +340,18 @@ LayoutReading readLayout(const std::vector<PoleRecord>& poles)
     std::vector<std::pair<std::optional<std::int64_t>, std::vector<LayoutReading::PolePoint>>> groups;
     for (const PoleRecord& record : poles) {
         const QString l = lowercased(record.label);
-        if (!reading.headEnd
-            && (l.contains(QStringLiteral("head")) || l.contains(QStringLiteral("amp")) || l.contains(QStringLiteral("mixer"))
-                || l.contains(QStringLiteral("rack")))) {
+        if (!reading.headEnd &&
+            (l.contains(QStringLiteral("head")) || l.contains(QStringLiteral("amp")) ||
+             l.contains(QStringLiteral("mixer")) || l.contains(QStringLiteral("rack")))) {
             reading.headEnd = record.point;
             continue;
         }
         const std::optional<std::int64_t> zone = zoneNumber(record.label);
-        const bool future = l.contains(QStringLiteral("future")) || l.contains(QStringLiteral("optional"))
-                            || isTrue(record.data, "future");
+        const bool future = l.contains(QStringLiteral("future")) || l.contains(QStringLiteral("optional")) ||
+            isTrue(record.data, "future");
         const std::int64_t n = std::clamp<std::int64_t>(speakerCount(l), 1, kMostSpeakers);
-        std::vector<double> aims = directionAims(record.description.value_or(QString()) + QStringLiteral(" ") + record.label);
+        std::vector<double> aims =
+            directionAims(record.description.value_or(QString()) + QStringLiteral(" ") + record.label);
         aims.resize(std::size_t(n), 0.0);
 
         auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == zone; });

@@ -15,7 +15,7 @@ struct LayoutReading {
     struct PolePoint {
         PoleRecord record;
         bool future = false;
-        std::vector<double> aims;  // one bearing per speaker
+        std::vector<double> aims; // one bearing per speaker
         bool operator==(const PolePoint&) const = default;
     };
     std::optional<GeoPoint> headEnd;

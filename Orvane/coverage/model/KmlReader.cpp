@@ -205,7 +205,8 @@ std::expected<ParseResult, KmlError> parse(const QByteArray& bytes)
     }
     if (xml.hasError()) {
         if (xml.errorString().isEmpty())
-            return std::unexpected(KmlError{QStringLiteral("The file couldn't be opened because it isn't in the correct format.")});
+            return std::unexpected(
+                KmlError{QStringLiteral("The file couldn't be opened because it isn't in the correct format.")});
         return std::unexpected(KmlError{QStringLiteral("%1 (line %2, column %3)")
                                             .arg(xml.errorString())
                                             .arg(xml.lineNumber())

@@ -38,7 +38,7 @@ struct PoleRecord {
 
 struct RunRecord {
     QString name;
-    std::vector<GeoPoint> path;  // two points or more
+    std::vector<GeoPoint> path; // two points or more
     std::optional<std::int64_t> gaugeAWG;
     QMap<QString, QString> data;
     bool operator==(const RunRecord&) const = default;

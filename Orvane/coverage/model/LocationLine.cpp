@@ -2,8 +2,8 @@
 
 #include "Orvane/coverage/model/AmpLoad.h"
 #include "Orvane/coverage/model/CoverageDerived.h"
-#include "Orvane/coverage/model/GeoFrame.h"
 #include "Orvane/coverage/model/GeoFeatures.h"
+#include "Orvane/coverage/model/GeoFrame.h"
 #include "Orvane/coverage/model/TextRules.h"
 
 #include <QStringList>
@@ -74,7 +74,7 @@ double distanceAlongPathFeet(const std::vector<GeoPoint>& path, double lat, doub
         return 0;
     double best = std::numeric_limits<double>::infinity();
     double bestAlong = 0;
-    double before = 0;  // length of the segments already passed
+    double before = 0; // length of the segments already passed
     for (std::size_t i = 1; i < path.size(); ++i) {
         const Plane a = toPlane(path[i - 1], lat, lon);
         const Plane b = toPlane(path[i], lat, lon);

@@ -2,8 +2,8 @@
 
 #include "Orvane/coverage/model/AmpLoad.h"
 #include "Orvane/coverage/model/CoverageDerived.h"
-#include "Orvane/coverage/model/GeoFrame.h"
 #include "Orvane/coverage/model/GeoFeatures.h"
+#include "Orvane/coverage/model/GeoFrame.h"
 #include "Orvane/coverage/model/SiteValues.h"
 #include "Orvane/coverage/model/TextRules.h"
 #include "Orvane/model/text/LocalizedCompare.h"
@@ -20,8 +20,7 @@ namespace {
 constexpr double kStreetReachMeters = 60;
 constexpr double kDuplicateOffsetMeters = 12;
 
-template <typename E>
-LiveList<E> orEmpty(Fetched<E> fetched)
+template <typename E> LiveList<E> orEmpty(Fetched<E> fetched)
 {
     return fetched ? std::move(*fetched) : LiveList<E>{};
 }
@@ -116,7 +115,8 @@ std::string nextHornLabel(ModelContext& context, const Site& site, const std::op
         n = plainInteger(words.last());
     if (!n) {
         const LiveList<Pole> sorted = orEmpty(sortedPoles(context, site));
-        const auto at = std::find_if(sorted.begin(), sorted.end(), [&](const Live<Pole>& p) { return p->id == pole.id; });
+        const auto at =
+            std::find_if(sorted.begin(), sorted.end(), [&](const Live<Pole>& p) { return p->id == pole.id; });
         n = at == sorted.end() ? std::int64_t(sorted.size()) : std::int64_t(at - sorted.begin()) + 1;
     }
     const std::size_t onPole = orEmpty(hornsOf(context, pole.id)).size();
@@ -170,7 +170,8 @@ Live<Pole> addPole(ModelContext& context, const Live<Site>& site, int hornCount,
     const LiveList<Horn> siteHorns = orEmpty(storedHornOrder(context, *site));
     const std::optional<QUuid> model = siteHorns.empty() ? std::nullopt : siteHorns.front()->model;
 
-    const Live<Pole> pole = context.insert(Pole{QUuid::createUuid(), std::nullopt, label, lat, lon, height, false, false});
+    const Live<Pole> pole =
+        context.insert(Pole{QUuid::createUuid(), std::nullopt, label, lat, lon, height, false, false});
     context.modify(pole, [&](Pole& p) { p.site = site->id; });
 
     const double baseAim = roundHalfAway(nearestStreetBearing(site->streets, lat, lon).value_or(0));
@@ -179,7 +180,8 @@ Live<Pole> addPole(ModelContext& context, const Live<Site>& site, int hornCount,
         const double tilt = templateHorn ? templateHorn->tiltDeg : siteTilt;
         const double tap = templateHorn ? templateHorn->tapW : 15;
         const double aim = std::fmod(j * 180.0 + baseAim, 360.0);
-        const Live<Horn> horn = context.insert(Horn{QUuid::createUuid(), std::nullopt, model, hornLabel, zone, aim, tilt, tap, true});
+        const Live<Horn> horn =
+            context.insert(Horn{QUuid::createUuid(), std::nullopt, model, hornLabel, zone, aim, tilt, tap, true});
         context.modify(horn, [&](Horn& h) { h.pole = pole->id; });
     }
     return pole;

@@ -131,8 +131,8 @@ QString shortStreetName(const QString& name)
 {
     static const QStringList directions{"North", "South", "East", "West", "N", "S", "E", "W"};
     static const QList<std::pair<QString, QString>> abbreviations{
-        {"Street", "St"}, {"Avenue", "Ave"}, {"Road", "Rd"}, {"Drive", "Dr"},
-        {"Lane", "Ln"}, {"Boulevard", "Blvd"}, {"Pike", "Pike"}};
+        {"Street", "St"}, {"Avenue", "Ave"},     {"Road", "Rd"},  {"Drive", "Dr"},
+        {"Lane", "Ln"},   {"Boulevard", "Blvd"}, {"Pike", "Pike"}};
     QStringList words = name.split(u' ', Qt::SkipEmptyParts);
     if (words.size() >= 2 && directions.contains(words.first()))
         words.removeFirst();

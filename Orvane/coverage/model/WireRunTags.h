@@ -11,10 +11,10 @@
 namespace orvane {
 
 struct RunTag {
-    std::string key;  // run id text + "|" + path index
+    std::string key; // run id text + "|" + path index
     GeoPoint point;
     double feet = 0;
-    int level = 0;    // position among the tags at the same spot (five-decimal coordinates)
+    int level = 0; // position among the tags at the same spot (five-decimal coordinates)
     bool operator==(const RunTag&) const = default;
 
     // Runs by zone (missing as empty), then id text; within a run in path order. Reads only;

@@ -17,28 +17,40 @@ namespace {
 using orvane::AudioDevice;
 using orvane::AudioDeviceMonitor;
 
-const char* connectionWord(AudioDevice::Connection c) {
+const char* connectionWord(AudioDevice::Connection c)
+{
     switch (c) {
-    case AudioDevice::Connection::usb: return "usb";
-    case AudioDevice::Connection::bluetooth: return "bluetooth";
-    case AudioDevice::Connection::airPlay: return "airPlay";
-    case AudioDevice::Connection::hdmi: return "hdmi";
-    case AudioDevice::Connection::other: break;
+    case AudioDevice::Connection::usb:
+        return "usb";
+    case AudioDevice::Connection::bluetooth:
+        return "bluetooth";
+    case AudioDevice::Connection::airPlay:
+        return "airPlay";
+    case AudioDevice::Connection::hdmi:
+        return "hdmi";
+    case AudioDevice::Connection::other:
+        break;
     }
     return "other";
 }
 
-const char* changeWord(AudioDeviceMonitor::Change c) {
+const char* changeWord(AudioDeviceMonitor::Change c)
+{
     switch (c) {
-    case AudioDeviceMonitor::Change::deviceList: return "deviceList";
-    case AudioDeviceMonitor::Change::defaultOutput: return "defaultOutput";
-    case AudioDeviceMonitor::Change::defaultSystemOutput: return "defaultSystemOutput";
-    case AudioDeviceMonitor::Change::defaultInput: break;
+    case AudioDeviceMonitor::Change::deviceList:
+        return "deviceList";
+    case AudioDeviceMonitor::Change::defaultOutput:
+        return "defaultOutput";
+    case AudioDeviceMonitor::Change::defaultSystemOutput:
+        return "defaultSystemOutput";
+    case AudioDeviceMonitor::Change::defaultInput:
+        break;
     }
     return "defaultInput";
 }
 
-void print(const AudioDeviceMonitor& monitor) {
+void print(const AudioDeviceMonitor& monitor)
+{
     fmt::print("Output devices:\n");
     for (const auto& d : monitor.outputDevices()) {
         fmt::print("  {} [{}] id {}: {} out, {} in, {} Hz, latency {} frames, {}{}{}{}{}\n", d.displayName(), d.uid,
@@ -54,7 +66,8 @@ void print(const AudioDeviceMonitor& monitor) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     const bool watch = argc > 1 && std::strcmp(argv[1], "--watch") == 0;
     orvane::QtMainExecutor executor;
@@ -62,7 +75,8 @@ int main(int argc, char** argv) {
     fmt::print("{}\n", choice.logLine);
     AudioDeviceMonitor monitor(*choice.hardware);
     print(monitor);
-    if (!watch) return 0;
+    if (!watch)
+        return 0;
     monitor.onChange = [&](AudioDeviceMonitor::Change change) {
         fmt::print("\nChange: {}\n", changeWord(change));
         print(monitor);

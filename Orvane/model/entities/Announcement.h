@@ -13,18 +13,18 @@ struct Announcement {
     QUuid id;
     std::string title;
     std::string notes;
-    std::string sourceFile;   // relative to the library's "Audio" folder, "Originals/..."
-    std::string cacheFile;    // relative to "Audio", "Cache/..."
-    double duration = 0;      // seconds
+    std::string sourceFile; // relative to the library's "Audio" folder, "Originals/..."
+    std::string cacheFile;  // relative to "Audio", "Cache/..."
+    double duration = 0;    // seconds
     double loudnessLUFS = 0;
     double peakDBFS = 0;
     std::optional<std::string> chimeOverrideRaw;
     TimePoint createdAt;
     std::optional<TimePoint> lastPlayedAt;
-    std::string contentHash;  // SHA-256 of the source file, lower-case hex
+    std::string contentHash; // SHA-256 of the source file, lower-case hex
     std::string sourceKindRaw;
     std::string sourceDetail;
-    QByteArray waveform;      // little-endian float32 values
+    QByteArray waveform; // little-endian float32 values
     std::optional<std::int64_t> quickBoardSlot;
     double extraGainDB = 0;
     std::string kindRaw = "speech";

@@ -12,7 +12,7 @@ struct Recurrence;
 
 struct Cue {
     QUuid id;
-    QUuid announcementID;     // an Announcement's or a PlaySequence's id
+    QUuid announcementID; // an Announcement's or a PlaySequence's id
     bool isEnabled = true;
     std::optional<std::string> label;
     QByteArray recurrenceData;

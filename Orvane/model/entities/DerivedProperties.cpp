@@ -3,14 +3,14 @@
 #include "Orvane/base/Json.h"
 #include "Orvane/model/entities/Announcement.h"
 #include "Orvane/model/entities/Cue.h"
-#include "Orvane/model/values/GenerationRecipe.h"
 #include "Orvane/model/entities/OutputProfile.h"
 #include "Orvane/model/entities/PlaySequence.h"
-#include "Orvane/model/sound/ProcessingChain.h"
-#include "Orvane/model/schedule/Recurrence.h"
-#include "Orvane/model/values/SequenceStep.h"
 #include "Orvane/model/entities/ZoneOutput.h"
+#include "Orvane/model/schedule/Recurrence.h"
+#include "Orvane/model/sound/ProcessingChain.h"
 #include "Orvane/model/sound/ZoneSound.h"
+#include "Orvane/model/values/GenerationRecipe.h"
+#include "Orvane/model/values/SequenceStep.h"
 
 #include <cstring>
 

@@ -13,8 +13,9 @@ PlaySequence PlaySequence::make(QUuid id, std::string title, std::string notes, 
                                 const std::vector<SequenceStep>& steps, std::optional<std::int64_t> quickBoardSlot,
                                 TimePoint createdAt)
 {
-    PlaySequence s{id, std::move(title), std::move(notes), std::move(chimeRaw), QByteArray("", 0), quickBoardSlot,
-                   createdAt, std::nullopt};
+    PlaySequence s{
+        id,        std::move(title), std::move(notes), std::move(chimeRaw), QByteArray("", 0), quickBoardSlot,
+        createdAt, std::nullopt};
     setSteps(s, steps);
     return s;
 }

@@ -12,7 +12,7 @@ struct HornModel {
     QUuid id;
     std::string name;
     double sensitivityDB = 0;
-    std::vector<double> taps;  // watts
+    std::vector<double> taps; // watts
     double hCoverageDeg = 0;
     double vCoverageDeg = 0;
 

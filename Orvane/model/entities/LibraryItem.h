@@ -2,8 +2,8 @@
 // The playable item of the library: an announcement or a sequence, identified by its id.
 
 #include "Orvane/model/entities/Announcement.h"
-#include "Orvane/model/store/ModelContext.h"
 #include "Orvane/model/entities/PlaySequence.h"
+#include "Orvane/model/store/ModelContext.h"
 
 #include <variant>
 

@@ -14,7 +14,7 @@ namespace orvane {
 struct OutputProfile {
     QUuid id;
     std::string name;
-    std::string deviceUID;    // "" when no PA device is chosen
+    std::string deviceUID; // "" when no PA device is chosen
     std::vector<std::int64_t> channelMap;
     std::string chimeRaw;
     std::int64_t preRollGapMS = 0;

@@ -17,7 +17,7 @@ struct PlaySequence {
     std::string title;
     std::string notes;
     std::optional<std::string> chimeRaw;
-    QByteArray stepsData;     // JSON array of sequence steps
+    QByteArray stepsData; // JSON array of sequence steps
     std::optional<std::int64_t> quickBoardSlot;
     TimePoint createdAt;
     std::optional<TimePoint> lastPlayedAt;

@@ -10,7 +10,7 @@
 namespace orvane {
 
 struct PlaybackEvent {
-    QUuid id;                 // not unique
+    QUuid id; // not unique
     TimePoint at;
     std::optional<TimePoint> endedAt;
     std::string announcementTitle;
@@ -18,7 +18,7 @@ struct PlaybackEvent {
     std::string triggerRaw;
     std::optional<QUuid> cueID;
     std::optional<std::int64_t> quickBoardSlot;
-    std::string outcomeRaw;   // "playing" while the row is open
+    std::string outcomeRaw; // "playing" while the row is open
     std::string detail;
     std::optional<QUuid> parentID;
 

@@ -16,8 +16,8 @@ struct Site {
     double centerLon = 0;
     double spanMeters = 0;
     double spanNorthSouthMeters = 0;
-    QByteArray buildings;     // GeoJSON
-    QByteArray streets;       // GeoJSON
+    QByteArray buildings; // GeoJSON
+    QByteArray streets;   // GeoJSON
     std::optional<TimePoint> mapFetchedAt;
     double ambientDB = 0;
     double buildingLossDB = 0;

@@ -8,7 +8,7 @@
 namespace orvane {
 
 struct SystemEvent {
-    QUuid id;                 // not unique
+    QUuid id; // not unique
     TimePoint at;
     std::string title;
     std::string outcomeRaw;

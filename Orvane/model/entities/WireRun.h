@@ -13,7 +13,7 @@ struct WireRun {
     QUuid id;
     std::optional<QUuid> site;
     std::optional<std::string> zoneLabel;
-    QByteArray pathData;      // JSON array of {"lat","lon"} points
+    QByteArray pathData; // JSON array of {"lat","lon"} points
     std::int64_t gaugeAWG = 0;
     double dropAllowanceFt = 0;
     bool isFuture = false;

@@ -16,9 +16,9 @@ struct ZoneOutput {
     std::string name;
     std::string deviceUID;
     std::string deviceName;
-    std::vector<std::int64_t> channels;   // 0-based; empty is the whole box
+    std::vector<std::int64_t> channels; // 0-based; empty is the whole box
     std::int64_t order = 0;
-    std::optional<QByteArray> soundData;  // absent: the default sound
+    std::optional<QByteArray> soundData; // absent: the default sound
 
     static const EntityDescription<ZoneOutput>& schemaMetadata();
     bool operator==(const ZoneOutput&) const = default;

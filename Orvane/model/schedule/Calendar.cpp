@@ -1,12 +1,12 @@
 #include "Orvane/model/schedule/Calendar.h"
 
+#include <unicode/basictz.h>
 #include <unicode/datefmt.h>
 #include <unicode/dtfmtsym.h>
 #include <unicode/dtptngen.h>
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
-#include <unicode/basictz.h>
 #include <unicode/timezone.h>
 #include <unicode/tztrans.h>
 #include <unicode/unistr.h>
@@ -25,25 +25,31 @@ using namespace std::chrono;
 // only about 1678–2262 can be represented.
 constexpr double kMaxMillis = 9.2e12;
 
-UDate toUDate(TimePoint t) {
+UDate toUDate(TimePoint t)
+{
     // Floor to the millisecond so an instant a fraction before midnight stays on its day.
     return double(floor<milliseconds>(t.time_since_epoch()).count());
 }
 
-std::optional<TimePoint> fromUDate(UDate ms) {
-    if (!std::isfinite(ms) || std::fabs(ms) > kMaxMillis) return std::nullopt;
+std::optional<TimePoint> fromUDate(UDate ms)
+{
+    if (!std::isfinite(ms) || std::fabs(ms) > kMaxMillis)
+        return std::nullopt;
     return TimePoint(duration_cast<system_clock::duration>(milliseconds(std::int64_t(ms))));
 }
 
-std::string utf8(const icu::UnicodeString& text) {
+std::string utf8(const icu::UnicodeString& text)
+{
     std::string out;
     text.toUTF8String(out);
     return out;
 }
 
-std::vector<std::string> symbols(const icu::UnicodeString* list, int32_t count, int32_t first, int32_t wanted) {
+std::vector<std::string> symbols(const icu::UnicodeString* list, int32_t count, int32_t first, int32_t wanted)
+{
     std::vector<std::string> out;
-    for (int32_t i = first; i < first + wanted; ++i) out.push_back(i < count ? utf8(list[i]) : std::string());
+    for (int32_t i = first; i < first + wanted; ++i)
+        out.push_back(i < count ? utf8(list[i]) : std::string());
     return out;
 }
 
@@ -64,25 +70,31 @@ struct Calendar::Impl {
     std::array<PlainDay, 2> plainDays{};
     std::size_t nextPlainDay = 0;
 
-    UDate wallTime(const CalendarDay& day, int hour, int minute, UErrorCode& status) {
+    UDate wallTime(const CalendarDay& day, int hour, int minute, UErrorCode& status)
+    {
         calendar->clear();
         calendar->set(day.year, day.month - 1, day.day, hour, minute, 0);
         return calendar->getTime(status);
     }
 
     // The day's midnight when no offset change lies within a day of it, else nothing.
-    const PlainDay* plainDay(const CalendarDay& day) {
+    const PlainDay* plainDay(const CalendarDay& day)
+    {
         for (const auto& known : plainDays) {
-            if (known.valid && known.day == day) return &known;
+            if (known.valid && known.day == day)
+                return &known;
         }
         const auto* zone = dynamic_cast<const icu::BasicTimeZone*>(&calendar->getTimeZone());
-        if (!zone) return nullptr;
+        if (!zone)
+            return nullptr;
         UErrorCode status = U_ZERO_ERROR;
         const UDate midnight = wallTime(day, 0, 0, status);
-        if (U_FAILURE(status)) return nullptr;
+        if (U_FAILURE(status))
+            return nullptr;
         constexpr UDate kDayMs = 86400000.0;
         icu::TimeZoneTransition transition;
-        if (zone->getNextTransition(midnight - kDayMs, false, transition) && transition.getTime() <= midnight + 2 * kDayMs)
+        if (zone->getNextTransition(midnight - kDayMs, false, transition) &&
+            transition.getTime() <= midnight + 2 * kDayMs)
             return nullptr;
         PlainDay& slot = plainDays[nextPlainDay];
         nextPlainDay = (nextPlainDay + 1) % plainDays.size();
@@ -90,7 +102,8 @@ struct Calendar::Impl {
         return &slot;
     }
 
-    Impl(icu::Locale loc, icu::TimeZone* zoneToAdopt) : locale(std::move(loc)) {
+    Impl(icu::Locale loc, icu::TimeZone* zoneToAdopt) : locale(std::move(loc))
+    {
         UErrorCode status = U_ZERO_ERROR;
         calendar = std::make_unique<icu::GregorianCalendar>(zoneToAdopt, locale, status);
         if (U_FAILURE(status)) {
@@ -101,38 +114,52 @@ struct Calendar::Impl {
         calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
         calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
     }
-    Impl(const Impl& other) : locale(other.locale), calendar(other.calendar->clone()) {}
+    Impl(const Impl& other) : locale(other.locale), calendar(other.calendar->clone()) { }
 };
 
 Calendar::Calendar(std::string_view timeZoneId, std::string_view localeId)
     : impl_(std::make_unique<Impl>(icu::Locale(std::string(localeId).c_str()),
                                    icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(
-                                       icu::StringPiece(timeZoneId.data(), int32_t(timeZoneId.size())))))) {}
+                                       icu::StringPiece(timeZoneId.data(), int32_t(timeZoneId.size()))))))
+{
+}
 
-Calendar::Calendar(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Calendar::Calendar(std::unique_ptr<Impl> impl) : impl_(std::move(impl))
+{
+}
 
-Calendar Calendar::current() {
+Calendar Calendar::current()
+{
     return Calendar(std::make_unique<Impl>(icu::Locale::getDefault(), icu::TimeZone::createDefault()));
 }
 
-Calendar::Calendar(const Calendar& other) : impl_(std::make_unique<Impl>(*other.impl_)) {}
-Calendar& Calendar::operator=(const Calendar& other) {
-    if (this != &other) impl_ = std::make_unique<Impl>(*other.impl_);
+Calendar::Calendar(const Calendar& other) : impl_(std::make_unique<Impl>(*other.impl_))
+{
+}
+Calendar& Calendar::operator=(const Calendar& other)
+{
+    if (this != &other)
+        impl_ = std::make_unique<Impl>(*other.impl_);
     return *this;
 }
 Calendar::Calendar(Calendar&&) noexcept = default;
 Calendar& Calendar::operator=(Calendar&&) noexcept = default;
 Calendar::~Calendar() = default;
 
-std::string Calendar::timeZoneId() const {
+std::string Calendar::timeZoneId() const
+{
     icu::UnicodeString id;
     impl_->calendar->getTimeZone().getID(id);
     return utf8(id);
 }
 
-std::string Calendar::localeId() const { return impl_->locale.getName(); }
+std::string Calendar::localeId() const
+{
+    return impl_->locale.getName();
+}
 
-std::optional<CalendarDay> Calendar::dayOf(TimePoint instant) const {
+std::optional<CalendarDay> Calendar::dayOf(TimePoint instant) const
+{
     UErrorCode status = U_ZERO_ERROR;
     icu::Calendar& cal = *impl_->calendar;
     cal.setTime(toUDate(instant), status);
@@ -140,32 +167,41 @@ std::optional<CalendarDay> Calendar::dayOf(TimePoint instant) const {
     day.year = cal.get(UCAL_EXTENDED_YEAR, status);
     day.month = cal.get(UCAL_MONTH, status) + 1;
     day.day = cal.get(UCAL_DATE, status);
-    if (U_FAILURE(status)) return std::nullopt;
+    if (U_FAILURE(status))
+        return std::nullopt;
     return day;
 }
 
-std::optional<TimePoint> Calendar::instantOf(const CalendarDay& day, int hour, int minute) const {
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59) return std::nullopt;
-    if (day.year < 1600 || day.year > 2300) return std::nullopt; // beyond what TimePoint holds
-    if (const auto* plain = impl_->plainDay(day)) return fromUDate(plain->midnight + (hour * 60.0 + minute) * 60000.0);
+std::optional<TimePoint> Calendar::instantOf(const CalendarDay& day, int hour, int minute) const
+{
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59)
+        return std::nullopt;
+    if (day.year < 1600 || day.year > 2300)
+        return std::nullopt; // beyond what TimePoint holds
+    if (const auto* plain = impl_->plainDay(day))
+        return fromUDate(plain->midnight + (hour * 60.0 + minute) * 60000.0);
     UErrorCode status = U_ZERO_ERROR;
     const UDate ms = impl_->wallTime(day, hour, minute, status);
-    if (U_FAILURE(status)) return std::nullopt;
+    if (U_FAILURE(status))
+        return std::nullopt;
     return fromUDate(ms);
 }
 
-CalendarDay Calendar::addingDays(const CalendarDay& day, std::int64_t days) {
+CalendarDay Calendar::addingDays(const CalendarDay& day, std::int64_t days)
+{
     const sys_days base{year{day.year} / month{unsigned(day.month)} / std::chrono::day{unsigned(day.day)}};
     const year_month_day moved{base + std::chrono::days{days}};
     return {int(moved.year()), int(unsigned(moved.month())), int(unsigned(moved.day()))};
 }
 
-int Calendar::weekday(const CalendarDay& day) {
+int Calendar::weekday(const CalendarDay& day)
+{
     const sys_days date{year{day.year} / month{unsigned(day.month)} / std::chrono::day{unsigned(day.day)}};
     return int(std::chrono::weekday{date}.c_encoding()) + 1;
 }
 
-std::vector<std::string> Calendar::weekdaySymbols() const {
+std::vector<std::string> Calendar::weekdaySymbols() const
+{
     UErrorCode status = U_ZERO_ERROR;
     icu::DateFormatSymbols symbolsOfLocale(impl_->locale, status);
     int32_t count = 0;
@@ -173,7 +209,8 @@ std::vector<std::string> Calendar::weekdaySymbols() const {
     return symbols(list, count, UCAL_SUNDAY, 7);
 }
 
-std::vector<std::string> Calendar::shortWeekdaySymbols() const {
+std::vector<std::string> Calendar::shortWeekdaySymbols() const
+{
     UErrorCode status = U_ZERO_ERROR;
     icu::DateFormatSymbols symbolsOfLocale(impl_->locale, status);
     int32_t count = 0;
@@ -182,7 +219,8 @@ std::vector<std::string> Calendar::shortWeekdaySymbols() const {
     return symbols(list, count, UCAL_SUNDAY, 7);
 }
 
-std::vector<std::string> Calendar::shortMonthSymbols() const {
+std::vector<std::string> Calendar::shortMonthSymbols() const
+{
     UErrorCode status = U_ZERO_ERROR;
     icu::DateFormatSymbols symbolsOfLocale(impl_->locale, status);
     int32_t count = 0;
@@ -191,24 +229,30 @@ std::vector<std::string> Calendar::shortMonthSymbols() const {
     return symbols(list, count, 0, 12);
 }
 
-std::string Calendar::formatSkeleton(TimePoint instant, std::string_view skeleton) const {
+std::string Calendar::formatSkeleton(TimePoint instant, std::string_view skeleton) const
+{
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
         icu::DateTimePatternGenerator::createInstance(impl_->locale, status));
-    if (U_FAILURE(status)) return {};
+    if (U_FAILURE(status))
+        return {};
     const icu::UnicodeString pattern = generator->getBestPattern(
         icu::UnicodeString::fromUTF8(icu::StringPiece(skeleton.data(), int32_t(skeleton.size()))), status);
     icu::SimpleDateFormat format(pattern, impl_->locale, status);
-    if (U_FAILURE(status)) return {};
+    if (U_FAILURE(status))
+        return {};
     format.setTimeZone(impl_->calendar->getTimeZone());
     icu::UnicodeString text;
     format.format(toUDate(instant), text);
     return utf8(text);
 }
 
-std::string Calendar::shortTimeText(TimePoint instant) const {
-    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, impl_->locale));
-    if (!format) return {};
+std::string Calendar::shortTimeText(TimePoint instant) const
+{
+    std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, impl_->locale));
+    if (!format)
+        return {};
     format->setTimeZone(impl_->calendar->getTimeZone());
     icu::UnicodeString text;
     format->format(toUDate(instant), text);

@@ -19,97 +19,126 @@ constexpr std::string_view kMonthly = "monthly";
 // ---- instants ----------------------------------------------------------------------------
 
 // A whole number of seconds is written as a JSON integer, any other instant as a fraction.
-Json instantJson(TimePoint t) {
+Json instantJson(TimePoint t)
+{
     const double seconds = toReferenceSeconds(t);
-    if (seconds == std::trunc(seconds) && std::fabs(seconds) < 9.0e15) return Json(std::int64_t(seconds));
+    if (seconds == std::trunc(seconds) && std::fabs(seconds) < 9.0e15)
+        return Json(std::int64_t(seconds));
     return Json(seconds);
 }
 
 // TimePoint holds about ±292 years around 1970; a stored instant beyond that (possible only in
 // hand-made JSON) is held at the nearest representable moment rather than overflowing.
-TimePoint instantFromSeconds(double referenceSeconds) {
+TimePoint instantFromSeconds(double referenceSeconds)
+{
     constexpr double kLimitUnixSeconds = 9.0e9;
     double unixSeconds = referenceSeconds + double(json::kReferenceDateUnixSeconds);
-    if (std::isnan(unixSeconds)) unixSeconds = 0;
+    if (std::isnan(unixSeconds))
+        unixSeconds = 0;
     unixSeconds = std::clamp(unixSeconds, -kLimitUnixSeconds, kLimitUnixSeconds);
     return fromReferenceSeconds(unixSeconds - double(json::kReferenceDateUnixSeconds));
 }
 
-JsonResult<TimePoint> requireInstant(const Json& object, std::string_view key) {
+JsonResult<TimePoint> requireInstant(const Json& object, std::string_view key)
+{
     auto seconds = json::requireDouble(object, key);
-    if (!seconds) return std::unexpected(seconds.error());
+    if (!seconds)
+        return std::unexpected(seconds.error());
     return instantFromSeconds(*seconds);
 }
 
-JsonResult<std::optional<TimePoint>> optionalInstant(const Json& object, std::string_view key) {
+JsonResult<std::optional<TimePoint>> optionalInstant(const Json& object, std::string_view key)
+{
     auto seconds = json::optionalDouble(object, key);
-    if (!seconds) return std::unexpected(seconds.error());
-    if (!*seconds) return std::optional<TimePoint>{};
+    if (!seconds)
+        return std::unexpected(seconds.error());
+    if (!*seconds)
+        return std::optional<TimePoint>{};
     return std::optional<TimePoint>(instantFromSeconds(**seconds));
 }
 
 // ---- sets and times ----------------------------------------------------------------------
 
-Json setJson(const std::set<std::int64_t>& values) {
+Json setJson(const std::set<std::int64_t>& values)
+{
     Json out = Json::array();
-    for (auto v : values) out.push_back(v);
+    for (auto v : values)
+        out.push_back(v);
     return out;
 }
 
-JsonResult<std::set<std::int64_t>> setFromArray(const Json& array, std::string_view key) {
+JsonResult<std::set<std::int64_t>> setFromArray(const Json& array, std::string_view key)
+{
     std::set<std::int64_t> out;
     for (const auto& element : array) {
         auto v = json::asInt(element, key);
-        if (!v) return std::unexpected(v.error());
+        if (!v)
+            return std::unexpected(v.error());
         out.insert(*v);
     }
     return out;
 }
 
-JsonResult<std::set<std::int64_t>> requireSet(const Json& object, std::string_view key) {
+JsonResult<std::set<std::int64_t>> requireSet(const Json& object, std::string_view key)
+{
     auto array = json::requireArray(object, key);
-    if (!array) return std::unexpected(array.error());
+    if (!array)
+        return std::unexpected(array.error());
     return setFromArray(**array, key);
 }
 
-JsonResult<std::optional<std::set<std::int64_t>>> optionalSet(const Json& object, std::string_view key) {
-    if (!json::member(object, key)) return std::optional<std::set<std::int64_t>>{};
+JsonResult<std::optional<std::set<std::int64_t>>> optionalSet(const Json& object, std::string_view key)
+{
+    if (!json::member(object, key))
+        return std::optional<std::set<std::int64_t>>{};
     auto set = requireSet(object, key);
-    if (!set) return std::unexpected(set.error());
+    if (!set)
+        return std::unexpected(set.error());
     return std::optional<std::set<std::int64_t>>(std::move(*set));
 }
 
-JsonResult<TimeOfDay> requireTime(const Json& object, std::string_view key) {
+JsonResult<TimeOfDay> requireTime(const Json& object, std::string_view key)
+{
     auto inner = json::requireObject(object, key);
-    if (!inner) return std::unexpected(inner.error());
+    if (!inner)
+        return std::unexpected(inner.error());
     return TimeOfDay::fromJson(**inner);
 }
 
-void putEnd(Json& inner, const std::optional<TimePoint>& end) {
-    if (end) inner["end"] = instantJson(*end);
+void putEnd(Json& inner, const std::optional<TimePoint>& end)
+{
+    if (end)
+        inner["end"] = instantJson(*end);
 }
 
 // ---- hashing -----------------------------------------------------------------------------
 
-void mixInstant(std::size_t& seed, TimePoint t) { rulehash::mixInt(seed, t.time_since_epoch().count()); }
-
-void mixSet(std::size_t& seed, const std::set<std::int64_t>& values) {
-    // std::set iterates in order, so the contribution does not depend on insertion order.
-    rulehash::mix(seed, values.size());
-    for (auto v : values) rulehash::mixInt(seed, v);
+void mixInstant(std::size_t& seed, TimePoint t)
+{
+    rulehash::mixInt(seed, t.time_since_epoch().count());
 }
 
-template <typename T, typename F>
-void mixOptional(std::size_t& seed, const std::optional<T>& value, F&& mixValue) {
+void mixSet(std::size_t& seed, const std::set<std::int64_t>& values)
+{
+    // std::set iterates in order, so the contribution does not depend on insertion order.
+    rulehash::mix(seed, values.size());
+    for (auto v : values)
+        rulehash::mixInt(seed, v);
+}
+
+template <typename T, typename F> void mixOptional(std::size_t& seed, const std::optional<T>& value, F&& mixValue)
+{
     rulehash::mix(seed, value ? 1 : 0);
-    if (value) mixValue(seed, *value);
+    if (value)
+        mixValue(seed, *value);
 }
 
 } // namespace
 
 // ---- hashing -------------------------------------------------------------------------------
 
-std::size_t Recurrence::hashValue() const {
+std::size_t Recurrence::hashValue() const
+{
     std::size_t seed = 0;
     rulehash::mix(seed, value.index());
     auto mixTime = [](std::size_t& s, const TimeOfDay& t) { rulehash::mix(s, t.hashValue()); };
@@ -150,7 +179,8 @@ std::size_t Recurrence::hashValue() const {
 
 // ---- JSON ----------------------------------------------------------------------------------
 
-Json Recurrence::toJson() const {
+Json Recurrence::toJson() const
+{
     return std::visit(
         [](const auto& rule) -> Json {
             using T = std::decay_t<decltype(rule)>;
@@ -173,14 +203,16 @@ Json Recurrence::toJson() const {
                 inner["minutes"] = rule.minutes;
                 inner["windowStart"] = rule.windowStart.toJson();
                 inner["windowEnd"] = rule.windowEnd.toJson();
-                if (rule.weekdays) inner["weekdays"] = setJson(*rule.weekdays);
+                if (rule.weekdays)
+                    inner["weekdays"] = setJson(*rule.weekdays);
                 inner["start"] = instantJson(rule.start);
                 putEnd(inner, rule.end);
                 return json::caseObject(kInterval, std::move(inner));
             } else {
                 inner["week"] = rule.week;
                 inner["weekday"] = rule.weekday;
-                if (rule.months) inner["months"] = setJson(*rule.months);
+                if (rule.months)
+                    inner["months"] = setJson(*rule.months);
                 inner["time"] = rule.time.toJson();
                 inner["start"] = instantJson(rule.start);
                 putEnd(inner, rule.end);
@@ -191,14 +223,18 @@ Json Recurrence::toJson() const {
 }
 
 // Reads one member into `var`, or returns its error from the enclosing function.
-#define ORVANE_READ(var, expr)                                   \
-    auto var = (expr);                                           \
-    if (!var) return std::unexpected(var.error());
+#define ORVANE_READ(var, expr)                                                                                         \
+    auto var = (expr);                                                                                                 \
+    if (!var)                                                                                                          \
+        return std::unexpected(var.error());
 
-JsonResult<Recurrence> Recurrence::fromJson(const Json& document) {
-    if (!document.is_object()) return std::unexpected(JsonError{"Expected to decode Recurrence but found no object."});
+JsonResult<Recurrence> Recurrence::fromJson(const Json& document)
+{
+    if (!document.is_object())
+        return std::unexpected(JsonError{"Expected to decode Recurrence but found no object."});
     auto found = json::oneCase(document, {kOnce, kDaily, kWeekly, kInterval, kMonthly});
-    if (!found) return std::unexpected(found.error());
+    if (!found)
+        return std::unexpected(found.error());
     const Json& inner = *found->value;
     if (!inner.is_object())
         return std::unexpected(JsonError{"Expected an object for key \"" + found->name + "\"."});
@@ -241,11 +277,16 @@ JsonResult<Recurrence> Recurrence::fromJson(const Json& document) {
 
 #undef ORVANE_READ
 
-JsonResult<std::string> Recurrence::toJsonText() const { return json::dumpCompact(toJson()); }
+JsonResult<std::string> Recurrence::toJsonText() const
+{
+    return json::dumpCompact(toJson());
+}
 
-JsonResult<Recurrence> Recurrence::fromJsonText(std::string_view text) {
+JsonResult<Recurrence> Recurrence::fromJsonText(std::string_view text)
+{
     auto document = json::parse(text);
-    if (!document) return std::unexpected(document.error());
+    if (!document)
+        return std::unexpected(document.error());
     return fromJson(*document);
 }
 

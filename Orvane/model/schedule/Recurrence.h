@@ -80,20 +80,24 @@ struct Recurrence {
     Value value = Once{};
 
     static Recurrence once(TimePoint at) { return {Once{at}}; }
-    static Recurrence daily(TimeOfDay time, TimePoint start, std::optional<TimePoint> end = std::nullopt) {
+    static Recurrence daily(TimeOfDay time, TimePoint start, std::optional<TimePoint> end = std::nullopt)
+    {
         return {Daily{time, start, end}};
     }
     static Recurrence weekly(std::set<std::int64_t> weekdays, TimeOfDay time, TimePoint start,
-                             std::optional<TimePoint> end = std::nullopt) {
+                             std::optional<TimePoint> end = std::nullopt)
+    {
         return {Weekly{std::move(weekdays), time, start, end}};
     }
     static Recurrence interval(std::int64_t minutes, TimeOfDay windowStart, TimeOfDay windowEnd,
                                std::optional<std::set<std::int64_t>> weekdays, TimePoint start,
-                               std::optional<TimePoint> end = std::nullopt) {
+                               std::optional<TimePoint> end = std::nullopt)
+    {
         return {Interval{minutes, windowStart, windowEnd, std::move(weekdays), start, end}};
     }
     static Recurrence monthly(std::int64_t week, std::int64_t weekday, std::optional<std::set<std::int64_t>> months,
-                              TimeOfDay time, TimePoint start, std::optional<TimePoint> end = std::nullopt) {
+                              TimeOfDay time, TimePoint start, std::optional<TimePoint> end = std::nullopt)
+    {
         return {Monthly{week, weekday, std::move(months), time, start, end}};
     }
 
@@ -155,7 +159,6 @@ struct Recurrence {
 
 } // namespace orvane
 
-template <>
-struct std::hash<orvane::Recurrence> {
+template <> struct std::hash<orvane::Recurrence> {
     std::size_t operator()(const orvane::Recurrence& r) const noexcept { return r.hashValue(); }
 };

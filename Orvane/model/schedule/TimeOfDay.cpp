@@ -8,7 +8,8 @@
 
 namespace orvane {
 
-std::int64_t TimeOfDay::minuteOfDay() const {
+std::int64_t TimeOfDay::minuteOfDay() const
+{
     std::int64_t product = 0;
     std::int64_t sum = 0;
     if (__builtin_mul_overflow(hour, std::int64_t{60}, &product) || __builtin_add_overflow(product, minute, &sum)) {
@@ -18,7 +19,8 @@ std::int64_t TimeOfDay::minuteOfDay() const {
     return sum;
 }
 
-std::string TimeOfDay::displayText(const Calendar& calendar) const {
+std::string TimeOfDay::displayText(const Calendar& calendar) const
+{
     // The time is placed on one fixed day (1970-01-04 00:00 UTC, taken in the calendar's zone)
     // so that the text does not depend on today's daylight-saving state. Out-of-range values
     // show the wall time they play at: 1:70 reads as 2:10.
@@ -27,27 +29,34 @@ std::string TimeOfDay::displayText(const Calendar& calendar) const {
     const std::int64_t wall = ((m % kMinutesPerDay) + kMinutesPerDay) % kMinutesPerDay;
     const TimePoint fixedDay = TimePoint(std::chrono::seconds(3 * 86400));
     std::optional<TimePoint> instant;
-    if (auto day = calendar.dayOf(fixedDay)) instant = calendar.instantOf(*day, int(wall / 60), int(wall % 60));
+    if (auto day = calendar.dayOf(fixedDay))
+        instant = calendar.instantOf(*day, int(wall / 60), int(wall % 60));
     return calendar.shortTimeText(instant.value_or(fixedDay + std::chrono::minutes(wall)));
 }
 
-Json TimeOfDay::toJson() const {
+Json TimeOfDay::toJson() const
+{
     Json out = Json::object();
     out["hour"] = hour;
     out["minute"] = minute;
     return out;
 }
 
-JsonResult<TimeOfDay> TimeOfDay::fromJson(const Json& object) {
-    if (!object.is_object()) return std::unexpected(JsonError{"Expected an object for TimeOfDay."});
+JsonResult<TimeOfDay> TimeOfDay::fromJson(const Json& object)
+{
+    if (!object.is_object())
+        return std::unexpected(JsonError{"Expected an object for TimeOfDay."});
     auto h = json::requireInt(object, "hour");
-    if (!h) return std::unexpected(h.error());
+    if (!h)
+        return std::unexpected(h.error());
     auto m = json::requireInt(object, "minute");
-    if (!m) return std::unexpected(m.error());
+    if (!m)
+        return std::unexpected(m.error());
     return TimeOfDay{*h, *m};
 }
 
-std::size_t TimeOfDay::hashValue() const {
+std::size_t TimeOfDay::hashValue() const
+{
     std::size_t seed = 0;
     rulehash::mixInt(seed, hour);
     rulehash::mixInt(seed, minute);

@@ -37,7 +37,6 @@ struct TimeOfDay {
 
 } // namespace orvane
 
-template <>
-struct std::hash<orvane::TimeOfDay> {
+template <> struct std::hash<orvane::TimeOfDay> {
     std::size_t operator()(const orvane::TimeOfDay& t) const noexcept { return t.hashValue(); }
 };

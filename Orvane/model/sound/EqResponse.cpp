@@ -7,11 +7,16 @@ biquad::FilterKind filterKind(ProcessingChain::EQBand::Kind kind)
 {
     using K = ProcessingChain::EQBand::Kind;
     switch (kind) {
-    case K::highPass: return biquad::FilterKind::highPass;
-    case K::lowShelf: return biquad::FilterKind::lowShelf;
-    case K::parametric: return biquad::FilterKind::parametric;
-    case K::highShelf: return biquad::FilterKind::highShelf;
-    case K::lowPass: return biquad::FilterKind::lowPass;
+    case K::highPass:
+        return biquad::FilterKind::highPass;
+    case K::lowShelf:
+        return biquad::FilterKind::lowShelf;
+    case K::parametric:
+        return biquad::FilterKind::parametric;
+    case K::highShelf:
+        return biquad::FilterKind::highShelf;
+    case K::lowPass:
+        return biquad::FilterKind::lowPass;
     }
     return biquad::FilterKind::parametric;
 }

@@ -26,7 +26,10 @@ ProcessingChain builtInChain(const std::vector<double>& gains, std::optional<dou
 
 } // namespace
 
-std::string PresetStore::Preset::id() const { return (isBuiltIn ? "builtin:" : "user:") + name; }
+std::string PresetStore::Preset::id() const
+{
+    return (isBuiltIn ? "builtin:" : "user:") + name;
+}
 
 Json PresetStore::Preset::toJson() const
 {
@@ -58,8 +61,7 @@ std::expected<void, std::string> PresetStore::Preset::write(const std::filesyste
     return writeFileAtomically(destination, *text);
 }
 
-PresetStore::PresetStore(std::filesystem::path folder)
-    : directory(std::move(folder))
+PresetStore::PresetStore(std::filesystem::path folder) : directory(std::move(folder))
 {
     std::error_code ignored;
     std::filesystem::create_directories(directory, ignored);

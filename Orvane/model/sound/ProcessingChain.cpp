@@ -46,8 +46,7 @@ struct Reader {
         else
             error = v.error();
     }
-    template <typename T>
-    void list(std::string_view key, std::vector<T>& out)
+    template <typename T> void list(std::string_view key, std::vector<T>& out)
     {
         if (error)
             return;
@@ -68,10 +67,12 @@ struct Reader {
     }
 };
 
-JsonError notAnObject(std::string_view what) { return {fmt::format("Expected an object for {}.", what)}; }
+JsonError notAnObject(std::string_view what)
+{
+    return {fmt::format("Expected an object for {}.", what)};
+}
 
-template <typename T>
-Json listToJson(const std::vector<T>& items)
+template <typename T> Json listToJson(const std::vector<T>& items)
 {
     Json out = Json::array();
     for (const auto& item : items)
@@ -80,7 +81,10 @@ Json listToJson(const std::vector<T>& items)
 }
 
 // Nearest 0.5 dB, halves away from zero.
-double roundToHalfDB(double value) { return std::round(value * 2.0) / 2.0; }
+double roundToHalfDB(double value)
+{
+    return std::round(value * 2.0) / 2.0;
+}
 
 } // namespace
 
@@ -278,8 +282,8 @@ std::vector<ProcessingChain::EQBand> ProcessingChain::graphicBands(const std::ve
     bands.push_back(EQBand{0, EQBand::Kind::highPass, lowCut.value_or(kDefaultLowCutHz), 0, 0.7, !lowCut});
     for (std::size_t i = 0; i < graphicFrequencies.size(); ++i) {
         const double gain = i < gains.size() ? gains[i] : 0.0;
-        bands.push_back(EQBand{std::int64_t(i + 1), EQBand::Kind::parametric, graphicFrequencies[i], gain, kGraphicQ,
-                               false});
+        bands.push_back(
+            EQBand{std::int64_t(i + 1), EQBand::Kind::parametric, graphicFrequencies[i], gain, kGraphicQ, false});
     }
     return bands;
 }

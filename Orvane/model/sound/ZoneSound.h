@@ -15,7 +15,7 @@ struct ZoneSound {
     double levelDB = 0;
     bool eqOn = false;
     std::vector<double> eqGains = std::vector<double>(7, 0.0); // at the seven graphic frequencies
-    bool lowCut = false;                                        // high-pass at 120 Hz active
+    bool lowCut = false;                                       // high-pass at 120 Hz active
     bool compressorOn = false;
     double compressorThresholdDB = -18;
     std::optional<std::string> chimeRaw; // absent: the profile's default chime applies

@@ -20,30 +20,53 @@ enum class AttributeType { uuid, text, integer, real, boolean, date, data, integ
 using AttributeValue = std::variant<std::monostate, QUuid, std::string, std::int64_t, double, bool, TimePoint,
                                     QByteArray, std::vector<std::int64_t>, std::vector<double>, std::vector<QUuid>>;
 
-inline bool isAbsent(const AttributeValue& v) { return std::holds_alternative<std::monostate>(v); }
+inline bool isAbsent(const AttributeValue& v)
+{
+    return std::holds_alternative<std::monostate>(v);
+}
 
 // ---- struct member <-> value -----------------------------------------------------------------
 
-template <typename T>
-struct AttributeTypeOf;
-template <> struct AttributeTypeOf<QUuid> { static constexpr AttributeType value = AttributeType::uuid; };
-template <> struct AttributeTypeOf<std::string> { static constexpr AttributeType value = AttributeType::text; };
-template <> struct AttributeTypeOf<std::int64_t> { static constexpr AttributeType value = AttributeType::integer; };
-template <> struct AttributeTypeOf<double> { static constexpr AttributeType value = AttributeType::real; };
-template <> struct AttributeTypeOf<bool> { static constexpr AttributeType value = AttributeType::boolean; };
-template <> struct AttributeTypeOf<TimePoint> { static constexpr AttributeType value = AttributeType::date; };
-template <> struct AttributeTypeOf<QByteArray> { static constexpr AttributeType value = AttributeType::data; };
-template <> struct AttributeTypeOf<std::vector<std::int64_t>> { static constexpr AttributeType value = AttributeType::integerList; };
-template <> struct AttributeTypeOf<std::vector<double>> { static constexpr AttributeType value = AttributeType::realList; };
-template <> struct AttributeTypeOf<std::vector<QUuid>> { static constexpr AttributeType value = AttributeType::uuidList; };
+template <typename T> struct AttributeTypeOf;
+template <> struct AttributeTypeOf<QUuid> {
+    static constexpr AttributeType value = AttributeType::uuid;
+};
+template <> struct AttributeTypeOf<std::string> {
+    static constexpr AttributeType value = AttributeType::text;
+};
+template <> struct AttributeTypeOf<std::int64_t> {
+    static constexpr AttributeType value = AttributeType::integer;
+};
+template <> struct AttributeTypeOf<double> {
+    static constexpr AttributeType value = AttributeType::real;
+};
+template <> struct AttributeTypeOf<bool> {
+    static constexpr AttributeType value = AttributeType::boolean;
+};
+template <> struct AttributeTypeOf<TimePoint> {
+    static constexpr AttributeType value = AttributeType::date;
+};
+template <> struct AttributeTypeOf<QByteArray> {
+    static constexpr AttributeType value = AttributeType::data;
+};
+template <> struct AttributeTypeOf<std::vector<std::int64_t>> {
+    static constexpr AttributeType value = AttributeType::integerList;
+};
+template <> struct AttributeTypeOf<std::vector<double>> {
+    static constexpr AttributeType value = AttributeType::realList;
+};
+template <> struct AttributeTypeOf<std::vector<QUuid>> {
+    static constexpr AttributeType value = AttributeType::uuidList;
+};
 
-template <typename T>
-struct IsOptional : std::false_type { using Inner = T; };
-template <typename T>
-struct IsOptional<std::optional<T>> : std::true_type { using Inner = T; };
+template <typename T> struct IsOptional : std::false_type {
+    using Inner = T;
+};
+template <typename T> struct IsOptional<std::optional<T>> : std::true_type {
+    using Inner = T;
+};
 
-template <typename T>
-AttributeValue toAttributeValue(const T& member)
+template <typename T> AttributeValue toAttributeValue(const T& member)
 {
     if constexpr (IsOptional<T>::value) {
         if (!member)
@@ -56,8 +79,7 @@ AttributeValue toAttributeValue(const T& member)
 
 // A value of the wrong kind (which the store never produces) leaves a plain member unchanged
 // and an optional one absent.
-template <typename T>
-void assignAttributeValue(T& member, const AttributeValue& value)
+template <typename T> void assignAttributeValue(T& member, const AttributeValue& value)
 {
     if constexpr (IsOptional<T>::value) {
         using Inner = typename IsOptional<T>::Inner;

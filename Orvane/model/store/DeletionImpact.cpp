@@ -25,7 +25,8 @@ std::string DeletionImpact::summary(std::string_view locale) const
         std::vector<std::string> numbers;
         for (auto n : sorted)
             numbers.push_back(fmt::format("{}", n));
-        parts.push_back(fmt::format("Quick Board button{} {}", sorted.size() == 1 ? "" : "s", listJoin(numbers, locale)));
+        parts.push_back(
+            fmt::format("Quick Board button{} {}", sorted.size() == 1 ? "" : "s", listJoin(numbers, locale)));
     }
     std::string text = parts.empty() ? std::string() : "This also removes " + listJoin(parts, locale);
     if (!sequenceTitles.empty()) {

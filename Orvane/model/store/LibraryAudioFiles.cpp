@@ -1,6 +1,6 @@
 #include "Orvane/base/Paths.h"
-#include "Orvane/model/values/ChimeChoice.h"
 #include "Orvane/model/store/LibraryStore.h"
+#include "Orvane/model/values/ChimeChoice.h"
 
 namespace orvane {
 

@@ -16,18 +16,48 @@ namespace fs = std::filesystem;
 
 LibraryDeletion::AnnouncementRecord LibraryDeletion::AnnouncementRecord::of(const Announcement& a)
 {
-    return {a.id,         a.title,          a.notes,         a.sourceFile,    a.cacheFile,
-            a.duration,   a.loudnessLUFS,   a.peakDBFS,      a.chimeOverrideRaw, a.createdAt,
-            a.lastPlayedAt, a.contentHash,  a.sourceKindRaw, a.sourceDetail,  a.waveform,
-            a.quickBoardSlot, a.extraGainDB, a.kindRaw,      a.generationData};
+    return {a.id,
+            a.title,
+            a.notes,
+            a.sourceFile,
+            a.cacheFile,
+            a.duration,
+            a.loudnessLUFS,
+            a.peakDBFS,
+            a.chimeOverrideRaw,
+            a.createdAt,
+            a.lastPlayedAt,
+            a.contentHash,
+            a.sourceKindRaw,
+            a.sourceDetail,
+            a.waveform,
+            a.quickBoardSlot,
+            a.extraGainDB,
+            a.kindRaw,
+            a.generationData};
 }
 
 Announcement LibraryDeletion::AnnouncementRecord::row() const
 {
-    return {id,           title,          notes,         sourceFile,    cacheFile,
-            duration,     loudnessLUFS,   peakDBFS,      chimeOverrideRaw, createdAt,
-            lastPlayedAt, contentHash,    sourceKindRaw, sourceDetail,  waveform,
-            quickBoardSlot, extraGainDB,  kindRaw,       generationData};
+    return {id,
+            title,
+            notes,
+            sourceFile,
+            cacheFile,
+            duration,
+            loudnessLUFS,
+            peakDBFS,
+            chimeOverrideRaw,
+            createdAt,
+            lastPlayedAt,
+            contentHash,
+            sourceKindRaw,
+            sourceDetail,
+            waveform,
+            quickBoardSlot,
+            extraGainDB,
+            kindRaw,
+            generationData};
 }
 
 LibraryDeletion::SequenceRecord LibraryDeletion::SequenceRecord::of(const PlaySequence& s)
@@ -124,9 +154,8 @@ LibraryDeletion LibraryStore::deleteItems(const std::set<QUuid>& announcementIDs
         if (sequenceIDs.contains(s->id))
             continue;
         auto list = steps(*s);
-        const auto removed = std::erase_if(list, [&](const SequenceStep& st) {
-            return announcementIDs.contains(st.announcementID);
-        });
+        const auto removed =
+            std::erase_if(list, [&](const SequenceStep& st) { return announcementIDs.contains(st.announcementID); });
         if (removed == 0)
             continue;
         record.stepsBefore[s->id] = s->stepsData;

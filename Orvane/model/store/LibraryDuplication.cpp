@@ -42,7 +42,7 @@ std::string LibraryStore::copyTitle(const std::string& title)
 }
 
 std::expected<std::string, LibraryFileError> LibraryStore::copyAudioFile(std::string_view storedPath,
-                                                                          std::string_view folder, const QUuid& id)
+                                                                         std::string_view folder, const QUuid& id)
 {
     const auto source = audioFile(storedPath);
     if (!source)

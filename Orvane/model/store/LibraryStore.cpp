@@ -9,8 +9,8 @@
 #include "Orvane/model/entities/PlaybackEvent.h"
 #include "Orvane/model/sound/PresetStore.h"
 #include "Orvane/model/sound/ProcessingChain.h"
-#include "Orvane/model/values/SequenceStep.h"
 #include "Orvane/model/store/StoreConnection.h"
+#include "Orvane/model/values/SequenceStep.h"
 
 #include <QDateTime>
 #include <QStandardPaths>
@@ -197,7 +197,7 @@ LibraryStore::~LibraryStore()
 }
 
 std::expected<std::unique_ptr<LibraryStore>, StoreError> LibraryStore::open(fs::path baseURL, bool inMemory,
-                                                                           const Clock& clock)
+                                                                            const Clock& clock)
 {
     for (const fs::path& folder : {baseURL, baseURL / "Audio" / "Originals", baseURL / "Audio" / "Cache",
                                    baseURL / "Audio" / "Chimes", baseURL / "Presets"}) {
@@ -211,12 +211,13 @@ std::expected<std::unique_ptr<LibraryStore>, StoreError> LibraryStore::open(fs::
         // A show left under the former name that could not be renamed yet: opening would put an
         // empty store beside it and stop the renaming for good.
         std::error_code ec;
-        if (!fs::exists(fs::symlink_status(file, ec)) && fs::exists(fs::symlink_status(baseURL / kFormerStoreFileName, ec)))
+        if (!fs::exists(fs::symlink_status(file, ec)) &&
+            fs::exists(fs::symlink_status(baseURL / kFormerStoreFileName, ec)))
             return std::unexpected(StoreError{"the library folder still holds " + std::string(kFormerStoreFileName) +
                                               ", which has not been renamed; not opening an empty store over it"});
     }
-    auto connection =
-        StoreConnection::open(inMemory ? QString::fromLatin1(StoreConnection::kInMemory) : QString::fromStdString(file.string()));
+    auto connection = StoreConnection::open(inMemory ? QString::fromLatin1(StoreConnection::kInMemory)
+                                                     : QString::fromStdString(file.string()));
     if (!connection)
         return std::unexpected(connection.error());
     std::unique_ptr<LibraryStore> store(new LibraryStore(std::move(baseURL), inMemory, clock, std::move(*connection)));
@@ -237,8 +238,8 @@ std::expected<void, StoreError> LibraryStore::ensureDefaultProfile()
         return context_->save();
     }
     const auto presets = PresetStore::builtInPresets();
-    const auto preset = std::find_if(presets.begin(), presets.end(),
-                                     [](const auto& p) { return p.name == kDefaultProfileName; });
+    const auto preset =
+        std::find_if(presets.begin(), presets.end(), [](const auto& p) { return p.name == kDefaultProfileName; });
     if (preset == presets.end())
         return std::unexpected(StoreError{"the built-in preset " + std::string(kDefaultProfileName) + " is missing"});
     const auto chain = json::dumpCompact(preset->chain.toJson());
@@ -301,7 +302,7 @@ Live<OutputProfile> LibraryStore::currentProfile()
             answer = pick(*again);
     }
     if (!answer)
-        answer = std::make_shared<const OutputProfile>(flatProfile());  // detached: nothing done to it is stored
+        answer = std::make_shared<const OutputProfile>(flatProfile()); // detached: nothing done to it is stored
     lastProfile_ = answer;
     return answer;
 }
@@ -371,15 +372,13 @@ std::size_t LibraryStore::pruneOldEvents(std::int64_t days)
 
 // ---- fetches -------------------------------------------------------------------------------------
 
-template <typename E>
-std::vector<Live<E>> LibraryStore::fetchOrEmpty(const FetchRequest& request)
+template <typename E> std::vector<Live<E>> LibraryStore::fetchOrEmpty(const FetchRequest& request)
 {
     auto found = context_->fetch<E>(request);
     return found ? std::move(*found) : std::vector<Live<E>>{};
 }
 
-template <typename E>
-Live<E> LibraryStore::fetchFirst(std::vector<Condition> where)
+template <typename E> Live<E> LibraryStore::fetchFirst(std::vector<Condition> where)
 {
     auto found = fetchOrEmpty<E>(FetchRequest{std::move(where), {}, 1});
     return found.empty() ? nullptr : found.front();
@@ -500,10 +499,12 @@ void LibraryStore::migrateLegacyZones(const QUuid& profileID, const std::string&
         return;
     if (devices.size() >= 2) {
         for (const auto& d : devices)
-            context_->insert(ZoneOutput{d->id, profileID, d->zoneName, d->deviceUID, d->deviceName, {}, d->order, std::nullopt});
+            context_->insert(
+                ZoneOutput{d->id, profileID, d->zoneName, d->deviceUID, d->deviceName, {}, d->order, std::nullopt});
     } else {
         for (const auto& z : zones)
-            context_->insert(ZoneOutput{z->id, profileID, z->name, paDeviceUID, paDeviceName, z->channels, z->order, std::nullopt});
+            context_->insert(
+                ZoneOutput{z->id, profileID, z->name, paDeviceUID, paDeviceName, z->channels, z->order, std::nullopt});
     }
     for (const auto& z : zones)
         context_->remove(z);

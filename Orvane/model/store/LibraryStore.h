@@ -9,16 +9,16 @@
 #include "Orvane/base/Clock.h"
 #include "Orvane/model/entities/Announcement.h"
 #include "Orvane/model/entities/Cue.h"
-#include "Orvane/model/store/LibraryFileError.h"
 #include "Orvane/model/entities/LegacyZone.h"
 #include "Orvane/model/entities/LibraryItem.h"
-#include "Orvane/model/store/ModelContext.h"
 #include "Orvane/model/entities/OutputProfile.h"
 #include "Orvane/model/entities/PlaySequence.h"
-#include "Orvane/model/store/StoreError.h"
 #include "Orvane/model/entities/SystemEvent.h"
-#include "Orvane/model/values/SystemEventOutcome.h"
 #include "Orvane/model/entities/ZoneOutput.h"
+#include "Orvane/model/store/LibraryFileError.h"
+#include "Orvane/model/store/ModelContext.h"
+#include "Orvane/model/store/StoreError.h"
+#include "Orvane/model/values/SystemEventOutcome.h"
 #include "Orvane/model/zones/ZoneTarget.h"
 
 #include <cstdint>
@@ -77,7 +77,7 @@ public:
     // Creates the folders, opens (or creates, or migrates) the store and makes sure a current
     // output profile exists. In memory, the folders are made but no store file.
     static std::expected<std::unique_ptr<LibraryStore>, StoreError> open(std::filesystem::path baseURL, bool inMemory,
-                                                                        const Clock& clock);
+                                                                         const Clock& clock);
     ~LibraryStore();
     LibraryStore(const LibraryStore&) = delete;
     LibraryStore& operator=(const LibraryStore&) = delete;
@@ -186,10 +186,8 @@ private:
     LibraryStore(std::filesystem::path baseURL, bool inMemory, const Clock& clock,
                  std::unique_ptr<StoreConnection> connection);
 
-    template <typename E>
-    std::vector<Live<E>> fetchOrEmpty(const FetchRequest& request);
-    template <typename E>
-    Live<E> fetchFirst(std::vector<Condition> where);
+    template <typename E> std::vector<Live<E>> fetchOrEmpty(const FetchRequest& request);
+    template <typename E> Live<E> fetchFirst(std::vector<Condition> where);
 
     std::filesystem::path baseURL_;
     bool inMemory_;

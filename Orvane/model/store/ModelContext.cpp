@@ -1,7 +1,7 @@
 #include "Orvane/model/store/ModelContext.h"
 
-#include "Orvane/model/text/LocalizedCompare.h"
 #include "Orvane/model/store/StoreSql.h"
+#include "Orvane/model/text/LocalizedCompare.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -87,7 +87,9 @@ int compareValues(const AttributeValue& a, const AttributeValue& b)
 
 } // namespace
 
-ModelContext::ModelContext(QSqlDatabase db) : db_(std::move(db)), state_(std::make_shared<State>()) {}
+ModelContext::ModelContext(QSqlDatabase db) : db_(std::move(db)), state_(std::make_shared<State>())
+{
+}
 
 ModelContext::~ModelContext() = default;
 
@@ -159,7 +161,7 @@ void ModelContext::removeObserver(int token)
 
 void ModelContext::notify(const ObjectChange& change)
 {
-    const auto observers = observers_;  // an observer may remove itself
+    const auto observers = observers_; // an observer may remove itself
     for (const auto& [token, observer] : observers)
         observer(change);
 }
@@ -187,7 +189,7 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
     for (const auto& a : shape.attributes)
         columns << sql::quoted(a.name);
     const QString selectRows = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
-                               QStringLiteral(" FROM ") + sql::quoted(shape.name);
+        QStringLiteral(" FROM ") + sql::quoted(shape.name);
     QString text = QStringLiteral("SELECT rowid FROM ") + sql::quoted(shape.name);
     QStringList clauses;
     QVariantList binds;
@@ -198,7 +200,8 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
                                                            : QStringLiteral("0"));
             continue;
         }
-        clauses << sql::quoted(a.name) + (c->comparison == Comparison::equal ? QStringLiteral(" = ?") : QStringLiteral(" < ?"));
+        clauses << sql::quoted(a.name) +
+                (c->comparison == Comparison::equal ? QStringLiteral(" = ?") : QStringLiteral(" < ?"));
         binds << sql::toColumn(c->value, a.type);
     }
     if (!clauses.isEmpty())
@@ -252,7 +255,9 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
             position[rowIds[i]] = i;
         QSqlQuery q(db_);
         q.setForwardOnly(true);
-        const QString full = clauses.isEmpty() ? selectRows : selectRows + QStringLiteral(" WHERE ") + clauses.join(QStringLiteral(" AND "));
+        const QString full = clauses.isEmpty()
+            ? selectRows
+            : selectRows + QStringLiteral(" WHERE ") + clauses.join(QStringLiteral(" AND "));
         if (!q.prepare(full))
             return std::unexpected(sql::errorOf(q, "fetching " + shape.name));
         for (const auto& b : binds)
@@ -293,7 +298,7 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
     }
     std::sort(unsaved.begin(), unsaved.end(), [](const auto& a, const auto& b) {
         return std::pair(a.first->insertSequence, a.first->rowId.value_or(0)) <
-               std::pair(b.first->insertSequence, b.first->rowId.value_or(0));
+            std::pair(b.first->insertSequence, b.first->rowId.value_or(0));
     });
     for (auto& [m, object] : unsaved)
         candidates.push_back(std::move(object));
@@ -307,7 +312,7 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
             for (const auto& [index, k] : order) {
                 AttributeValue v = entity.value(o.get(), std::size_t(index));
                 if (auto* text = std::get_if<std::string>(&v); text && k->localized)
-                    v = localizedSortKey(*text);  // compared byte by byte below
+                    v = localizedSortKey(*text); // compared byte by byte below
                 keys.push_back(std::move(v));
             }
             keyed.emplace_back(std::move(keys), std::move(o));
@@ -363,8 +368,9 @@ std::expected<void, StoreError> ModelContext::save()
     for (const auto& w : deletes) {
         const EntityShape& shape = *w.meta.entity->shape;
         auto [it, fresh] = deleteQueries.try_emplace(w.meta.entity, db_);
-        if (fresh && !it->second.prepare(QStringLiteral("DELETE FROM ") + sql::quoted(shape.name) +
-                                         QStringLiteral(" WHERE rowid = ?")))
+        if (fresh &&
+            !it->second.prepare(QStringLiteral("DELETE FROM ") + sql::quoted(shape.name) +
+                                QStringLiteral(" WHERE rowid = ?")))
             return fail(sql::errorOf(it->second, "deleting from " + shape.name));
         it->second.addBindValue(qlonglong(*w.meta.rowId));
         if (!it->second.exec())
@@ -400,8 +406,8 @@ std::expected<void, StoreError> ModelContext::save()
                 updates << sql::quoted(a.name) + QStringLiteral(" = excluded.") + sql::quoted(a.name);
             }
             QString text = QStringLiteral("INSERT INTO ") + sql::quoted(shape.name) + QStringLiteral(" (") +
-                           names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                           marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+                names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
+                QLatin1Char(')');
             // A new object whose unique id is already stored updates that row.
             if (shape.hasUniqueID())
                 text += QStringLiteral(" ON CONFLICT (\"id\") DO UPDATE SET ") + updates.join(QStringLiteral(", "));

@@ -28,8 +28,7 @@
 
 namespace orvane {
 
-template <typename E>
-using Live = std::shared_ptr<const E>;
+template <typename E> using Live = std::shared_ptr<const E>;
 
 enum class Comparison { equal, less };
 
@@ -67,8 +66,7 @@ struct ErasedEntity {
     std::function<void(void*)> destroy;
 };
 
-template <typename E>
-const ErasedEntity& erasedEntity()
+template <typename E> const ErasedEntity& erasedEntity()
 {
     static const ErasedEntity e{
         &E::schemaMetadata().shape,
@@ -94,23 +92,20 @@ public:
     ModelContext(const ModelContext&) = delete;
     ModelContext& operator=(const ModelContext&) = delete;
 
-    template <typename E>
-    Live<E> insert(E value)
+    template <typename E> Live<E> insert(E value)
     {
         return std::static_pointer_cast<const E>(insertErased(erasedEntity<E>(), new E(std::move(value))));
     }
 
     // Deleting an object that was never saved just forgets it; a stored one leaves the store at
     // the next save. Objects not of this context are ignored.
-    template <typename E>
-    void remove(const Live<E>& object)
+    template <typename E> void remove(const Live<E>& object)
     {
         if (object)
             removeErased(object.get());
     }
 
-    template <typename E>
-    std::expected<std::vector<Live<E>>, StoreError> fetch(const FetchRequest& request = {})
+    template <typename E> std::expected<std::vector<Live<E>>, StoreError> fetch(const FetchRequest& request = {})
     {
         auto found = fetchErased(erasedEntity<E>(), request);
         if (!found)
@@ -125,8 +120,7 @@ public:
     // Applies `change` to the object, tells observers what changed and, for an object of this
     // context, keeps the change pending for the next save. A detached object (never inserted)
     // changes in memory only.
-    template <typename E, typename F>
-    void modify(const Live<E>& object, F&& change)
+    template <typename E, typename F> void modify(const Live<E>& object, F&& change)
     {
         if (!object)
             return;
@@ -144,8 +138,7 @@ public:
     }
 
     // Tells observers that the attributes were written without changing their value.
-    template <typename E>
-    void touch(const Live<E>& object, std::vector<std::string> attributes)
+    template <typename E> void touch(const Live<E>& object, std::vector<std::string> attributes)
     {
         if (object)
             notify(ObjectChange{E::schemaMetadata().shape.name, object.get(), std::move(attributes)});
@@ -166,7 +159,7 @@ private:
     std::shared_ptr<const void> insertErased(const ErasedEntity& entity, void* object);
     void removeErased(const void* object);
     std::expected<std::vector<std::shared_ptr<const void>>, StoreError> fetchErased(const ErasedEntity& entity,
-                                                                                  const FetchRequest& request);
+                                                                                    const FetchRequest& request);
     void changedErased(const std::shared_ptr<const void>& object, const std::string& entity,
                        std::vector<std::string> attributes);
     void notify(const ObjectChange& change);

@@ -47,24 +47,33 @@ bool EntityShape::hasUniqueID() const
 std::string_view attributeTypeName(AttributeType type)
 {
     switch (type) {
-    case AttributeType::uuid: return "UUID";
-    case AttributeType::text: return "String";
-    case AttributeType::integer: return "Int";
-    case AttributeType::real: return "Double";
-    case AttributeType::boolean: return "Bool";
-    case AttributeType::date: return "Date";
-    case AttributeType::data: return "Data";
-    case AttributeType::integerList: return "[Int]";
-    case AttributeType::realList: return "[Double]";
-    case AttributeType::uuidList: return "[UUID]";
+    case AttributeType::uuid:
+        return "UUID";
+    case AttributeType::text:
+        return "String";
+    case AttributeType::integer:
+        return "Int";
+    case AttributeType::real:
+        return "Double";
+    case AttributeType::boolean:
+        return "Bool";
+    case AttributeType::date:
+        return "Date";
+    case AttributeType::data:
+        return "Data";
+    case AttributeType::integerList:
+        return "[Int]";
+    case AttributeType::realList:
+        return "[Double]";
+    case AttributeType::uuidList:
+        return "[UUID]";
     }
     return "";
 }
 
 namespace {
 constexpr bool kUnique = true;
-template <typename E>
-EntityDescription<E> entity(std::string name)
+template <typename E> EntityDescription<E> entity(std::string name)
 {
     EntityDescription<E> d;
     d.shape.name = std::move(name);
@@ -430,8 +439,9 @@ std::vector<SchemaVersion> buildSchemas()
         a.insert(a.end(), b.begin(), b.end());
         return a;
     };
-    add(plus(show, {site.without({"headEndLat", "headEndLon", "workOrderData"}), hornModel,
-                    pole.without({"isFuture"}), horn, wireRun.without({"isFuture"})}));
+    add(plus(show,
+             {site.without({"headEndLat", "headEndLon", "workOrderData"}), hornModel, pole.without({"isFuture"}), horn,
+              wireRun.without({"isFuture"})}));
     const auto v7 = plus(show, {site, hornModel, pole, horn, wireRun});
     add(v7);
     add(plus(v7, {zone, zoneTarget}));

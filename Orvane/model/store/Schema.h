@@ -38,8 +38,7 @@ struct EntityShape {
     bool operator==(const EntityShape&) const = default;
 };
 
-template <typename E>
-struct EntityDescription {
+template <typename E> struct EntityDescription {
     EntityShape shape;
     std::vector<std::function<AttributeValue(const E&)>> get;
     std::vector<std::function<void(E&, const AttributeValue&)>> set;
@@ -77,8 +76,8 @@ struct EntityDescription {
 // ---- versions --------------------------------------------------------------------------------
 
 struct SchemaVersion {
-    int number = 0;                 // 1 ... 11
-    std::string versionIdentifier;  // "1.0.0" ... "11.0.0"
+    int number = 0;                // 1 ... 11
+    std::string versionIdentifier; // "1.0.0" ... "11.0.0"
     std::vector<EntityShape> models;
 };
 

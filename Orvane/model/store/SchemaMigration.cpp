@@ -68,7 +68,7 @@ std::expected<void, StoreError> runStages(QSqlDatabase& db, int from)
                     return r;
             for (const auto& added : stage.newAttributes)
                 if (auto r = sql::exec(db, sql::addColumn(added.entity, added.attribute),
-                                  "adding " + added.entity + "." + added.attribute.name);
+                                       "adding " + added.entity + "." + added.attribute.name);
                     !r)
                     return r;
         }
@@ -76,7 +76,7 @@ std::expected<void, StoreError> runStages(QSqlDatabase& db, int from)
     if (auto r = checkShapes(db, OrvaneMigrationPlan::current()); !r)
         return r;
     return sql::exec(db, QStringLiteral("PRAGMA user_version = %1").arg(OrvaneMigrationPlan::kCurrentVersion),
-                "recording the schema version");
+                     "recording the schema version");
 }
 
 } // namespace
@@ -114,8 +114,8 @@ std::expected<int, StoreError> migrateToCurrentVersion(QSqlDatabase& db)
         return std::unexpected(StoreError{"starting the migration: " + db.lastError().text().toStdString()});
     if (auto r = runStages(db, from); !r) {
         db.rollback();
-        return std::unexpected(StoreError{"migrating the store from version " + std::to_string(from) + ": " +
-                                          r.error().message});
+        return std::unexpected(
+            StoreError{"migrating the store from version " + std::to_string(from) + ": " + r.error().message});
     }
     if (!db.commit()) {
         const std::string why = db.lastError().text().toStdString();

@@ -29,7 +29,7 @@ public:
     int openedFromVersion() const { return openedFrom_; }
 
 private:
-    explicit StoreConnection(QString name) : name_(std::move(name)) {}
+    explicit StoreConnection(QString name) : name_(std::move(name)) { }
     QString name_;
     int openedFrom_ = 0;
 };

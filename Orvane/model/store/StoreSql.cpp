@@ -27,8 +27,7 @@ QByteArray nonNull(QByteArray b)
     return b;
 }
 
-template <typename T>
-QString jsonArray(const std::vector<T>& values)
+template <typename T> QString jsonArray(const std::vector<T>& values)
 {
     Json array = Json::array();
     for (const auto& v : values) {
@@ -196,7 +195,8 @@ AttributeValue fromColumn(const QVariant& column, bool isNull, AttributeType typ
     case AttributeType::boolean:
         return column.toLongLong() != 0;
     case AttributeType::date:
-        return TimePoint(std::chrono::duration_cast<TimePoint::duration>(std::chrono::nanoseconds(column.toLongLong())));
+        return TimePoint(
+            std::chrono::duration_cast<TimePoint::duration>(std::chrono::nanoseconds(column.toLongLong())));
     case AttributeType::data: {
         QByteArray bytes = column.toByteArray();
         return nonNull(bytes);
@@ -243,13 +243,14 @@ QString createTable(const EntityShape& shape)
     QStringList columns;
     for (const auto& a : shape.attributes)
         columns << columnDefinition(a);
-    return QStringLiteral("CREATE TABLE ") + sql::quoted(shape.name) + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
-           QLatin1Char(')');
+    return QStringLiteral("CREATE TABLE ") + sql::quoted(shape.name) + QStringLiteral(" (") +
+        columns.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 QString addColumn(const std::string& entity, const AttributeDescription& attribute)
 {
-    return QStringLiteral("ALTER TABLE ") + sql::quoted(entity) + QStringLiteral(" ADD COLUMN ") + columnDefinition(attribute);
+    return QStringLiteral("ALTER TABLE ") + sql::quoted(entity) + QStringLiteral(" ADD COLUMN ") +
+        columnDefinition(attribute);
 }
 
 StoreError errorOf(const QSqlQuery& query, std::string_view context)

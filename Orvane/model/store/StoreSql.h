@@ -5,9 +5,9 @@
 //
 // Column forms: UUID as its 36-character upper-case text; text as TEXT; Int and Bool as
 // INTEGER; Double as REAL (NaN and -0.0, which SQLite
-// cannot keep as REAL, as their 8 little-endian bytes); Date as INTEGER nanoseconds since 1970-01-01 UTC (exact); Data as
-// BLOB; a list of Int or of UUID as a compact JSON array in TEXT; a list of Double as a BLOB of
-// little-endian 64-bit floats (exact, non-finite values included). Absent is NULL.
+// cannot keep as REAL, as their 8 little-endian bytes); Date as INTEGER nanoseconds since 1970-01-01 UTC (exact); Data
+// as BLOB; a list of Int or of UUID as a compact JSON array in TEXT; a list of Double as a BLOB of little-endian 64-bit
+// floats (exact, non-finite values included). Absent is NULL.
 
 #include "Orvane/model/store/Schema.h"
 #include "Orvane/model/store/StoreError.h"

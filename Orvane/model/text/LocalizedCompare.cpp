@@ -52,7 +52,7 @@ std::string localizedSortKey(std::string_view text)
         key.resize(std::size_t(length));
         length = c->getSortKey(u, reinterpret_cast<uint8_t*>(key.data()), int32_t(key.size()));
     }
-    key.resize(length > 0 ? std::size_t(length - 1) : 0);  // without the terminating zero
+    key.resize(length > 0 ? std::size_t(length - 1) : 0); // without the terminating zero
     return key;
 }
 

@@ -26,7 +26,10 @@ inline constexpr raw_words::Table<BuiltInChime, 6> kBuiltInChimeWords{{
 // Every built-in chime, in menu order.
 inline constexpr std::array<BuiltInChime, 6> kAllBuiltInChimes = raw_words::casesOf(detail::kBuiltInChimeWords);
 
-constexpr std::string_view rawValue(BuiltInChime chime) { return raw_words::wordOf(detail::kBuiltInChimeWords, chime); }
+constexpr std::string_view rawValue(BuiltInChime chime)
+{
+    return raw_words::wordOf(detail::kBuiltInChimeWords, chime);
+}
 constexpr std::optional<BuiltInChime> builtInChimeFromRaw(std::string_view word)
 {
     return raw_words::caseOf(detail::kBuiltInChimeWords, word);

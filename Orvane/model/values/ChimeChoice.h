@@ -44,7 +44,6 @@ struct ChimeChoice {
 } // namespace orvane
 
 // Hashes the chime string, which tells every two unequal choices apart.
-template <>
-struct std::hash<orvane::ChimeChoice> {
+template <> struct std::hash<orvane::ChimeChoice> {
     std::size_t operator()(const orvane::ChimeChoice& c) const { return std::hash<std::string>{}(c.raw()); }
 };

@@ -31,8 +31,8 @@ Json GenerationRecipe::toJson() const
 JsonResult<GenerationRecipe> GenerationRecipe::fromJson(const Json& object)
 {
     GenerationRecipe r;
-    for (auto [key, field] : {std::pair{"text", &r.text}, std::pair{"engine", &r.engine},
-                              std::pair{"voice", &r.voice}, std::pair{"voiceName", &r.voiceName}}) {
+    for (auto [key, field] : {std::pair{"text", &r.text}, std::pair{"engine", &r.engine}, std::pair{"voice", &r.voice},
+                              std::pair{"voiceName", &r.voiceName}}) {
         auto value = json::requireString(object, key);
         if (!value)
             return std::unexpected(value.error());

@@ -20,7 +20,10 @@ inline constexpr raw_words::Table<IsolationLevel, 2> kIsolationLevelWords{{
 
 inline constexpr std::array<IsolationLevel, 2> kAllIsolationLevels = raw_words::casesOf(detail::kIsolationLevelWords);
 
-constexpr std::string_view rawValue(IsolationLevel level) { return raw_words::wordOf(detail::kIsolationLevelWords, level); }
+constexpr std::string_view rawValue(IsolationLevel level)
+{
+    return raw_words::wordOf(detail::kIsolationLevelWords, level);
+}
 constexpr std::optional<IsolationLevel> isolationLevelFromRaw(std::string_view word)
 {
     return raw_words::caseOf(detail::kIsolationLevelWords, word);

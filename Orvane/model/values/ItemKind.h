@@ -20,7 +20,10 @@ inline constexpr raw_words::Table<ItemKind, 2> kItemKindWords{{
 
 inline constexpr std::array<ItemKind, 2> kAllItemKinds = raw_words::casesOf(detail::kItemKindWords);
 
-constexpr std::string_view rawValue(ItemKind kind) { return raw_words::wordOf(detail::kItemKindWords, kind); }
+constexpr std::string_view rawValue(ItemKind kind)
+{
+    return raw_words::wordOf(detail::kItemKindWords, kind);
+}
 constexpr std::optional<ItemKind> itemKindFromRaw(std::string_view word)
 {
     return raw_words::caseOf(detail::kItemKindWords, word);

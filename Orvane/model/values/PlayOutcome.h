@@ -39,7 +39,10 @@ inline constexpr raw_words::Table<PlayOutcome, 10> kPlayOutcomeWords{{
 
 inline constexpr std::array<PlayOutcome, 10> kAllPlayOutcomes = raw_words::casesOf(detail::kPlayOutcomeWords);
 
-constexpr std::string_view rawValue(PlayOutcome outcome) { return raw_words::wordOf(detail::kPlayOutcomeWords, outcome); }
+constexpr std::string_view rawValue(PlayOutcome outcome)
+{
+    return raw_words::wordOf(detail::kPlayOutcomeWords, outcome);
+}
 constexpr std::optional<PlayOutcome> playOutcomeFromRaw(std::string_view word)
 {
     return raw_words::caseOf(detail::kPlayOutcomeWords, word);

@@ -26,7 +26,10 @@ inline constexpr raw_words::Table<PlayTrigger, 8> kPlayTriggerWords{{
 
 inline constexpr std::array<PlayTrigger, 8> kAllPlayTriggers = raw_words::casesOf(detail::kPlayTriggerWords);
 
-constexpr std::string_view rawValue(PlayTrigger trigger) { return raw_words::wordOf(detail::kPlayTriggerWords, trigger); }
+constexpr std::string_view rawValue(PlayTrigger trigger)
+{
+    return raw_words::wordOf(detail::kPlayTriggerWords, trigger);
+}
 constexpr std::optional<PlayTrigger> playTriggerFromRaw(std::string_view word)
 {
     return raw_words::caseOf(detail::kPlayTriggerWords, word);

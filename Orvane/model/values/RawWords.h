@@ -10,11 +10,9 @@
 
 namespace orvane::raw_words {
 
-template <typename E, std::size_t N>
-using Table = std::array<std::pair<E, std::string_view>, N>;
+template <typename E, std::size_t N> using Table = std::array<std::pair<E, std::string_view>, N>;
 
-template <typename E, std::size_t N>
-constexpr std::string_view wordOf(const Table<E, N>& table, E value)
+template <typename E, std::size_t N> constexpr std::string_view wordOf(const Table<E, N>& table, E value)
 {
     for (const auto& [e, word] : table)
         if (e == value)
@@ -22,8 +20,7 @@ constexpr std::string_view wordOf(const Table<E, N>& table, E value)
     return {};
 }
 
-template <typename E, std::size_t N>
-constexpr std::optional<E> caseOf(const Table<E, N>& table, std::string_view word)
+template <typename E, std::size_t N> constexpr std::optional<E> caseOf(const Table<E, N>& table, std::string_view word)
 {
     for (const auto& [e, w] : table)
         if (w == word)
@@ -31,8 +28,7 @@ constexpr std::optional<E> caseOf(const Table<E, N>& table, std::string_view wor
     return std::nullopt;
 }
 
-template <typename E, std::size_t N>
-constexpr std::array<E, N> casesOf(const Table<E, N>& table)
+template <typename E, std::size_t N> constexpr std::array<E, N> casesOf(const Table<E, N>& table)
 {
     std::array<E, N> out{};
     for (std::size_t i = 0; i < N; ++i)

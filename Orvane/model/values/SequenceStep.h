@@ -34,7 +34,6 @@ struct SequenceStep {
 
 } // namespace orvane
 
-template <>
-struct std::hash<orvane::SequenceStep> {
+template <> struct std::hash<orvane::SequenceStep> {
     std::size_t operator()(const orvane::SequenceStep& s) const noexcept { return s.hashValue(); }
 };

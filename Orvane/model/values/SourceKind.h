@@ -20,7 +20,10 @@ inline constexpr raw_words::Table<SourceKind, 3> kSourceKindWords{{
 
 inline constexpr std::array<SourceKind, 3> kAllSourceKinds = raw_words::casesOf(detail::kSourceKindWords);
 
-constexpr std::string_view rawValue(SourceKind kind) { return raw_words::wordOf(detail::kSourceKindWords, kind); }
+constexpr std::string_view rawValue(SourceKind kind)
+{
+    return raw_words::wordOf(detail::kSourceKindWords, kind);
+}
 // An unknown word reads as imported.
 constexpr SourceKind sourceKindFromRaw(std::string_view word)
 {

@@ -43,7 +43,6 @@ struct StepStart {
 
 } // namespace orvane
 
-template <>
-struct std::hash<orvane::StepStart> {
+template <> struct std::hash<orvane::StepStart> {
     std::size_t operator()(const orvane::StepStart& s) const noexcept { return s.hashValue(); }
 };

@@ -9,10 +9,10 @@
 namespace orvane {
 
 struct SystemEventNote {
-    std::string title;   // what happened, one short line
+    std::string title; // what happened, one short line
     SystemEventOutcome outcome = SystemEventOutcome::ok;
-    std::string source;  // who or what caused it, e.g. "System" or "Operator"
-    std::string detail;  // possibly empty
+    std::string source; // who or what caused it, e.g. "System" or "Operator"
+    std::string detail; // possibly empty
 
     bool operator==(const SystemEventNote&) const = default;
 };

@@ -18,9 +18,9 @@ struct ZoneOutput;
 struct ZoneRoute;
 
 struct ActiveZone {
-    QUuid id;                            // the ZoneOutput row's id
+    QUuid id; // the ZoneOutput row's id
     std::string name;
-    std::vector<std::int64_t> channels;  // empty while the device is missing
+    std::vector<std::int64_t> channels; // empty while the device is missing
     bool missing = false;
     std::optional<std::string> deviceName;
     ZoneSound sound;

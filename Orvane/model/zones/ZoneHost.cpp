@@ -1,7 +1,7 @@
 #include "Orvane/model/zones/ZoneHost.h"
 
-#include "Orvane/model/store/LibraryStore.h"
 #include "Orvane/model/entities/OutputProfile.h"
+#include "Orvane/model/store/LibraryStore.h"
 
 namespace orvane {
 

@@ -1,9 +1,9 @@
 #include "Orvane/model/zones/ZoneRoute.h"
 
-#include "Orvane/model/zones/ActiveZone.h"
 #include "Orvane/model/entities/DerivedProperties.h"
 #include "Orvane/model/entities/ZoneOutput.h"
 #include "Orvane/model/sound/ZoneSound.h"
+#include "Orvane/model/zones/ActiveZone.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -23,7 +23,8 @@ std::string ZoneSource::id() const
     return fmt::format("{}#{}", deviceUID, fmt::join(channels, ","));
 }
 
-std::vector<ZoneSource> ZoneSource::sources(const std::string& uid, const std::string& name, std::int64_t outputChannels)
+std::vector<ZoneSource> ZoneSource::sources(const std::string& uid, const std::string& name,
+                                            std::int64_t outputChannels)
 {
     std::vector<ZoneSource> out{{uid, name, {}, wholeBoxLabel(name, outputChannels)}};
     const std::int64_t c = outputChannels;

@@ -26,7 +26,8 @@ struct ZoneSource {
     };
     // The sources of each device, one device after the other.
     static std::vector<ZoneSource> candidates(const std::vector<Device>& devices);
-    static std::vector<ZoneSource> sources(const std::string& uid, const std::string& name, std::int64_t outputChannels);
+    static std::vector<ZoneSource> sources(const std::string& uid, const std::string& name,
+                                           std::int64_t outputChannels);
 
     bool operator==(const ZoneSource&) const = default;
 };
@@ -39,7 +40,6 @@ std::string zoneOutputLabel(const std::string& deviceName, const std::vector<std
 
 } // namespace orvane
 
-template <>
-struct std::hash<orvane::ZoneSource> {
+template <> struct std::hash<orvane::ZoneSource> {
     std::size_t operator()(const orvane::ZoneSource& s) const noexcept;
 };

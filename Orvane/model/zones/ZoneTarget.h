@@ -17,8 +17,8 @@ std::optional<ZoneTargetKind> zoneTargetKindFromRaw(std::string_view word);
 
 struct ZoneTarget {
     QUuid id;
-    std::string kindRaw;      // "cue" or "slot"
-    std::string key;          // the cue's id (upper-case) or the slot number in decimal
+    std::string kindRaw; // "cue" or "slot"
+    std::string key;     // the cue's id (upper-case) or the slot number in decimal
     std::vector<QUuid> zoneIDs;
 
     static const EntityDescription<ZoneTarget>& schemaMetadata();

@@ -23,8 +23,8 @@ public:
     struct IdlePolicy {
         std::optional<std::string> loginIdleAction;
         std::optional<std::uint64_t> loginIdleMicroseconds;
-        std::optional<std::string> desktopSleepType;      // "suspend", "hibernate", "nothing", ...
-        std::optional<std::int64_t> desktopSleepSeconds;  // 0 = never
+        std::optional<std::string> desktopSleepType;     // "suspend", "hibernate", "nothing", ...
+        std::optional<std::int64_t> desktopSleepSeconds; // 0 = never
     };
     static std::map<std::string, std::string> settingsFrom(const IdlePolicy& policy);
     // gsettings prints a string as 'suspend' and an unsigned number as "uint32 1200" or "1200".

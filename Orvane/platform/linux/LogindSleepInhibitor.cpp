@@ -5,25 +5,31 @@
 namespace orvane {
 
 LogindSleepInhibitor::LogindSleepInhibitor(QDBusConnection bus, int timeoutMs)
-    : bus_(std::move(bus)), timeoutMs_(timeoutMs) {}
+    : bus_(std::move(bus)), timeoutMs_(timeoutMs)
+{
+}
 
-LogindSleepInhibitor::~LogindSleepInhibitor() { release(); }
+LogindSleepInhibitor::~LogindSleepInhibitor()
+{
+    release();
+}
 
-bool LogindSleepInhibitor::acquire() {
-    if (isHeld()) return true;
+bool LogindSleepInhibitor::acquire()
+{
+    if (isHeld())
+        return true;
     if (!bus_.isConnected()) {
         lastError_ = QStringLiteral("no connection to the system bus");
         return false;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
-                                                       QStringLiteral("/org/freedesktop/login1"),
-                                                       QStringLiteral("org.freedesktop.login1.Manager"),
-                                                       QStringLiteral("Inhibit"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
     call << QStringLiteral("idle:sleep") << QStringLiteral("Orvane") << QStringLiteral("Orvane is Live")
          << QStringLiteral("block");
     const QDBusMessage reply = bus_.call(call, QDBus::Block, timeoutMs_);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1
-        || !reply.arguments().front().canConvert<QDBusUnixFileDescriptor>()) {
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1 ||
+        !reply.arguments().front().canConvert<QDBusUnixFileDescriptor>()) {
         lastError_ = reply.type() == QDBusMessage::ErrorMessage ? reply.errorMessage()
                                                                 : QStringLiteral("unexpected reply to Inhibit");
         return false;
@@ -37,7 +43,8 @@ bool LogindSleepInhibitor::acquire() {
     return true;
 }
 
-void LogindSleepInhibitor::release() {
+void LogindSleepInhibitor::release()
+{
     // The copy closes its descriptor when replaced; the lock ends with the last one.
     lock_ = QDBusUnixFileDescriptor();
 }

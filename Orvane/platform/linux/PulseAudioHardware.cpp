@@ -36,7 +36,8 @@ struct Endpoint {
     std::string activePort;
     std::map<std::string, std::string> properties;
 
-    std::string property(const std::string& key) const {
+    std::string property(const std::string& key) const
+    {
         auto it = properties.find(key);
         return it == properties.end() ? std::string() : it->second;
     }
@@ -47,21 +48,29 @@ constexpr const char* kAggregateKey = "orvane.aggregate";
 constexpr const char* kAggregateOwnerKey = "orvane.aggregate.owner";
 constexpr const char* kAggregateMembersKey = "orvane.aggregate.members";
 
-AudioObjectID sinkID(std::uint32_t index) { return 2 * index + 2; }
-AudioObjectID sourceID(std::uint32_t index) { return 2 * index + 3; }
+AudioObjectID sinkID(std::uint32_t index)
+{
+    return 2 * index + 2;
+}
+AudioObjectID sourceID(std::uint32_t index)
+{
+    return 2 * index + 3;
+}
 
-std::map<std::string, std::string> readProperties(pa_proplist* list) {
+std::map<std::string, std::string> readProperties(pa_proplist* list)
+{
     std::map<std::string, std::string> out;
     void* state = nullptr;
     while (const char* key = pa_proplist_iterate(list, &state)) {
-        if (const char* value = pa_proplist_gets(list, key)) out[key] = value;
+        if (const char* value = pa_proplist_gets(list, key))
+            out[key] = value;
     }
     return out;
 }
 
 // Sinks and sources carry the same fields under the same names.
-template <typename Info>
-Endpoint fromInfo(const Info& i, bool isSink) {
+template <typename Info> Endpoint fromInfo(const Info& i, bool isSink)
+{
     Endpoint e;
     e.isSink = isSink;
     e.index = i.index;
@@ -75,49 +84,68 @@ Endpoint fromInfo(const Info& i, bool isSink) {
     e.muted = i.mute != 0;
     e.volume = i.volume;
     e.ownerModule = i.owner_module;
-    if (i.active_port && i.active_port->name) e.activePort = i.active_port->name;
+    if (i.active_port && i.active_port->name)
+        e.activePort = i.active_port->name;
     e.properties = readProperties(i.proplist);
     return e;
 }
 
-Endpoint fromSink(const pa_sink_info& i) { return fromInfo(i, true); }
+Endpoint fromSink(const pa_sink_info& i)
+{
+    return fromInfo(i, true);
+}
 
-Endpoint fromSource(const pa_source_info& i) {
+Endpoint fromSource(const pa_source_info& i)
+{
     Endpoint e = fromInfo(i, false);
     e.monitorOfSink = i.monitor_of_sink;
     return e;
 }
 
-OSStatus statusFromPulse(int error) {
+OSStatus statusFromPulse(int error)
+{
     switch (error) {
-    case PA_ERR_NOENTITY: return audioStatus::badObject;
+    case PA_ERR_NOENTITY:
+        return audioStatus::badObject;
     case PA_ERR_NOTSUPPORTED:
-    case PA_ERR_NOTIMPLEMENTED: return audioStatus::unknownProperty;
+    case PA_ERR_NOTIMPLEMENTED:
+        return audioStatus::unknownProperty;
     case PA_ERR_ACCESS:
     case PA_ERR_INVALID:
-    case PA_ERR_EXIST: return audioStatus::illegalOperation;
+    case PA_ERR_EXIST:
+        return audioStatus::illegalOperation;
     case PA_ERR_CONNECTIONREFUSED:
     case PA_ERR_CONNECTIONTERMINATED:
     case PA_ERR_BADSTATE:
-    case PA_ERR_KILLED: return audioStatus::notRunning;
-    default: return audioStatus::unspecified;
+    case PA_ERR_KILLED:
+        return audioStatus::notRunning;
+    default:
+        return audioStatus::unspecified;
     }
 }
 
-bool containsNoCase(std::string text, std::string_view part) {
+bool containsNoCase(std::string text, std::string_view part)
+{
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return text.find(part) != std::string::npos;
 }
 
-std::uint32_t transportOf(const Endpoint& e) {
-    if (e.property(kAggregateKey) == "1") return audioTransport::aggregate;
+std::uint32_t transportOf(const Endpoint& e)
+{
+    if (e.property(kAggregateKey) == "1")
+        return audioTransport::aggregate;
     const std::string bus = e.property("device.bus");
     const std::string api = e.property("device.api");
-    if (bus == "bluetooth" || api == "bluez") return audioTransport::bluetooth;
-    if (api == "raop" || e.name.starts_with("raop_")) return audioTransport::airPlay;
-    if (containsNoCase(e.activePort, "hdmi")) return audioTransport::hdmi;
-    if (containsNoCase(e.activePort, "displayport")) return audioTransport::displayPort;
-    if (bus == "usb") return audioTransport::usb;
+    if (bus == "bluetooth" || api == "bluez")
+        return audioTransport::bluetooth;
+    if (api == "raop" || e.name.starts_with("raop_"))
+        return audioTransport::airPlay;
+    if (containsNoCase(e.activePort, "hdmi"))
+        return audioTransport::hdmi;
+    if (containsNoCase(e.activePort, "displayport"))
+        return audioTransport::displayPort;
+    if (bus == "usb")
+        return audioTransport::usb;
     if (bus == "pci" || bus == "platform" || bus == "isa" || e.property("device.form_factor") == "internal")
         return audioTransport::builtIn;
     if (e.property("device.class") == "abstract" || e.property("device.class") == "filter")
@@ -126,17 +154,18 @@ std::uint32_t transportOf(const Endpoint& e) {
 }
 
 // Names the server accepts for sinks; checked before they go into module arguments.
-bool isSafeName(const std::string& name) {
+bool isSafeName(const std::string& name)
+{
     return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
         return std::isalnum(c) || c == '.' || c == '_' || c == '-';
     });
 }
 
 // Text that goes between single quotes inside a quoted module argument.
-bool isSafeDescription(const std::string& text) {
-    return std::none_of(text.begin(), text.end(), [](unsigned char c) {
-        return c == '\'' || c == '"' || c == '\\' || c < 0x20;
-    });
+bool isSafeDescription(const std::string& text)
+{
+    return std::none_of(text.begin(), text.end(),
+                        [](unsigned char c) { return c == '\'' || c == '"' || c == '\\' || c < 0x20; });
 }
 
 } // namespace
@@ -176,8 +205,10 @@ struct PulseAudioHardware::Impl {
     bool ready() const { return context && pa_context_get_state(context) == PA_CONTEXT_READY; }
 
     // Runs one operation to its end; the loop must be locked. False when the server went away.
-    bool wait(pa_operation* op) {
-        if (!op) return false;
+    bool wait(pa_operation* op)
+    {
+        if (!op)
+            return false;
         while (pa_operation_get_state(op) == PA_OPERATION_RUNNING) {
             if (!ready()) {
                 pa_operation_cancel(op);
@@ -190,23 +221,32 @@ struct PulseAudioHardware::Impl {
         return true;
     }
 
-    OSStatus lastStatus() const { return ready() ? statusFromPulse(pa_context_errno(context)) : audioStatus::notRunning; }
+    OSStatus lastStatus() const
+    {
+        return ready() ? statusFromPulse(pa_context_errno(context)) : audioStatus::notRunning;
+    }
 
     struct ListQuery {
         pa_threaded_mainloop* loop;
         std::vector<Endpoint> found;
         int error = 0;
     };
-    static void sinkCallback(pa_context* c, const pa_sink_info* i, int eol, void* user) {
+    static void sinkCallback(pa_context* c, const pa_sink_info* i, int eol, void* user)
+    {
         auto* q = static_cast<ListQuery*>(user);
-        if (eol < 0) q->error = pa_context_errno(c);
-        else if (eol == 0 && i) q->found.push_back(fromSink(*i));
+        if (eol < 0)
+            q->error = pa_context_errno(c);
+        else if (eol == 0 && i)
+            q->found.push_back(fromSink(*i));
         pa_threaded_mainloop_signal(q->loop, 0);
     }
-    static void sourceCallback(pa_context* c, const pa_source_info* i, int eol, void* user) {
+    static void sourceCallback(pa_context* c, const pa_source_info* i, int eol, void* user)
+    {
         auto* q = static_cast<ListQuery*>(user);
-        if (eol < 0) q->error = pa_context_errno(c);
-        else if (eol == 0 && i) q->found.push_back(fromSource(*i));
+        if (eol < 0)
+            q->error = pa_context_errno(c);
+        else if (eol == 0 && i)
+            q->found.push_back(fromSource(*i));
         pa_threaded_mainloop_signal(q->loop, 0);
     }
 
@@ -215,10 +255,12 @@ struct PulseAudioHardware::Impl {
         bool success = false;
         int error = 0;
     };
-    static void successCallback(pa_context* c, int success, void* user) {
+    static void successCallback(pa_context* c, int success, void* user)
+    {
         auto* q = static_cast<SuccessQuery*>(user);
         q->success = success != 0;
-        if (!success) q->error = pa_context_errno(c);
+        if (!success)
+            q->error = pa_context_errno(c);
         pa_threaded_mainloop_signal(q->loop, 0);
     }
 
@@ -227,10 +269,12 @@ struct PulseAudioHardware::Impl {
         std::uint32_t index = PA_INVALID_INDEX;
         int error = 0;
     };
-    static void indexCallback(pa_context* c, std::uint32_t index, void* user) {
+    static void indexCallback(pa_context* c, std::uint32_t index, void* user)
+    {
         auto* q = static_cast<IndexQuery*>(user);
         q->index = index;
-        if (index == PA_INVALID_INDEX) q->error = pa_context_errno(c);
+        if (index == PA_INVALID_INDEX)
+            q->error = pa_context_errno(c);
         pa_threaded_mainloop_signal(q->loop, 0);
     }
 
@@ -239,7 +283,8 @@ struct PulseAudioHardware::Impl {
         bool answered = false;
         std::string defaultSink, defaultSource, name, version;
     };
-    static void serverCallback(pa_context*, const pa_server_info* i, void* user) {
+    static void serverCallback(pa_context*, const pa_server_info* i, void* user)
+    {
         auto* q = static_cast<ServerQuery*>(user);
         if (i) {
             q->answered = true;
@@ -253,100 +298,131 @@ struct PulseAudioHardware::Impl {
 
     // --- queries (each locks the loop) ---------------------------------------------------
 
-    HardwareResult<std::vector<Endpoint>> list(bool sinks) {
+    HardwareResult<std::vector<Endpoint>> list(bool sinks)
+    {
         Lock lock(loop);
-        if (!ready()) return std::unexpected(audioStatus::notRunning);
+        if (!ready())
+            return std::unexpected(audioStatus::notRunning);
         ListQuery q{loop, {}, 0};
         pa_operation* op = sinks ? pa_context_get_sink_info_list(context, sinkCallback, &q)
                                  : pa_context_get_source_info_list(context, sourceCallback, &q);
-        if (!wait(op)) return std::unexpected(lastStatus());
-        if (q.error) return std::unexpected(statusFromPulse(q.error));
+        if (!wait(op))
+            return std::unexpected(lastStatus());
+        if (q.error)
+            return std::unexpected(statusFromPulse(q.error));
         return std::move(q.found);
     }
 
-    HardwareResult<Endpoint> endpoint(AudioObjectID id) {
-        if (id < 2) return std::unexpected(audioStatus::badObject);
+    HardwareResult<Endpoint> endpoint(AudioObjectID id)
+    {
+        if (id < 2)
+            return std::unexpected(audioStatus::badObject);
         const bool sink = id % 2 == 0;
         const std::uint32_t index = (id - (sink ? 2 : 3)) / 2;
         Lock lock(loop);
-        if (!ready()) return std::unexpected(audioStatus::notRunning);
+        if (!ready())
+            return std::unexpected(audioStatus::notRunning);
         ListQuery q{loop, {}, 0};
         pa_operation* op = sink ? pa_context_get_sink_info_by_index(context, index, sinkCallback, &q)
                                 : pa_context_get_source_info_by_index(context, index, sourceCallback, &q);
-        if (!wait(op)) return std::unexpected(lastStatus());
-        if (q.error || q.found.empty()) return std::unexpected(q.error ? statusFromPulse(q.error) : audioStatus::badObject);
+        if (!wait(op))
+            return std::unexpected(lastStatus());
+        if (q.error || q.found.empty())
+            return std::unexpected(q.error ? statusFromPulse(q.error) : audioStatus::badObject);
         return std::move(q.found.front());
     }
 
     // A sink or source by name; nullopt when there is none.
-    HardwareResult<std::optional<Endpoint>> byName(const std::string& name, bool sink) {
+    HardwareResult<std::optional<Endpoint>> byName(const std::string& name, bool sink)
+    {
         Lock lock(loop);
-        if (!ready()) return std::unexpected(audioStatus::notRunning);
+        if (!ready())
+            return std::unexpected(audioStatus::notRunning);
         ListQuery q{loop, {}, 0};
         pa_operation* op = sink ? pa_context_get_sink_info_by_name(context, name.c_str(), sinkCallback, &q)
                                 : pa_context_get_source_info_by_name(context, name.c_str(), sourceCallback, &q);
-        if (!wait(op)) return std::unexpected(lastStatus());
-        if (q.error == PA_ERR_NOENTITY || (q.error == 0 && q.found.empty())) return std::optional<Endpoint>{};
-        if (q.error) return std::unexpected(statusFromPulse(q.error));
+        if (!wait(op))
+            return std::unexpected(lastStatus());
+        if (q.error == PA_ERR_NOENTITY || (q.error == 0 && q.found.empty()))
+            return std::optional<Endpoint>{};
+        if (q.error)
+            return std::unexpected(statusFromPulse(q.error));
         return std::optional<Endpoint>(std::move(q.found.front()));
     }
 
-    HardwareResult<ServerQuery> server() {
+    HardwareResult<ServerQuery> server()
+    {
         Lock lock(loop);
-        if (!ready()) return std::unexpected(audioStatus::notRunning);
+        if (!ready())
+            return std::unexpected(audioStatus::notRunning);
         ServerQuery q{loop};
         if (!wait(pa_context_get_server_info(context, serverCallback, &q)) || !q.answered)
             return std::unexpected(lastStatus());
         return q;
     }
 
-    template <class Start>
-    HardwareResult<void> perform(Start start) {
+    template <class Start> HardwareResult<void> perform(Start start)
+    {
         Lock lock(loop);
-        if (!ready()) return std::unexpected(audioStatus::notRunning);
+        if (!ready())
+            return std::unexpected(audioStatus::notRunning);
         SuccessQuery q{loop};
-        if (!wait(start(&q))) return std::unexpected(lastStatus());
-        if (!q.success) return std::unexpected(statusFromPulse(q.error));
+        if (!wait(start(&q)))
+            return std::unexpected(lastStatus());
+        if (!q.success)
+            return std::unexpected(statusFromPulse(q.error));
         return {};
     }
 
-    HardwareResult<std::uint32_t> loadModule(const std::string& name, const std::string& arguments) {
+    HardwareResult<std::uint32_t> loadModule(const std::string& name, const std::string& arguments)
+    {
         Lock lock(loop);
-        if (!ready()) return std::unexpected(audioStatus::notRunning);
+        if (!ready())
+            return std::unexpected(audioStatus::notRunning);
         IndexQuery q{loop};
         if (!wait(pa_context_load_module(context, name.c_str(), arguments.c_str(), indexCallback, &q)))
             return std::unexpected(lastStatus());
-        if (q.index == PA_INVALID_INDEX) return std::unexpected(q.error ? statusFromPulse(q.error) : audioStatus::illegalOperation);
+        if (q.index == PA_INVALID_INDEX)
+            return std::unexpected(q.error ? statusFromPulse(q.error) : audioStatus::illegalOperation);
         return q.index;
     }
 
-    void unloadModule(std::uint32_t index) {
+    void unloadModule(std::uint32_t index)
+    {
         (void)perform([&](SuccessQuery* q) { return pa_context_unload_module(context, index, successCallback, q); });
     }
 
     // Removes the combine sink named `uid` and the member sinks made for it.
-    HardwareResult<void> removeAggregate(const std::string& uid) {
+    HardwareResult<void> removeAggregate(const std::string& uid)
+    {
         auto sinks = list(true);
-        if (!sinks) return std::unexpected(sinks.error());
+        if (!sinks)
+            return std::unexpected(sinks.error());
         std::vector<std::uint32_t> combine, members;
         for (const auto& s : *sinks) {
-            if (s.ownerModule == PA_INVALID_INDEX) continue;
-            if (s.name == uid && s.property(kAggregateKey) == "1") combine.push_back(s.ownerModule);
-            else if (s.property(kAggregateOwnerKey) == uid) members.push_back(s.ownerModule);
+            if (s.ownerModule == PA_INVALID_INDEX)
+                continue;
+            if (s.name == uid && s.property(kAggregateKey) == "1")
+                combine.push_back(s.ownerModule);
+            else if (s.property(kAggregateOwnerKey) == uid)
+                members.push_back(s.ownerModule);
         }
-        for (auto m : combine) unloadModule(m);
-        for (auto m : members) unloadModule(m);
+        for (auto m : combine)
+            unloadModule(m);
+        for (auto m : members)
+            unloadModule(m);
         return {};
     }
 
     // --- notifications -------------------------------------------------------------------
 
-    static void subscribeCallback(pa_context*, pa_subscription_event_type_t type, std::uint32_t, void* user) {
+    static void subscribeCallback(pa_context*, pa_subscription_event_type_t type, std::uint32_t, void* user)
+    {
         auto* self = static_cast<Impl*>(user);
         const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
         const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
-        if ((facility == PA_SUBSCRIPTION_EVENT_SINK || facility == PA_SUBSCRIPTION_EVENT_SOURCE)
-            && (kind == PA_SUBSCRIPTION_EVENT_NEW || kind == PA_SUBSCRIPTION_EVENT_REMOVE)) {
+        if ((facility == PA_SUBSCRIPTION_EVENT_SINK || facility == PA_SUBSCRIPTION_EVENT_SOURCE) &&
+            (kind == PA_SUBSCRIPTION_EVENT_NEW || kind == PA_SUBSCRIPTION_EVENT_REMOVE)) {
             self->post(self->devicesPending);
         } else if (facility == PA_SUBSCRIPTION_EVENT_SERVER) {
             self->post(self->serverPending);
@@ -354,25 +430,32 @@ struct PulseAudioHardware::Impl {
     }
 
     // Server thread: one delivery on the main thread covers every event until it runs.
-    void post(std::atomic<bool>& pending) {
-        if (pending.exchange(true)) return;
-        QMetaObject::invokeMethod(receiver.get(), [this] { deliver(); }, Qt::QueuedConnection);
+    void post(std::atomic<bool>& pending)
+    {
+        if (pending.exchange(true))
+            return;
+        QMetaObject::invokeMethod(
+            receiver.get(), [this] { deliver(); }, Qt::QueuedConnection);
     }
 
-    void deliver() {
+    void deliver()
+    {
         if (lostPending.exchange(false)) {
             devicesPending = false;
             serverPending = false;
             connectionLost();
             return;
         }
-        if (devicesPending.exchange(false)) fire(audioSelector::devices);
-        if (serverPending.exchange(false)) checkDefaults();
+        if (devicesPending.exchange(false))
+            fire(audioSelector::devices);
+        if (serverPending.exchange(false))
+            checkDefaults();
     }
 
     // Reports the default output and input when they differ from the last ones seen; with no
     // server, there are none.
-    void checkDefaults() {
+    void checkDefaults()
+    {
         auto info = server();
         const std::string sink = info ? info->defaultSink : std::string();
         const std::string source = info ? info->defaultSource : std::string();
@@ -386,13 +469,16 @@ struct PulseAudioHardware::Impl {
         }
     }
 
-    void fire(std::uint32_t selector) {
+    void fire(std::uint32_t selector)
+    {
         std::vector<ListenerID> due;
         for (const auto& [id, l] : listeners)
-            if (l.object == kAudioSystemObject && l.selector == selector) due.push_back(id);
+            if (l.object == kAudioSystemObject && l.selector == selector)
+                due.push_back(id);
         for (ListenerID id : due) {
             auto it = listeners.find(id);
-            if (it == listeners.end()) continue; // removed by an earlier listener
+            if (it == listeners.end())
+                continue; // removed by an earlier listener
             auto changed = it->second.changed;
             changed();
         }
@@ -400,7 +486,8 @@ struct PulseAudioHardware::Impl {
 
     // --- the connection --------------------------------------------------------------------
 
-    static void stateCallback(pa_context* c, void* user) {
+    static void stateCallback(pa_context* c, void* user)
+    {
         auto* self = static_cast<Impl*>(user);
         pa_threaded_mainloop_signal(self->loop, 0);
         const auto state = pa_context_get_state(c);
@@ -409,27 +496,31 @@ struct PulseAudioHardware::Impl {
     }
 
     // Loop locked: a new context, connected and subscribed; false with the reason otherwise.
-    bool open(std::string* why) {
+    bool open(std::string* why)
+    {
         auto fail = [&](std::string reason) {
-            if (why) *why = std::move(reason);
+            if (why)
+                *why = std::move(reason);
             close();
             return false;
         };
         context = pa_context_new(pa_threaded_mainloop_get_api(loop), "Orvane");
-        if (!context) return fail("could not make a PulseAudio context");
+        if (!context)
+            return fail("could not make a PulseAudio context");
         pa_context_set_state_callback(context, &stateCallback, this);
         if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
             return fail(std::string("no sound server: ") + pa_strerror(pa_context_errno(context)));
         for (;;) {
             const auto state = pa_context_get_state(context);
-            if (state == PA_CONTEXT_READY) break;
+            if (state == PA_CONTEXT_READY)
+                break;
             if (!PA_CONTEXT_IS_GOOD(state))
                 return fail(std::string("no sound server: ") + pa_strerror(pa_context_errno(context)));
             pa_threaded_mainloop_wait(loop);
         }
         pa_context_set_subscribe_callback(context, &subscribeCallback, this);
-        const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE
-                                                 | PA_SUBSCRIPTION_MASK_SERVER);
+        const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE |
+                                                 PA_SUBSCRIPTION_MASK_SERVER);
         SuccessQuery q{loop};
         if (!wait(pa_context_subscribe(context, mask, &successCallback, &q)) || !q.success)
             return fail("the sound server refused change notifications");
@@ -438,8 +529,10 @@ struct PulseAudioHardware::Impl {
     }
 
     // Loop locked (or stopped): drops the context without reporting anything.
-    void close() {
-        if (!context) return;
+    void close()
+    {
+        if (!context)
+            return;
         pa_context_set_state_callback(context, nullptr, nullptr);
         pa_context_set_subscribe_callback(context, nullptr, nullptr);
         pa_context_disconnect(context);
@@ -450,7 +543,8 @@ struct PulseAudioHardware::Impl {
 
     // Main thread, after the server went away: report the empty picture, then try again
     // every few seconds; once back, report the new one.
-    void connectionLost() {
+    void connectionLost()
+    {
         fire(audioSelector::devices);
         checkDefaults();
         if (!retry) {
@@ -461,43 +555,53 @@ struct PulseAudioHardware::Impl {
         retry->start();
     }
 
-    void reconnect() {
+    void reconnect()
+    {
         bool back = false;
         {
             Lock lock(loop);
             close();
             back = open(nullptr);
         }
-        if (!back) return;
+        if (!back)
+            return;
         retry->stop();
         fire(audioSelector::devices);
         checkDefaults();
     }
 
-    ~Impl() {
-        if (loop) pa_threaded_mainloop_stop(loop);
+    ~Impl()
+    {
+        if (loop)
+            pa_threaded_mainloop_stop(loop);
         close();
-        if (loop) pa_threaded_mainloop_free(loop);
+        if (loop)
+            pa_threaded_mainloop_free(loop);
         receiver.reset(); // drops deliveries still queued, and the retry timer
     }
 };
 
 // ---------------------------------------------------------------------------------------------
 
-std::unique_ptr<PulseAudioHardware> PulseAudioHardware::connect(std::string* why) {
+std::unique_ptr<PulseAudioHardware> PulseAudioHardware::connect(std::string* why)
+{
     auto impl = std::make_unique<Impl>();
     auto fail = [&](std::string reason) -> std::unique_ptr<PulseAudioHardware> {
-        if (why) *why = std::move(reason);
+        if (why)
+            *why = std::move(reason);
         return nullptr;
     };
     impl->loop = pa_threaded_mainloop_new();
-    if (!impl->loop) return fail("could not make the PulseAudio main loop");
+    if (!impl->loop)
+        return fail("could not make the PulseAudio main loop");
     impl->receiver = std::make_unique<QObject>();
-    if (pa_threaded_mainloop_start(impl->loop) < 0) return fail("could not start the PulseAudio main loop");
+    if (pa_threaded_mainloop_start(impl->loop) < 0)
+        return fail("could not start the PulseAudio main loop");
     {
         Impl::Lock lock(impl->loop);
         std::string reason;
-        if (!impl->open(&reason)) return fail(reason);
+        if (!impl->open(&reason))
+            return fail(reason);
     }
     if (auto info = impl->server()) {
         impl->lastDefaultSink = info->defaultSink;
@@ -506,119 +610,164 @@ std::unique_ptr<PulseAudioHardware> PulseAudioHardware::connect(std::string* why
     return std::unique_ptr<PulseAudioHardware>(new PulseAudioHardware(std::move(impl)));
 }
 
-PulseAudioHardware::PulseAudioHardware(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
-
-PulseAudioHardware::~PulseAudioHardware() {
-    // Aggregates are private to this process: they go with it.
-    for (const auto& uid : d->aggregatesMade) (void)d->removeAggregate(uid);
+PulseAudioHardware::PulseAudioHardware(std::unique_ptr<Impl> impl) : d(std::move(impl))
+{
 }
 
-std::string PulseAudioHardware::description() const {
+PulseAudioHardware::~PulseAudioHardware()
+{
+    // Aggregates are private to this process: they go with it.
+    for (const auto& uid : d->aggregatesMade)
+        (void)d->removeAggregate(uid);
+}
+
+std::string PulseAudioHardware::description() const
+{
     auto info = d->server();
     const char* where = nullptr;
     {
         Impl::Lock lock(d->loop);
         where = d->context ? pa_context_get_server(d->context) : nullptr;
     }
-    if (!info) return "PulseAudio (not answering)";
+    if (!info)
+        return "PulseAudio (not answering)";
     return fmt::format("{} {} at {}", info->name, info->version, where ? where : "?");
 }
 
-std::int32_t PulseAudioHardware::processID() const { return std::int32_t(::getpid()); }
+std::int32_t PulseAudioHardware::processID() const
+{
+    return std::int32_t(::getpid());
+}
 
-HardwareResult<std::vector<AudioObjectID>> PulseAudioHardware::deviceIDs() {
+HardwareResult<std::vector<AudioObjectID>> PulseAudioHardware::deviceIDs()
+{
     auto sinks = d->list(true);
-    if (!sinks) return std::unexpected(sinks.error());
+    if (!sinks)
+        return std::unexpected(sinks.error());
     auto sources = d->list(false);
-    if (!sources) return std::unexpected(sources.error());
+    if (!sources)
+        return std::unexpected(sources.error());
     std::vector<AudioObjectID> ids;
-    for (const auto& s : *sinks) ids.push_back(sinkID(s.index));
+    for (const auto& s : *sinks)
+        ids.push_back(sinkID(s.index));
     for (const auto& s : *sources)
-        if (s.monitorOfSink == PA_INVALID_INDEX) ids.push_back(sourceID(s.index));
+        if (s.monitorOfSink == PA_INVALID_INDEX)
+            ids.push_back(sourceID(s.index));
     return ids;
 }
 
-HardwareResult<std::optional<std::string>> PulseAudioHardware::deviceUID(AudioObjectID device) {
+HardwareResult<std::optional<std::string>> PulseAudioHardware::deviceUID(AudioObjectID device)
+{
     auto e = d->endpoint(device);
-    if (!e) return std::unexpected(e.error());
+    if (!e)
+        return std::unexpected(e.error());
     return std::optional<std::string>(e->name);
 }
 
-HardwareResult<std::optional<std::string>> PulseAudioHardware::deviceName(AudioObjectID device) {
+HardwareResult<std::optional<std::string>> PulseAudioHardware::deviceName(AudioObjectID device)
+{
     auto e = d->endpoint(device);
-    if (!e) return std::unexpected(e.error());
+    if (!e)
+        return std::unexpected(e.error());
     return std::optional<std::string>(e->description);
 }
 
-HardwareResult<std::int64_t> PulseAudioHardware::channelCount(AudioObjectID device, AudioScope scope) {
+HardwareResult<std::int64_t> PulseAudioHardware::channelCount(AudioObjectID device, AudioScope scope)
+{
     auto e = d->endpoint(device);
-    if (!e) return std::unexpected(e.error());
-    if (scope == AudioScope::global) return std::unexpected(audioStatus::unknownProperty);
+    if (!e)
+        return std::unexpected(e.error());
+    if (scope == AudioScope::global)
+        return std::unexpected(audioStatus::unknownProperty);
     return (scope == AudioScope::output) == e->isSink ? e->channels : 0;
 }
 
-HardwareResult<std::uint32_t> PulseAudioHardware::transportType(AudioObjectID device) {
+HardwareResult<std::uint32_t> PulseAudioHardware::transportType(AudioObjectID device)
+{
     auto e = d->endpoint(device);
-    if (!e) return std::unexpected(e.error());
+    if (!e)
+        return std::unexpected(e.error());
     return transportOf(*e);
 }
 
-HardwareResult<bool> PulseAudioHardware::isHidden(AudioObjectID device) {
+HardwareResult<bool> PulseAudioHardware::isHidden(AudioObjectID device)
+{
     auto e = d->endpoint(device);
-    if (!e) return std::unexpected(e.error());
+    if (!e)
+        return std::unexpected(e.error());
     return e->property(kHiddenKey) == "1";
 }
 
-HardwareResult<double> PulseAudioHardware::nominalSampleRate(AudioObjectID device) {
+HardwareResult<double> PulseAudioHardware::nominalSampleRate(AudioObjectID device)
+{
     auto e = d->endpoint(device);
-    if (!e) return std::unexpected(e.error());
+    if (!e)
+        return std::unexpected(e.error());
     return double(e->rate);
 }
 
-HardwareResult<std::uint32_t> PulseAudioHardware::outputLatencyFrames(AudioObjectID device) {
+HardwareResult<std::uint32_t> PulseAudioHardware::outputLatencyFrames(AudioObjectID device)
+{
     auto e = d->endpoint(device);
-    if (!e) return std::unexpected(e.error());
-    if (!e->isSink) return std::unexpected(audioStatus::unknownProperty);
+    if (!e)
+        return std::unexpected(e.error());
+    if (!e->isSink)
+        return std::unexpected(audioStatus::unknownProperty);
     const pa_usec_t usec = e->configuredLatency ? e->configuredLatency : e->latency;
     return std::uint32_t(usec * e->rate / 1'000'000);
 }
 
-HardwareResult<std::vector<AudioObjectID>> PulseAudioHardware::activeSubDevices(AudioObjectID device) {
+HardwareResult<std::vector<AudioObjectID>> PulseAudioHardware::activeSubDevices(AudioObjectID device)
+{
     auto e = d->endpoint(device);
-    if (!e) return std::unexpected(e.error());
-    if (transportOf(*e) != audioTransport::aggregate) return std::unexpected(audioStatus::unknownProperty);
+    if (!e)
+        return std::unexpected(e.error());
+    if (transportOf(*e) != audioTransport::aggregate)
+        return std::unexpected(audioStatus::unknownProperty);
     std::vector<AudioObjectID> present;
     const std::string members = e->property(kAggregateMembersKey);
     std::size_t start = 0;
     while (start < members.size()) {
         std::size_t end = members.find(',', start);
-        if (end == std::string::npos) end = members.size();
+        if (end == std::string::npos)
+            end = members.size();
         auto member = d->byName(members.substr(start, end - start), true);
-        if (member && *member) present.push_back(sinkID((*member)->index));
+        if (member && *member)
+            present.push_back(sinkID((*member)->index));
         start = end + 1;
     }
     return present;
 }
 
-HardwareResult<AudioObjectID> PulseAudioHardware::defaultDevice(DefaultDeviceRole role) {
-    if (role == DefaultDeviceRole::systemOutput) return std::unexpected(audioStatus::unknownProperty);
+HardwareResult<AudioObjectID> PulseAudioHardware::defaultDevice(DefaultDeviceRole role)
+{
+    if (role == DefaultDeviceRole::systemOutput)
+        return std::unexpected(audioStatus::unknownProperty);
     auto info = d->server();
-    if (!info) return std::unexpected(info.error());
+    if (!info)
+        return std::unexpected(info.error());
     const bool sink = role == DefaultDeviceRole::output;
     const std::string& name = sink ? info->defaultSink : info->defaultSource;
-    if (name.empty()) return kAudioNoDevice;
+    if (name.empty())
+        return kAudioNoDevice;
     auto e = d->byName(name, sink);
-    if (!e) return std::unexpected(e.error());
-    if (!*e) return kAudioNoDevice;
+    if (!e)
+        return std::unexpected(e.error());
+    if (!*e)
+        return kAudioNoDevice;
     return sink ? sinkID((*e)->index) : sourceID((*e)->index);
 }
 
-HardwareResult<void> PulseAudioHardware::setDefaultDevice(DefaultDeviceRole role, AudioObjectID device) {
-    if (role == DefaultDeviceRole::systemOutput) return std::unexpected(audioStatus::unknownProperty);
+HardwareResult<void> PulseAudioHardware::setDefaultDevice(DefaultDeviceRole role, AudioObjectID device)
+{
+    if (role == DefaultDeviceRole::systemOutput)
+        return std::unexpected(audioStatus::unknownProperty);
     auto e = d->endpoint(device);
-    if (!e) return std::unexpected(e.error());
+    if (!e)
+        return std::unexpected(e.error());
     const bool sink = role == DefaultDeviceRole::output;
-    if (e->isSink != sink) return std::unexpected(audioStatus::badDevice);
+    if (e->isSink != sink)
+        return std::unexpected(audioStatus::badDevice);
     const std::string name = e->name;
     return d->perform([&](Impl::SuccessQuery* q) {
         return sink ? pa_context_set_default_sink(d->context, name.c_str(), &Impl::successCallback, q)
@@ -626,43 +775,58 @@ HardwareResult<void> PulseAudioHardware::setDefaultDevice(DefaultDeviceRole role
     });
 }
 
-bool PulseAudioHardware::hasSettableOutputControl(AudioObjectID device, OutputControl) {
+bool PulseAudioHardware::hasSettableOutputControl(AudioObjectID device, OutputControl)
+{
     auto e = d->endpoint(device);
     return e && e->isSink;
 }
 
-HardwareResult<bool> PulseAudioHardware::outputMute(AudioObjectID device) {
+HardwareResult<bool> PulseAudioHardware::outputMute(AudioObjectID device)
+{
     auto e = d->endpoint(device);
-    if (!e) return std::unexpected(e.error());
-    if (!e->isSink) return std::unexpected(audioStatus::unknownProperty);
+    if (!e)
+        return std::unexpected(e.error());
+    if (!e->isSink)
+        return std::unexpected(audioStatus::unknownProperty);
     return e->muted;
 }
 
-HardwareResult<void> PulseAudioHardware::setOutputMute(AudioObjectID device, bool muted) {
+HardwareResult<void> PulseAudioHardware::setOutputMute(AudioObjectID device, bool muted)
+{
     auto e = d->endpoint(device);
-    if (!e) return std::unexpected(e.error());
-    if (!e->isSink) return std::unexpected(audioStatus::unknownProperty);
+    if (!e)
+        return std::unexpected(e.error());
+    if (!e->isSink)
+        return std::unexpected(audioStatus::unknownProperty);
     const std::uint32_t index = e->index;
     return d->perform([&](Impl::SuccessQuery* q) {
         return pa_context_set_sink_mute_by_index(d->context, index, muted ? 1 : 0, &Impl::successCallback, q);
     });
 }
 
-HardwareResult<float> PulseAudioHardware::outputVolume(AudioObjectID device) {
+HardwareResult<float> PulseAudioHardware::outputVolume(AudioObjectID device)
+{
     auto e = d->endpoint(device);
-    if (!e) return std::unexpected(e.error());
-    if (!e->isSink) return std::unexpected(audioStatus::unknownProperty);
+    if (!e)
+        return std::unexpected(e.error());
+    if (!e->isSink)
+        return std::unexpected(audioStatus::unknownProperty);
     return float(pa_cvolume_max(&e->volume)) / float(PA_VOLUME_NORM);
 }
 
-HardwareResult<void> PulseAudioHardware::setOutputVolume(AudioObjectID device, float volume) {
-    if (!(volume >= 0.0f && volume <= 1.0f)) return std::unexpected(audioStatus::illegalOperation);
+HardwareResult<void> PulseAudioHardware::setOutputVolume(AudioObjectID device, float volume)
+{
+    if (!(volume >= 0.0f && volume <= 1.0f))
+        return std::unexpected(audioStatus::illegalOperation);
     auto e = d->endpoint(device);
-    if (!e) return std::unexpected(e.error());
-    if (!e->isSink) return std::unexpected(audioStatus::unknownProperty);
+    if (!e)
+        return std::unexpected(e.error());
+    if (!e->isSink)
+        return std::unexpected(audioStatus::unknownProperty);
     // Scales every channel so that the loudest one takes the value: the balance stays.
     pa_cvolume target = e->volume;
-    if (!pa_cvolume_valid(&target)) pa_cvolume_reset(&target, std::uint8_t(e->channels));
+    if (!pa_cvolume_valid(&target))
+        pa_cvolume_reset(&target, std::uint8_t(e->channels));
     pa_cvolume_scale(&target, pa_volume_t(std::lround(double(volume) * PA_VOLUME_NORM)));
     const std::uint32_t index = e->index;
     return d->perform([&](Impl::SuccessQuery* q) {
@@ -670,37 +834,50 @@ HardwareResult<void> PulseAudioHardware::setOutputVolume(AudioObjectID device, f
     });
 }
 
-bool PulseAudioHardware::hasSettableHogMode(AudioObjectID) { return false; }
+bool PulseAudioHardware::hasSettableHogMode(AudioObjectID)
+{
+    return false;
+}
 
-HardwareResult<std::int32_t> PulseAudioHardware::hogModeOwner(AudioObjectID) {
+HardwareResult<std::int32_t> PulseAudioHardware::hogModeOwner(AudioObjectID)
+{
     return std::unexpected(audioStatus::unknownProperty);
 }
 
-HardwareResult<void> PulseAudioHardware::setHogModeOwner(AudioObjectID, std::int32_t) {
+HardwareResult<void> PulseAudioHardware::setHogModeOwner(AudioObjectID, std::int32_t)
+{
     return std::unexpected(audioStatus::unknownProperty);
 }
 
-HardwareResult<AudioObjectID> PulseAudioHardware::createAggregate(const AggregateDescription& description) {
+HardwareResult<AudioObjectID> PulseAudioHardware::createAggregate(const AggregateDescription& description)
+{
     if (description.subDevices.empty() || !isSafeName(description.uid) || !isSafeDescription(description.name))
         return std::unexpected(audioStatus::illegalOperation);
     // Members in order, the clock master first when it is named.
     std::vector<Endpoint> members;
     for (const auto& sub : description.subDevices) {
-        if (!isSafeName(sub.uid)) return std::unexpected(audioStatus::badDevice);
+        if (!isSafeName(sub.uid))
+            return std::unexpected(audioStatus::badDevice);
         auto e = d->byName(sub.uid, true);
-        if (!e) return std::unexpected(e.error());
-        if (!*e) return std::unexpected(audioStatus::badDevice);
+        if (!e)
+            return std::unexpected(e.error());
+        if (!*e)
+            return std::unexpected(audioStatus::badDevice);
         members.push_back(std::move(**e));
     }
     std::int64_t total = 0;
-    for (const auto& m : members) total += m.channels;
-    if (total <= 0 || total > PA_CHANNELS_MAX) return std::unexpected(audioStatus::illegalOperation);
+    for (const auto& m : members)
+        total += m.channels;
+    if (total <= 0 || total > PA_CHANNELS_MAX)
+        return std::unexpected(audioStatus::illegalOperation);
 
-    if (auto removed = d->removeAggregate(description.uid); !removed) return std::unexpected(removed.error());
+    if (auto removed = d->removeAggregate(description.uid); !removed)
+        return std::unexpected(removed.error());
 
     std::vector<std::uint32_t> loaded;
     auto undo = [&](OSStatus status) -> HardwareResult<AudioObjectID> {
-        for (auto it = loaded.rbegin(); it != loaded.rend(); ++it) d->unloadModule(*it);
+        for (auto it = loaded.rbegin(); it != loaded.rend(); ++it)
+            d->unloadModule(*it);
         return std::unexpected(status);
     };
     std::string slaves, memberNames;
@@ -708,52 +885,64 @@ HardwareResult<AudioObjectID> PulseAudioHardware::createAggregate(const Aggregat
     for (std::size_t i = 0; i < members.size(); ++i) {
         const auto& m = members[i];
         std::string map;
-        for (std::int64_t c = 0; c < m.channels; ++c) map += fmt::format("{}aux{}", c ? "," : "", channel++);
+        for (std::int64_t c = 0; c < m.channels; ++c)
+            map += fmt::format("{}aux{}", c ? "," : "", channel++);
         char masterMap[PA_CHANNEL_MAP_SNPRINT_MAX];
         pa_channel_map_snprint(masterMap, sizeof masterMap, &m.map);
         const std::string name = fmt::format("{}.member{}", description.uid, i + 1);
-        const std::string args = fmt::format(
-            "sink_name={} master={} channels={} channel_map={} master_channel_map={} remix=no "
-            "sink_properties=\"device.description='{} member {}' {}=1 {}={}\"",
-            name, m.name, m.channels, map, masterMap, description.name, i + 1, kHiddenKey, kAggregateOwnerKey,
-            description.uid);
+        const std::string args =
+            fmt::format("sink_name={} master={} channels={} channel_map={} master_channel_map={} remix=no "
+                        "sink_properties=\"device.description='{} member {}' {}=1 {}={}\"",
+                        name, m.name, m.channels, map, masterMap, description.name, i + 1, kHiddenKey,
+                        kAggregateOwnerKey, description.uid);
         auto module = d->loadModule("module-remap-sink", args);
-        if (!module) return undo(module.error());
+        if (!module)
+            return undo(module.error());
         loaded.push_back(*module);
         slaves += (i ? "," : "") + name;
         memberNames += (i ? "," : "") + m.name;
     }
     std::string map;
-    for (int c = 0; c < channel; ++c) map += fmt::format("{}aux{}", c ? "," : "", c);
-    const std::string args = fmt::format(
-        "sink_name={} slaves={} channels={} channel_map={} remix=no "
-        "sink_properties=\"device.description='{}' {}=1 {}='{}'\"",
-        description.uid, slaves, channel, map, description.name, kAggregateKey, kAggregateMembersKey, memberNames);
+    for (int c = 0; c < channel; ++c)
+        map += fmt::format("{}aux{}", c ? "," : "", c);
+    const std::string args = fmt::format("sink_name={} slaves={} channels={} channel_map={} remix=no "
+                                         "sink_properties=\"device.description='{}' {}=1 {}='{}'\"",
+                                         description.uid, slaves, channel, map, description.name, kAggregateKey,
+                                         kAggregateMembersKey, memberNames);
     auto module = d->loadModule("module-combine-sink", args);
-    if (!module) return undo(module.error());
+    if (!module)
+        return undo(module.error());
     loaded.push_back(*module);
 
     auto made = d->byName(description.uid, true);
-    if (!made || !*made) return undo(made ? audioStatus::unspecified : made.error());
+    if (!made || !*made)
+        return undo(made ? audioStatus::unspecified : made.error());
     d->aggregatesMade.insert(description.uid);
     return sinkID((*made)->index);
 }
 
-HardwareResult<void> PulseAudioHardware::destroyAggregate(AudioObjectID device) {
+HardwareResult<void> PulseAudioHardware::destroyAggregate(AudioObjectID device)
+{
     auto e = d->endpoint(device);
-    if (!e) return std::unexpected(e.error());
-    if (transportOf(*e) != audioTransport::aggregate) return std::unexpected(audioStatus::badDevice);
+    if (!e)
+        return std::unexpected(e.error());
+    if (transportOf(*e) != audioTransport::aggregate)
+        return std::unexpected(audioStatus::badDevice);
     d->aggregatesMade.erase(e->name);
     return d->removeAggregate(e->name);
 }
 
 ListenerID PulseAudioHardware::addPropertyListener(AudioObjectID object, std::uint32_t selector,
-                                                   std::function<void()> changed) {
+                                                   std::function<void()> changed)
+{
     const ListenerID id = d->nextListener++;
     d->listeners[id] = Impl::Listener{object, selector, std::move(changed)};
     return id;
 }
 
-void PulseAudioHardware::removePropertyListener(ListenerID listener) { d->listeners.erase(listener); }
+void PulseAudioHardware::removePropertyListener(ListenerID listener)
+{
+    d->listeners.erase(listener);
+}
 
 } // namespace orvane

@@ -8,14 +8,16 @@
 
 namespace orvane {
 
-ProcessResult QtProcessRunner::run(const std::vector<std::string>& argv, std::chrono::milliseconds timeout) {
+ProcessResult QtProcessRunner::run(const std::vector<std::string>& argv, std::chrono::milliseconds timeout)
+{
     ProcessResult result;
     if (argv.empty()) {
         result.errorText = "no program given";
         return result;
     }
     QStringList arguments;
-    for (std::size_t i = 1; i < argv.size(); ++i) arguments << QString::fromStdString(argv[i]);
+    for (std::size_t i = 1; i < argv.size(); ++i)
+        arguments << QString::fromStdString(argv[i]);
 
     QProcess process;
     process.setProgram(QString::fromStdString(argv.front()));
@@ -39,10 +41,11 @@ ProcessResult QtProcessRunner::run(const std::vector<std::string>& argv, std::ch
     bool finished = false;
     while (!finished) {
         const std::int64_t left = timeout.count() - clock.elapsed();
-        if (left <= 0) break;
+        if (left <= 0)
+            break;
         // Short waits: the pipes are emptied into our buffers between them.
-        finished = process.waitForFinished(int(std::min<std::int64_t>(left, 50)))
-            || process.state() == QProcess::NotRunning;
+        finished =
+            process.waitForFinished(int(std::min<std::int64_t>(left, 50))) || process.state() == QProcess::NotRunning;
         drain();
     }
     if (!finished) {

@@ -6,23 +6,29 @@
 namespace orvane {
 namespace {
 
-std::optional<std::string> firstLine(const std::filesystem::path& file) {
+std::optional<std::string> firstLine(const std::filesystem::path& file)
+{
     std::ifstream in(file);
     std::string line;
-    if (!in || !std::getline(in, line)) return std::nullopt;
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+    if (!in || !std::getline(in, line))
+        return std::nullopt;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+        line.pop_back();
     return line;
 }
 
 } // namespace
 
-std::optional<std::vector<std::optional<std::string>>> SysfsPowerSources::sourceTypes() {
+std::optional<std::vector<std::optional<std::string>>> SysfsPowerSources::sourceTypes()
+{
     std::error_code error;
-    if (!std::filesystem::is_directory(root_, error)) return std::nullopt;
+    if (!std::filesystem::is_directory(root_, error))
+        return std::nullopt;
     std::vector<std::filesystem::path> supplies;
     for (std::filesystem::directory_iterator it(root_, error), end; !error && it != end; it.increment(error))
         supplies.push_back(it->path());
-    if (error) return std::nullopt;
+    if (error)
+        return std::nullopt;
     std::sort(supplies.begin(), supplies.end());
 
     std::vector<std::optional<std::string>> types;
@@ -30,7 +36,8 @@ std::optional<std::vector<std::optional<std::string>>> SysfsPowerSources::source
         auto type = firstLine(supply / "type");
         if (type && *type == "Battery") {
             const auto scope = firstLine(supply / "scope");
-            if (!scope || *scope != "Device") type = std::string(internalBatteryType);
+            if (!scope || *scope != "Device")
+                type = std::string(internalBatteryType);
         } else if (type && *type == "Mains") {
             type = "AC Power";
         }

@@ -13,7 +13,7 @@ namespace orvane {
 
 class SysfsPowerSources final : public PowerSources {
 public:
-    explicit SysfsPowerSources(std::filesystem::path root = "/sys/class/power_supply") : root_(std::move(root)) {}
+    explicit SysfsPowerSources(std::filesystem::path root = "/sys/class/power_supply") : root_(std::move(root)) { }
     std::optional<std::vector<std::optional<std::string>>> sourceTypes() override;
 
 private:

@@ -14,8 +14,8 @@ namespace orvane {
 class MainExecutor;
 
 struct SimulatedDevice {
-    AudioObjectID id = 0; // 0: the table assigns one
-    std::optional<std::string> uid;  // nullopt: the server answers with no string
+    AudioObjectID id = 0;           // 0: the table assigns one
+    std::optional<std::string> uid; // nullopt: the server answers with no string
     std::optional<std::string> name;
     std::int64_t outputChannels = 0;
     std::int64_t inputChannels = 0;
@@ -34,10 +34,26 @@ struct SimulatedDevice {
 
 // The calls of AudioHardware, for recording and for scripted failures.
 enum class HardwareCall {
-    deviceIDs, deviceUID, deviceName, channelCount, transportType, isHidden, nominalSampleRate,
-    outputLatencyFrames, activeSubDevices, defaultDevice, setDefaultDevice, hasSettableOutputControl,
-    outputMute, setOutputMute, outputVolume, setOutputVolume, hogModeOwner, setHogModeOwner,
-    createAggregate, destroyAggregate,
+    deviceIDs,
+    deviceUID,
+    deviceName,
+    channelCount,
+    transportType,
+    isHidden,
+    nominalSampleRate,
+    outputLatencyFrames,
+    activeSubDevices,
+    defaultDevice,
+    setDefaultDevice,
+    hasSettableOutputControl,
+    outputMute,
+    setOutputMute,
+    outputVolume,
+    setOutputVolume,
+    hogModeOwner,
+    setHogModeOwner,
+    createAggregate,
+    destroyAggregate,
 };
 
 struct RecordedCall {

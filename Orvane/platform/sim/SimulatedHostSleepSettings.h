@@ -12,7 +12,8 @@ public:
     std::map<std::string, std::string> values;
     std::atomic<int> reads = 0;
 
-    std::map<std::string, std::string> settings() override {
+    std::map<std::string, std::string> settings() override
+    {
         ++reads;
         return values;
     }

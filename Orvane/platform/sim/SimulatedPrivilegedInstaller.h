@@ -11,15 +11,18 @@ namespace orvane {
 
 class SimulatedPrivilegedInstaller final : public PrivilegedInstaller {
 public:
-    void setOutcome(PrivilegedOutcome outcome) {
+    void setOutcome(PrivilegedOutcome outcome)
+    {
         std::lock_guard lock(mutex_);
         outcome_ = std::move(outcome);
     }
-    std::vector<PrivilegedRequest> requests() const {
+    std::vector<PrivilegedRequest> requests() const
+    {
         std::lock_guard lock(mutex_);
         return requests_;
     }
-    PrivilegedOutcome run(const PrivilegedRequest& request) override {
+    PrivilegedOutcome run(const PrivilegedRequest& request) override
+    {
         std::lock_guard lock(mutex_);
         requests_.push_back(request);
         return outcome_;

@@ -14,24 +14,29 @@ class SimulatedProcessRunner final : public ProcessRunner {
 public:
     using Script = std::function<ProcessResult(const std::vector<std::string>& argv)>;
 
-    void script(const std::string& program, Script answer) {
+    void script(const std::string& program, Script answer)
+    {
         std::lock_guard lock(mutex_);
         scripts_[program] = std::move(answer);
     }
-    std::vector<std::vector<std::string>> calls() const {
+    std::vector<std::vector<std::string>> calls() const
+    {
         std::lock_guard lock(mutex_);
         return calls_;
     }
 
-    ProcessResult run(const std::vector<std::string>& argv, std::chrono::milliseconds) override {
+    ProcessResult run(const std::vector<std::string>& argv, std::chrono::milliseconds) override
+    {
         Script answer;
         {
             std::lock_guard lock(mutex_);
             calls_.push_back(argv);
             if (!argv.empty())
-                if (auto it = scripts_.find(argv.front()); it != scripts_.end()) answer = it->second;
+                if (auto it = scripts_.find(argv.front()); it != scripts_.end())
+                    answer = it->second;
         }
-        if (!answer) return ProcessResult{ProcessResult::End::failedToStart, -1, {}, {}, "No such file or directory"};
+        if (!answer)
+            return ProcessResult{ProcessResult::End::failedToStart, -1, {}, {}, "No such file or directory"};
         return answer(argv);
     }
 

@@ -11,12 +11,15 @@ public:
     int acquireCalls = 0;
     int releaseCalls = 0;
 
-    bool acquire() override {
+    bool acquire() override
+    {
         ++acquireCalls;
-        if (!held_) held_ = grants;
+        if (!held_)
+            held_ = grants;
         return held_;
     }
-    void release() override {
+    void release() override
+    {
         ++releaseCalls;
         held_ = false;
     }

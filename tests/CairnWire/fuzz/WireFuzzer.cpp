@@ -19,23 +19,27 @@ using namespace cairnwire;
 
 namespace {
 
-SecureSession::Key fixedKey(std::uint8_t fill) {
+SecureSession::Key fixedKey(std::uint8_t fill)
+{
     SecureSession::Key key;
     key.fill(fill);
     return key;
 }
 
-template <typename T>
-void checkRoundTrip(const T& value) {
+template <typename T> void checkRoundTrip(const T& value)
+{
     auto bytes = value.encoded();
-    if (!bytes) return; // a non-finite number read from input cannot be written; that is fine
+    if (!bytes)
+        return; // a non-finite number read from input cannot be written; that is fine
     auto again = T::decode(*bytes);
-    if (!again || !(*again == value)) std::abort();
+    if (!again || !(*again == value))
+        std::abort();
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     const std::span<const std::uint8_t> input(data, size);
 
     if (auto frame = WireFrame::decode(input)) {
@@ -45,30 +49,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)session->open(box->sealed);
         }
     }
-    if (auto message = RemoteMessage::decode(input)) checkRoundTrip(*message);
+    if (auto message = RemoteMessage::decode(input))
+        checkRoundTrip(*message);
 
     if (auto envelope = Relay::parseEnvelope(input)) {
         auto back = Relay::envelope(envelope->type, envelope->peerId, envelope->payload);
-        if (!back || *back != Bytes(input.begin(), input.end())) std::abort();
+        if (!back || *back != Bytes(input.begin(), input.end()))
+            std::abort();
     }
 
     (void)PairingInvite::fromUrl(std::string_view(reinterpret_cast<const char*>(data), size));
 
     // Raw bytes as a sealed box: must be refused without touching the counters.
     auto receiver = SecureSession::fromKeys(fixedKey(3), fixedKey(4), 0, 5);
-    if (receiver->open(input)) std::abort(); // cannot authenticate without the key
-    if (receiver->receiveCounter() != 5) std::abort();
+    if (receiver->open(input))
+        std::abort(); // cannot authenticate without the key
+    if (receiver->receiveCounter() != 5)
+        std::abort();
 
     // The same bytes as the plaintext of an authentic box: only the decoder decides.
     if (size > 0) {
         const std::uint8_t nonce[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 6};
         auto sealed = Crypto::chachaPolySeal(fixedKey(4), nonce, input);
-        if (!sealed) std::abort();
+        if (!sealed)
+            std::abort();
         Bytes box = {0, 0, 0, 0, 0, 0, 0, 6};
         box.insert(box.end(), sealed->begin(), sealed->end());
         auto opened = receiver->open(box);
-        if (receiver->receiveCounter() != 6) std::abort();
-        if (opened) checkRoundTrip(*opened);
+        if (receiver->receiveCounter() != 6)
+            std::abort();
+        if (opened)
+            checkRoundTrip(*opened);
     }
     return 0;
 }

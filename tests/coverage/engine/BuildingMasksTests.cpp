@@ -91,8 +91,7 @@ TEST(BuildingShadow, TheFarSideOfABuildingIsHidden)
     };
     for (const Case& c : cases) {
         for (const bool closed : {false, true}) {
-            const CellMask mask =
-                buildingShadowMask({square(8, 8, 12, 12, closed)}, kSize, kSize, c.pole, 1.0);
+            const CellMask mask = buildingShadowMask({square(8, 8, 12, 12, closed)}, kSize, kSize, c.pole, 1.0);
             for (auto [col, row] : c.hidden)
                 EXPECT_EQ(cellAt(mask, col, row), 1) << c.pole.x << "," << c.pole.y << " cell " << col << "," << row;
             for (auto [col, row] : c.seen)

@@ -17,7 +17,7 @@ constexpr int kHeight = 30;
 constexpr CoverageGrid kGrid{kWidth, kHeight, 1.0};
 constexpr double kListener = 1.5;
 constexpr double kLoss = 12;
-constexpr double kTolerance = 2e-3;  // dB; the arrays are 32-bit floats
+constexpr double kTolerance = 2e-3; // dB; the arrays are 32-bit floats
 
 const CoveragePole kPoleA{10.0, 15.0, 6.0};
 const CoveragePole kPoleB{30.0, 5.0, 6.0};
@@ -148,7 +148,7 @@ TEST(CoverageEngine, MasksOfTheWrongSizeAreNeverRead)
     auto engine = CoverageEngine(kGrid, {kPoleA}, small, small, {shared(small)});
     const CoverageResult result = run(engine, {kEast});
     ASSERT_EQ(result.levels.size(), std::size_t(kWidth) * kHeight);
-    EXPECT_NEAR(result.levels[at(20, 15)], 97.3063, kTolerance);  // no shadow
+    EXPECT_NEAR(result.levels[at(20, 15)], 97.3063, kTolerance); // no shadow
     EXPECT_EQ(engine.streetCount(), 0);
     EXPECT_FALSE(result.loudestStreetDB);
     // A horn on a pole the engine does not have is left out.
@@ -165,7 +165,7 @@ TEST(CoverageEngine, StreetStatisticsCountCellsOutsideBuildings)
     for (auto [c, r] : {std::pair{20, 15}, {3, 15}, {12, 28}, {25, 25}})
         streets[at(c, r)] = 1;
     CellMask buildings = emptyMask();
-    buildings[at(25, 25)] = 1;  // a street cell under a building still counts in the denominator
+    buildings[at(25, 25)] = 1; // a street cell under a building still counts in the denominator
     auto engine = engineWith({kPoleA}, streets, buildings);
     EXPECT_EQ(engine.streetCount(), 4);
     EXPECT_EQ(engine.streetMask()[at(25, 25)], 0);

@@ -33,10 +33,12 @@ protected:
             return nlohmann::json::array({c.lon, c.lat});
         };
         s.buildings = GeoJSON::featureCollectionData(
-            {{"Polygon", nlohmann::json::array({nlohmann::json::array({at(80, 45), at(90, 45), at(90, 55), at(80, 55), at(80, 45)})}),
+            {{"Polygon",
+              nlohmann::json::array(
+                  {nlohmann::json::array({at(80, 45), at(90, 45), at(90, 55), at(80, 55), at(80, 45)})}),
               nlohmann::json{{"osm_id", 1}}}});
-        s.streets = GeoJSON::featureCollectionData(
-            {{"LineString", nlohmann::json::array({at(0, 20), at(120, 20)}), nlohmann::json{{"highway", "residential"}}}});
+        s.streets = GeoJSON::featureCollectionData({{"LineString", nlohmann::json::array({at(0, 20), at(120, 20)}),
+                                                     nlohmann::json{{"highway", "residential"}}}});
         site = context->insert(std::move(s));
         frame = siteGeoFrame(*site);
     }
@@ -44,15 +46,16 @@ protected:
     Live<Pole> addPole(const std::string& label, double x, double y, bool future = false)
     {
         const auto c = frame.coordinate(x, y);
-        const Live<Pole> pole = context->insert(Pole{QUuid::createUuid(), std::nullopt, label, c.lat, c.lon, 20, false, future});
+        const Live<Pole> pole =
+            context->insert(Pole{QUuid::createUuid(), std::nullopt, label, c.lat, c.lon, 20, false, future});
         context->modify(pole, [&](Pole& p) { p.site = site->id; });
         return pole;
     }
 
     Live<Horn> addHorn(const Live<Pole>& pole, const std::string& label, double aimDeg, double tapW = 15)
     {
-        const Live<Horn> horn =
-            context->insert(Horn{QUuid::createUuid(), std::nullopt, std::nullopt, label, std::nullopt, aimDeg, 10, tapW, true});
+        const Live<Horn> horn = context->insert(
+            Horn{QUuid::createUuid(), std::nullopt, std::nullopt, label, std::nullopt, aimDeg, 10, tapW, true});
         context->modify(horn, [&](Horn& h) { h.pole = pole->id; });
         return horn;
     }
@@ -108,7 +111,7 @@ TEST_F(CoverageSessionTest, PolesJoinTheEstimateAsTheirShadowsArrive)
     EXPECT_FALSE(session->heatmap());
     EXPECT_EQ(tasks.pendingCount(), 3u);
 
-    tasks.runNext();  // P1's shadow
+    tasks.runNext(); // P1's shadow
     EXPECT_EQ(session->pendingShadows().size(), 2u);
     EXPECT_EQ(session->result()->loadW, 15);
     ASSERT_EQ(session->horns().size(), 1u);
@@ -117,7 +120,7 @@ TEST_F(CoverageSessionTest, PolesJoinTheEstimateAsTheirShadowsArrive)
 
     tasks.runAll();
     EXPECT_TRUE(session->pendingShadows().empty());
-    EXPECT_EQ(session->result()->loadW, 22.5);  // the future pole's horn never counts
+    EXPECT_EQ(session->result()->loadW, 22.5); // the future pole's horn never counts
     EXPECT_EQ(session->horns().size(), 2u);
     EXPECT_EQ(session->engine()->poles().size(), 3u);
     EXPECT_TRUE(session->hasShadow(future->id));
@@ -152,12 +155,12 @@ TEST_F(CoverageSessionTest, AMovedPoleWaitsForTheShadowOfWhereItEndsUp)
     movePole(p1, 35, 50);
     session->recompute();
     EXPECT_EQ(session->pendingShadows(), std::set<QUuid>{p1->id});
-    EXPECT_EQ(session->result()->loadW, 7.5);  // P1 is out until its shadow arrives
+    EXPECT_EQ(session->result()->loadW, 7.5); // P1 is out until its shadow arrives
     movePole(p1, 40, 50);
     session->recompute();
-    EXPECT_EQ(tasks.pendingCount(), 1u);  // still the one task
+    EXPECT_EQ(tasks.pendingCount(), 1u); // still the one task
 
-    tasks.runNext();  // made for 35 m: dropped, and a task for 40 m follows
+    tasks.runNext(); // made for 35 m: dropped, and a task for 40 m follows
     EXPECT_EQ(session->result()->loadW, 7.5);
     EXPECT_EQ(session->pendingShadows(), std::set<QUuid>{p1->id});
     ASSERT_EQ(tasks.pendingCount(), 1u);
@@ -193,8 +196,8 @@ TEST_F(CoverageSessionTest, ShadowsFromBeforeAReloadAreNeverUsed)
         });
         session->reload();
         EXPECT_EQ(session->pendingShadows(), std::set<QUuid>{p1->id}) << c.what;
-        EXPECT_EQ(tasks.pendingCount(), 1u) << c.what;  // no second task for the pole
-        tasks.runNext();  // the old task: its mask is dropped and the pole asked again
+        EXPECT_EQ(tasks.pendingCount(), 1u) << c.what; // no second task for the pole
+        tasks.runNext();                               // the old task: its mask is dropped and the pole asked again
         EXPECT_EQ(session->result()->loadW, 0) << c.what;
         ASSERT_EQ(tasks.pendingCount(), 1u) << c.what;
         tasks.runNext();
@@ -203,7 +206,7 @@ TEST_F(CoverageSessionTest, ShadowsFromBeforeAReloadAreNeverUsed)
         // The new shadow was made without the building.
         const auto behind = frame.coordinate(100.5, 50.5);
         EXPECT_TRUE(session->levelAt(behind.lat, behind.lon)) << c.what;
-        movePole(p1, 30 + c.span / 100, 50);  // start the next round with a task in flight
+        movePole(p1, 30 + c.span / 100, 50); // start the next round with a task in flight
         session->recompute();
     }
 }
@@ -249,12 +252,13 @@ TEST_F(CoverageSessionTest, ReadingsAndOutsideCount)
     EXPECT_TRUE(session->levelAt(inside.lat, inside.lon)->isBuilding);
 
     EXPECT_EQ(session->outsideCount(), 0);
-    addPole("Edge", 119.999, 99.999);  // just inside the corner
+    addPole("Edge", 119.999, 99.999); // just inside the corner
     addPole("Out", 121, 50);
     const auto a = frame.coordinate(-5, 10);
     const auto b = frame.coordinate(-6, 12);
     const auto c = frame.coordinate(10, 10);
-    const Live<WireRun> run = context->insert(makeWireRun(QUuid::createUuid(), std::nullopt, {{a.lat, a.lon}, {b.lat, b.lon}, {c.lat, c.lon}}, 12, 0));
+    const Live<WireRun> run = context->insert(
+        makeWireRun(QUuid::createUuid(), std::nullopt, {{a.lat, a.lon}, {b.lat, b.lon}, {c.lat, c.lon}}, 12, 0));
     context->modify(run, [&](WireRun& r) { r.site = site->id; });
     context->modify(site, [&](Site& s) {
         s.headEndLat = a.lat;
@@ -291,10 +295,10 @@ TEST_F(CoverageSessionTest, AMapTooLargeIsRefusedWithAMessage)
 TEST(CoverageHeatmap, BandsFadeAtTheEdgesAndBuildingsStayClear)
 {
     constexpr int w = 70, h = 70;
-    std::vector<float> levels(w * h, 80.0f);  // "clear" against 72 dB: 92, 201, 127, 140
+    std::vector<float> levels(w * h, 80.0f); // "clear" against 72 dB: 92, 201, 127, 140
     CellMask buildings(w * h, 0);
     buildings[35 * w + 35] = 1;
-    levels[35 * w + 36] = 60.0f;  // lost: 20, 26, 34, 120
+    levels[35 * w + 36] = 60.0f; // lost: 20, 26, 34, 120
     const auto image = CoverageSession::heatmapImage(levels, w, h, buildings, 15, 1.0, 72);
     ASSERT_TRUE(image);
     auto pixel = [&](int col, int row) {
@@ -320,7 +324,7 @@ TEST_F(CoverageSessionTest, CoverageHornsInPoleAndLabelOrder)
     model.vCoverageDeg = 30;
     const Live<HornModel> narrow = context->insert(model);
     const auto b = addPole("B", 10, 10);
-    const auto a = addPole("A", 20, 10, true);  // future: no horns, but it keeps index 0
+    const auto a = addPole("A", 20, 10, true); // future: no horns, but it keeps index 0
     const auto c = addPole("C", 30, 10);
     addHorn(c, "C-2", 0);
     const auto c1 = addHorn(c, "C-1", 45, 7.5);
@@ -365,11 +369,11 @@ TEST_F(CoverageSessionTest, LevelsOfTheSiteMatchTheModel)
         const auto c = frame.coordinate(x, y);
         return session->levelAt(c.lat, c.lon);
     };
-    tasks.runNext();  // P1 alone
+    tasks.runNext(); // P1 alone
     EXPECT_NEAR(levelAt(60.5, 50.5)->levelDB, 89.6609, 2e-3);
     EXPECT_NEAR(levelAt(100.5, 50.5)->levelDB, 69.8292, 2e-3) << "behind the building";
     tasks.runNext();
     const auto both = levelAt(60.5, 50.5);
     EXPECT_NEAR(both->levelDB, 92.8694, 2e-3);
-    EXPECT_EQ(both->hornLabel, "South");  // 90.05 dB against 89.66
+    EXPECT_EQ(both->hornLabel, "South"); // 90.05 dB against 89.66
 }

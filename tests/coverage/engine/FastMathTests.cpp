@@ -27,13 +27,14 @@ TEST(FastMath, ExpLogAndArctangentAgreeWithTheLibrary)
     for (float x = -87.0f; x <= 87.0f; x += 0.0137f)
         worstExp = std::max(worstExp, relativeError(fastmath::exp(x), std::exp(double(x))));
     for (float x = 1e-37f; x < 1e37f; x *= 1.0173f)
-        worstLog = std::max(worstLog, float(std::fabs(fastmath::log10(x) - std::log10(double(x)))
-                                            / std::max(1.0, std::fabs(std::log10(double(x))))));
+        worstLog = std::max(worstLog,
+                            float(std::fabs(fastmath::log10(x) - std::log10(double(x))) /
+                                  std::max(1.0, std::fabs(std::log10(double(x))))));
     for (float y = -50.0f; y <= 50.0f; y += 0.731f)
         for (float x = -50.0f; x <= 50.0f; x += 0.617f)
             worstAtan = std::max(worstAtan, float(std::fabs(fastmath::atan2(y, x) - std::atan2(double(y), double(x)))));
     EXPECT_LT(worstExp, 4e-7f);
-    EXPECT_LT(worstLog, 2.5e-7f);  // relative above 1, absolute below
+    EXPECT_LT(worstLog, 2.5e-7f); // relative above 1, absolute below
     EXPECT_LT(worstAtan, 5e-7f);
 }
 
@@ -46,7 +47,7 @@ TEST(FastMath, SpecialValues)
     EXPECT_EQ(fastmath::log10(kInf), kInf);
     EXPECT_TRUE(std::isnan(fastmath::log10(-1.0f)));
     EXPECT_TRUE(std::isnan(fastmath::log10(std::nanf(""))));
-    EXPECT_NEAR(fastmath::log10(1e-40f), std::log10(1e-40), 1e-4);  // subnormal
+    EXPECT_NEAR(fastmath::log10(1e-40f), std::log10(1e-40), 1e-4); // subnormal
     EXPECT_EQ(fastmath::log10(1.0f), 0.0f);
     // Signed zeros give the quadrants the C library gives them.
     for (const float y : {0.0f, -0.0f, 1.0f, -1.0f})

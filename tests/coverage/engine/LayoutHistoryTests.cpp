@@ -63,7 +63,7 @@ TEST_F(LayoutHistoryTest, UndoAndRedoOfAddPole)
         EXPECT_FALSE(context->contains(added.get()));
         EXPECT_EQ(undo.redoActionName(), "Add Pole with 2 Horns");
         ASSERT_TRUE(undo.redo());
-        EXPECT_EQ(snapshot(site), after);  // the same ids come back
+        EXPECT_EQ(snapshot(site), after); // the same ids come back
         EXPECT_EQ(undo.undoActionName(), "Add Pole with 2 Horns");
     }
     EXPECT_EQ(restores, 6);
@@ -74,7 +74,7 @@ TEST_F(LayoutHistoryTest, UndoOfDeletePoleBringsBackItsIdsAndValues)
 {
     const Live<HornModel> other = addModel("Other", 99);
     context->modify(hornsOfPole(poleLabelled("Z2")).front(), [&](Horn& h) { h.model = other->id; });
-    context->modify(site, [](Site& s) { s.headEndLon.reset(); });  // a snapshot without head-end
+    context->modify(site, [](Site& s) { s.headEndLon.reset(); }); // a snapshot without head-end
     save();
     const LayoutSnapshot before = snapshot(site);
     history->checkpoint("Delete Pole");
@@ -106,7 +106,7 @@ TEST_F(LayoutHistoryTest, UndoOfDeletePoleBringsBackItsIdsAndValues)
 TEST_F(LayoutHistoryTest, StepsMergeForOneKeyWithinASecond)
 {
     struct Case {
-        std::vector<std::pair<std::chrono::milliseconds, std::optional<std::string>>> checkpoints;  // delay, key
+        std::vector<std::pair<std::chrono::milliseconds, std::optional<std::string>>> checkpoints; // delay, key
         std::size_t steps;
     };
     const std::vector<Case> cases{
@@ -144,7 +144,7 @@ TEST_F(LayoutHistoryTest, AMergedStepUndoesToBeforeTheFirstEditAndUndoBreaksTheM
     EXPECT_FALSE(history->lastKey());
 
     history->checkpoint("Change Crowd Noise", "ambient");
-    EXPECT_EQ(undo.undoCount(), 1u);  // a new step; the redo step is dropped
+    EXPECT_EQ(undo.undoCount(), 1u); // a new step; the redo step is dropped
     EXPECT_FALSE(undo.canRedo());
 }
 

@@ -21,14 +21,14 @@ struct Scripted {
     int status = 200;
     QByteArray body;
     bool declareLength = true;
-    std::optional<std::string> failure;  // the transport fails instead of answering
-    int chunk = 0;                       // deliver the body in pieces of this size
-    bool stall = false;                  // never answers
+    std::optional<std::string> failure; // the transport fails instead of answering
+    int chunk = 0;                      // deliver the body in pieces of this size
+    bool stall = false;                 // never answers
 };
 
 class FakeTransport final : public MapDataTransport {
 public:
-    explicit FakeTransport(MainExecutor& executor) : executor_(executor) {}
+    explicit FakeTransport(MainExecutor& executor) : executor_(executor) { }
 
     std::unique_ptr<MapDataExchange> send(const MapDataRequest& request, MapDataReplyHandlers handlers) override
     {
@@ -117,12 +117,14 @@ protected:
 TEST(MapDataRequestForm, QueryBodyAndHeaders)
 {
     const std::string box = "39.995503,-83.005870,40.004497,-82.994130";
-    EXPECT_EQ(query(kFrame), "[out:json][timeout:25];\n(way[\"building\"](" + box + ");relation[\"building\"](" + box
-                                 + ");way[\"highway\"~\"^(living_street|pedestrian|primary|residential|secondary|"
-                                   "tertiary|trunk|unclassified)$\"]("
-                                 + box + "););\nout geom;");
+    EXPECT_EQ(query(kFrame),
+              "[out:json][timeout:25];\n(way[\"building\"](" + box + ");relation[\"building\"](" + box +
+                  ");way[\"highway\"~\"^(living_street|pedestrian|primary|residential|secondary|"
+                  "tertiary|trunk|unclassified)$\"](" +
+                  box + "););\nout geom;");
     const QByteArray body = requestBody(kFrame);
-    EXPECT_TRUE(body.startsWith("data=%5Bout%3Ajson%5D%5Btimeout%3A25%5D%3B%0A%28way%5B%22building%22%5D%2839%2E995503%2C%2D83%2E005870%2C"))
+    EXPECT_TRUE(body.startsWith(
+        "data=%5Bout%3Ajson%5D%5Btimeout%3A25%5D%3B%0A%28way%5B%22building%22%5D%2839%2E995503%2C%2D83%2E005870%2C"))
         << body.left(120).toStdString();
     EXPECT_TRUE(body.contains("living%5Fstreet%7Cpedestrian"));
     EXPECT_TRUE(body.endsWith("%29%3B%29%3B%0Aout%20geom%3B"));
@@ -132,8 +134,9 @@ TEST(MapDataRequestForm, QueryBodyAndHeaders)
     EXPECT_EQ(r.url.scheme(), "https");
     EXPECT_EQ(r.url.path(), "/api/interpreter");
     using Header = std::pair<QByteArray, QByteArray>;
-    EXPECT_EQ(r.headers, (std::vector<Header>{{"User-Agent", "Orvane/1.0 (coverage planning)"},
-                                              {"Content-Type", "application/x-www-form-urlencoded"}}));
+    EXPECT_EQ(r.headers,
+              (std::vector<Header>{{"User-Agent", "Orvane/1.0 (coverage planning)"},
+                                   {"Content-Type", "application/x-www-form-urlencoded"}}));
 }
 
 TEST(MapDataFetchErrors, Descriptions)
@@ -155,10 +158,13 @@ TEST_F(MapDataFetchTest, RetryMatrix)
         const char* what;
         std::vector<Scripted> answers;
         int attempts;
-        std::optional<std::string> failure;  // none: success
+        std::optional<std::string> failure; // none: success
     };
     const Case cases[] = {
-        {"busy three times", {{429}, {429}, {429}}, 3, "OpenStreetMap's map server is busy (429). Try Refresh Map Data in a minute."},
+        {"busy three times",
+         {{429}, {429}, {429}},
+         3,
+         "OpenStreetMap's map server is busy (429). Try Refresh Map Data in a minute."},
         {"gateway time-out, then fine", {{504}, ok}, 2, std::nullopt},
         {"bad gateway three times", {{502}, {502}, {502}}, 3, "OpenStreetMap's map server answered 502."},
         {"bad request", {{400}, ok}, 1, "OpenStreetMap's map server answered 400."},
@@ -202,9 +208,9 @@ TEST_F(MapDataFetchTest, WaitsTwoThenFiveSecondsBetweenAttempts)
     executor.advance(1ms);
     ASSERT_TRUE(outcome && *outcome);
     EXPECT_EQ(transport.requests[2].body, requestBody(kFrame));
-    EXPECT_EQ(reports, (std::vector<Progress>{asking(1), downloading(0, std::nullopt), asking(2),
-                                              downloading(4, 4), asking(3), downloading(kValid.size(), kValid.size()),
-                                              converting()}));
+    EXPECT_EQ(reports,
+              (std::vector<Progress>{asking(1), downloading(0, std::nullopt), asking(2), downloading(4, 4), asking(3),
+                                     downloading(kValid.size(), kValid.size()), converting()}));
 }
 
 TEST_F(MapDataFetchTest, DownloadReportsEvery16KiB)

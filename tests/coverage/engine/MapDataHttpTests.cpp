@@ -28,8 +28,8 @@ struct Reply {
     int status = 200;
     QByteArray body;
     bool declareLength = true;
-    std::optional<qint64> declaredLength;  // a length other than the body's
-    bool keepOpen = false;                 // send what there is and leave the connection open
+    std::optional<qint64> declaredLength; // a length other than the body's
+    bool keepOpen = false;                // send what there is and leave the connection open
 };
 
 struct Received {
@@ -155,7 +155,10 @@ TEST_F(MapDataHttpTest, AnswersThatEndTheFetch)
     };
     const Case cases[] = {
         {"bad request", {{400, "no"}}, 1, "OpenStreetMap's map server answered 400."},
-        {"busy three times", {{429}, {429}, {429}}, 3, "OpenStreetMap's map server is busy (429). Try Refresh Map Data in a minute."},
+        {"busy three times",
+         {{429}, {429}, {429}},
+         3,
+         "OpenStreetMap's map server is busy (429). Try Refresh Map Data in a minute."},
         {"HTML three times", {{200, "<html/>"}, {200, "<html/>"}, {200, "<html/>"}}, 3, kCorruptDataMessage},
     };
     for (const Case& c : cases) {
@@ -192,7 +195,8 @@ TEST_F(MapDataHttpTest, TruncatedAndOversizedAnswers)
 {
     // The connection drops partway through the body, every time: the transport error, after
     // three attempts.
-    server.script = {Reply{200, "{\"elem", true, 1000}, Reply{200, "{\"elem", true, 1000}, Reply{200, "{\"elem", true, 1000}};
+    server.script = {Reply{200, "{\"elem", true, 1000}, Reply{200, "{\"elem", true, 1000},
+                     Reply{200, "{\"elem", true, 1000}};
     fetch();
     finish();
     ASSERT_TRUE(outcome && !*outcome);

@@ -62,10 +62,9 @@ TEST(OSMImport, BuildingsBecomeClosedPolygons)
     JsonValue closed = square;
     closed.push_back(node(1, 1));
     const auto result = convertOK(JsonValue::array({
-        way(11, {{"building", "yes"}}, square),
-        way(12, {{"building", "house"}}, closed),
-        way(13, {{"building", "yes"}, {"highway", "residential"}}, closed),  // a building only
-        way(14, {{"building", "yes"}}, JsonValue::array({node(1, 1), node(1, 2)})),  // too few points
+        way(11, {{"building", "yes"}}, square), way(12, {{"building", "house"}}, closed),
+        way(13, {{"building", "yes"}, {"highway", "residential"}}, closed),         // a building only
+        way(14, {{"building", "yes"}}, JsonValue::array({node(1, 1), node(1, 2)})), // too few points
     }));
     EXPECT_EQ(result.buildingCount, 3);
     EXPECT_EQ(result.streetCount, 0);
@@ -88,7 +87,9 @@ TEST(OSMImport, RelationsTakeTheirOuterRingsJoiningSplitOnes)
         return JsonValue{{"type", "way"}, {"role", role}, {"geometry", std::move(geometry)}};
     };
     const auto twoOuter = convertOK(JsonValue::array({JsonValue{
-        {"type", "relation"}, {"id", 7}, {"tags", {{"building", "yes"}}},
+        {"type", "relation"},
+        {"id", 7},
+        {"tags", {{"building", "yes"}}},
         {"members", JsonValue::array({member("outer", ringA), member("inner", ringA), member("outer", ringB)})}}}));
     EXPECT_EQ(twoOuter.buildingCount, 2);
 
@@ -97,15 +98,20 @@ TEST(OSMImport, RelationsTakeTheirOuterRingsJoiningSplitOnes)
     const JsonValue middle = JsonValue::array({node(11, 10), node(11, 10.5), node(11, 11)});
     const JsonValue last = JsonValue::array({node(11, 10), node(10, 10)});
     const auto split = convertOK(JsonValue::array({JsonValue{
-        {"type", "relation"}, {"id", 8}, {"tags", {{"building", "yes"}}},
+        {"type", "relation"},
+        {"id", 8},
+        {"tags", {{"building", "yes"}}},
         {"members", JsonValue::array({member("outer", first), member("outer", middle), member("outer", last)})}}}));
     ASSERT_EQ(split.buildingCount, 1);
     const JsonValue ring = parsed(split.buildings)["features"][0]["geometry"]["coordinates"][0];
-    const JsonValue expected = JsonValue::array({{10.0, 10.0}, {11.0, 10.0}, {11.0, 11.0}, {10.5, 11.0}, {10.0, 11.0}, {10.0, 10.0}});
+    const JsonValue expected =
+        JsonValue::array({{10.0, 10.0}, {11.0, 10.0}, {11.0, 11.0}, {10.5, 11.0}, {10.0, 11.0}, {10.0, 10.0}});
     EXPECT_EQ(ring, expected);
 
     // No members, no rings.
-    EXPECT_EQ(convertOK(JsonValue::array({JsonValue{{"type", "relation"}, {"tags", {{"building", "yes"}}}}})).buildingCount, 0);
+    EXPECT_EQ(
+        convertOK(JsonValue::array({JsonValue{{"type", "relation"}, {"tags", {{"building", "yes"}}}}})).buildingCount,
+        0);
 }
 
 TEST(OSMImport, StreetsKeepTheirClassWidthNameAndRef)
@@ -118,14 +124,16 @@ TEST(OSMImport, StreetsKeepTheirClassWidthNameAndRef)
         way(4, {{"highway", "primary"}, {"width", "20m"}}, line),
         way(5, {{"highway", "service"}}, line),
         way(6, {{"highway", "residential"}}, JsonValue::array({node(1, 1), JsonValue{{"lon", 3}}})),
-        way(7, {{"highway", "residential"}, {"lanes", 2}}, line),  // tags that are not all texts
+        way(7, {{"highway", "residential"}, {"lanes", 2}}, line), // tags that are not all texts
         JsonValue{{"type", "node"}, {"id", 8}, {"lat", 1}, {"lon", 1}},
     }));
     ASSERT_EQ(result.streetCount, 4);
     const JsonValue f = parsed(result.streets)["features"];
     EXPECT_EQ(f[0]["geometry"]["coordinates"], JsonValue::array({{1.0, 1.0}, {2.0, 2.0}}));
-    EXPECT_EQ(f[0]["properties"], (JsonValue{{"osm_id", 1}, {"highway", "residential"}, {"width", 15}, {"name", "Elm Street"}}));
-    EXPECT_EQ(f[1]["properties"], (JsonValue{{"osm_id", 2}, {"highway", "pedestrian"}, {"width", 10}, {"widthTag", 10}}));
+    EXPECT_EQ(f[0]["properties"],
+              (JsonValue{{"osm_id", 1}, {"highway", "residential"}, {"width", 15}, {"name", "Elm Street"}}));
+    EXPECT_EQ(f[1]["properties"],
+              (JsonValue{{"osm_id", 2}, {"highway", "pedestrian"}, {"width", 10}, {"widthTag", 10}}));
     EXPECT_EQ(f[2]["properties"],
               (JsonValue{{"osm_id", 3}, {"highway", "primary"}, {"width", 20}, {"widthTag", 20}, {"ref", "A 4"}}));
     EXPECT_EQ(f[3]["properties"], (JsonValue{{"osm_id", 4}, {"highway", "primary"}, {"width", 16}}));
@@ -134,9 +142,20 @@ TEST(OSMImport, StreetsKeepTheirClassWidthNameAndRef)
 TEST(OSMImport, WidthTags)
 {
     const std::pair<const char*, std::optional<double>> cases[] = {
-        {"5 m", 5}, {"2.5 m", 2.5}, {"12", 12}, {"+3", 3}, {"-2", -2}, {"1e1", 10}, {"20m", std::nullopt},
-        {" 5", std::nullopt}, {"5 ", std::nullopt}, {"", std::nullopt}, {"wide", std::nullopt},
-        {"nan", std::nullopt}, {"inf", std::nullopt}, {"1e999", std::nullopt},
+        {"5 m", 5},
+        {"2.5 m", 2.5},
+        {"12", 12},
+        {"+3", 3},
+        {"-2", -2},
+        {"1e1", 10},
+        {"20m", std::nullopt},
+        {" 5", std::nullopt},
+        {"5 ", std::nullopt},
+        {"", std::nullopt},
+        {"wide", std::nullopt},
+        {"nan", std::nullopt},
+        {"inf", std::nullopt},
+        {"1e999", std::nullopt},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(OSMImport::readWidthTag(text), expected) << text;
@@ -144,7 +163,8 @@ TEST(OSMImport, WidthTags)
 
 TEST(OSMImport, AnswersThatDoNotConvert)
 {
-    for (const char* body : {"<html>busy</html>", "[]", R"({"elements":{}})", R"({"elements":[1]})", R"({"version":1})"}) {
+    for (const char* body :
+         {"<html>busy</html>", "[]", R"({"elements":{}})", R"({"elements":[1]})", R"({"version":1})"}) {
         const auto result = OSMImport::convert(QByteArray(body));
         ASSERT_FALSE(result) << body;
         EXPECT_EQ(result.error().description, OSMImport::kCorruptDataMessage);
@@ -158,24 +178,28 @@ TEST(GeoJSON, WritesCompactSortedText)
 {
     const QByteArray text = GeoJSON::featureCollectionData(
         {{"Polygon", JsonValue::array({JsonValue::array({{1.5, 2}, {3, 4}, {1.5, 2}})}), JsonValue{{"osm_id", 9}}}});
-    EXPECT_EQ(text, R"({"features":[{"geometry":{"coordinates":[[[1.5,2],[3,4],[1.5,2]]],"type":"Polygon"},)"
-                    R"("properties":{"osm_id":9},"type":"Feature"}],"type":"FeatureCollection"})");
+    EXPECT_EQ(text,
+              R"({"features":[{"geometry":{"coordinates":[[[1.5,2],[3,4],[1.5,2]]],"type":"Polygon"},)"
+              R"("properties":{"osm_id":9},"type":"Feature"}],"type":"FeatureCollection"})");
     EXPECT_EQ(GeoJSON::emptyCollection(), R"({"type":"FeatureCollection","features":[]})");
     EXPECT_EQ(GeoJSON::emptyCollection().size(), 42);
-    EXPECT_EQ(GeoJSON::featureCollectionData({{"LineString", JsonValue::array({{INFINITY, 1}, {2, 2}}), JsonValue::object()}}),
+    EXPECT_EQ(GeoJSON::featureCollectionData(
+                  {{"LineString", JsonValue::array({{INFINITY, 1}, {2, 2}}), JsonValue::object()}}),
               GeoJSON::emptyCollection());
 }
 
 TEST(GeoJSON, ConvertedDataReadsBack)
 {
     const auto result = convertOK(JsonValue::array({
-        way(21, {{"building", "yes"}}, JsonValue::array({node(40.0001, -75.0001), node(40.0001, -74.9999), node(40.0002, -74.9999)})),
+        way(21, {{"building", "yes"}},
+            JsonValue::array({node(40.0001, -75.0001), node(40.0001, -74.9999), node(40.0002, -74.9999)})),
         way(22, {{"highway", "tertiary"}, {"name", "Mill Road"}, {"width", "18"}},
             JsonValue::array({node(40, -75.0004), node(40, -74.9996)})),
     }));
     const auto buildings = GeoJSON::parseFeatures(result.buildings);
     ASSERT_EQ(buildings.size(), 1u);
-    const std::vector<GeoPoint> ring{{40.0001, -75.0001}, {40.0001, -74.9999}, {40.0002, -74.9999}, {40.0001, -75.0001}};
+    const std::vector<GeoPoint> ring{
+        {40.0001, -75.0001}, {40.0001, -74.9999}, {40.0002, -74.9999}, {40.0001, -75.0001}};
     EXPECT_EQ(buildings[0].rings, std::vector<std::vector<GeoPoint>>{ring});
     EXPECT_EQ(plain(buildings[0].properties), (JsonValue{{"osm_id", 21}}));
     const auto streets = GeoJSON::parseFeatures(result.streets);
@@ -216,7 +240,9 @@ TEST(GeoJSON, ReadingSkipsWhatItCannotUse)
 TEST(GeoJSON, BuildingOutlinesInFrameMetres)
 {
     const QByteArray data = GeoJSON::featureCollectionData({
-        {"Polygon", JsonValue::array({JsonValue::array({{-75.0, 40.0}, {-74.999, 40.0}, {-74.999, 40.001}, {-75.0, 40.0}})}), JsonValue::object()},
+        {"Polygon",
+         JsonValue::array({JsonValue::array({{-75.0, 40.0}, {-74.999, 40.0}, {-74.999, 40.001}, {-75.0, 40.0}})}),
+         JsonValue::object()},
         {"LineString", JsonValue::array({{-75.0, 40.0}, {-74.999, 40.0}}), JsonValue::object()},
     });
     const auto outlines = GeoJSON::buildingOutlines(data, kFrame);
@@ -260,5 +286,5 @@ TEST(GeoJSON, StreetsNearTheLayout)
     EXPECT_EQ(setCount(near), 170 * 170);
     EXPECT_EQ(near[115u * 400u + 115u], 1);
     EXPECT_EQ(near[114u * 400u + 200u], 0);
-    EXPECT_EQ(setCount(all), 400 * 400);  // the input is left alone
+    EXPECT_EQ(setCount(all), 400 * 400); // the input is left alone
 }

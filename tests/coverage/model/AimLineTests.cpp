@@ -12,21 +12,28 @@ using CoverageKML::readAimLine;
 namespace {
 const std::vector<GeoPoint> kEast{{40, -75}, {40, -74.999}};
 const std::optional<QString> none;
-}
+} // namespace
 
 TEST(AimLine, ReadsTheNameWithoutData)
 {
-    struct Case { const char16_t* name; std::optional<QString> id; std::optional<QString> zone; double tap; bool on; };
+    struct Case {
+        const char16_t* name;
+        std::optional<QString> id;
+        std::optional<QString> zone;
+        double tap;
+        bool on;
+    };
     const Case cases[] = {
         {u"Z1-4 7.5 W", QStringLiteral("Z1-4"), QStringLiteral("Z1"), 7.5, true},
         {u"spk 30w", none, none, 15, true},
         {u"Z3-1 30W OFF", QStringLiteral("Z3-1"), QStringLiteral("Z3"), 30, false},
         {u"Takeoff 2", none, none, 15, false},
         {u"horn Z12-3, 3.75W", QStringLiteral("Z12-3"), QStringLiteral("Z12"), 3.75, true},
-        {u"z1-4 15 Watts", none, none, 15, true},        // lower-case z is no id; "W" must end a word
+        {u"z1-4 15 Watts", none, none, 15, true}, // lower-case z is no id; "W" must end a word
         {u"Z2-1 30 WX 7.5W", QStringLiteral("Z2-1"), QStringLiteral("Z2"), 7.5, true},
         // Digits of another script match the patterns but do not read as a wattage.
-        {u"Z\u0661-\u0662 \u0663\u0660W", QString::fromUtf16(u"Z\u0661-\u0662"), QString::fromUtf16(u"Z\u0661"), 15, true},
+        {u"Z\u0661-\u0662 \u0663\u0660W", QString::fromUtf16(u"Z\u0661-\u0662"), QString::fromUtf16(u"Z\u0661"), 15,
+         true},
     };
     for (const Case& c : cases) {
         const AimLine line = readAimLine(QString::fromUtf16(c.name), kEast, {});
@@ -42,7 +49,13 @@ TEST(AimLine, ReadsTheNameWithoutData)
 
 TEST(AimLine, DataWinsWhenItReads)
 {
-    struct Case { QMap<QString, QString> data; const char* name; double tap; bool on; double aim; };
+    struct Case {
+        QMap<QString, QString> data;
+        const char* name;
+        double tap;
+        bool on;
+        double aim;
+    };
     const Case cases[] = {
         {{{"on", "yes"}}, "Z1-1", 15, false, 90},
         {{{"on", "true"}}, "Z1-1 off", 15, true, 90},
@@ -95,13 +108,16 @@ TEST(AimLine, IdAndZoneFromData)
 
 TEST(AimLine, BearingOfTheFirstSegment)
 {
-    struct Case { std::vector<GeoPoint> path; double aim; };
+    struct Case {
+        std::vector<GeoPoint> path;
+        double aim;
+    };
     const Case cases[] = {
         {{{40, -75}, {40.001, -75}}, 0},
         {{{40, -75}, {39.999, -75}}, 180},
         {{{40, -75}, {40, -75.001}}, 270},
-        {{{40, -75}, {40.001, -74.999}, {0, 0}}, 37},   // atan2(cos 40 deg, 1) = 37.46 deg
-        {{{0, 0}, {1, -0.0079}}, 360},                  // 359.55 rounds up to 360, not 0
+        {{{40, -75}, {40.001, -74.999}, {0, 0}}, 37}, // atan2(cos 40 deg, 1) = 37.46 deg
+        {{{0, 0}, {1, -0.0079}}, 360},                // 359.55 rounds up to 360, not 0
         {{{40, -75}, {40, -75}}, 0},
         {{{40, -75}, {std::numeric_limits<double>::quiet_NaN(), -75}}, 0},
     };

@@ -13,15 +13,19 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 using Status = IsolationCheck::Status;
-}
+} // namespace
 
 TEST(AmpLoad, NumberText)
 {
-    struct Case { double value; const char* text; };
+    struct Case {
+        double value;
+        const char* text;
+    };
     const Case cases[] = {
-        {15, "15"}, {7.5, "7.5"}, {1.9, "1.9"}, {1500, "1500"}, {3.14159, "3.1"}, {0, "0"}, {-0.0, "0"},
-        {-2, "-2"}, {-7.25, "-7.2"}, {0.05, "0.1"}, {3.75, "3.8"}, {1e20, "100000000000000000000"},
-        {kNaN, "nan"}, {kInf, "inf"},
+        {15, "15"},       {7.5, "7.5"},  {1.9, "1.9"},  {1500, "1500"},
+        {3.14159, "3.1"}, {0, "0"},      {-0.0, "0"},   {-2, "-2"},
+        {-7.25, "-7.2"},  {0.05, "0.1"}, {3.75, "3.8"}, {1e20, "100000000000000000000"},
+        {kNaN, "nan"},    {kInf, "inf"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(numberText(c.value), QString::fromLatin1(c.text)) << c.value;
@@ -29,7 +33,10 @@ TEST(AmpLoad, NumberText)
 
 TEST(AmpLoad, LoadText)
 {
-    struct Case { double load, rated; const char* text; };
+    struct Case {
+        double load, rated;
+        const char* text;
+    };
     const Case cases[] = {
         {120, 150, "120 W of 150 W (80 %)"},
         {37.5, 60, "37.5 W of 60 W (63 %)"},
@@ -56,11 +63,25 @@ TEST(AmpLoad, LoadText)
 
 TEST(AmpLoad, GaugeTableAndNextThickerGauge)
 {
-    struct Case { std::int64_t gauge; std::optional<double> ohms; std::optional<std::int64_t> thicker; };
+    struct Case {
+        std::int64_t gauge;
+        std::optional<double> ohms;
+        std::optional<std::int64_t> thicker;
+    };
     const Case cases[] = {
-        {18, 6.385, 16}, {16, 4.016, 14}, {14, 2.525, 12}, {12, 1.588, 10}, {10, 0.9989, 8}, {8, 0.6282, std::nullopt},
-        {13, std::nullopt, 12}, {22, std::nullopt, 18}, {20, std::nullopt, 18}, {19, std::nullopt, 18},
-        {6, std::nullopt, std::nullopt}, {0, std::nullopt, std::nullopt}, {-3, std::nullopt, std::nullopt},
+        {18, 6.385, 16},
+        {16, 4.016, 14},
+        {14, 2.525, 12},
+        {12, 1.588, 10},
+        {10, 0.9989, 8},
+        {8, 0.6282, std::nullopt},
+        {13, std::nullopt, 12},
+        {22, std::nullopt, 18},
+        {20, std::nullopt, 18},
+        {19, std::nullopt, 18},
+        {6, std::nullopt, std::nullopt},
+        {0, std::nullopt, std::nullopt},
+        {-3, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(awgOhmsPer1000Ft(c.gauge), c.ohms) << c.gauge;
@@ -90,7 +111,12 @@ TEST(AmpLoad, DistanceAndRunLength)
 
 TEST(CoverageChecks, AmpLoadLine)
 {
-    struct Case { double load, rated; Status status; const char* title; const char* detail; };
+    struct Case {
+        double load, rated;
+        Status status;
+        const char* title;
+        const char* detail;
+    };
     const Case cases[] = {
         {50, 0, Status::off, "Amp load", "50 W (amp rating not set). Set the amp rating in Coverage to check it."},
         {50, -10, Status::off, "Amp load", "50 W (amp rating not set). Set the amp rating in Coverage to check it."},
@@ -119,18 +145,26 @@ TEST(CoverageChecks, AmpLoadLine)
 
 TEST(CoverageChecks, GoLiveRefusesOnlyAnOverloadedAmp)
 {
-    const QString tail = QStringLiteral(". That's more than the amp can drive. Lower some taps or turn horns off in Coverage, "
-                                        "or set the right amp rating there, then press Go Live.");
+    const QString tail =
+        QStringLiteral(". That's more than the amp can drive. Lower some taps or turn horns off in Coverage, "
+                       "or set the right amp rating there, then press Go Live.");
     EXPECT_EQ(overloadMessage("Fairgrounds", {120.5, 120}),
               QStringLiteral("The horns on \"Fairgrounds\" add up to 120.5 W of 120 W (100 %)") + tail);
-    EXPECT_EQ(overloadMessage("Main \"A\"", {kNaN, 60}), QStringLiteral("The horns on \"Main \"A\"\" add up to nan W of 60 W (nan %)") + tail);
-    for (const AmpLoad& fine : {AmpLoad{120, 120}, AmpLoad{96, 120}, AmpLoad{45, 0}, AmpLoad{500, -10}, AmpLoad{500, kNaN}, AmpLoad{kNaN, 0}})
+    EXPECT_EQ(overloadMessage("Main \"A\"", {kNaN, 60}),
+              QStringLiteral("The horns on \"Main \"A\"\" add up to nan W of 60 W (nan %)") + tail);
+    for (const AmpLoad& fine :
+         {AmpLoad{120, 120}, AmpLoad{96, 120}, AmpLoad{45, 0}, AmpLoad{500, -10}, AmpLoad{500, kNaN}, AmpLoad{kNaN, 0}})
         EXPECT_EQ(overloadMessage("Fairgrounds", fine), std::nullopt) << fine.loadW << " / " << fine.ratedW;
 }
 
 TEST(CoverageChecks, WireRunLine)
 {
-    struct Case { std::int64_t gauge; double lengthFt, loadW; Status status; const char* detail; };
+    struct Case {
+        std::int64_t gauge;
+        double lengthFt, loadW;
+        Status status;
+        const char* detail;
+    };
     const Case cases[] = {
         {14, 500, 60, Status::ok, "500 ft of 14 AWG, 60 W: -0.26 dB"},
         {14, 500, 120, Status::warn, "500 ft of 14 AWG, 120 W: -0.52 dB, beyond \u22120.5 dB. Use 12 AWG."},

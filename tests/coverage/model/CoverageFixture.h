@@ -31,7 +31,8 @@ protected:
 
     Live<Pole> addPole(const Live<Site>& site, const std::string& label, bool future = false, double heightFt = 20)
     {
-        const Live<Pole> pole = context->insert(Pole{QUuid::createUuid(), std::nullopt, label, 40, -75, heightFt, false, future});
+        const Live<Pole> pole =
+            context->insert(Pole{QUuid::createUuid(), std::nullopt, label, 40, -75, heightFt, false, future});
         context->modify(pole, [&](Pole& p) { p.site = site->id; });
         return pole;
     }
@@ -43,7 +44,8 @@ protected:
         std::optional<QUuid> modelID;
         if (model)
             modelID = model->id;
-        const Live<Horn> horn = context->insert(Horn{QUuid::createUuid(), std::nullopt, modelID, label, std::move(zone), 0, tiltDeg, tapW, on});
+        const Live<Horn> horn = context->insert(
+            Horn{QUuid::createUuid(), std::nullopt, modelID, label, std::move(zone), 0, tiltDeg, tapW, on});
         context->modify(horn, [&](Horn& h) { h.pole = pole->id; });
         return horn;
     }
@@ -72,8 +74,7 @@ protected:
         ASSERT_TRUE(saved) << saved.error().message;
     }
 
-    template <typename E>
-    std::size_t count()
+    template <typename E> std::size_t count()
     {
         auto all = context->fetch<E>();
         return all ? all->size() : 0;
@@ -83,8 +84,7 @@ protected:
     std::unique_ptr<ModelContext> context;
 };
 
-template <typename E>
-std::vector<std::string> labelsOf(const std::vector<Live<E>>& list)
+template <typename E> std::vector<std::string> labelsOf(const std::vector<Live<E>>& list)
 {
     std::vector<std::string> out;
     for (const auto& e : list)

@@ -87,7 +87,8 @@ void writeVersion6Store(const QString& file)
             run(db, QString::fromUtf8(table));
 
         run(db, R"(INSERT INTO "Site" VALUES (?, 'Fairgrounds', ?, 40, -75, 350, 280, ?, ?, NULL, 72, 12, 0, 5, 20))",
-            {kSiteID, kProfileID, QByteArray("{\"type\":\"FeatureCollection\",\"features\":[]}"), QByteArray("not json")});
+            {kSiteID, kProfileID, QByteArray("{\"type\":\"FeatureCollection\",\"features\":[]}"),
+             QByteArray("not json")});
         run(db, R"(INSERT INTO "HornModel" VALUES (?, 'Generic', 108, ?, 90, 60))", {kModelID, doublesBlob({7.5, 15})});
         run(db, R"(INSERT INTO "Pole" VALUES (?, ?, 'P1', 40, -75, 22, 1))", {kPole1, kSiteID});
         run(db, R"(INSERT INTO "Pole" VALUES (?, ?, 'P2', 40.001, -75, 18, 0))", {kPole2, kSiteID});
@@ -107,8 +108,7 @@ QUuid id(const char* text)
     return *json::parseUuid(text);
 }
 
-template <typename E>
-Live<E> only(ModelContext& context, const char* idText)
+template <typename E> Live<E> only(ModelContext& context, const char* idText)
 {
     auto found = context.fetch<E>(FetchRequest{{Condition{"id", AttributeValue(id(idText))}}, {}, {}});
     if (!found || found->size() != 1)
@@ -138,7 +138,7 @@ TEST(CoverageMigration, Version6StoreOpensWithItsMapsAndTheAddedDefaults)
     EXPECT_EQ(site->profileID, id(kProfileID));
     EXPECT_EQ(site->ampRatedW, 20);
     EXPECT_EQ(siteGeoFrame(*site), (GeoFrame{40, -75, 350, 280, 1}));
-    EXPECT_EQ(site->streets, QByteArray("not json"));  // map data passes through untouched
+    EXPECT_EQ(site->streets, QByteArray("not json")); // map data passes through untouched
     EXPECT_EQ(site->headEndLat, std::nullopt);
     EXPECT_EQ(site->headEndLon, std::nullopt);
     EXPECT_EQ(site->workOrderData, std::nullopt);

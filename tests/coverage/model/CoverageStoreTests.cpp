@@ -18,7 +18,7 @@ TEST_F(CoverageRelationsTest, SettingTheOwnerListsTheChild)
     const auto pole = addPole(site, "P1");
     addHorn(pole, "Z1-1", 15);
     addRun(site, "Z1", {{40, -75}, {40.001, -75}});
-    for (int pass = 0; pass < 2; ++pass) {  // before and after saving
+    for (int pass = 0; pass < 2; ++pass) { // before and after saving
         EXPECT_EQ(labelsOf(*polesOf(*context, site->id)), std::vector<std::string>{"P1"});
         EXPECT_EQ(labelsOf(*hornsOf(*context, pole->id)), std::vector<std::string>{"Z1-1"});
         EXPECT_EQ(wireRunsOf(*context, site->id)->size(), 1u);
@@ -172,7 +172,7 @@ TEST_F(CoverageStoreTest, SortedPolesCompareLabelsByScalarValuesThenIds)
     const auto site = addSite("Fairgrounds");
     for (const char* label : {"Z2-1", "Z1-2", "z1-1", "Z10-1", "Z1-10"})
         addPole(site, label);
-    addPole(site, "Z0", true);  // future poles are part of the order
+    addPole(site, "Z0", true); // future poles are part of the order
     const QUuid low("{00000000-0000-4000-8000-000000000001}");
     const QUuid high("{F0000000-0000-4000-8000-000000000001}");
     for (const QUuid& id : {high, low}) {

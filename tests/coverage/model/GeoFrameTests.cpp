@@ -13,7 +13,7 @@ namespace {
 const GeoFrame kFrame{40.0, -75.0, 350.0, 280.0, 1.0};
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-}
+} // namespace
 
 TEST(GeoFrame, ConvertsAboutTheCentreAndBack)
 {
@@ -36,17 +36,14 @@ TEST(GeoFrame, ConvertsAboutTheCentreAndBack)
 
 TEST(GeoFrame, GridRoundsUpAndRefusesUnusableSizes)
 {
-    struct Case { double ew, ns, cell; int width, height; };
+    struct Case {
+        double ew, ns, cell;
+        int width, height;
+    };
     const Case cases[] = {
-        {350, 260, 1, 350, 260},
-        {350.2, 260, 1, 351, 260},
-        {10, 10, 3, 4, 4},
-        {0, 10, 1, 0, 10},
-        {-5, 10, 1, 0, 10},
-        {kNaN, 10, 1, 0, 10},
-        {kInf, 10, 1, 0, 10},
-        {10, 10, 0, 0, 0},
-        {1e300, 10, 1, INT_MAX, 10},
+        {350, 260, 1, 350, 260}, {350.2, 260, 1, 351, 260}, {10, 10, 3, 4, 4},
+        {0, 10, 1, 0, 10},       {-5, 10, 1, 0, 10},        {kNaN, 10, 1, 0, 10},
+        {kInf, 10, 1, 0, 10},    {10, 10, 0, 0, 0},         {1e300, 10, 1, INT_MAX, 10},
     };
     for (const Case& c : cases) {
         const GeoFrame frame{0, 0, c.ew, c.ns, c.cell};

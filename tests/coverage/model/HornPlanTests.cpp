@@ -27,7 +27,8 @@ protected:
     // A one-horn document with the given settings, as text.
     static std::string document(const std::string& settings, const std::string& horns)
     {
-        return R"({"format":"kestrelton-horn-plan","version":1,"site":"S","settings":)" + settings + R"(,"horns":)" + horns + "}";
+        return R"({"format":"kestrelton-horn-plan","version":1,"site":"S","settings":)" + settings + R"(,"horns":)" +
+            horns + "}";
     }
     static constexpr const char* kSettings =
         R"({"crowdNoiseDB":72,"sensitivityDB":108,"mountHeightFt":20,"downtiltDeg":10,"hCoverageDeg":90,"vCoverageDeg":60,"buildingLossDB":12})";
@@ -75,17 +76,25 @@ TEST_F(HornPlanTest, RefusesMalformedDocumentsWithTheReason)
     const std::vector<Case> cases{
         {"{", "isn't valid JSON"},
         {R"({"format":"x","version":1,"site":"S","horns":[]})", "\"settings\""},
-        {document(R"({"crowdNoiseDB":72,"sensitivityDB":108,"mountHeightFt":20,"hCoverageDeg":90,"vCoverageDeg":60,"buildingLossDB":12})", "[]"),
+        {document(
+             R"({"crowdNoiseDB":72,"sensitivityDB":108,"mountHeightFt":20,"hCoverageDeg":90,"vCoverageDeg":60,"buildingLossDB":12})",
+             "[]"),
          "\"downtiltDeg\""},
-        {document(R"({"crowdNoiseDB":"72","sensitivityDB":108,"mountHeightFt":20,"downtiltDeg":10,"hCoverageDeg":90,"vCoverageDeg":60,"buildingLossDB":12})", "[]"),
+        {document(
+             R"({"crowdNoiseDB":"72","sensitivityDB":108,"mountHeightFt":20,"downtiltDeg":10,"hCoverageDeg":90,"vCoverageDeg":60,"buildingLossDB":12})",
+             "[]"),
          "\"crowdNoiseDB\""},
-        {document(kSettings, R"([{"id":"H","pole":"P","zone":"","lat":0,"lon":0,"aimDeg":0,"tapW":15,"on":1}])"), "\"on\""},
-        {document(kSettings, R"([{"id":"H","pole":null,"zone":"","lat":0,"lon":0,"aimDeg":0,"tapW":15,"on":true}])"), "\"pole\""},
+        {document(kSettings, R"([{"id":"H","pole":"P","zone":"","lat":0,"lon":0,"aimDeg":0,"tapW":15,"on":1}])"),
+         "\"on\""},
+        {document(kSettings, R"([{"id":"H","pole":null,"zone":"","lat":0,"lon":0,"aimDeg":0,"tapW":15,"on":true}])"),
+         "\"pole\""},
         {document(kSettings, R"([{"id":"H","pole":"P","zone":"","lat":0,"aimDeg":0,"tapW":15,"on":true}])"), "\"lon\""},
-        {R"({"format":"x","version":1.5,"site":"S","settings":)" + std::string(kSettings) + R"(,"horns":[]})", "\"version\""},
+        {R"({"format":"x","version":1.5,"site":"S","settings":)" + std::string(kSettings) + R"(,"horns":[]})",
+         "\"version\""},
         {document(kSettings, horn).insert(1, R"("ampRack":{"lat":1},)"), "\"lon\""},
         {document(kSettings, "{}"), "\"horns\""},
-        {document(kSettings, R"([{"id":"H","pole":"P","zone":"","lat":1e999,"lon":0,"aimDeg":0,"tapW":15,"on":true}])"), "can't be read"},
+        {document(kSettings, R"([{"id":"H","pole":"P","zone":"","lat":1e999,"lon":0,"aimDeg":0,"tapW":15,"on":true}])"),
+         "can't be read"},
     };
     for (const Case& c : cases) {
         const auto decoded = HornPlan::decode(QByteArray::fromStdString(c.text));
@@ -98,8 +107,9 @@ TEST_F(HornPlanTest, RefusesMalformedDocumentsWithTheReason)
 
 TEST_F(HornPlanTest, AcceptsOtherFormatsVersionsAndMissingOptionals)
 {
-    const std::string text = R"({"format":"other","version":2,"site":"S","extra":[1],"settings":)" + std::string(kSettings)
-                             + R"(,"horns":[{"id":"H","pole":"P","zone":"Z2","lat":1,"lon":2,"aimDeg":3,"tapW":7.5,"on":false,"future":1}]})";
+    const std::string text = R"({"format":"other","version":2,"site":"S","extra":[1],"settings":)" +
+        std::string(kSettings) +
+        R"(,"horns":[{"id":"H","pole":"P","zone":"Z2","lat":1,"lon":2,"aimDeg":3,"tapW":7.5,"on":false,"future":1}]})";
     const auto decoded = HornPlan::decode(QByteArray::fromStdString(text));
     ASSERT_TRUE(decoded) << decoded.error().message;
     EXPECT_EQ(decoded->format, "other");
@@ -146,12 +156,15 @@ TEST_F(HornPlanTest, ApplyKeepsSettingsInTheirRanges)
 
 TEST_F(HornPlanTest, ApplyRoundsAimsAndKeepsOnlyKnownTaps)
 {
-    const std::vector<std::pair<double, double>> aims{{12.5, 13}, {359.7, 360}, {360, 0}, {-5, 0}, {359.999, 360}, {0, 0}};
-    const std::vector<std::pair<double, double>> taps{{7.5, 7.5}, {1.9, 1.9}, {3.75, 3.75}, {30, 30}, {7.49, 15}, {60, 15}};
+    const std::vector<std::pair<double, double>> aims{{12.5, 13}, {359.7, 360},   {360, 0},
+                                                      {-5, 0},    {359.999, 360}, {0, 0}};
+    const std::vector<std::pair<double, double>> taps{{7.5, 7.5}, {1.9, 1.9}, {3.75, 3.75},
+                                                      {30, 30},   {7.49, 15}, {60, 15}};
     const Live<Site> site = addSite("S");
     HornPlan plan;
     for (std::size_t i = 0; i < aims.size(); ++i)
-        plan.horns.push_back({"H" + std::to_string(i), "P", "", std::nullopt, 1, 1, aims[i].first, taps[i].first, i % 2 == 0});
+        plan.horns.push_back(
+            {"H" + std::to_string(i), "P", "", std::nullopt, 1, 1, aims[i].first, taps[i].first, i % 2 == 0});
     plan.apply(*context, site);
     for (std::size_t i = 0; i < aims.size(); ++i) {
         const Live<Horn> h = hornLabelled(site, "H" + std::to_string(i));
@@ -186,7 +199,7 @@ TEST_F(HornPlanTest, ApplyFindsPolesByLabelThenByDistanceAndMovesHorns)
 
     EXPECT_EQ(hornLabelled(site, "N1")->pole, a->id);
     EXPECT_EQ(hornLabelled(site, "N1")->zoneLabel, "Zone 3");
-    EXPECT_EQ(a->lat, 40);  // a pole found by distance keeps its place
+    EXPECT_EQ(a->lat, 40); // a pole found by distance keeps its place
     const Live<Pole> far = poleOf(*context, *hornLabelled(site, "N2"));
     ASSERT_TRUE(far);
     EXPECT_EQ(far->label, "far");
@@ -266,7 +279,7 @@ TEST_F(HornPlanTest, ExportAndImportIntoTheSameSiteChangesNoPlaceAndDeletesNothi
     for (std::size_t i = 0; i < polesAfter.size(); ++i) {
         EXPECT_EQ(polesAfter[i]->lat, polesBefore[i].lat);
         EXPECT_EQ(polesAfter[i]->lon, polesBefore[i].lon);
-        EXPECT_EQ(polesAfter[i]->heightFt, 25);  // future poles too
+        EXPECT_EQ(polesAfter[i]->heightFt, 25); // future poles too
     }
     const auto hornsAfter = hornsOfSite(site);
     ASSERT_EQ(hornsAfter.size(), hornsBefore.size());
@@ -276,7 +289,7 @@ TEST_F(HornPlanTest, ExportAndImportIntoTheSameSiteChangesNoPlaceAndDeletesNothi
         EXPECT_EQ(hornsAfter[i]->zoneLabel, hornsBefore[i].zoneLabel);
         EXPECT_EQ(hornsAfter[i]->tapW, hornsBefore[i].tapW);
         EXPECT_EQ(hornsAfter[i]->isOn, hornsBefore[i].isOn);
-        EXPECT_EQ(hornsAfter[i]->tiltDeg, 12);  // the future pole's horn too
+        EXPECT_EQ(hornsAfter[i]->tiltDeg, 12); // the future pole's horn too
     }
     EXPECT_EQ(site->ambientDB, 74);
     EXPECT_EQ(hornSensitivityDB(*context, *site), 110);

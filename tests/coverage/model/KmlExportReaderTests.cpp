@@ -49,8 +49,13 @@ TEST_F(KmlExportTest, PoleDescriptionsAndHeights)
     placePole(site, "C", 1, 1);
     aimHorn(placePole(site, "D", 1, 1, 20, true), "D-1", "Zone 1", 0);
     const std::string doc = exported(site);
-    EXPECT_THAT(doc, HasSubstr("<name>A</name><description>Zone 1: 2 speakers</description>\n<ExtendedData><Data name=\"type\"><value>pole</value></Data><Data name=\"heightFt\"><value>20</value></Data>"));
-    EXPECT_THAT(doc, HasSubstr("<name>B</name><description>Zone 1: 1 speaker</description>\n<ExtendedData><Data name=\"type\"><value>pole</value></Data><Data name=\"heightFt\"><value>22.5</value></Data>"));
+    EXPECT_THAT(doc,
+                HasSubstr("<name>A</name><description>Zone 1: 2 speakers</description>\n<ExtendedData><Data "
+                          "name=\"type\"><value>pole</value></Data><Data name=\"heightFt\"><value>20</value></Data>"));
+    EXPECT_THAT(
+        doc,
+        HasSubstr("<name>B</name><description>Zone 1: 1 speaker</description>\n<ExtendedData><Data "
+                  "name=\"type\"><value>pole</value></Data><Data name=\"heightFt\"><value>22.5</value></Data>"));
     EXPECT_THAT(doc, HasSubstr("<name>C</name><description>: 0 speakers</description>"));
     EXPECT_THAT(doc, HasSubstr("<name>D</name><description>Zone 1: future, not in this job</description>"));
 }
@@ -77,9 +82,13 @@ TEST_F(KmlExportTest, AimLinesRunSixtyFeetAlongTheUnroundedAim)
     EXPECT_EQ(h.data.value("on"), "false");
     EXPECT_EQ(n.data.value("zone"), "");
     const std::string doc = exported(site);
-    EXPECT_THAT(doc, HasSubstr("<description>Horn H on pole P, North, aimed 45\u00B0 (Northeast), tapped at 7.5 W, off.</description>"
-                               "<Style><LineStyle><color>7f7f7f7f</color><width>2</width></LineStyle></Style>"));
-    EXPECT_THAT(doc, HasSubstr("<description>Horn N on pole P, no zone, aimed 0\u00B0 (North), tapped at 15 W.</description>"));
+    EXPECT_THAT(
+        doc,
+        HasSubstr(
+            "<description>Horn H on pole P, North, aimed 45\u00B0 (Northeast), tapped at 7.5 W, off.</description>"
+            "<Style><LineStyle><color>7f7f7f7f</color><width>2</width></LineStyle></Style>"));
+    EXPECT_THAT(
+        doc, HasSubstr("<description>Horn N on pole P, no zone, aimed 0\u00B0 (North), tapped at 15 W.</description>"));
 }
 
 TEST_F(KmlExportTest, RunsSortByZoneTextAndUnlabelledRunsAreWireRuns)
@@ -91,13 +100,14 @@ TEST_F(KmlExportTest, RunsSortByZoneTextAndUnlabelledRunsAreWireRuns)
     addRun(site, "Empty", {});
     const auto parsed = kml::parse(QByteArray::fromStdString(exported(site)));
     ASSERT_TRUE(parsed);
-    ASSERT_EQ(parsed->runs.size(), 3u);  // the empty path gives no record
+    ASSERT_EQ(parsed->runs.size(), 3u); // the empty path gives no record
     EXPECT_EQ(parsed->runs[0].name, "Wire run");
     EXPECT_EQ(parsed->runs[0].gaugeAWG, 12);
     EXPECT_EQ(parsed->runs[0].data.value("future"), "true");
     EXPECT_EQ(parsed->runs[1].name, "Zone 10");
     EXPECT_EQ(parsed->runs[2].name, "Zone 2");
-    EXPECT_THAT(exported(site), HasSubstr("<name>Wire run</name><Style><LineStyle><color>b27f7f7f</color><width>3</width>"));
+    EXPECT_THAT(exported(site),
+                HasSubstr("<name>Wire run</name><Style><LineStyle><color>b27f7f7f</color><width>3</width>"));
 }
 
 TEST_F(KmlExportTest, CharactersXmlCannotHoldAreLeftOutSoTheDocumentReadsBack)
@@ -137,8 +147,16 @@ TEST(KmlReader, CoordinatesAndGeometry)
         {"<Point><coordinates>x,1,2</coordinates></Point>", 1, 0, {2, 1}},
         {"<LineString><coordinates>1,2</coordinates></LineString>", 0, 0, {}},
         {"<LineString><coordinates>1,2\t3,4,5</coordinates></LineString>", 0, 1, {2, 1}},
-        {"<MultiGeometry><Point><coordinates>1,2</coordinates></Point><LineString><coordinates>1,2 3,4</coordinates></LineString></MultiGeometry>", 1, 0, {2, 1}},
-        {"<Polygon><outerBoundaryIs><LinearRing><coordinates>1,2 3,4 5,6 1,2</coordinates></LinearRing></outerBoundaryIs></Polygon>", 0, 0, {}},
+        {"<MultiGeometry><Point><coordinates>1,2</coordinates></Point><LineString><coordinates>1,2 "
+         "3,4</coordinates></LineString></MultiGeometry>",
+         1,
+         0,
+         {2, 1}},
+        {"<Polygon><outerBoundaryIs><LinearRing><coordinates>1,2 3,4 5,6 "
+         "1,2</coordinates></LinearRing></outerBoundaryIs></Polygon>",
+         0,
+         0,
+         {}},
     };
     for (const Case& c : cases) {
         const auto parsed = kml::parse(placemarks("<Placemark>" + c.placemark + "</Placemark>"));
@@ -159,16 +177,31 @@ TEST(KmlReader, NamesNumbersAndExtendedData)
     const std::string line = "<LineString><coordinates>1,2 3,4</coordinates></LineString>";
     const auto parsed = kml::parse(placemarks(
         "<Folder><name>Folder name</name>"
-        "<Placemark><name>A &amp; B</name>" + point + "</Placemark>"
-        "<Placemark><ExtendedData><Data name=\"heightFt\"><value> 20 </value></Data><Data><value>lost</value></Data>"
-        "<Data name=\"k\"><value>1</value></Data><Data name=\"k\"><value>2</value></Data></ExtendedData>" + point + "</Placemark>"
-        "<Placemark><description><![CDATA[<b>bold</b> text]]></description>"
-        "<ExtendedData><Data name=\"heightFt\"><value>twenty</value></Data></ExtendedData>" + point + "</Placemark>"
-        "<Placemark><description>lead <i>x</i> tail </description>" + point + "</Placemark>"
-        "<Placemark><ExtendedData><Data name=\"gaugeAWG\"><value>12</value></Data></ExtendedData>" + line + "</Placemark>"
-        "<Placemark><name>R</name><ExtendedData><Data name=\"gaugeAWG\"><value>12.0</value></Data></ExtendedData>" + line + "</Placemark>"
-        "<Placemark>" + line + "</Placemark>"
-        "</Folder>",
+        "<Placemark><name>A &amp; B</name>" +
+            point +
+            "</Placemark>"
+            "<Placemark><ExtendedData><Data name=\"heightFt\"><value> 20 "
+            "</value></Data><Data><value>lost</value></Data>"
+            "<Data name=\"k\"><value>1</value></Data><Data name=\"k\"><value>2</value></Data></ExtendedData>" +
+            point +
+            "</Placemark>"
+            "<Placemark><description><![CDATA[<b>bold</b> text]]></description>"
+            "<ExtendedData><Data name=\"heightFt\"><value>twenty</value></Data></ExtendedData>" +
+            point +
+            "</Placemark>"
+            "<Placemark><description>lead <i>x</i> tail </description>" +
+            point +
+            "</Placemark>"
+            "<Placemark><ExtendedData><Data name=\"gaugeAWG\"><value>12</value></Data></ExtendedData>" +
+            line +
+            "</Placemark>"
+            "<Placemark><name>R</name><ExtendedData><Data name=\"gaugeAWG\"><value>12.0</value></Data></ExtendedData>" +
+            line +
+            "</Placemark>"
+            "<Placemark>" +
+            line +
+            "</Placemark>"
+            "</Folder>",
         "<name>First</name><name></name>"));
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->documentName, "");
@@ -192,12 +225,13 @@ TEST(KmlReader, NamesNumbersAndExtendedData)
 TEST(KmlReader, HornListsOfPoles)
 {
     const auto pole = [](const std::string& horns) {
-        return "<Placemark><ExtendedData><Data name=\"horns\"><value>" + horns
-               + "</value></Data></ExtendedData><Point><coordinates>1,2</coordinates></Point></Placemark>";
+        return "<Placemark><ExtendedData><Data name=\"horns\"><value>" + horns +
+            "</value></Data></ExtendedData><Point><coordinates>1,2</coordinates></Point></Placemark>";
     };
     const auto parsed = kml::parse(placemarks(
-        pole(R"([{"label":"H1","zoneLabel":null,"aimDeg":90,"tiltDeg":5,"tapW":7.5,"isOn":false,"x":1},{"label":"H2","zoneLabel":"Zone 2","aimDeg":0,"tiltDeg":10,"tapW":15,"isOn":true}])")
-        + pole(R"([{"label":"H1","aimDeg":90,"tiltDeg":5,"isOn":false}])") + pole("not json")));
+        pole(
+            R"([{"label":"H1","zoneLabel":null,"aimDeg":90,"tiltDeg":5,"tapW":7.5,"isOn":false,"x":1},{"label":"H2","zoneLabel":"Zone 2","aimDeg":0,"tiltDeg":10,"tapW":15,"isOn":true}])") +
+        pole(R"([{"label":"H1","aimDeg":90,"tiltDeg":5,"isOn":false}])") + pole("not json")));
     ASSERT_TRUE(parsed);
     ASSERT_EQ(parsed->poles.size(), 3u);
     ASSERT_EQ(parsed->poles[0].horns.size(), 2u);
@@ -222,8 +256,8 @@ TEST(KmlReader, DocumentsThatAreNotKmlOrNotWellFormed)
     EXPECT_TRUE(prefixed->poles.empty());
 
     // An external entity is left unresolved: nothing is fetched or read.
-    const auto external = kml::parse(
-        "<!DOCTYPE kml [<!ENTITY ext SYSTEM \"file:///etc/passwd\">]><kml><Document><name>&ext;</name></Document></kml>");
+    const auto external = kml::parse("<!DOCTYPE kml [<!ENTITY ext SYSTEM "
+                                     "\"file:///etc/passwd\">]><kml><Document><name>&ext;</name></Document></kml>");
     ASSERT_TRUE(external);
     EXPECT_EQ(external->documentName, "");
 

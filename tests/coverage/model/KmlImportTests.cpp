@@ -22,7 +22,8 @@ GeoPoint north(double meters)
     return GeoPoint{kLat + meters / 111195.08023353292, kLon};
 }
 
-kml::PoleRecord point(const QString& label, GeoPoint at, const QString& description = {}, QMap<QString, QString> data = {})
+kml::PoleRecord point(const QString& label, GeoPoint at, const QString& description = {},
+                      QMap<QString, QString> data = {})
 {
     kml::PoleRecord r;
     r.label = label;
@@ -82,17 +83,19 @@ protected:
 TEST_F(KmlImportTest, WorkedForeignExample)
 {
     const Live<Site> site = addSite("S");
-    import(site, {"Doc",
-                  {point("Amp rack", north(0)), point("Zone 3 corner", north(30)), point("Zone 3 future", north(20)),
-                   point("Zone 3 pole, 2 speakers facing north east", north(10))},
-                  {}});
+    import(site,
+           {"Doc",
+            {point("Amp rack", north(0)), point("Zone 3 corner", north(30)), point("Zone 3 future", north(20)),
+             point("Zone 3 pole, 2 speakers facing north east", north(10))},
+            {}});
     const std::optional<std::string> z3 = "Zone 3";
     using V = std::vector<HornView>;
-    EXPECT_EQ(layout(site), (std::map<std::string, V>{
-                                {"Z3a", V{{"Z3a-1", z3, 0, 15, true}, {"Z3a-2", z3, 90, 15, true}}},
-                                {"Z3 future", V{{"Z3 future-1", z3, 0, 15, false}}},
-                                {"Z3b", V{{"Z3b-3", z3, 0, 15, true}}},
-                            }));
+    EXPECT_EQ(layout(site),
+              (std::map<std::string, V>{
+                  {"Z3a", V{{"Z3a-1", z3, 0, 15, true}, {"Z3a-2", z3, 90, 15, true}}},
+                  {"Z3 future", V{{"Z3 future-1", z3, 0, 15, false}}},
+                  {"Z3b", V{{"Z3b-3", z3, 0, 15, true}}},
+              }));
     EXPECT_TRUE(poleLabelled(site, "Z3 future")->isFuture);
     EXPECT_FALSE(poleLabelled(site, "Z3a")->isFuture);
     EXPECT_EQ(poleLabelled(site, "Z3b")->heightFt, 20);
@@ -104,8 +107,15 @@ TEST_F(KmlImportTest, WorkedForeignExample)
 TEST(KmlImportText, SpeakerCounts)
 {
     const std::vector<std::pair<const char*, std::int64_t>> cases{
-        {"2 speakers", 2}, {"corner 3spkr", 3}, {"4-6 horns", 6}, {"z2-1 2 horns", 2}, {"speaker", 1},
-        {"tree", 1},       {"0 speakers", 0},   {"zone 2 - 4 horns south west", 4},   {"99999999999999999999 horns", 1},
+        {"2 speakers", 2},
+        {"corner 3spkr", 3},
+        {"4-6 horns", 6},
+        {"z2-1 2 horns", 2},
+        {"speaker", 1},
+        {"tree", 1},
+        {"0 speakers", 0},
+        {"zone 2 - 4 horns south west", 4},
+        {"99999999999999999999 horns", 1},
         {"\u0663 speakers", 1},
     };
     for (const auto& [text, count] : cases)
@@ -115,8 +125,12 @@ TEST(KmlImportText, SpeakerCounts)
 TEST(KmlImportText, DirectionAims)
 {
     const std::vector<std::pair<const char*, std::vector<double>>> cases{
-        {"facing north east", {0, 90}}, {"Northeast", {45}}, {"west and south", {270, 180}},
-        {"Eastern Ave", {90}},          {"south west", {180, 270}}, {"nothing", {}},
+        {"facing north east", {0, 90}},
+        {"Northeast", {45}},
+        {"west and south", {270, 180}},
+        {"Eastern Ave", {90}},
+        {"south west", {180, 270}},
+        {"nothing", {}},
         {"southwest, north, northwest", {225, 0, 315}},
     };
     for (const auto& [text, aims] : cases)
@@ -138,17 +152,19 @@ TEST(KmlImportText, AimLinesAreShortLinesStartingAtAPole)
 TEST_F(KmlImportTest, ForeignEdgeCases)
 {
     const Live<Site> site = addSite("S");
-    import(site, {"Doc",
-                  {point("Camp 2 speakers", north(0)), point("Head end", north(500)),
-                   point("Zone 2 - 4 horns south west", north(100)), point("Zone 5", north(200)),
-                   point("Speaker", north(300)), point("Speaker", north(310)),
-                   point("Zone 4 twin", north(400)), point("Zone 4 twin", north(400)), point("Zone 4 other", north(420)),
-                   point("Zone 6 optional", north(600))},
-                  {line("Z2-7 7.5W", {north(200.5), north(220)}),
-                   line("near", {north(1000), north(400 + 24)}), line("far", {north(1000), north(400 - 26)}),
-                   line("to future", {north(1000), north(610)}), line("", {north(5000), north(5001)})}});
+    import(site,
+           {"Doc",
+            {point("Camp 2 speakers", north(0)), point("Head end", north(500)),
+             point("Zone 2 - 4 horns south west", north(100)), point("Zone 5", north(200)),
+             point("Speaker", north(300)), point("Speaker", north(310)), point("Zone 4 twin", north(400)),
+             point("Zone 4 twin", north(400)), point("Zone 4 other", north(420)), point("Zone 6 optional", north(600))},
+            { line("Z2-7 7.5W", {north(200.5), north(220)}),
+              line("near", {north(1000), north(400 + 24)}),
+              line("far", {north(1000), north(400 - 26)}),
+              line("to future", {north(1000), north(610)}),
+              line("", {north(5000), north(5001)}) }});
 
-    EXPECT_EQ(site->headEndLat, north(0).lat);  // 'camp' holds "amp"
+    EXPECT_EQ(site->headEndLat, north(0).lat); // 'camp' holds "amp"
     const auto l = layout(site);
     ASSERT_TRUE(l.contains("Z2"));
     std::vector<double> aims;
@@ -156,14 +172,12 @@ TEST_F(KmlImportTest, ForeignEdgeCases)
         aims.push_back(h.aim);
     EXPECT_THAT(aims, ElementsAre(180, 270, 0, 0));
     EXPECT_EQ(l.at("Z5"), (std::vector<HornView>{{"Z2-7", "Zone 2", 0, 7.5, true}}));
-    EXPECT_TRUE(l.contains("Head endc"));  // a later head-end word is a pole, lettered with the others
+    EXPECT_TRUE(l.contains("Head endc")); // a later head-end word is a pole, lettered with the others
     EXPECT_TRUE(l.contains("Speakera"));
     EXPECT_TRUE(l.contains("Speakerb"));
     // Two identical placemarks both take the letter of the first; the other pole is next.
     const LiveList<Pole> poles = polesOfSite(site);
-    EXPECT_EQ(std::count_if(poles.begin(), poles.end(),
-                            [](const Live<Pole>& p) { return p->label == "Z4a"; }),
-              2);
+    EXPECT_EQ(std::count_if(poles.begin(), poles.end(), [](const Live<Pole>& p) { return p->label == "Z4a"; }), 2);
     EXPECT_TRUE(l.contains("Z4c"));
     EXPECT_TRUE(poleLabelled(site, "Z6 future")->isFuture);
 
@@ -189,11 +203,17 @@ TEST_F(KmlImportTest, LinesOnlyAndNothingAtAll)
         s.headEndLon = 2;
     });
     import(site, {"Doc", {point("Zone 1 a", north(0)), point("Zone 1 b", north(50))}, {}});
-    EXPECT_EQ(site->headEndLat, 1);  // neither a head-end point nor a run
-    EXPECT_TRUE(poleLabelled(site, "Z1a"));  // ordered from the zone's first pole
+    EXPECT_EQ(site->headEndLat, 1);         // neither a head-end point nor a run
+    EXPECT_TRUE(poleLabelled(site, "Z1a")); // ordered from the zone's first pole
 
     const Live<Site> lines = addSite("L");
-    import(lines, {"Doc", {}, {line("aim", {north(0), north(5)}, {{"type", "horn"}}), line("feed", {north(7), north(90)})}});
+    import(lines,
+           {"Doc",
+            {},
+            { line("aim", {north(0), north(5)},
+                   {{ "type",
+                      "horn" }}),
+              line("feed", {north(7), north(90)}) }});
     EXPECT_TRUE(polesOfSite(lines).empty());
     EXPECT_EQ(lines->headEndLat, north(7).lat);
     ASSERT_EQ(runsOfSite(lines).size(), 1u);
@@ -225,7 +245,7 @@ TEST_F(KmlImportTest, OwnLayoutComesBackFromItsExport)
     auto expected = std::map<std::string, V>{
         {"Z1", V{{"Z1-1", z1, 0, 15, true}, {"Z1-2", z1, 180, 7.5, false}}},
         {"Z2", V{{"Z2-1", "Zone 2", 45, 30, true}}},
-        {"Stage", V{{"Stage-1", "Stage", 270, 3.8, true}}},  // the tap as the export prints it
+        {"Stage", V{{"Stage-1", "Stage", 270, 3.8, true}}}, // the tap as the export prints it
         {"Z1 future", V{{"Z1 future-1", z1, 90, 15, true}}},
         {"Pole 6", V{}},
     };
@@ -263,8 +283,14 @@ TEST_F(KmlImportTest, OwnHornLinesWithoutIdAndHornLists)
     kml::PoleRecord tall = point("P7", north(40), {}, {{"type", "pole"}});
     tall.heightFt = 30;
     const QMap<QString, QString> onP7{{"type", "horn"}, {"pole", "P7"}, {"aimDeg", "90"}};
-    import(site, {"Doc", {p7, tall},
-                  {line("plain name", {north(0), north(5)}, onP7), line("x", {north(0), north(5)}, {{"type", "horn"}, {"pole", "Q"}})}});
+    import(site,
+           {"Doc",
+            {p7, tall},
+            { line("plain name", {north(0), north(5)}, onP7),
+              line("x", {north(0), north(5)},
+                   {{"type", "horn"},
+                    { "pole",
+                      "Q" }}) }});
     // Both poles labelled P7 take the line; the second pole's horn numbering counts its own horns.
     auto poles = polesOfSite(site);
     ASSERT_EQ(poles.size(), 2u);

@@ -97,8 +97,8 @@ protected:
             file.write(bytes);
     }
 
-    FakeClock clock{std::chrono::sys_days{std::chrono::year{2025} / 6 / 14} + std::chrono::hours{9}
-                    + std::chrono::minutes{30} + std::chrono::seconds{5}};
+    FakeClock clock{std::chrono::sys_days{std::chrono::year{2025} / 6 / 14} + std::chrono::hours{9} +
+                    std::chrono::minutes{30} + std::chrono::seconds{5}};
 };
 
 } // namespace orvane::testing

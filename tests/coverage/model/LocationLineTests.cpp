@@ -1,7 +1,7 @@
 #include "CoverageFixture.h"
 
-#include "Orvane/coverage/model/GeoFrame.h"
 #include "Orvane/coverage/model/GeoFeatures.h"
+#include "Orvane/coverage/model/GeoFrame.h"
 #include "Orvane/coverage/model/LocationLine.h"
 
 #include <cmath>
@@ -34,9 +34,12 @@ QByteArray streets(std::initializer_list<Street> list)
         Json properties = Json{{"highway", "residential"}};
         if (s.name)
             properties["name"] = s.name;
-        features.push_back(Json{{"type", "Feature"},
-                                {"geometry", {{"type", "LineString"}, {"coordinates", Json::array({Json::array({kLon - 0.01, lat}), Json::array({kLon + 0.01, lat})})}}},
-                                {"properties", properties}});
+        features.push_back(
+            Json{{"type", "Feature"},
+                 {"geometry",
+                  {{"type", "LineString"},
+                   {"coordinates", Json::array({Json::array({kLon - 0.01, lat}), Json::array({kLon + 0.01, lat})})}}},
+                 {"properties", properties}});
     }
     return QByteArray::fromStdString(Json{{"type", "FeatureCollection"}, {"features", features}}.dump());
 }
@@ -45,9 +48,13 @@ QByteArray streets(std::initializer_list<Street> list)
 
 TEST(LocationLine, GroupedNumberText)
 {
-    struct Case { double value; const char* text; };
+    struct Case {
+        double value;
+        const char* text;
+    };
     const Case cases[] = {
-        {0, "0"}, {-0.4, "0"}, {999.4, "999"}, {999.5, "1,000"}, {1250, "1,250"}, {1234567, "1,234,567"}, {-1500, "-1500"},
+        {0, "0"},         {-0.4, "0"}, {999.4, "999"}, {999.5, "1,000"}, {1250, "1,250"}, {1234567, "1,234,567"},
+        {-1500, "-1500"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(groupedNumberText(c.value), QString::fromLatin1(c.text)) << c.value;
@@ -55,16 +62,18 @@ TEST(LocationLine, GroupedNumberText)
 
 TEST(LocationLine, DistanceAlongPath)
 {
-    const double step = 0.001;  // degrees of latitude, kMetersPerDegree / 1000 m in the flat frame
+    const double step = 0.001; // degrees of latitude, kMetersPerDegree / 1000 m in the flat frame
     const std::vector<GeoPoint> path{{0, 0}, {step, 0}, {step, 0}, {2 * step, 0}, {2 * step, step}};
     const double stepFt = kMetersPerDegree * step / 0.3048;
-    struct Case { double lat, lon, feet; };
+    struct Case {
+        double lat, lon, feet;
+    };
     const Case cases[] = {
         {0, 0, 0},
-        {-step, 0, 0},                        // before the start: clamped to the first point
-        {1.5 * step, 0.0001, 1.5 * stepFt},   // beside the third segment (the second has no length)
+        {-step, 0, 0},                      // before the start: clamped to the first point
+        {1.5 * step, 0.0001, 1.5 * stepFt}, // beside the third segment (the second has no length)
         {2 * step, 0.5 * step, 2 * stepFt + 0.5 * stepFt},
-        {3 * step, 2 * step, 3 * stepFt},     // past the end
+        {3 * step, 2 * step, 3 * stepFt}, // past the end
     };
     for (const Case& c : cases)
         EXPECT_NEAR(distanceAlongPathFeet(path, c.lat, c.lon), c.feet, 1e-6) << c.lat << "," << c.lon;
@@ -74,7 +83,10 @@ TEST(LocationLine, DistanceAlongPath)
 
 TEST(LocationLine, NearestStreetText)
 {
-    struct Case { QByteArray data; std::optional<QString> text; };
+    struct Case {
+        QByteArray data;
+        std::optional<QString> text;
+    };
     const Case cases[] = {
         {streets({{"Main Street", 24}}), QStringLiteral("Main St")},
         {streets({{"Main Street", -24}}), QStringLiteral("Main St")},
@@ -114,7 +126,8 @@ TEST(LocationLine, ReadsTheStoredFeatureShapes)
     EXPECT_EQ(features[3].rings, (std::vector<std::vector<GeoPoint>>{{}}));
     EXPECT_TRUE(readGeoFeatures(R"({"features":[1]})").empty());
     EXPECT_TRUE(readGeoFeatures(QByteArray()).empty());
-    EXPECT_TRUE(readGeoFeatures(R"({"features":[{"geometry":{"type":"LineString","coordinates":[[1e400,1]]}}]})").empty());
+    EXPECT_TRUE(
+        readGeoFeatures(R"({"features":[{"geometry":{"type":"LineString","coordinates":[[1e400,1]]}}]})").empty());
 }
 
 using LocationLineTest = CoverageStoreTest;
@@ -125,13 +138,17 @@ TEST_F(LocationLineTest, LineFromZoneStreetAndDistance)
     context->modify(site, [](Site& s) { s.streets = streets({{"Main Street", 10}, {"5th Avenue", 15}}); });
 
     const auto pole = addPole(site, "Z1-3");
-    context->modify(pole, [](Pole& p) { p.lat = kLat; p.lon = kLon; });
+    context->modify(pole, [](Pole& p) {
+        p.lat = kLat;
+        p.lon = kLon;
+    });
     const auto futurePole = addPole(site, "F", true);
     const auto inZone = addHorn(pole, "Z1-3", 15, true, "Zone 1");
     const auto noZone = addHorn(pole, "Z1-3", 15, true);
     const auto emptyZone = addHorn(pole, "E", 15, true, "");
     const auto onFuture = addHorn(futurePole, "F-1", 15, true, "Zone 1");
-    const auto loose = context->insert(Horn{QUuid::createUuid(), std::nullopt, std::nullopt, "L", std::nullopt, 0, 0, 15, true});
+    const auto loose =
+        context->insert(Horn{QUuid::createUuid(), std::nullopt, std::nullopt, "L", std::nullopt, 0, 0, 15, true});
     save();
 
     const QString dot = QString::fromUtf8(" \u00B7 ");
@@ -143,7 +160,10 @@ TEST_F(LocationLineTest, LineFromZoneStreetAndDistance)
 
     // The head-end 55 ft or 65 ft north of the pole.
     const auto headEndAt = [&](double feet) {
-        context->modify(site, [&](Site& s) { s.headEndLat = kLat + degreesNorth(feet * 0.3048); s.headEndLon = kLon; });
+        context->modify(site, [&](Site& s) {
+            s.headEndLat = kLat + degreesNorth(feet * 0.3048);
+            s.headEndLon = kLon;
+        });
     };
     headEndAt(55);
     EXPECT_EQ(hornLocationLine(*context, *inZone, *site), "Zone 1" + dot + "near head-end");

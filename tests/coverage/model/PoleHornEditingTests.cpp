@@ -23,8 +23,10 @@ QByteArray streetsWith(const std::vector<GeoPoint>& points)
     std::string coords;
     for (const auto& p : points)
         coords += (coords.empty() ? "" : ",") + fmt::format("[{},{}]", p.lon, p.lat);
-    return QByteArray::fromStdString(R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"name":"Main St"},)"
-                                     R"("geometry":{"type":"LineString","coordinates":[)" + coords + "]}}]}");
+    return QByteArray::fromStdString(
+        R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"name":"Main St"},)"
+        R"("geometry":{"type":"LineString","coordinates":[)" +
+        coords + "]}}]}");
 }
 
 class EditingTest : public LayoutTest {
@@ -42,7 +44,7 @@ protected:
 TEST_F(EditingTest, PoleLabelsFollowTheTemplateZone)
 {
     struct Case {
-        std::vector<std::string> existing;  // labels of poles whose one horn is in `zone`
+        std::vector<std::string> existing; // labels of poles whose one horn is in `zone`
         std::optional<std::string> zone;
         std::string pole;
         std::vector<std::string> horns;
@@ -86,9 +88,9 @@ TEST_F(EditingTest, NewLabelsNeverRepeatAnExistingOne)
     const Live<Site> site = addSite("S");
     placePole(site, "Pole 1", 1, 1);
     const Live<Pole> three = placePole(site, "Pole 3", 1, 1);
-    aimHorn(three, "P3-2", std::nullopt, 0);  // P3-1 was deleted earlier
+    aimHorn(three, "P3-2", std::nullopt, 0); // P3-1 was deleted earlier
     const Live<Pole> made = orvane::addPole(*context, site, 1, nullptr, 1, 2);
-    EXPECT_EQ(made->label, "Pole 4");  // "Pole 3" by the pole count is taken
+    EXPECT_EQ(made->label, "Pole 4"); // "Pole 3" by the pole count is taken
     EXPECT_EQ(nextHornLabel(*context, *site, std::nullopt, *three), "P3-3");
 
     // All 27 letter labels taken, four poles in zone 3: the rule gives Z3-5, which exists.
@@ -120,7 +122,7 @@ TEST_F(EditingTest, NextHornLabelSkipsPiecesThatAreNoNumbers)
     const Live<Pole> p = placePole(site, "Z3", 1, 1);
     for (const char* label : {"Z3-1", "Z3-4", "Z3-x"})
         aimHorn(p, label, "Zone 3", 0);
-    aimHorn(placePole(site, "Far", 2, 2, 20, true), "Q-9", "Zone 3", 0);  // future poles count
+    aimHorn(placePole(site, "Far", 2, 2, 20, true), "Q-9", "Zone 3", 0); // future poles count
     EXPECT_EQ(nextHornLabel(*context, *site, "Zone 3", *p), "Z3-10");
     EXPECT_EQ(nextHornLabel(*context, *site, "Zone 4", *p), "Z4-1");
     // No number at the end of the pole's label: its place in the canonical order.
@@ -134,7 +136,7 @@ TEST_F(EditingTest, HornsAimAlongTheNearestStreet)
     const double dLat = 10 / kMetersPerDegree;
     // A street running just west of north past the point, 10 m to its east.
     const double east = 10 / (kMetersPerDegree * std::cos(40 * 3.141592653589793 / 180));
-    const double tilt = std::tan(0.4 * 3.141592653589793 / 180) * 100;  // 0.4 degrees west of north
+    const double tilt = std::tan(0.4 * 3.141592653589793 / 180) * 100; // 0.4 degrees west of north
     context->modify(site, [&](Site& s) {
         s.streets = streetsWith({{40 - 100 / kMetersPerDegree, -75 + east + tilt * east / 10},
                                  {40 - 100 / kMetersPerDegree, -75 + east + tilt * east / 10},
@@ -210,7 +212,7 @@ TEST_F(EditingTest, WireRunTagsAtPolesAndEnds)
     EXPECT_EQ(tags[2].feet, leg(0, 100) + leg(100, 150) + leg(150, 202.9));
     EXPECT_EQ(tags[3].feet, leg(0, 100) + leg(100, 150) + leg(150, 202.9) + leg(202.9, 303) + leg(303, 400));
     EXPECT_EQ(tags[0].level, 0);
-    EXPECT_EQ(tags[3].level, 1);  // the same spot at five decimals as the first run's end
+    EXPECT_EQ(tags[3].level, 1); // the same spot at five decimals as the first run's end
     EXPECT_EQ(tags[1].level, 0);
 }
 

@@ -35,7 +35,7 @@ TEST_F(SiteValuesTest, ValuesComeFromTheFirstPoleAndTheFirstHornInStoredOrder)
     loud.hCoverageDeg = 40;
     loud.vCoverageDeg = 30;
     const auto loudModel = context->insert(loud);
-    const auto bare = addPole(site, "B", false, 25);  // first pole, no horns
+    const auto bare = addPole(site, "B", false, 25); // first pole, no horns
     const auto second = addPole(site, "A", false, 30);
     addHorn(second, "A-1", 15, true, std::nullopt, loudModel, 7);
     addHorn(second, "A-2", 15, true, std::nullopt, addModel("Other", 100), 3);
@@ -121,8 +121,15 @@ TEST_F(SiteValuesTest, SharedHornModel)
 TEST_F(SiteValuesTest, PoleDisplayName)
 {
     const auto site = addSite("Fairgrounds");
-    struct HornSpec { const char* label; std::optional<std::string> zone; };
-    struct Case { std::vector<HornSpec> horns; bool future; const char* name; };
+    struct HornSpec {
+        const char* label;
+        std::optional<std::string> zone;
+    };
+    struct Case {
+        std::vector<HornSpec> horns;
+        bool future;
+        const char* name;
+    };
     const Case cases[] = {
         {{{"Z2-3", "Zone 2"}, {"Z2-1", "Zone 2"}}, false, "Z2 [1\u00B73]"},
         {{{"Z2-3", "Zone 2"}, {"Z2-1", "Zone 2"}}, true, "Z2 future"},

@@ -13,7 +13,10 @@ const std::optional<std::int64_t> none;
 
 TEST(TextRules, NumberAfterWord)
 {
-    struct Case { const char16_t* text; std::optional<std::int64_t> expected; };
+    struct Case {
+        const char16_t* text;
+        std::optional<std::int64_t> expected;
+    };
     const Case cases[] = {
         {u"zone 3", 3},
         {u"north zone12 poles", 12},
@@ -23,17 +26,21 @@ TEST(TextRules, NumberAfterWord)
         {u"zone-3", none},
         {u"zone 99999999999999999999", none},
         {u"zone 9223372036854775807", std::numeric_limits<std::int64_t>::max()},
-        {u"zone \u0663", none},            // an Arabic-Indic digit matches but is not ASCII
+        {u"zone \u0663", none}, // an Arabic-Indic digit matches but is not ASCII
         {u"zone 1\u0663", none},
         {u"", none},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(numberAfterWord(QStringLiteral("zone"), QString::fromUtf16(c.text)), c.expected) << QString::fromUtf16(c.text).toStdString();
+        EXPECT_EQ(numberAfterWord(QStringLiteral("zone"), QString::fromUtf16(c.text)), c.expected)
+            << QString::fromUtf16(c.text).toStdString();
 }
 
 TEST(TextRules, ZoneNumberAndNormalizedLabel)
 {
-    struct Case { std::optional<QString> label; std::optional<std::int64_t> number; };
+    struct Case {
+        std::optional<QString> label;
+        std::optional<std::int64_t> number;
+    };
     const Case cases[] = {
         {QStringLiteral("Zone 3"), 3},
         {QStringLiteral("ZONE12"), 12},
@@ -47,8 +54,8 @@ TEST(TextRules, ZoneNumberAndNormalizedLabel)
         {QStringLiteral("zz3"), none},
         {QStringLiteral("Stage"), none},
         {QStringLiteral("Z"), none},
-        {QString::fromUtf16(u"Z\u0663"), none},   // numeric but not ASCII
-        {QString::fromUtf16(u"Z1\u00BD"), none},  // a fraction joins the run and spoils it
+        {QString::fromUtf16(u"Z\u0663"), none},  // numeric but not ASCII
+        {QString::fromUtf16(u"Z1\u00BD"), none}, // a fraction joins the run and spoils it
         {QString::fromUtf16(u"Z2\u00B7A"), 2},   // the run stops at a non-numeric character
         {QStringLiteral("z99999999999999999999"), none},
         {std::nullopt, none},
@@ -56,18 +63,34 @@ TEST(TextRules, ZoneNumberAndNormalizedLabel)
     for (const Case& c : cases)
         EXPECT_EQ(zoneNumber(c.label), c.number) << (c.label ? c.label->toStdString() : "(none)");
 
-    struct Norm { const char* in; const char* out; };
-    for (const Norm& n : {Norm{"Z3", "Zone 3"}, Norm{"zone 3", "Zone 3"}, Norm{"Zone 12 east", "Zone 12"},
-                          Norm{"", ""}, Norm{"Stage left", "Stage left"}, Norm{"STAGE", "STAGE"}})
+    struct Norm {
+        const char* in;
+        const char* out;
+    };
+    for (const Norm& n : {Norm{"Z3", "Zone 3"}, Norm{"zone 3", "Zone 3"}, Norm{"Zone 12 east", "Zone 12"}, Norm{"", ""},
+                          Norm{"Stage left", "Stage left"}, Norm{"STAGE", "STAGE"}})
         EXPECT_EQ(normalizedZoneLabel(QString::fromUtf8(n.in)), QString::fromUtf8(n.out)) << n.in;
 }
 
 TEST(TextRules, CompassPoint)
 {
-    struct Case { double bearing; const char* point; };
+    struct Case {
+        double bearing;
+        const char* point;
+    };
     const Case cases[] = {
-        {0, "N"}, {22.5, "NE"}, {44.9, "NE"}, {90, "E"}, {202.5, "SW"}, {337.5, "N"}, {337.4, "NW"},
-        {359, "N"}, {-90, "W"}, {-22.5, "N"}, {720, "N"}, {-1e-20, "N"},
+        {0, "N"},
+        {22.5, "NE"},
+        {44.9, "NE"},
+        {90, "E"},
+        {202.5, "SW"},
+        {337.5, "N"},
+        {337.4, "NW"},
+        {359, "N"},
+        {-90, "W"},
+        {-22.5, "N"},
+        {720, "N"},
+        {-1e-20, "N"},
         {std::numeric_limits<double>::quiet_NaN(), "N"},
     };
     for (const Case& c : cases)
@@ -76,7 +99,11 @@ TEST(TextRules, CompassPoint)
 
 TEST(TextRules, StreetNames)
 {
-    struct Case { const char* name; const char* shortName; const char* base; };
+    struct Case {
+        const char* name;
+        const char* shortName;
+        const char* base;
+    };
     const Case cases[] = {
         {"North Main Street", "Main St", "Main"},
         {"South Elm Boulevard", "Elm Blvd", "Elm"},
@@ -113,7 +140,10 @@ TEST(ZoneColor, TableAndCycle)
     const CoverageColor entry0{0.62, 0.42, 1.0, 1};
     const CoverageColor entry1{0.12, 0.78, 0.78, 1};
     const CoverageColor entry2{0.90, 0.82, 0.23, 1};
-    struct Case { std::optional<QString> label; CoverageColor color; };
+    struct Case {
+        std::optional<QString> label;
+        CoverageColor color;
+    };
     const Case cases[] = {
         {std::nullopt, grey},
         {QStringLiteral("Stage"), grey},
