@@ -1,0 +1,354 @@
+#include "Orvane/content/ImportPipeline.h"
+
+#include "Orvane/audio/AudioFileLoader.h"
+#include "Orvane/audio/AudioFileWriter.h"
+#include "Orvane/audio/Loudness.h"
+#include "Orvane/base/Json.h"
+#include "Orvane/base/Paths.h"
+#include "Orvane/base/Sha256.h"
+#include "Orvane/model/store/LibraryStore.h"
+
+#include <fmt/format.h>
+
+#include <QString>
+#include <QUuid>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <system_error>
+#include <unistd.h>
+
+namespace orvane::ImportPipeline {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string fileName(const fs::path& file)
+{
+    return file.filename().string();
+}
+
+ImportError readError(const fs::path& file, int code)
+{
+    return {
+        ImportError::Kind::read, std::nullopt,
+        fmt::format("The file \"{}\" could not be read: {}.", fileName(file), std::generic_category().message(code))};
+}
+
+// Where an attempt puts its two files; `ownsCopy` turns false when the copy found a file
+// already there, which then is not this attempt's to remove.
+struct Attempt {
+    fs::path copy;
+    fs::path cache;
+    std::string sourcePath; // relative to Audio
+    std::string cachePath;
+};
+
+struct AttemptOutcome {
+    std::expected<Analysis, ImportError> analysis;
+    bool ownsCopy = true;
+};
+
+// Copies the source byte for byte (never over an existing file), then analyses the copy.
+AttemptOutcome copyAndAnalyze(const fs::path& source, const Attempt& attempt, std::string hash)
+{
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(attempt.copy, ec)))
+        return {std::unexpected(ImportError{ImportError::Kind::copy, std::nullopt,
+                                            fmt::format("The file \"{}\" could not be copied into the library: a "
+                                                        "file of that name is already there.",
+                                                        fileName(source))}),
+                false};
+    if (!fs::copy_file(source, attempt.copy, fs::copy_options::none, ec) || ec)
+        return {std::unexpected(ImportError{
+            ImportError::Kind::copy, std::nullopt,
+            fmt::format("The file \"{}\" could not be copied into the library: {}.", fileName(source), ec.message())})};
+    return {analyze(attempt.copy, attempt.cache, std::move(hash))};
+}
+
+// Failures to remove are ignored: a leftover file is harmless, no row points at it.
+void removeAttempt(const Attempt& attempt, bool ownsCopy)
+{
+    std::error_code ignored;
+    if (ownsCopy)
+        fs::remove(attempt.copy, ignored);
+    fs::remove(attempt.cache, ignored);
+}
+
+std::expected<Attempt, ImportError> makeAttempt(const LibraryStore& store, const std::string& stem,
+                                                const std::string& extension)
+{
+    Attempt attempt{{}, {}, fmt::format("Originals/{}.{}", stem, extension), fmt::format("Cache/{}.caf", stem)};
+    auto copy = resolveInside(store.audioFolder(), attempt.sourcePath);
+    auto cache = resolveInside(store.audioFolder(), attempt.cachePath);
+    if (!copy || !cache)
+        return std::unexpected(ImportError{ImportError::Kind::copy, std::nullopt,
+                                           "The file could not be copied into the library: " +
+                                               describe(copy ? cache.error() : copy.error())});
+    attempt.copy = *copy;
+    attempt.cache = *cache;
+    return attempt;
+}
+
+// One queue for each library folder: its imports and replacements run one after another, so
+// an import always sees the rows of the imports before it.
+SerialQueue& queueFor(const LibraryStore& store)
+{
+    static std::map<std::string, std::unique_ptr<SerialQueue>> queues;
+    auto& queue = queues[store.baseURL().lexically_normal().string()];
+    if (!queue)
+        queue = std::make_unique<SerialQueue>();
+    return *queue;
+}
+
+BackgroundRunner& runnerOf(const Environment& environment)
+{
+    return environment.runner ? *environment.runner : sharedBackgroundRunner();
+}
+
+TimePoint nowOf(const Environment& environment)
+{
+    return environment.clock ? environment.clock->now() : SystemClock().now();
+}
+
+// Hashes `file` on the runner and hands the hash, or the error, to `next` on the main thread.
+template <typename Next> void hashThen(const fs::path& file, const Environment& environment, Next next)
+{
+    runInBackground(
+        runnerOf(environment), [file] { return contentHash(file); }, std::move(next));
+}
+
+// Copies and analyses on the runner; on failure removes the attempt's files on the main
+// thread before `next` sees the error.
+template <typename Next>
+void copyAndAnalyzeThen(const fs::path& source, const Attempt& attempt, std::string hash,
+                        const Environment& environment, Next next)
+{
+    runInBackground(
+        runnerOf(environment),
+        [source, attempt, hash = std::move(hash)] { return copyAndAnalyze(source, attempt, hash); },
+        [attempt, next = std::move(next)](AttemptOutcome outcome) mutable {
+            if (!outcome.analysis)
+                removeAttempt(attempt, outcome.ownsCopy);
+            next(std::move(outcome.analysis));
+        });
+}
+
+} // namespace
+
+const AudioFormat& analysisFormat()
+{
+    static const AudioFormat format = kWorkingFormat;
+    return format;
+}
+
+std::expected<std::string, ImportError> contentHash(const fs::path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::unexpected(readError(file, errno));
+    std::vector<char> chunk(kHashChunkBytes);
+    Sha256Stream stream;
+    for (;;) {
+        const ssize_t count = ::read(fd, chunk.data(), chunk.size());
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            const int code = errno;
+            ::close(fd);
+            return std::unexpected(readError(file, code));
+        }
+        if (count == 0)
+            break;
+        stream.update(std::string_view(chunk.data(), static_cast<std::size_t>(count)));
+    }
+    ::close(fd); // a failure to close changes nothing that was read
+    return sha256Hex(stream.finish());
+}
+
+std::expected<Analysis, ImportError> analyze(const fs::path& file, const fs::path& cacheFile, std::string contentHash)
+{
+    auto loaded = AudioFileLoader::load(file, analysisFormat());
+    if (!loaded)
+        return std::unexpected(
+            ImportError{ImportError::Kind::load, loaded.error(), std::string(loaded.error().description())});
+    const AudioBuffer& buffer = loaded->buffer;
+    if (auto written = AudioFileWriter::write(buffer, cacheFile, AudioFileWriter::FileType::cafFloat32); !written)
+        return std::unexpected(ImportError{ImportError::Kind::write, std::nullopt,
+                                           "The decoded audio could not be saved in the library: " + written.error()});
+    return Analysis{std::move(contentHash), loaded->seconds, integratedLoudness(buffer),
+                    static_cast<double>(loaded->peakDB), waveform(buffer, kWaveformPoints)};
+}
+
+std::vector<float> waveform(const AudioBuffer& buffer, std::size_t points)
+{
+    std::vector<float> values(points, 0.0f);
+    const std::uint64_t length = buffer.frameLength();
+    if (points == 0 || length == 0)
+        return values;
+    const std::uint64_t n = points;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        // The product first, then the division: every frame belongs to exactly one span when
+        // there are more frames than points.
+        const std::uint64_t start = length * i / n;
+        const std::uint64_t end = std::min(std::max(length * (i + 1) / n, start + 1), length);
+        float largest = 0;
+        for (std::uint32_t c = 0; c < buffer.channelCount(); ++c) {
+            const auto samples = buffer.channel(c).subspan(start, end - start);
+            for (const float s : samples)
+                largest = std::max(largest, std::fabs(s));
+        }
+        values[i] = std::min(largest, 1.0f);
+    }
+    return values;
+}
+
+QByteArray waveformBlob(std::span<const float> points)
+{
+    QByteArray blob;
+    blob.reserve(static_cast<qsizetype>(points.size() * 4));
+    for (const float value : points) {
+        const auto bits = std::bit_cast<std::uint32_t>(value);
+        for (int shift = 0; shift < 32; shift += 8)
+            blob.append(static_cast<char>((bits >> shift) & 0xFF));
+    }
+    return blob;
+}
+
+std::string storedExtension(const fs::path& source)
+{
+    const std::string extension = source.filename().extension().string();
+    if (extension.size() <= 1) // none, or a name ending in "."
+        return "audio";
+    return QString::fromStdString(extension.substr(1)).toLower().toStdString();
+}
+
+void importAudio(const fs::path& source, LibraryStore& store, std::optional<std::string> title, SourceKind kind,
+                 std::optional<std::string> detail, Completion<std::expected<ImportResult, ImportError>> done,
+                 Environment environment)
+{
+    queueFor(store).enqueue([=, &store](std::function<void()> finished) {
+        auto fail = [done, finished](ImportError error) {
+            done(std::unexpected(std::move(error)));
+            finished();
+        };
+        hashThen(source, environment, [=, &store](std::expected<std::string, ImportError> hash) {
+            if (!hash)
+                return fail(hash.error());
+            if (auto held = store.announcementWithContentHash(*hash)) {
+                done(ImportResult{ImportResult::Kind::matched, std::move(held)});
+                return finished();
+            }
+            const QUuid id = QUuid::createUuid();
+            auto attempt = makeAttempt(store, json::uuidText(id), storedExtension(source));
+            if (!attempt)
+                return fail(attempt.error());
+            copyAndAnalyzeThen(source, *attempt, *hash, environment,
+                               [=, &store, attempt = *attempt](std::expected<Analysis, ImportError> analysis) {
+                                   if (!analysis)
+                                       return fail(analysis.error());
+                                   Announcement row;
+                                   row.id = id;
+                                   row.title = title.value_or(source.stem().string());
+                                   row.sourceFile = attempt.sourcePath;
+                                   row.cacheFile = attempt.cachePath;
+                                   row.duration = analysis->duration;
+                                   row.loudnessLUFS = analysis->loudnessLUFS;
+                                   row.peakDBFS = analysis->peakDBFS;
+                                   row.createdAt = nowOf(environment);
+                                   row.contentHash = analysis->contentHash;
+                                   row.sourceKindRaw = std::string(rawValue(kind));
+                                   row.sourceDetail = detail.value_or(fileName(source));
+                                   row.waveform = waveformBlob(analysis->waveform);
+                                   row.extraGainDB = 0;
+                                   row.kindRaw = "speech";
+                                   auto live = store.context().insert(std::move(row));
+                                   store.save(); // a failure is the store's to log; the row stays pending
+                                   done(ImportResult{ImportResult::Kind::added, std::move(live)});
+                                   finished();
+                               });
+        });
+    });
+}
+
+void replaceAudio(Live<Announcement> announcement, const fs::path& file, LibraryStore& store,
+                  Completion<std::expected<void, ImportError>> done, Environment environment)
+{
+    queueFor(store).enqueue([=, &store](std::function<void()> finished) {
+        auto fail = [done, finished](ImportError error) {
+            done(std::unexpected(std::move(error)));
+            finished();
+        };
+        hashThen(file, environment, [=, &store](std::expected<std::string, ImportError> hash) {
+            if (!hash)
+                return fail(hash.error());
+            const auto seconds =
+                std::chrono::floor<std::chrono::seconds>(nowOf(environment).time_since_epoch()).count();
+            const std::string random = json::uuidText(QUuid::createUuid()).substr(0, 8);
+            const std::string stem = fmt::format("{}-{}-{}", json::uuidText(announcement->id), seconds, random);
+            auto attempt = makeAttempt(store, stem, storedExtension(file));
+            if (!attempt)
+                return fail(attempt.error());
+            copyAndAnalyzeThen(file, *attempt, *hash, environment,
+                               [=, &store, attempt = *attempt](std::expected<Analysis, ImportError> analysis) {
+                                   if (!analysis)
+                                       return fail(analysis.error());
+                                   if (!store.context().contains(announcement.get())) {
+                                       removeAttempt(attempt, true);
+                                       return fail({ImportError::Kind::deleted, std::nullopt,
+                                                    "The announcement was deleted while its new audio was prepared."});
+                                   }
+                                   const std::string oldSource = announcement->sourceFile;
+                                   const std::string oldCache = announcement->cacheFile;
+                                   store.context().modify(announcement, [&](Announcement& a) {
+                                       a.sourceFile = attempt.sourcePath;
+                                       a.cacheFile = attempt.cachePath;
+                                       a.duration = analysis->duration;
+                                       a.loudnessLUFS = analysis->loudnessLUFS;
+                                       a.peakDBFS = analysis->peakDBFS;
+                                       a.contentHash = analysis->contentHash;
+                                       a.waveform = waveformBlob(analysis->waveform);
+                                   });
+                                   // The old files go only once the row that no longer needs them is stored,
+                                   // and only files inside the Audio folder.
+                                   if (store.save()) {
+                                       std::error_code ignored;
+                                       for (const std::string& old : {oldSource, oldCache})
+                                           if (auto path = store.audioFile(old))
+                                               fs::remove(*path, ignored);
+                                   }
+                                   done({});
+                                   finished();
+                               });
+        });
+    });
+}
+
+void replaceAudioFromFile(Live<Announcement> announcement, const fs::path& file, LibraryStore& store,
+                          Completion<std::expected<void, ImportError>> done, Environment environment)
+{
+    replaceAudio(
+        announcement, file, store,
+        [announcement, name = fileName(file), &store, done](std::expected<void, ImportError> replaced) {
+            if (!replaced)
+                return done(replaced);
+            store.context().modify(announcement, [&](Announcement& a) {
+                a.sourceKindRaw = std::string(rawValue(SourceKind::imported));
+                a.sourceDetail = name;
+            });
+            store.save();
+            store.logSystemEvent("Replaced audio", SystemEventOutcome::ok, "Operator",
+                                 announcement->title + " \u2190 " + name);
+            done({});
+        },
+        environment);
+}
+
+} // namespace orvane::ImportPipeline
