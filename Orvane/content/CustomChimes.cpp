@@ -16,6 +16,7 @@
 #include <cmath>
 #include <memory>
 #include <ranges>
+#include <string_view>
 
 namespace orvane::CustomChimes {
 
@@ -28,8 +29,13 @@ namespace {
 icu::Collator* caseInsensitiveCollator()
 {
     thread_local const std::unique_ptr<icu::Collator> collator = [] {
+        // Without a language (the "C" locale) ICU's POSIX order is byte order; the root order
+        // is what a list needs there.
+        icu::Locale locale = icu::Locale::getDefault();
+        if (std::string_view(locale.getVariant()) == "POSIX" || std::string_view(locale.getLanguage()).empty())
+            locale = icu::Locale::getRoot();
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+        std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(locale, status));
         if (U_FAILURE(status))
             c.reset();
         if (c)
