@@ -1,7 +1,6 @@
 #include "Orvane/content/ImportPipeline.h"
 
 #include "Orvane/audio/AudioFileLoader.h"
-#include "Orvane/audio/AudioFileWriter.h"
 #include "Orvane/audio/Loudness.h"
 #include "Orvane/base/Json.h"
 #include "Orvane/base/Paths.h"
@@ -9,6 +8,7 @@
 #include "Orvane/model/store/LibraryStore.h"
 
 #include <fmt/format.h>
+#include <sndfile.h>
 
 #include <QString>
 #include <QUuid>
@@ -42,8 +42,48 @@ ImportError readError(const fs::path& file, int code)
         fmt::format("The file \"{}\" could not be read: {}.", fileName(file), std::generic_category().message(code))};
 }
 
-// Where an attempt puts its two files; `ownsCopy` turns false when the copy found a file
-// already there, which then is not this attempt's to remove.
+// Streams the buffer into a new CAF file of 32-bit float samples at `file`, never over an
+// existing file; a failed write removes what it made. (Streaming keeps an hour of audio from
+// being encoded in memory first.)
+std::expected<void, std::string> writeCacheFile(const AudioBuffer& buffer, const fs::path& file)
+{
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return std::unexpected(std::generic_category().message(errno));
+    ::close(fd);
+    SF_INFO info{};
+    info.samplerate = static_cast<int>(buffer.sampleRate());
+    info.channels = static_cast<int>(buffer.channelCount());
+    info.format = SF_FORMAT_CAF | SF_FORMAT_FLOAT;
+    std::string failure;
+    SNDFILE* sound = sf_open(file.c_str(), SFM_WRITE, &info);
+    if (sound == nullptr) {
+        failure = sf_strerror(nullptr);
+    } else {
+        constexpr std::uint32_t kChunkFrames = 1 << 16;
+        const std::uint32_t channels = buffer.channelCount();
+        std::vector<float> interleaved(std::size_t(kChunkFrames) * channels);
+        for (std::uint32_t start = 0; start < buffer.frameLength() && failure.empty(); start += kChunkFrames) {
+            const std::uint32_t count = std::min(kChunkFrames, buffer.frameLength() - start);
+            for (std::uint32_t c = 0; c < channels; ++c) {
+                const float* in = buffer.channel(c).data() + start;
+                for (std::uint32_t i = 0; i < count; ++i)
+                    interleaved[std::size_t(i) * channels + c] = in[i];
+            }
+            if (sf_writef_float(sound, interleaved.data(), count) != count)
+                failure = sf_strerror(sound);
+        }
+        if (sf_close(sound) != 0 && failure.empty())
+            failure = "the file could not be finished";
+    }
+    if (failure.empty())
+        return {};
+    std::error_code ignored;
+    fs::remove(file, ignored);
+    return std::unexpected(failure);
+}
+
+// Where an attempt puts its two files.
 struct Attempt {
     fs::path copy;
     fs::path cache;
@@ -53,7 +93,7 @@ struct Attempt {
 
 struct AttemptOutcome {
     std::expected<Analysis, ImportError> analysis;
-    bool ownsCopy = true;
+    bool ownsCopy = true; // false when the copy found a file already there
 };
 
 // Copies the source byte for byte (never over an existing file), then analyses the copy.
@@ -73,13 +113,15 @@ AttemptOutcome copyAndAnalyze(const fs::path& source, const Attempt& attempt, st
     return {analyze(attempt.copy, attempt.cache, std::move(hash))};
 }
 
-// Failures to remove are ignored: a leftover file is harmless, no row points at it.
-void removeAttempt(const Attempt& attempt, bool ownsCopy)
+// Failures to remove are ignored: a leftover file is harmless, no row points at it. A failed
+// analysis has removed its own cache file already; a file that was there before is not ours.
+void removeAttempt(const Attempt& attempt, bool ownsCopy, bool ownsCache)
 {
     std::error_code ignored;
     if (ownsCopy)
         fs::remove(attempt.copy, ignored);
-    fs::remove(attempt.cache, ignored);
+    if (ownsCache)
+        fs::remove(attempt.cache, ignored);
 }
 
 std::expected<Attempt, ImportError> makeAttempt(const LibraryStore& store, const std::string& stem,
@@ -136,7 +178,7 @@ void copyAndAnalyzeThen(const fs::path& source, const Attempt& attempt, std::str
         [source, attempt, hash = std::move(hash)] { return copyAndAnalyze(source, attempt, hash); },
         [attempt, next = std::move(next)](AttemptOutcome outcome) mutable {
             if (!outcome.analysis)
-                removeAttempt(attempt, outcome.ownsCopy);
+                removeAttempt(attempt, outcome.ownsCopy, false);
             next(std::move(outcome.analysis));
         });
 }
@@ -180,7 +222,7 @@ std::expected<Analysis, ImportError> analyze(const fs::path& file, const fs::pat
         return std::unexpected(
             ImportError{ImportError::Kind::load, loaded.error(), std::string(loaded.error().description())});
     const AudioBuffer& buffer = loaded->buffer;
-    if (auto written = AudioFileWriter::write(buffer, cacheFile, AudioFileWriter::FileType::cafFloat32); !written)
+    if (auto written = writeCacheFile(buffer, cacheFile); !written)
         return std::unexpected(ImportError{ImportError::Kind::write, std::nullopt,
                                            "The decoded audio could not be saved in the library: " + written.error()});
     return Analysis{std::move(contentHash), loaded->seconds, integratedLoudness(buffer),
@@ -301,7 +343,7 @@ void replaceAudio(Live<Announcement> announcement, const fs::path& file, Library
                                    if (!analysis)
                                        return fail(analysis.error());
                                    if (!store.context().contains(announcement.get())) {
-                                       removeAttempt(attempt, true);
+                                       removeAttempt(attempt, true, true);
                                        return fail({ImportError::Kind::deleted, std::nullopt,
                                                     "The announcement was deleted while its new audio was prepared."});
                                    }
