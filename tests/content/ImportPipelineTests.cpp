@@ -295,6 +295,29 @@ TEST_F(ImportPipelineFixture, SilenceHasTheSilenceLevelsAndAFlatWaveform)
     EXPECT_EQ(store->announcementWithID(row->id)->loudnessLUFS, -std::numeric_limits<double>::infinity());
 }
 
+TEST_F(ImportPipelineFixture, AnalysisWritesOnlyANewCacheFile)
+{
+    const auto source = writeTone("Welcome.wav", 0.5);
+    const auto taken = writeBytes("taken.caf", "someone else's file");
+    struct Case {
+        const char* name;
+        fs::path cache;
+    };
+    for (const Case& c : {Case{"a file is there", taken}, Case{"no such folder", sources() / "none" / "x.caf"}}) {
+        SCOPED_TRACE(c.name);
+        const auto analysis = ImportPipeline::analyze(source, c.cache, "hash");
+        ASSERT_FALSE(analysis);
+        EXPECT_EQ(analysis.error().kind, ImportError::Kind::write);
+    }
+    EXPECT_EQ(bytesOf(taken), "someone else's file");
+    EXPECT_FALSE(fs::exists(sources() / "none"));
+
+    const auto analysis = ImportPipeline::analyze(source, sources() / "new.caf", "hash");
+    ASSERT_TRUE(analysis) << analysis.error().description;
+    EXPECT_EQ(analysis->contentHash, "hash");
+    EXPECT_TRUE(fs::exists(sources() / "new.caf"));
+}
+
 // ---- content hash ------------------------------------------------------------------------------
 
 TEST_F(ImportPipelineFixture, ContentHashIsTheSha256OfTheBytesInAnyNumberOfChunks)
