@@ -183,6 +183,60 @@ void copyAndAnalyzeThen(const fs::path& source, const Attempt& attempt, std::str
         });
 }
 
+// Ends a queued operation: its caller hears the outcome, then the library's next operation
+// may start.
+template <typename T> class Finish {
+public:
+    Finish(Completion<std::expected<T, ImportError>> done, std::function<void()> finished)
+        : done_(std::move(done)), finished_(std::move(finished))
+    {
+    }
+    void fail(ImportError error) const
+    {
+        done_(std::unexpected(std::move(error)));
+        finished_();
+    }
+    template <typename... Value> void succeed(Value&&... value) const
+    {
+        done_(std::expected<T, ImportError>(std::in_place, std::forward<Value>(value)...));
+        finished_();
+    }
+
+private:
+    Completion<std::expected<T, ImportError>> done_;
+    std::function<void()> finished_;
+};
+
+// The course an import and a replacement share, in the library's queue: hash the file on the
+// runner; `stemFor` names the attempt's files (or finishes the operation itself and gives
+// none); copy and analyse on the runner; `apply` the analysis on the main thread.
+template <typename T>
+void queuedAttempt(LibraryStore& store, const fs::path& file, const Environment& environment,
+                   Completion<std::expected<T, ImportError>> done,
+                   std::function<std::optional<std::string>(const std::string& hash, const Finish<T>&)> stemFor,
+                   std::function<void(const Attempt&, const Analysis&, const Finish<T>&)> apply)
+{
+    queueFor(store).enqueue([=, &store](std::function<void()> finished) {
+        const Finish<T> finish(done, std::move(finished));
+        hashThen(file, environment, [=, &store](std::expected<std::string, ImportError> hash) {
+            if (!hash)
+                return finish.fail(hash.error());
+            const auto stem = stemFor(*hash, finish);
+            if (!stem)
+                return;
+            auto attempt = makeAttempt(store, *stem, storedExtension(file));
+            if (!attempt)
+                return finish.fail(attempt.error());
+            copyAndAnalyzeThen(file, *attempt, *hash, environment,
+                               [=, attempt = *attempt](std::expected<Analysis, ImportError> analysis) {
+                                   if (!analysis)
+                                       return finish.fail(analysis.error());
+                                   apply(attempt, *analysis, finish);
+                               });
+        });
+    });
+}
+
 } // namespace
 
 const AudioFormat& analysisFormat()
@@ -276,101 +330,76 @@ void importAudio(const fs::path& source, LibraryStore& store, std::optional<std:
                  std::optional<std::string> detail, Completion<std::expected<ImportResult, ImportError>> done,
                  Environment environment)
 {
-    queueFor(store).enqueue([=, &store](std::function<void()> finished) {
-        auto fail = [done, finished](ImportError error) {
-            done(std::unexpected(std::move(error)));
-            finished();
-        };
-        hashThen(source, environment, [=, &store](std::expected<std::string, ImportError> hash) {
-            if (!hash)
-                return fail(hash.error());
-            if (auto held = store.announcementWithContentHash(*hash)) {
-                done(ImportResult{ImportResult::Kind::matched, std::move(held)});
-                return finished();
+    const QUuid id = QUuid::createUuid(); // the new row's, shared by its file names
+    queuedAttempt<ImportResult>(
+        store, source, environment, std::move(done),
+        [&store, id](const std::string& hash, const Finish<ImportResult>& finish) -> std::optional<std::string> {
+            if (auto held = store.announcementWithContentHash(hash)) {
+                finish.succeed(ImportResult{ImportResult::Kind::matched, std::move(held)});
+                return std::nullopt;
             }
-            const QUuid id = QUuid::createUuid();
-            auto attempt = makeAttempt(store, json::uuidText(id), storedExtension(source));
-            if (!attempt)
-                return fail(attempt.error());
-            copyAndAnalyzeThen(source, *attempt, *hash, environment,
-                               [=, &store, attempt = *attempt](std::expected<Analysis, ImportError> analysis) {
-                                   if (!analysis)
-                                       return fail(analysis.error());
-                                   Announcement row;
-                                   row.id = id;
-                                   row.title = title.value_or(source.stem().string());
-                                   row.sourceFile = attempt.sourcePath;
-                                   row.cacheFile = attempt.cachePath;
-                                   row.duration = analysis->duration;
-                                   row.loudnessLUFS = analysis->loudnessLUFS;
-                                   row.peakDBFS = analysis->peakDBFS;
-                                   row.createdAt = nowOf(environment);
-                                   row.contentHash = analysis->contentHash;
-                                   row.sourceKindRaw = std::string(rawValue(kind));
-                                   row.sourceDetail = detail.value_or(fileName(source));
-                                   row.waveform = waveformBlob(analysis->waveform);
-                                   row.extraGainDB = 0;
-                                   row.kindRaw = "speech";
-                                   auto live = store.context().insert(std::move(row));
-                                   store.save(); // a failure is the store's to log; the row stays pending
-                                   done(ImportResult{ImportResult::Kind::added, std::move(live)});
-                                   finished();
-                               });
+            return json::uuidText(id);
+        },
+        [=, &store](const Attempt& attempt, const Analysis& analysis, const Finish<ImportResult>& finish) {
+            Announcement row;
+            row.id = id;
+            row.title = title.value_or(source.stem().string());
+            row.sourceFile = attempt.sourcePath;
+            row.cacheFile = attempt.cachePath;
+            row.duration = analysis.duration;
+            row.loudnessLUFS = analysis.loudnessLUFS;
+            row.peakDBFS = analysis.peakDBFS;
+            row.createdAt = nowOf(environment);
+            row.contentHash = analysis.contentHash;
+            row.sourceKindRaw = std::string(rawValue(kind));
+            row.sourceDetail = detail.value_or(fileName(source));
+            row.waveform = waveformBlob(analysis.waveform);
+            row.extraGainDB = 0;
+            row.kindRaw = "speech";
+            auto live = store.context().insert(std::move(row));
+            store.save(); // a failure is the store's to log; the row stays pending
+            finish.succeed(ImportResult{ImportResult::Kind::added, std::move(live)});
         });
-    });
 }
 
 void replaceAudio(Live<Announcement> announcement, const fs::path& file, LibraryStore& store,
                   Completion<std::expected<void, ImportError>> done, Environment environment)
 {
-    queueFor(store).enqueue([=, &store](std::function<void()> finished) {
-        auto fail = [done, finished](ImportError error) {
-            done(std::unexpected(std::move(error)));
-            finished();
-        };
-        hashThen(file, environment, [=, &store](std::expected<std::string, ImportError> hash) {
-            if (!hash)
-                return fail(hash.error());
+    queuedAttempt<void>(
+        store, file, environment, std::move(done),
+        [announcement, environment](const std::string&, const Finish<void>&) -> std::optional<std::string> {
             const auto seconds =
                 std::chrono::floor<std::chrono::seconds>(nowOf(environment).time_since_epoch()).count();
             const std::string random = json::uuidText(QUuid::createUuid()).substr(0, 8);
-            const std::string stem = fmt::format("{}-{}-{}", json::uuidText(announcement->id), seconds, random);
-            auto attempt = makeAttempt(store, stem, storedExtension(file));
-            if (!attempt)
-                return fail(attempt.error());
-            copyAndAnalyzeThen(file, *attempt, *hash, environment,
-                               [=, &store, attempt = *attempt](std::expected<Analysis, ImportError> analysis) {
-                                   if (!analysis)
-                                       return fail(analysis.error());
-                                   if (!store.context().contains(announcement.get())) {
-                                       removeAttempt(attempt, true, true);
-                                       return fail({ImportError::Kind::deleted, std::nullopt,
-                                                    "The announcement was deleted while its new audio was prepared."});
-                                   }
-                                   const std::string oldSource = announcement->sourceFile;
-                                   const std::string oldCache = announcement->cacheFile;
-                                   store.context().modify(announcement, [&](Announcement& a) {
-                                       a.sourceFile = attempt.sourcePath;
-                                       a.cacheFile = attempt.cachePath;
-                                       a.duration = analysis->duration;
-                                       a.loudnessLUFS = analysis->loudnessLUFS;
-                                       a.peakDBFS = analysis->peakDBFS;
-                                       a.contentHash = analysis->contentHash;
-                                       a.waveform = waveformBlob(analysis->waveform);
-                                   });
-                                   // The old files go only once the row that no longer needs them is stored,
-                                   // and only files inside the Audio folder.
-                                   if (store.save()) {
-                                       std::error_code ignored;
-                                       for (const std::string& old : {oldSource, oldCache})
-                                           if (auto path = store.audioFile(old))
-                                               fs::remove(*path, ignored);
-                                   }
-                                   done({});
-                                   finished();
-                               });
+            return fmt::format("{}-{}-{}", json::uuidText(announcement->id), seconds, random);
+        },
+        [announcement, &store](const Attempt& attempt, const Analysis& analysis, const Finish<void>& finish) {
+            if (!store.context().contains(announcement.get())) {
+                removeAttempt(attempt, true, true);
+                return finish.fail({ImportError::Kind::deleted, std::nullopt,
+                                    "The announcement was deleted while its new audio was prepared."});
+            }
+            const std::string oldSource = announcement->sourceFile;
+            const std::string oldCache = announcement->cacheFile;
+            store.context().modify(announcement, [&](Announcement& a) {
+                a.sourceFile = attempt.sourcePath;
+                a.cacheFile = attempt.cachePath;
+                a.duration = analysis.duration;
+                a.loudnessLUFS = analysis.loudnessLUFS;
+                a.peakDBFS = analysis.peakDBFS;
+                a.contentHash = analysis.contentHash;
+                a.waveform = waveformBlob(analysis.waveform);
+            });
+            // The old files go only once the row that no longer needs them is stored, and only
+            // files inside the Audio folder.
+            if (store.save()) {
+                std::error_code ignored;
+                for (const std::string& old : {oldSource, oldCache})
+                    if (auto path = store.audioFile(old))
+                        fs::remove(*path, ignored);
+            }
+            finish.succeed();
         });
-    });
 }
 
 void replaceAudioFromFile(Live<Announcement> announcement, const fs::path& file, LibraryStore& store,
