@@ -37,6 +37,8 @@ struct ContainerCase {
     int sndfileFormat; // 0: AAC in MPEG-4, written with FFmpeg
     int rate;
     int channels;
+
+    friend void PrintTo(const ContainerCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ImportEveryContainer : public ImportPipelineFixture, public ::testing::WithParamInterface<ContainerCase> { };
