@@ -26,11 +26,18 @@ struct Folder {
     ~Folder() { fs::remove_all(path); }
 };
 
-// Ten minutes of a tone under noise, 16-bit stereo, written once.
-const fs::path& tenMinuteWav(const Folder& folder)
+// The benchmarks' folder, removed at exit.
+const Folder& folder()
 {
-    static const fs::path file = [&] {
-        const fs::path path = folder.path / "Ten minutes.wav";
+    static const Folder shared;
+    return shared;
+}
+
+// Ten minutes of a tone under noise, 16-bit stereo, written once.
+const fs::path& tenMinuteWav()
+{
+    static const fs::path file = [] {
+        const fs::path path = folder().path / "Ten minutes.wav";
         SF_INFO info{};
         info.samplerate = kRate;
         info.channels = 2;
@@ -55,10 +62,9 @@ const fs::path& tenMinuteWav(const Folder& folder)
 
 void hashCopyAndAnalyze(benchmark::State& state)
 {
-    Folder folder;
-    const fs::path& source = tenMinuteWav(folder);
-    const fs::path copy = folder.path / "copy.wav";
-    const fs::path cache = folder.path / "cache.caf";
+    const fs::path& source = tenMinuteWav();
+    const fs::path copy = folder().path / "copy.wav";
+    const fs::path cache = folder().path / "cache.caf";
     for (auto _ : state) {
         auto hash = orvane::ImportPipeline::contentHash(source);
         fs::copy_file(source, copy);
@@ -74,6 +80,28 @@ void hashCopyAndAnalyze(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(fs::file_size(source)));
 }
 
+// The parts on their own, to see where the time goes.
+void hashOnly(benchmark::State& state)
+{
+    const fs::path& source = tenMinuteWav();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(orvane::ImportPipeline::contentHash(source));
+}
+
+void analysisOnly(benchmark::State& state)
+{
+    const fs::path& source = tenMinuteWav();
+    const fs::path cache = folder().path / "cache.caf";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(orvane::ImportPipeline::analyze(source, cache, "hash"));
+        state.PauseTiming();
+        fs::remove(cache);
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
 BENCHMARK(hashCopyAndAnalyze)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(hashOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(analysisOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

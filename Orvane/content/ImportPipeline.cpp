@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fcntl.h>
+#include <future>
 #include <map>
 #include <memory>
 #include <system_error>
@@ -276,11 +277,18 @@ std::expected<Analysis, ImportError> analyze(const fs::path& file, const fs::pat
         return std::unexpected(
             ImportError{ImportError::Kind::load, loaded.error(), std::string(loaded.error().description())});
     const AudioBuffer& buffer = loaded->buffer;
-    if (auto written = writeCacheFile(buffer, cacheFile); !written)
+    // The cache file is written while the buffer is measured; both only read it.
+    std::future<std::expected<void, std::string>> writing;
+    try {
+        writing = std::async(std::launch::async, [&] { return writeCacheFile(buffer, cacheFile); });
+    } catch (const std::system_error&) { // no thread to spare: one after the other
+    }
+    Analysis analysis{std::move(contentHash), loaded->seconds, integratedLoudness(buffer),
+                      static_cast<double>(loaded->peakDB), waveform(buffer, kWaveformPoints)};
+    if (auto written = writing.valid() ? writing.get() : writeCacheFile(buffer, cacheFile); !written)
         return std::unexpected(ImportError{ImportError::Kind::write, std::nullopt,
                                            "The decoded audio could not be saved in the library: " + written.error()});
-    return Analysis{std::move(contentHash), loaded->seconds, integratedLoudness(buffer),
-                    static_cast<double>(loaded->peakDB), waveform(buffer, kWaveformPoints)};
+    return analysis;
 }
 
 std::vector<float> waveform(const AudioBuffer& buffer, std::size_t points)
