@@ -86,8 +86,10 @@ std::vector<ChimeChoice> list(const LibraryStore& store)
     std::error_code ec;
     for (fs::directory_iterator it(store.chimesFolder(), ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& entry = it->path();
-        // Only what the library would play: a regular file (not a link) named "*.caf".
-        if (entry.extension() != ".caf" || !it->is_regular_file(ec) || it->is_symlink(ec))
+        // Only what the library would play: a regular file (not a link) named "*.caf". An
+        // entry that cannot be examined is left out; the listing goes on.
+        std::error_code entryError;
+        if (entry.extension() != ".caf" || it->is_symlink(entryError) || !it->is_regular_file(entryError))
             continue;
         names.push_back(entry.filename().string());
     }
