@@ -520,6 +520,19 @@ TEST_F(ImportPipelineReplace, FromAFileTheItemCountsAsImportedAndTheEventIsWritt
     EXPECT_EQ(events().size(), 1u);
 }
 
+TEST_F(ImportPipelineReplace, ProceedsWhenTheLibraryHoldsTheSameAudioElsewhere)
+{
+    const auto source = writeTone("Welcome.wav", 0.5);
+    const auto other = importedRow(source);
+    ASSERT_TRUE(other);
+    const auto row = scheduledItem();
+
+    ASSERT_TRUE(replaceNow(row, source));
+    EXPECT_EQ(row->contentHash, other->contentHash);
+    EXPECT_NE(row->sourceFile, other->sourceFile);
+    EXPECT_EQ(store->allAnnouncements().size(), 2u);
+}
+
 TEST_F(ImportPipelineReplace, OnlyOldFilesInsideTheAudioFolderAreDeleted)
 {
     const auto row = scheduledItem();
