@@ -14,6 +14,14 @@
 //
 // Objects a continuation uses must outlive it; a continuation queued when the application
 // object is gone is dropped.
+//
+//   void Sheet::save(Completion<std::expected<Item, Error>> done) // main thread
+//   {
+//       runInBackground(runner_, [file = file_] { return measure(file); },  // a worker
+//                       [this, done](Measured m) { done(storeRow(m)); });    // main thread
+//   }
+//
+// Work done item by item (a show import) calls its next step from the previous completion.
 
 #include <deque>
 #include <functional>
