@@ -13,8 +13,8 @@
 #include "Orvane/model/values/PlayTrigger.h"
 #include "Orvane/model/values/SystemEventOutcome.h"
 #include "Orvane/platform/SystemNotifications.h"
-#include "Orvane/playback/EmergencyToneUse.h"
 #include "Orvane/playback/ScheduledPlayback.h"
+#include "Orvane/playback/TriggerCommands.h"
 #include "Orvane/playlogic/SchedulerCore.h"
 
 #include <fmt/format.h>
@@ -61,13 +61,6 @@ std::string titleOf(const Cue& cue, const std::optional<LibraryItem>& item)
     if (cue.label)
         return *cue.label;
     return item ? item->title() : std::string(kMissingTitle);
-}
-
-bool isEmergencyItem(LibraryStore& store, const LibraryItem& item)
-{
-    if (auto announcement = item.announcement())
-        return announcement->chimeOverrideRaw && ChimeChoice::parse(*announcement->chimeOverrideRaw).isEmergencyTone();
-    return usesEmergencyTone(*item.sequence(), store);
 }
 
 } // namespace
@@ -271,7 +264,7 @@ void Scheduler::handle(const Decision& decision, TimePoint now)
             } else {
                 if (!item) {
                     insertRow(d.at, now, std::nullopt, PlayOutcome::failedFileMissing, "Announcement deleted");
-                } else if (isEmergencyItem(store_, *item)) {
+                } else if (isEmergencyToneItem(*item, store_)) {
                     playback_.blockEmergencyFromSchedule(*item, cue->id);
                     appendMissed(calendar_->shortTimeText(d.at) + " " + title +
                                  " (emergency tone: not played from the schedule)");
