@@ -22,6 +22,23 @@ RealFFT::RealFFT(std::size_t size) : size_(size), output_(size + 2)
 RealFFT::~RealFFT()
 {
     kiss_fftr_free(config_);
+    if (inverseConfig_)
+        kiss_fftr_free(inverseConfig_);
+}
+
+void RealFFT::inverse(const float* real, const float* imag, float* output)
+{
+    if (!inverseConfig_) {
+        inverseConfig_ = kiss_fftr_alloc(static_cast<int>(size_), 1, nullptr, nullptr);
+        if (!inverseConfig_)
+            throw std::bad_alloc();
+    }
+    auto* bins = reinterpret_cast<kiss_fft_cpx*>(output_.data());
+    const std::size_t half = size_ / 2;
+    for (std::size_t k = 0; k < half; ++k)
+        bins[k] = kiss_fft_cpx{real[k], imag[k]};
+    bins[half] = kiss_fft_cpx{0, 0};
+    kiss_fftri(inverseConfig_, bins, output);
 }
 
 void RealFFT::forward(const float* input, float* real, float* imag)

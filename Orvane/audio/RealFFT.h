@@ -24,11 +24,15 @@ public:
     std::size_t size() const { return size_; }
     // `input` holds size() samples; `real` and `imag` receive size()/2 values each.
     void forward(const float* input, float* real, float* imag);
+    // The inverse of bins 0 ... size()/2 - 1 given as real and imaginary parts (the Nyquist term
+    // taken as zero), unscaled: size() samples into `output`.
+    void inverse(const float* real, const float* imag, float* output);
 
 private:
     std::size_t size_;
     kiss_fftr_state* config_ = nullptr;
-    std::vector<float> output_; // size/2 + 1 complex values, interleaved
+    kiss_fftr_state* inverseConfig_ = nullptr; // made on first use
+    std::vector<float> output_;                // size/2 + 1 complex values, interleaved
 };
 
 std::vector<float> normalizedHannWindow(std::size_t size);
