@@ -312,6 +312,10 @@ bool LibraryStore::save()
     const auto saved = context_->save();
     if (saved) {
         saveFailure_.reset();
+        // A copy: an observer may add or remove observers.
+        const auto observers = saveObservers_;
+        for (const auto& [id, observer] : observers)
+            observer();
         return true;
     }
     systemLog(kLogCategory, "Orvane store save failed: " + saved.error().message);
@@ -319,6 +323,18 @@ bool LibraryStore::save()
     if (onSaveFailure_)
         onSaveFailure_(saved.error().message);
     return false;
+}
+
+LibraryStore::SaveObserverID LibraryStore::addSaveObserver(std::function<void()> observer)
+{
+    const SaveObserverID id = nextSaveObserverID_++;
+    saveObservers_.emplace_back(id, std::move(observer));
+    return id;
+}
+
+void LibraryStore::removeSaveObserver(SaveObserverID id)
+{
+    std::erase_if(saveObservers_, [id](const auto& entry) { return entry.first == id; });
 }
 
 Live<SystemEvent> LibraryStore::logSystemEvent(std::string title, SystemEventOutcome outcome, std::string source,

@@ -116,6 +116,11 @@ public:
     const std::optional<std::string>& saveFailure() const { return saveFailure_; }
     // Called with the error's description at every failed save (the operator log).
     void setSaveFailureHandler(std::function<void(const std::string&)> handler) { onSaveFailure_ = std::move(handler); }
+    // Called after every successful save, on the saving thread (the main thread), in the order
+    // added. An observer may save again; it is then called again after that save.
+    using SaveObserverID = std::uint64_t;
+    SaveObserverID addSaveObserver(std::function<void()> observer);
+    void removeSaveObserver(SaveObserverID id);
 
     // The only writer of SystemEvent rows: inserts one and saves the whole context.
     Live<SystemEvent> logSystemEvent(std::string title, SystemEventOutcome outcome, std::string source,
@@ -197,6 +202,8 @@ private:
     Live<OutputProfile> lastProfile_;
     std::optional<std::string> saveFailure_;
     std::function<void(const std::string&)> onSaveFailure_;
+    std::vector<std::pair<SaveObserverID, std::function<void()>>> saveObservers_;
+    SaveObserverID nextSaveObserverID_ = 1;
 };
 
 } // namespace orvane
