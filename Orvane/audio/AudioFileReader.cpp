@@ -307,15 +307,9 @@ std::optional<std::uint64_t> AudioFileReader::statedLength() const
 std::expected<AudioBuffer, LoadError> AudioFileReader::readAll()
 {
     State& s = *state_;
-    if (s.consumed) {
-        if (av_seek_frame(s.format, s.streamIndex, 0, AVSEEK_FLAG_BACKWARD) < 0)
-            return std::unexpected(fail(Kind::unreadable, "cannot return to the start"));
-        avcodec_flush_buffers(s.codec);
-    }
-    s.consumed = true;
-    s.pending.clear();
-    s.pendingStart = 0;
-    s.ended = true;
+    if (auto rewound = rewind(s); !rewound)
+        return std::unexpected(rewound.error());
+    s.ended = true; // readAll decodes on its own; part-by-part reading resumes at the end
 
     const AudioFormat format = processingFormat();
     const int rate = s.codec->sample_rate;
@@ -425,6 +419,22 @@ std::expected<AudioBuffer, LoadError> AudioFileReader::readAll()
     return AudioBuffer(format.sampleRate, std::move(planes));
 }
 
+// Back to the first frame, with nothing pending.
+std::expected<void, LoadError> AudioFileReader::rewind(State& s)
+{
+    if (s.consumed) {
+        if (av_seek_frame(s.format, s.streamIndex, 0, AVSEEK_FLAG_BACKWARD) < 0)
+            return std::unexpected(fail(Kind::unreadable, "cannot return to the start"));
+        avcodec_flush_buffers(s.codec);
+    }
+    s.consumed = true;
+    s.pending.clear();
+    s.pendingStart = 0;
+    s.flushed = false;
+    s.ended = false;
+    return {};
+}
+
 // Decodes at least one more frame into the pending samples; false once the stream has ended.
 std::expected<bool, LoadError> AudioFileReader::decodeMore(State& s, int channels)
 {
@@ -488,16 +498,8 @@ std::expected<bool, LoadError> AudioFileReader::decodeMore(State& s, int channel
 std::expected<void, LoadError> AudioFileReader::seek(std::uint64_t frame)
 {
     State& s = *state_;
-    if (s.consumed) {
-        if (av_seek_frame(s.format, s.streamIndex, 0, AVSEEK_FLAG_BACKWARD) < 0)
-            return std::unexpected(fail(Kind::unreadable, "cannot return to the start"));
-        avcodec_flush_buffers(s.codec);
-    }
-    s.consumed = true;
-    s.pending.clear();
-    s.pendingStart = 0;
-    s.flushed = false;
-    s.ended = false;
+    if (auto rewound = rewind(s); !rewound)
+        return std::unexpected(rewound.error());
     // Decoding from the start and counting keeps frame positions exactly as readAll has them,
     // for every codec (container time stamps of lossy files do not).
     const auto channels = static_cast<int>(processingFormat().channelCount);

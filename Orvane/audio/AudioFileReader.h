@@ -45,6 +45,7 @@ public:
 
 private:
     struct State;
+    static std::expected<void, AudioFileLoader::LoadError> rewind(State& s);
     static std::expected<bool, AudioFileLoader::LoadError> decodeMore(State& s, int channels);
     explicit AudioFileReader(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;

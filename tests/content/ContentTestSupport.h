@@ -2,6 +2,8 @@
 // For the content tests: a Qt event loop for completions that come back through the real
 // main executor, and listing a temporary folder.
 
+#include "platform/PulseTestServer.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 
@@ -13,20 +15,11 @@
 
 namespace orvane::test {
 
-inline QCoreApplication& contentApplication()
-{
-    static int argc = 1;
-    static char name[] = "orvane-content-tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    return app ? *app : *QCoreApplication::instance();
-}
-
 // Runs the event loop until `done` holds; gives up after a long while so that a completion
 // that never comes fails the test instead of hanging it.
 inline bool processEventsUntil(const std::function<bool()>& done)
 {
-    contentApplication();
+    coreApplication();
     for (int i = 0; i < 12000 && !done(); ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (!done())

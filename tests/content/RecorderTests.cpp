@@ -238,7 +238,7 @@ TEST(RecorderOnTheSoundServer, RecordsTheToneOfTheDefaultSource)
 {
     if (!test::testPulseAvailable())
         GTEST_SKIP() << "the test sound server is not running (scripts/pulse-env)";
-    test::contentApplication();
+    test::coreApplication();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const fs::path folder = dir.path().toStdString();

@@ -204,7 +204,7 @@ class SpeechGeneratorLive : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        test::contentApplication();
+        test::coreApplication();
         ASSERT_TRUE(dir.isValid());
     }
     RecipeResult fromRecipe(SpeechGenerator& generator, const GenerationRecipe& recipe)
