@@ -1,3 +1,4 @@
+#include "Orvane/platform/SpeechSynthesizerChoice.h"
 #include "Orvane/platform/linux/EspeakSpeechSynthesizer.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,15 @@ TEST(EspeakSpeechSynthesizer, RendersBuffersThenOneEndAfterTheSilence)
         EXPECT_EQ(buffers[i].channelCount, 1);
         EXPECT_GT(buffers[i].frameCount(), 0u);
     }
+}
+
+TEST(EspeakSpeechSynthesizer, ChosenAtStartWhenItsVoiceDataLoads)
+{
+    const auto choice = chooseSpeechSynthesizer();
+    EXPECT_TRUE(choice.isReal) << choice.logLine;
+    const auto synth = choice.make();
+    ASSERT_TRUE(synth);
+    EXPECT_FALSE(synth->voices().empty());
 }
 
 } // namespace
