@@ -233,6 +233,28 @@ TEST_F(RecorderTest, RecorderThatCannotBeMade)
     EXPECT_EQ(executor.pendingCount(), 0u);
 }
 
+TEST(RecorderOnTheSoundServer, NoServerRefusesToStartAndLeavesNoFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const fs::path folder = dir.path().toStdString();
+    const char* previous = std::getenv("PULSE_SERVER");
+    const std::string kept = previous ? previous : "";
+    setenv("PULSE_SERVER", ("unix:" + (folder / "no-server").string()).c_str(), 1);
+    FakeClock clock;
+    FakeExecutor executor(clock);
+    PulseAudioRecorder input;
+    Recorder recorder(executor, input, folder);
+    recorder.start();
+    executor.advance(3000ms);
+    if (previous)
+        setenv("PULSE_SERVER", kept.c_str(), 1);
+    else
+        unsetenv("PULSE_SERVER");
+    EXPECT_EQ(recorder.state(), State::failed("Recording could not start."));
+    EXPECT_TRUE(test::filesIn(folder).empty());
+}
+
 // A 1 kHz tone played into a null sink, recorded from its monitor as the default source.
 TEST(RecorderOnTheSoundServer, RecordsTheToneOfTheDefaultSource)
 {
