@@ -275,6 +275,22 @@ TEST_F(SpeechGeneratorLive, SystemVoiceSpeaksASentenceIntoAFile)
     const auto samples = loaded->buffer.channel(0);
     const auto tail = samples.subspan(samples.size() - 6615);
     EXPECT_TRUE(std::ranges::all_of(tail, [](float s) { return s == 0.0f; }));
+
+    // Two at once: the voice renders one after the other, and each file holds its own speech.
+    std::vector<RecipeResult> results;
+    for (const char* text : {"One.", "Two, three, four, five, six, seven, eight."})
+        generator.generateFromRecipe(GenerationRecipe{text, "system", "gmw/en-US", "", 0.5f},
+                                     [&](RecipeResult r) { results.push_back(std::move(r)); });
+    ASSERT_TRUE(test::processEventsUntil([&] { return results.size() == 2; }));
+    std::vector<double> seconds;
+    for (const auto& r : results) {
+        ASSERT_TRUE(r);
+        const auto audio = AudioFileLoader::load(*r, AudioFormat{22050, 1});
+        ASSERT_TRUE(audio);
+        seconds.push_back(audio->seconds);
+    }
+    std::ranges::sort(seconds);
+    EXPECT_GT(seconds[1], seconds[0] + 1.0);
 }
 
 } // namespace

@@ -36,12 +36,41 @@ int synthCallback(short* samples, int count, espeak_EVENT*)
     return 0;
 }
 
+// espeak-ng's voice files, listed once (they do not change while the program runs), so that
+// listing never waits for a rendering in progress.
+std::vector<SpeechVoice> listVoices()
+{
+    std::vector<SpeechVoice> list;
+    const espeak_VOICE** voices = espeak_ListVoices(nullptr);
+    for (int i = 0; voices != nullptr && voices[i] != nullptr; ++i) {
+        const espeak_VOICE& v = *voices[i];
+        if (v.identifier == nullptr || v.name == nullptr)
+            continue;
+        // `languages` is a list of (priority byte, name) pairs; the first is the voice's own.
+        const std::string language = v.languages != nullptr && v.languages[0] != 0 ? v.languages + 1 : "";
+        list.push_back(SpeechVoice{v.identifier, v.name, language, VoiceQuality::standard});
+    }
+    return list;
+}
+
+// First called while espeak-ng is initialised, under espeakMutex.
+const std::vector<SpeechVoice>& installedVoices()
+{
+    static const std::vector<SpeechVoice> voices = listVoices();
+    return voices;
+}
+
+// The sample rate; 0 or less when espeak-ng cannot start. Only the first call takes the lock,
+// so making a synthesizer never waits for a rendering in progress.
 int initialise()
 {
     static const int sampleRate = [] {
+        std::lock_guard lock(espeakMutex());
         const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 200, nullptr, 0);
-        if (rate > 0)
+        if (rate > 0) {
             espeak_SetSynthCallback(synthCallback);
+            installedVoices();
+        }
         return rate;
     }();
     return sampleRate;
@@ -51,7 +80,6 @@ int initialise()
 
 std::unique_ptr<EspeakSpeechSynthesizer> EspeakSpeechSynthesizer::create(std::string* why)
 {
-    std::lock_guard lock(espeakMutex());
     const int rate = initialise();
     if (rate <= 0) {
         if (why)
@@ -78,18 +106,7 @@ int EspeakSpeechSynthesizer::wordsPerMinute(float rate)
 
 std::vector<SpeechVoice> EspeakSpeechSynthesizer::voices() const
 {
-    std::lock_guard lock(espeakMutex());
-    std::vector<SpeechVoice> list;
-    const espeak_VOICE** voices = espeak_ListVoices(nullptr);
-    for (int i = 0; voices != nullptr && voices[i] != nullptr; ++i) {
-        const espeak_VOICE& v = *voices[i];
-        if (v.identifier == nullptr || v.name == nullptr)
-            continue;
-        // `languages` is a list of (priority byte, name) pairs; the first is the voice's own.
-        const std::string language = v.languages != nullptr && v.languages[0] != 0 ? v.languages + 1 : "";
-        list.push_back(SpeechVoice{v.identifier, v.name, language, VoiceQuality::standard});
-    }
-    return list;
+    return installedVoices();
 }
 
 void EspeakSpeechSynthesizer::write(const SpeechUtterance& utterance, BufferCallback onBuffer)
