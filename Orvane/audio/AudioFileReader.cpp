@@ -190,8 +190,9 @@ struct AudioFileReader::State {
     AVFrame* frame = nullptr;
     std::vector<std::vector<float>> pending;
     std::size_t pendingStart = 0;
-    bool flushed = false; // the decoder has been told that no more packets come
-    bool ended = false;   // every frame has been decoded
+    bool flushed = false;                  // the decoder has been told that no more packets come
+    bool ended = false;                    // every frame has been decoded
+    std::int64_t lastPts = AV_NOPTS_VALUE; // of the frame decodeMore took last
 
     std::size_t pendingFrames() const { return pending.empty() ? 0 : pending.front().size() - pendingStart; }
 
@@ -465,6 +466,7 @@ std::expected<bool, LoadError> AudioFileReader::decodeMore(State& s, int channel
                 return std::unexpected(fail(Kind::allocation, fmt::format("{} frames", kept + count)));
             }
             s.pendingStart = 0;
+            s.lastPts = f.pts;
             const bool known = appendFrame(f, s.pending, kept);
             av_frame_unref(s.frame);
             if (!known)
@@ -498,11 +500,43 @@ std::expected<bool, LoadError> AudioFileReader::decodeMore(State& s, int channel
 std::expected<void, LoadError> AudioFileReader::seek(std::uint64_t frame)
 {
     State& s = *state_;
-    if (auto rewound = rewind(s); !rewound)
-        return std::unexpected(rewound.error());
+    const auto channels = static_cast<int>(processingFormat().channelCount);
+    // PCM: every packet stands alone and its time stamp is its first frame, so the container
+    // can jump close to the frame. Anything that does not land at or before it starts over.
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(s.codec->codec_id);
+    const bool pcm = s.lossless && descriptor != nullptr && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY) != 0;
+    if (pcm && frame > 0 && frame < std::uint64_t(INT32_MAX) * 1024) {
+        const AVStream* stream = s.format->streams[s.streamIndex];
+        const std::int64_t origin = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+        const AVRational perFrame{1, s.codec->sample_rate};
+        const std::int64_t target =
+            origin + av_rescale_q(static_cast<std::int64_t>(frame), perFrame, stream->time_base);
+        s.consumed = true;
+        if (av_seek_frame(s.format, s.streamIndex, target, AVSEEK_FLAG_BACKWARD) >= 0) {
+            avcodec_flush_buffers(s.codec);
+            s.pending.clear();
+            s.pendingStart = 0;
+            s.flushed = false;
+            s.ended = false;
+            auto more = decodeMore(s, channels);
+            if (!more)
+                return std::unexpected(more.error());
+            const std::int64_t at = *more && s.lastPts != AV_NOPTS_VALUE
+                ? av_rescale_q(s.lastPts - origin, stream->time_base, perFrame)
+                : -1;
+            if (at >= 0 && static_cast<std::uint64_t>(at) <= frame)
+                return skipFrames(s, channels, frame - static_cast<std::uint64_t>(at));
+        }
+    }
     // Decoding from the start and counting keeps frame positions exactly as readAll has them,
     // for every codec (container time stamps of lossy files do not).
-    const auto channels = static_cast<int>(processingFormat().channelCount);
+    if (auto rewound = rewind(s); !rewound)
+        return std::unexpected(rewound.error());
+    return skipFrames(s, channels, frame);
+}
+
+std::expected<void, LoadError> AudioFileReader::skipFrames(State& s, int channels, std::uint64_t frame)
+{
     while (frame > 0) {
         if (s.pendingFrames() == 0) {
             auto more = decodeMore(s, channels);

@@ -47,6 +47,7 @@ private:
     struct State;
     static std::expected<void, AudioFileLoader::LoadError> rewind(State& s);
     static std::expected<bool, AudioFileLoader::LoadError> decodeMore(State& s, int channels);
+    static std::expected<void, AudioFileLoader::LoadError> skipFrames(State& s, int channels, std::uint64_t frames);
     explicit AudioFileReader(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
 };
