@@ -185,8 +185,21 @@ struct AudioFileReader::State {
     bool lossless = false;
     bool consumed = false;
 
+    // Reading part by part: decoded frames not yet handed out, and where the stream stands.
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    std::vector<std::vector<float>> pending;
+    std::size_t pendingStart = 0;
+    bool flushed = false;                  // the decoder has been told that no more packets come
+    bool ended = false;                    // every frame has been decoded
+    std::int64_t lastPts = AV_NOPTS_VALUE; // of the frame decodeMore took last
+
+    std::size_t pendingFrames() const { return pending.empty() ? 0 : pending.front().size() - pendingStart; }
+
     ~State()
     {
+        av_packet_free(&packet);
+        av_frame_free(&frame);
         avcodec_free_context(&codec);
         avformat_close_input(&format);
     }
@@ -295,12 +308,9 @@ std::optional<std::uint64_t> AudioFileReader::statedLength() const
 std::expected<AudioBuffer, LoadError> AudioFileReader::readAll()
 {
     State& s = *state_;
-    if (s.consumed) {
-        if (av_seek_frame(s.format, s.streamIndex, 0, AVSEEK_FLAG_BACKWARD) < 0)
-            return std::unexpected(fail(Kind::unreadable, "cannot return to the start"));
-        avcodec_flush_buffers(s.codec);
-    }
-    s.consumed = true;
+    if (auto rewound = rewind(s); !rewound)
+        return std::unexpected(rewound.error());
+    s.ended = true; // readAll decodes on its own; part-by-part reading resumes at the end
 
     const AudioFormat format = processingFormat();
     const int rate = s.codec->sample_rate;
@@ -408,6 +418,165 @@ std::expected<AudioBuffer, LoadError> AudioFileReader::readAll()
     } catch (const std::bad_alloc&) {
     }
     return AudioBuffer(format.sampleRate, std::move(planes));
+}
+
+// Back to the first frame, with nothing pending.
+std::expected<void, LoadError> AudioFileReader::rewind(State& s)
+{
+    if (s.consumed) {
+        if (av_seek_frame(s.format, s.streamIndex, 0, AVSEEK_FLAG_BACKWARD) < 0)
+            return std::unexpected(fail(Kind::unreadable, "cannot return to the start"));
+        avcodec_flush_buffers(s.codec);
+    }
+    s.consumed = true;
+    s.pending.clear();
+    s.pendingStart = 0;
+    s.flushed = false;
+    s.ended = false;
+    return {};
+}
+
+// Decodes at least one more frame into the pending samples; false once the stream has ended.
+std::expected<bool, LoadError> AudioFileReader::decodeMore(State& s, int channels)
+{
+    if (s.packet == nullptr)
+        s.packet = av_packet_alloc();
+    if (s.frame == nullptr)
+        s.frame = av_frame_alloc();
+    if (s.packet == nullptr || s.frame == nullptr)
+        return std::unexpected(fail(Kind::allocation, "packet or frame"));
+    for (;;) {
+        int rc = avcodec_receive_frame(s.codec, s.frame);
+        if (rc == 0) {
+            const AVFrame& f = *s.frame;
+            if (f.sample_rate != s.codec->sample_rate || f.ch_layout.nb_channels != channels) {
+                av_frame_unref(s.frame);
+                return std::unexpected(fail(Kind::damaged, "the audio format changes inside the file"));
+            }
+            const auto count = static_cast<std::size_t>(std::max(f.nb_samples, 0));
+            const std::size_t kept = s.pendingFrames();
+            try {
+                s.pending.resize(static_cast<std::size_t>(channels));
+                for (auto& plane : s.pending) {
+                    plane.erase(plane.begin(), plane.begin() + static_cast<std::ptrdiff_t>(s.pendingStart));
+                    plane.resize(kept + count);
+                }
+            } catch (const std::bad_alloc&) {
+                av_frame_unref(s.frame);
+                return std::unexpected(fail(Kind::allocation, fmt::format("{} frames", kept + count)));
+            }
+            s.pendingStart = 0;
+            s.lastPts = f.pts;
+            const bool known = appendFrame(f, s.pending, kept);
+            av_frame_unref(s.frame);
+            if (!known)
+                return std::unexpected(fail(Kind::converter, "unknown sample format"));
+            if (count > 0)
+                return true;
+            continue;
+        }
+        if (rc == AVERROR_EOF || (rc == AVERROR(EAGAIN) && s.flushed)) {
+            s.ended = true;
+            return false;
+        }
+        if (rc != AVERROR(EAGAIN))
+            return std::unexpected(fail(Kind::damaged, ffmpegText(rc)));
+        rc = av_read_frame(s.format, s.packet);
+        if (rc == AVERROR_EOF) {
+            avcodec_send_packet(s.codec, nullptr);
+            s.flushed = true;
+            continue;
+        }
+        if (rc < 0)
+            return std::unexpected(fail(rc == AVERROR(EIO) ? Kind::unreadable : Kind::damaged, ffmpegText(rc)));
+        if (s.packet->stream_index == s.streamIndex)
+            rc = avcodec_send_packet(s.codec, s.packet);
+        av_packet_unref(s.packet);
+        if (rc < 0 && rc != AVERROR(EAGAIN))
+            return std::unexpected(fail(Kind::damaged, ffmpegText(rc)));
+    }
+}
+
+std::expected<void, LoadError> AudioFileReader::seek(std::uint64_t frame)
+{
+    State& s = *state_;
+    const auto channels = static_cast<int>(processingFormat().channelCount);
+    // PCM: every packet stands alone and its time stamp is its first frame, so the container
+    // can jump close to the frame. Anything that does not land at or before it starts over.
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(s.codec->codec_id);
+    const bool pcm = s.lossless && descriptor != nullptr && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY) != 0;
+    if (pcm && frame > 0 && frame < std::uint64_t(INT32_MAX) * 1024) {
+        const AVStream* stream = s.format->streams[s.streamIndex];
+        const std::int64_t origin = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+        const AVRational perFrame{1, s.codec->sample_rate};
+        const std::int64_t target =
+            origin + av_rescale_q(static_cast<std::int64_t>(frame), perFrame, stream->time_base);
+        s.consumed = true;
+        if (av_seek_frame(s.format, s.streamIndex, target, AVSEEK_FLAG_BACKWARD) >= 0) {
+            avcodec_flush_buffers(s.codec);
+            s.pending.clear();
+            s.pendingStart = 0;
+            s.flushed = false;
+            s.ended = false;
+            auto more = decodeMore(s, channels);
+            if (!more)
+                return std::unexpected(more.error());
+            const std::int64_t at = *more && s.lastPts != AV_NOPTS_VALUE
+                ? av_rescale_q(s.lastPts - origin, stream->time_base, perFrame)
+                : -1;
+            if (at >= 0 && static_cast<std::uint64_t>(at) <= frame)
+                return skipFrames(s, channels, frame - static_cast<std::uint64_t>(at));
+        }
+    }
+    // Decoding from the start and counting keeps frame positions exactly as readAll has them,
+    // for every codec (container time stamps of lossy files do not).
+    if (auto rewound = rewind(s); !rewound)
+        return std::unexpected(rewound.error());
+    return skipFrames(s, channels, frame);
+}
+
+std::expected<void, LoadError> AudioFileReader::skipFrames(State& s, int channels, std::uint64_t frame)
+{
+    while (frame > 0) {
+        if (s.pendingFrames() == 0) {
+            auto more = decodeMore(s, channels);
+            if (!more)
+                return std::unexpected(more.error());
+            if (!*more)
+                return {};
+        }
+        const std::size_t skip = static_cast<std::size_t>(std::min<std::uint64_t>(frame, s.pendingFrames()));
+        s.pendingStart += skip;
+        frame -= skip;
+    }
+    return {};
+}
+
+std::expected<AudioBuffer, LoadError> AudioFileReader::read(std::uint32_t maxFrames)
+{
+    State& s = *state_;
+    if (!s.consumed) {
+        if (auto started = seek(0); !started)
+            return std::unexpected(started.error());
+    }
+    const auto channels = static_cast<int>(processingFormat().channelCount);
+    while (s.pendingFrames() < maxFrames && !s.ended) {
+        auto more = decodeMore(s, channels);
+        if (!more)
+            return std::unexpected(more.error());
+    }
+    const std::size_t count = std::min<std::size_t>(maxFrames, s.pendingFrames());
+    std::vector<std::vector<float>> planes(static_cast<std::size_t>(channels));
+    try {
+        for (std::size_t c = 0; c < planes.size() && count > 0; ++c) {
+            const auto from = s.pending[c].begin() + static_cast<std::ptrdiff_t>(s.pendingStart);
+            planes[c].assign(from, from + static_cast<std::ptrdiff_t>(count));
+        }
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(fail(Kind::allocation, fmt::format("{} frames", count)));
+    }
+    s.pendingStart += count;
+    return AudioBuffer(processingFormat().sampleRate, std::move(planes));
 }
 
 } // namespace orvane

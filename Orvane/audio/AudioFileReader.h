@@ -36,8 +36,18 @@ public:
     // reserved from what the file's size can hold, never from a stated length alone.
     std::expected<AudioBuffer, AudioFileLoader::LoadError> readAll();
 
+    // Moves the read position to a frame, counted from the file's first frame as readAll
+    // counts them; a position past the end leaves nothing to read.
+    std::expected<void, AudioFileLoader::LoadError> seek(std::uint64_t frame);
+    // Decodes up to maxFrames from the read position on and moves past them; 0 frames at the
+    // end of the file. After readAll the position is the end.
+    std::expected<AudioBuffer, AudioFileLoader::LoadError> read(std::uint32_t maxFrames);
+
 private:
     struct State;
+    static std::expected<void, AudioFileLoader::LoadError> rewind(State& s);
+    static std::expected<bool, AudioFileLoader::LoadError> decodeMore(State& s, int channels);
+    static std::expected<void, AudioFileLoader::LoadError> skipFrames(State& s, int channels, std::uint64_t frames);
     explicit AudioFileReader(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
 };

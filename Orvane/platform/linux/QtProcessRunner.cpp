@@ -6,9 +6,28 @@
 
 #include <algorithm>
 
+#include <signal.h>
+#include <unistd.h>
+
 namespace orvane {
 
-ProcessResult QtProcessRunner::run(const std::vector<std::string>& argv, std::chrono::milliseconds timeout)
+namespace {
+
+// Kills the child's whole process group (it leads one of its own) and reaps the child; the
+// group's other members are reaped by whoever inherits them.
+void killGroup(QProcess& process)
+{
+    const qint64 pid = process.processId();
+    if (pid > 0)
+        ::kill(-static_cast<pid_t>(pid), SIGKILL);
+    process.kill();
+    process.waitForFinished(5000);
+}
+
+} // namespace
+
+ProcessResult QtProcessRunner::run(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,
+                                   const ProcessOptions& options)
 {
     ProcessResult result;
     if (argv.empty()) {
@@ -24,11 +43,16 @@ ProcessResult QtProcessRunner::run(const std::vector<std::string>& argv, std::ch
     process.setArguments(arguments);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardInputFile(QProcess::nullDevice());
+    if (options.discardStandardOutput)
+        process.setStandardOutputFile(QProcess::nullDevice());
+    if (!options.workingDirectory.empty())
+        process.setWorkingDirectory(QString::fromStdString(options.workingDirectory.string()));
+    // Runs in the child between fork and exec: the child leads a new process group.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start(QIODevice::ReadOnly);
     if (!process.waitForStarted(int(std::clamp<std::int64_t>(timeout.count(), 1, 30000)))) {
         result.errorText = process.errorString().toStdString();
-        process.kill();
-        process.waitForFinished(1000);
+        killGroup(process);
         return result;
     }
 
@@ -49,8 +73,7 @@ ProcessResult QtProcessRunner::run(const std::vector<std::string>& argv, std::ch
         drain();
     }
     if (!finished) {
-        process.kill();
-        process.waitForFinished(5000);
+        killGroup(process);
         drain();
         result.end = ProcessResult::End::timedOut;
         result.errorText = "timed out";

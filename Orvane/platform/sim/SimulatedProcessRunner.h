@@ -24,13 +24,22 @@ public:
         std::lock_guard lock(mutex_);
         return calls_;
     }
+    // The options of each call, in the order of calls().
+    std::vector<ProcessOptions> options() const
+    {
+        std::lock_guard lock(mutex_);
+        return options_;
+    }
 
-    ProcessResult run(const std::vector<std::string>& argv, std::chrono::milliseconds) override
+    using ProcessRunner::run;
+    ProcessResult run(const std::vector<std::string>& argv, std::chrono::milliseconds,
+                      const ProcessOptions& options) override
     {
         Script answer;
         {
             std::lock_guard lock(mutex_);
             calls_.push_back(argv);
+            options_.push_back(options);
             if (!argv.empty())
                 if (auto it = scripts_.find(argv.front()); it != scripts_.end())
                     answer = it->second;
@@ -44,6 +53,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, Script> scripts_;
     std::vector<std::vector<std::string>> calls_;
+    std::vector<ProcessOptions> options_;
 };
 
 } // namespace orvane

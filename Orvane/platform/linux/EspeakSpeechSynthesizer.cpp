@@ -1,0 +1,147 @@
+#include "Orvane/platform/linux/EspeakSpeechSynthesizer.h"
+
+#include <espeak-ng/speak_lib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace orvane {
+
+namespace {
+
+// espeak-ng's state is global: one rendering (or voice listing) at a time.
+std::mutex& espeakMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The rendering in progress; set and cleared under espeakMutex.
+struct Rendering {
+    int sampleRate = 0;
+    const SpeechSynthesizer::BufferCallback* onBuffer = nullptr;
+};
+Rendering* current = nullptr;
+
+int synthCallback(short* samples, int count, espeak_EVENT*)
+{
+    if (current == nullptr || samples == nullptr || count <= 0)
+        return 0;
+    SpeechBuffer buffer;
+    buffer.sampleRate = current->sampleRate;
+    buffer.int16Samples.assign(samples, samples + count);
+    (*current->onBuffer)(buffer);
+    return 0;
+}
+
+// espeak-ng's voice files, listed once (they do not change while the program runs), so that
+// listing never waits for a rendering in progress.
+std::vector<SpeechVoice> listVoices()
+{
+    std::vector<SpeechVoice> list;
+    const espeak_VOICE** voices = espeak_ListVoices(nullptr);
+    for (int i = 0; voices != nullptr && voices[i] != nullptr; ++i) {
+        const espeak_VOICE& v = *voices[i];
+        if (v.identifier == nullptr || v.name == nullptr)
+            continue;
+        // `languages` is a list of (priority byte, name) pairs; the first is the voice's own.
+        const std::string language = v.languages != nullptr && v.languages[0] != 0 ? v.languages + 1 : "";
+        list.push_back(SpeechVoice{v.identifier, v.name, language, VoiceQuality::standard});
+    }
+    return list;
+}
+
+// First called while espeak-ng is initialised, under espeakMutex.
+const std::vector<SpeechVoice>& installedVoices()
+{
+    static const std::vector<SpeechVoice> voices = listVoices();
+    return voices;
+}
+
+// The sample rate; 0 or less when espeak-ng cannot start. Only the first call takes the lock,
+// so making a synthesizer never waits for a rendering in progress.
+int initialise()
+{
+    static const int sampleRate = [] {
+        std::lock_guard lock(espeakMutex());
+        const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 200, nullptr, 0);
+        if (rate > 0) {
+            espeak_SetSynthCallback(synthCallback);
+            installedVoices();
+        }
+        return rate;
+    }();
+    return sampleRate;
+}
+
+} // namespace
+
+std::unique_ptr<EspeakSpeechSynthesizer> EspeakSpeechSynthesizer::create(std::string* why)
+{
+    const int rate = initialise();
+    if (rate <= 0) {
+        if (why)
+            *why = "espeak-ng could not load its voice data";
+        return nullptr;
+    }
+    return std::unique_ptr<EspeakSpeechSynthesizer>(new EspeakSpeechSynthesizer(rate));
+}
+
+EspeakSpeechSynthesizer::~EspeakSpeechSynthesizer()
+{
+    if (worker_.joinable())
+        worker_.join();
+}
+
+int EspeakSpeechSynthesizer::wordsPerMinute(float rate)
+{
+    if (std::isnan(rate))
+        return 175;
+    const double r = std::clamp(static_cast<double>(rate), 0.0, 1.0);
+    const double wpm = r <= 0.5 ? 80 + (175 - 80) * (r / 0.5) : 175 + (450 - 175) * ((r - 0.5) / 0.5);
+    return static_cast<int>(std::lround(wpm));
+}
+
+std::vector<SpeechVoice> EspeakSpeechSynthesizer::voices() const
+{
+    return installedVoices();
+}
+
+void EspeakSpeechSynthesizer::write(const SpeechUtterance& utterance, BufferCallback onBuffer)
+{
+    if (worker_.joinable())
+        worker_.join();
+    worker_ = std::thread([utterance, onBuffer = std::move(onBuffer), rate = sampleRate_] {
+        {
+            std::lock_guard lock(espeakMutex());
+            bool voiceSet =
+                utterance.voiceIdentifier && espeak_SetVoiceByName(utterance.voiceIdentifier->c_str()) == EE_OK;
+            if (!voiceSet) {
+                const std::string language = localeLanguageCode().value_or("en");
+                voiceSet = espeak_SetVoiceByName(language.c_str()) == EE_OK;
+            }
+            if (!voiceSet)
+                espeak_SetVoiceByName("en");
+            espeak_SetParameter(espeakRATE, wordsPerMinute(utterance.rate), 0);
+            Rendering rendering{rate, &onBuffer};
+            current = &rendering;
+            espeak_Synth(utterance.text.c_str(), utterance.text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
+                         nullptr, nullptr);
+            current = nullptr;
+        }
+        const double delay = std::isfinite(utterance.postUtteranceDelay) ? utterance.postUtteranceDelay : 0;
+        if (delay > 0) {
+            SpeechBuffer silence;
+            silence.sampleRate = rate;
+            silence.int16Samples.assign(static_cast<std::size_t>(std::lround(std::min(delay, 60.0) * rate)), 0);
+            onBuffer(silence);
+        }
+        SpeechBuffer end;
+        end.sampleRate = rate;
+        onBuffer(end);
+    });
+}
+
+} // namespace orvane

@@ -1,0 +1,244 @@
+#include "Orvane/platform/linux/PulseAudioRecorder.h"
+
+#include "Orvane/platform/SoundFileStream.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace orvane {
+
+namespace {
+
+constexpr float kSilenceDB = -160.0f;
+
+} // namespace
+
+// One recording: the server connection, the stream and the writer thread.
+struct PulseAudioRecorder::Session {
+    pa_threaded_mainloop* loop = nullptr;
+    pa_context* context = nullptr;
+    pa_stream* stream = nullptr;
+    int channels = 1;
+    double rate = 48000;
+
+    std::unique_ptr<SoundFileStream> file;
+    std::thread writer;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::vector<float> queued; // samples the server delivered, not yet written
+    bool ending = false;
+
+    std::atomic<std::uint64_t> frames{0};
+    std::atomic<float> peak{0};
+
+    // Server thread: takes everything readable off the stream.
+    static void readCallback(pa_stream* s, std::size_t, void* user)
+    {
+        auto* self = static_cast<Session*>(user);
+        const void* data = nullptr;
+        std::size_t bytes = 0;
+        while (pa_stream_readable_size(s) > 0) {
+            if (pa_stream_peek(s, &data, &bytes) < 0 || bytes == 0)
+                return;
+            const std::size_t samples = bytes / sizeof(float);
+            const std::size_t whole = samples - samples % static_cast<std::size_t>(self->channels);
+            float loudest = 0;
+            {
+                std::lock_guard lock(self->mutex);
+                const std::size_t at = self->queued.size();
+                self->queued.resize(at + whole, 0.0f); // a hole in the stream is silence
+                if (data != nullptr) {
+                    std::memcpy(self->queued.data() + at, data, whole * sizeof(float));
+                    for (std::size_t i = 0; i < whole; i += static_cast<std::size_t>(self->channels))
+                        loudest = std::max(loudest, std::fabs(self->queued[at + i]));
+                }
+            }
+            self->wake.notify_one();
+            self->frames += whole / static_cast<std::size_t>(self->channels);
+            float seen = self->peak.load();
+            while (loudest > seen && !self->peak.compare_exchange_weak(seen, loudest)) { }
+            pa_stream_drop(s);
+        }
+    }
+
+    static void stateCallback(pa_context*, void* user)
+    {
+        pa_threaded_mainloop_signal(static_cast<Session*>(user)->loop, 0);
+    }
+    static void streamStateCallback(pa_stream*, void* user)
+    {
+        pa_threaded_mainloop_signal(static_cast<Session*>(user)->loop, 0);
+    }
+
+    // Writer thread: writes what arrives until the session ends, then the rest.
+    void writeLoop()
+    {
+        std::vector<float> batch;
+        for (;;) {
+            bool last = false;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [&] { return ending || !queued.empty(); });
+                batch.swap(queued);
+                last = ending;
+            }
+            if (!batch.empty())
+                file->write(batch); // a failed write loses that part; the recording goes on
+            batch.clear();
+            if (last)
+                return;
+        }
+    }
+
+    // Loop locked: connects and starts the record stream; false when the server will not.
+    bool connect(const RecordingSettings& settings)
+    {
+        context = pa_context_new(pa_threaded_mainloop_get_api(loop), "Orvane recorder");
+        if (context == nullptr)
+            return false;
+        pa_context_set_state_callback(context, &stateCallback, this);
+        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            return false;
+        for (;;) {
+            const auto state = pa_context_get_state(context);
+            if (state == PA_CONTEXT_READY)
+                break;
+            if (!PA_CONTEXT_IS_GOOD(state))
+                return false;
+            pa_threaded_mainloop_wait(loop);
+        }
+        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, static_cast<std::uint32_t>(settings.sampleRate),
+                                  static_cast<std::uint8_t>(settings.channelCount)};
+        if (!pa_sample_spec_valid(&spec))
+            return false;
+        stream = pa_stream_new(context, "Recording", &spec, nullptr);
+        if (stream == nullptr)
+            return false;
+        pa_stream_set_state_callback(stream, &streamStateCallback, this);
+        pa_stream_set_read_callback(stream, &readCallback, this);
+        pa_buffer_attr attributes;
+        std::memset(&attributes, 0xff, sizeof attributes);                                // the server's defaults ...
+        attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(20000, &spec)); // ... 20 ms reads
+        if (pa_stream_connect_record(stream, nullptr, &attributes, PA_STREAM_ADJUST_LATENCY) < 0)
+            return false;
+        for (;;) {
+            const auto state = pa_stream_get_state(stream);
+            if (state == PA_STREAM_READY)
+                return true;
+            if (!PA_STREAM_IS_GOOD(state))
+                return false;
+            pa_threaded_mainloop_wait(loop);
+        }
+    }
+
+    // Ends the stream and the connection, then lets the writer finish the file.
+    std::expected<void, std::string> finish()
+    {
+        if (loop != nullptr) {
+            pa_threaded_mainloop_lock(loop);
+            if (stream != nullptr) {
+                pa_stream_set_read_callback(stream, nullptr, nullptr);
+                pa_stream_set_state_callback(stream, nullptr, nullptr);
+                pa_stream_disconnect(stream);
+                pa_stream_unref(stream);
+                stream = nullptr;
+            }
+            if (context != nullptr) {
+                pa_context_set_state_callback(context, nullptr, nullptr);
+                pa_context_disconnect(context);
+                pa_context_unref(context);
+                context = nullptr;
+            }
+            pa_threaded_mainloop_unlock(loop);
+            pa_threaded_mainloop_stop(loop);
+            pa_threaded_mainloop_free(loop);
+            loop = nullptr;
+        }
+        if (writer.joinable()) {
+            {
+                std::lock_guard lock(mutex);
+                ending = true;
+            }
+            wake.notify_one();
+            writer.join();
+        }
+        return file ? file->close() : std::expected<void, std::string>{};
+    }
+
+    ~Session() { finish(); }
+};
+
+PulseAudioRecorder::PulseAudioRecorder() = default;
+
+PulseAudioRecorder::~PulseAudioRecorder()
+{
+    stop();
+}
+
+std::expected<void, RecordingStartError> PulseAudioRecorder::start(const std::filesystem::path& file,
+                                                                   const RecordingSettings& settings)
+{
+    stop();
+    auto session = std::make_unique<Session>();
+    session->channels = std::max(settings.channelCount, 1);
+    session->rate = settings.sampleRate;
+    auto created = SoundFileStream::create(file, SoundFileStream::Container::caf, SoundFileStream::Sample::float32,
+                                           static_cast<int>(settings.sampleRate), settings.channelCount);
+    if (!created)
+        return std::unexpected(
+            RecordingStartError{RecordingStartError::Kind::cannotCreate,
+                                "The recording file could not be created (" + created.error() + ")."});
+    session->file = std::move(*created);
+
+    auto refuse = [&] {
+        session.reset();
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+        return std::unexpected(RecordingStartError{RecordingStartError::Kind::refused, {}});
+    };
+    session->loop = pa_threaded_mainloop_new();
+    if (session->loop == nullptr || pa_threaded_mainloop_start(session->loop) < 0)
+        return refuse();
+    session->writer = std::thread([s = session.get()] { s->writeLoop(); });
+    pa_threaded_mainloop_lock(session->loop);
+    const bool started = session->connect(settings);
+    pa_threaded_mainloop_unlock(session->loop);
+    if (!started)
+        return refuse();
+    session_ = std::move(session);
+    lastLength_ = 0;
+    return {};
+}
+
+void PulseAudioRecorder::stop()
+{
+    if (!session_)
+        return;
+    lastLength_ = currentTime();
+    session_->finish();
+    session_.reset();
+}
+
+double PulseAudioRecorder::currentTime() const
+{
+    if (!session_)
+        return lastLength_;
+    return static_cast<double>(session_->frames.load()) / session_->rate;
+}
+
+float PulseAudioRecorder::peakPowerDB(int channel)
+{
+    if (!session_ || channel != 0)
+        return kSilenceDB;
+    const float peak = session_->peak.exchange(0);
+    return peak > 0 ? 20.0f * std::log10(peak) : kSilenceDB;
+}
+
+} // namespace orvane
