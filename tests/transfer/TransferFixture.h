@@ -4,6 +4,7 @@
 // matches it by content hash or copies it into Audio/Originals and adds the announcement.
 
 #include "audio/AudioTestSupport.h"
+#include "model/StoreTestSupport.h"
 
 #include "Orvane/audio/AudioFileLoader.h"
 #include "Orvane/base/Clock.h"
@@ -37,14 +38,7 @@ namespace orvane::transfer::testing {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-inline void ensureCoreApplication()
-{
-    static int argc = 1;
-    static char name[] = "orvane_transfer_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
-}
+using orvane::testing::ensureCoreApplication;
 
 // 2025-06-14 09:40:00 UTC, a Saturday.
 inline const TimePoint kNow = TimePoint(std::chrono::seconds(1749894000));
