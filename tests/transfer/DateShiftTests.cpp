@@ -18,6 +18,7 @@ struct WeekCase {
     const char* name;
     int toDay; // day of June 2025 (or beyond, normalised by the calendar)
     std::int64_t expected;
+    friend void PrintTo(const WeekCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class WeekShift : public ::testing::TestWithParam<WeekCase> { };

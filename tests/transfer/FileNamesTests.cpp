@@ -16,6 +16,7 @@ struct NameCase {
     const char* name;
     std::string title;
     std::string expected;
+    friend void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SafeFileName : public ::testing::TestWithParam<NameCase> { };

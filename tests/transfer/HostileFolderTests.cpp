@@ -17,6 +17,7 @@ struct HostileCase {
     std::function<void(Json& manifest, const fs::path& folder, const fs::path& outside)> damage;
     TransferError::Kind kind;
     const char* mentions; // a text the description must hold
+    friend void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class HostileFolder : public TransferFixture, public ::testing::WithParamInterface<HostileCase> { };

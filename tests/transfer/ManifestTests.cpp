@@ -103,6 +103,7 @@ struct StrictCase {
     const char* name;
     std::function<void(Json&)> damage;
     bool reads;
+    friend void PrintTo(const StrictCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ManifestReader : public ::testing::TestWithParam<StrictCase> { };

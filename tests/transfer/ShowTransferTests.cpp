@@ -138,6 +138,7 @@ struct OptionsCase {
     const char* text;
     std::size_t enabledCues;
     std::size_t zones;
+    friend void PrintTo(const OptionsCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ImportOptions : public ShowTransfer, public ::testing::WithParamInterface<OptionsCase> { };
