@@ -223,23 +223,22 @@ TEST_F(ShowTransfer, EmergencyTonesNeverSurviveAndFinishedComesFirst)
     const auto quiet = Recurrence::weekly({}, TimeOfDay{9, 0}, kNow, kNow + 30 * 24h);
     ASSERT_FALSE(quiet.nextOccurrence(kNow, calendar));
     m.cues.push_back({fixedId(1), {}, true, quiet, {}});
-        {fixedId(1), {}, true, Recurrence::daily(TimeOfDay{9, 0}, kNow + 800 * 24h, kNow + 900 * 24h), {}});
-        // The sequence gets an emergency step chime: its schedule is an emergency one.
-        m.sequences->front().steps.back().chimeRaw = "builtin:attention3";
-        m.profile->chime = "builtin:attention3";
-        m.profile->zones->at(1).sound->chimeRaw = "builtin:attention8";
-        const Summary summary = importInto(*target, {}, &m);
-        EXPECT_EQ(summary.skippedCues, 1);
-        EXPECT_EQ(summary.emergencyCues, 2);
-        EXPECT_EQ(summary.cues, 2);
+    // The sequence gets an emergency step chime: its schedule is an emergency one.
+    m.sequences->front().steps.back().chimeRaw = "builtin:attention3";
+    m.profile->chime = "builtin:attention3";
+    m.profile->zones->at(1).sound->chimeRaw = "builtin:attention8";
+    const Summary summary = importInto(*target, {}, &m);
+    EXPECT_EQ(summary.skippedCues, 1);
+    EXPECT_EQ(summary.emergencyCues, 2);
+    EXPECT_EQ(summary.cues, 2);
 
-        EXPECT_EQ(target->currentProfile()->chimeRaw, "builtin:twoTone");
-        const auto zones = target->zoneOutputs(target->currentProfile()->id);
-        EXPECT_FALSE(sound(*zones.at(1)).chimeRaw);
-        EXPECT_EQ(sound(*zones.at(1)).levelDB, -3);
-        EXPECT_FALSE(steps(*target->allSequences().at(0)).back().chimeRaw);
-        // The announcement keeps its own emergency chime: the PIN still guards it.
-        EXPECT_EQ(titled(*target, "Evacuate")->chimeOverrideRaw, "builtin:attention8");
+    EXPECT_EQ(target->currentProfile()->chimeRaw, "builtin:twoTone");
+    const auto zones = target->zoneOutputs(target->currentProfile()->id);
+    EXPECT_FALSE(sound(*zones.at(1)).chimeRaw);
+    EXPECT_EQ(sound(*zones.at(1)).levelDB, -3);
+    EXPECT_FALSE(steps(*target->allSequences().at(0)).back().chimeRaw);
+    // The announcement keeps its own emergency chime: the PIN still guards it.
+    EXPECT_EQ(titled(*target, "Evacuate")->chimeOverrideRaw, "builtin:attention8");
 }
 
 TEST_F(ShowTransfer, MissingAudioFailsItsItemOnlyAndClashingChimesAreKeptApart)
