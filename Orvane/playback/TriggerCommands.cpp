@@ -3,10 +3,10 @@
 #include "Orvane/model/entities/Announcement.h"
 #include "Orvane/model/entities/LibraryItem.h"
 #include "Orvane/model/entities/PlaySequence.h"
+#include "Orvane/model/store/EmergencyTone.h"
 #include "Orvane/model/store/LibraryStore.h"
 #include "Orvane/model/values/ChimeChoice.h"
 #include "Orvane/model/values/SystemEventOutcome.h"
-#include "Orvane/playback/EmergencyToneUse.h"
 
 #include <fmt/format.h>
 

@@ -194,6 +194,28 @@ CalendarDay Calendar::addingDays(const CalendarDay& day, std::int64_t days)
     return {int(moved.year()), int(unsigned(moved.month())), int(unsigned(moved.day()))};
 }
 
+std::optional<TimePoint> Calendar::movedByDays(TimePoint instant, std::int64_t days) const
+{
+    if (days < -1000000 || days > 1000000)
+        return std::nullopt;
+    const UDate start = toUDate(instant);
+    if (std::fabs(start) > kMaxMillis)
+        return std::nullopt;
+    // ICU works in milliseconds; the part below a millisecond rides along unchanged.
+    const auto belowMillis = instant.time_since_epoch() - floor<milliseconds>(instant.time_since_epoch());
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Calendar& cal = *impl_->calendar;
+    cal.setTime(start, status);
+    cal.add(UCAL_DATE, int32_t(days), status);
+    const UDate moved = cal.getTime(status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    auto out = fromUDate(moved);
+    if (!out)
+        return std::nullopt;
+    return *out + belowMillis;
+}
+
 int Calendar::weekday(const CalendarDay& day)
 {
     const sys_days date{year{day.year} / month{unsigned(day.month)} / std::chrono::day{unsigned(day.day)}};

@@ -57,6 +57,9 @@ public:
     std::optional<TimePoint> startOfDay(const CalendarDay& day) const { return instantOf(day, 0, 0); }
     // Whole calendar days later (or earlier for a negative count).
     static CalendarDay addingDays(const CalendarDay& day, std::int64_t days);
+    // The instant `days` calendar days later (earlier when negative) at the same wall time, under
+    // the skipped/repeated rules above; nothing when the calendar cannot give that date.
+    std::optional<TimePoint> movedByDays(TimePoint instant, std::int64_t days) const;
     // 1 = Sunday … 7 = Saturday, whatever the locale's first day of the week.
     static int weekday(const CalendarDay& day);
 

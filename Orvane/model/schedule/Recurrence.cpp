@@ -18,9 +18,12 @@ constexpr std::string_view kMonthly = "monthly";
 
 // ---- instants ----------------------------------------------------------------------------
 
-// A whole number of seconds is written as a JSON integer, any other instant as a fraction.
-Json instantJson(TimePoint t)
+// Stored form: a whole number of seconds is written as a JSON integer, any other instant as a
+// fraction. Manifest form: ISO 8601 text in UTC, whole seconds.
+Json instantJson(TimePoint t, DateForm form)
 {
+    if (form == DateForm::iso8601)
+        return Json(iso8601Text(t));
     const double seconds = toReferenceSeconds(t);
     if (seconds == std::trunc(seconds) && std::fabs(seconds) < 9.0e15)
         return Json(std::int64_t(seconds));
@@ -39,16 +42,42 @@ TimePoint instantFromSeconds(double referenceSeconds)
     return fromReferenceSeconds(unixSeconds - double(json::kReferenceDateUnixSeconds));
 }
 
-JsonResult<TimePoint> requireInstant(const Json& object, std::string_view key)
+JsonResult<TimePoint> isoInstant(const Json& value, std::string_view key)
 {
+    if (!value.is_string())
+        return std::unexpected(JsonError{"Expected a date string for key \"" + std::string(key) + "\"."});
+    auto t = parseIso8601(value.get_ref<const std::string&>());
+    if (!t)
+        return std::unexpected(
+            JsonError{"Expected date string to be ISO8601-formatted for key \"" + std::string(key) + "\"."});
+    return *t;
+}
+
+JsonResult<TimePoint> requireInstant(const Json& object, std::string_view key, DateForm form)
+{
+    if (form == DateForm::iso8601) {
+        const Json* v = json::member(object, key);
+        if (!v)
+            return std::unexpected(JsonError{"Missing value for key \"" + std::string(key) + "\"."});
+        return isoInstant(*v, key);
+    }
     auto seconds = json::requireDouble(object, key);
     if (!seconds)
         return std::unexpected(seconds.error());
     return instantFromSeconds(*seconds);
 }
 
-JsonResult<std::optional<TimePoint>> optionalInstant(const Json& object, std::string_view key)
+JsonResult<std::optional<TimePoint>> optionalInstant(const Json& object, std::string_view key, DateForm form)
 {
+    if (form == DateForm::iso8601) {
+        const Json* v = json::member(object, key);
+        if (!v)
+            return std::optional<TimePoint>{};
+        auto t = isoInstant(*v, key);
+        if (!t)
+            return std::unexpected(t.error());
+        return std::optional<TimePoint>(*t);
+    }
     auto seconds = json::optionalDouble(object, key);
     if (!seconds)
         return std::unexpected(seconds.error());
@@ -105,10 +134,10 @@ JsonResult<TimeOfDay> requireTime(const Json& object, std::string_view key)
     return TimeOfDay::fromJson(**inner);
 }
 
-void putEnd(Json& inner, const std::optional<TimePoint>& end)
+void putEnd(Json& inner, const std::optional<TimePoint>& end, DateForm form)
 {
     if (end)
-        inner["end"] = instantJson(*end);
+        inner["end"] = instantJson(*end, form);
 }
 
 // ---- hashing -----------------------------------------------------------------------------
@@ -179,25 +208,25 @@ std::size_t Recurrence::hashValue() const
 
 // ---- JSON ----------------------------------------------------------------------------------
 
-Json Recurrence::toJson() const
+Json Recurrence::toJson(DateForm form) const
 {
     return std::visit(
-        [](const auto& rule) -> Json {
+        [form](const auto& rule) -> Json {
             using T = std::decay_t<decltype(rule)>;
             Json inner = Json::object();
             if constexpr (std::is_same_v<T, Once>) {
-                inner["_0"] = instantJson(rule.at);
+                inner["_0"] = instantJson(rule.at, form);
                 return json::caseObject(kOnce, std::move(inner));
             } else if constexpr (std::is_same_v<T, Daily>) {
                 inner["time"] = rule.time.toJson();
-                inner["start"] = instantJson(rule.start);
-                putEnd(inner, rule.end);
+                inner["start"] = instantJson(rule.start, form);
+                putEnd(inner, rule.end, form);
                 return json::caseObject(kDaily, std::move(inner));
             } else if constexpr (std::is_same_v<T, Weekly>) {
                 inner["weekdays"] = setJson(rule.weekdays);
                 inner["time"] = rule.time.toJson();
-                inner["start"] = instantJson(rule.start);
-                putEnd(inner, rule.end);
+                inner["start"] = instantJson(rule.start, form);
+                putEnd(inner, rule.end, form);
                 return json::caseObject(kWeekly, std::move(inner));
             } else if constexpr (std::is_same_v<T, Interval>) {
                 inner["minutes"] = rule.minutes;
@@ -205,8 +234,8 @@ Json Recurrence::toJson() const
                 inner["windowEnd"] = rule.windowEnd.toJson();
                 if (rule.weekdays)
                     inner["weekdays"] = setJson(*rule.weekdays);
-                inner["start"] = instantJson(rule.start);
-                putEnd(inner, rule.end);
+                inner["start"] = instantJson(rule.start, form);
+                putEnd(inner, rule.end, form);
                 return json::caseObject(kInterval, std::move(inner));
             } else {
                 inner["week"] = rule.week;
@@ -214,8 +243,8 @@ Json Recurrence::toJson() const
                 if (rule.months)
                     inner["months"] = setJson(*rule.months);
                 inner["time"] = rule.time.toJson();
-                inner["start"] = instantJson(rule.start);
-                putEnd(inner, rule.end);
+                inner["start"] = instantJson(rule.start, form);
+                putEnd(inner, rule.end, form);
                 return json::caseObject(kMonthly, std::move(inner));
             }
         },
@@ -228,7 +257,7 @@ Json Recurrence::toJson() const
     if (!var)                                                                                                          \
         return std::unexpected(var.error());
 
-JsonResult<Recurrence> Recurrence::fromJson(const Json& document)
+JsonResult<Recurrence> Recurrence::fromJson(const Json& document, DateForm form)
 {
     if (!document.is_object())
         return std::unexpected(JsonError{"Expected to decode Recurrence but found no object."});
@@ -241,20 +270,20 @@ JsonResult<Recurrence> Recurrence::fromJson(const Json& document)
 
     const std::string& name = found->name;
     if (name == kOnce) {
-        ORVANE_READ(at, requireInstant(inner, "_0"));
+        ORVANE_READ(at, requireInstant(inner, "_0", form));
         return once(*at);
     }
     if (name == kDaily) {
         ORVANE_READ(time, requireTime(inner, "time"));
-        ORVANE_READ(start, requireInstant(inner, "start"));
-        ORVANE_READ(end, optionalInstant(inner, "end"));
+        ORVANE_READ(start, requireInstant(inner, "start", form));
+        ORVANE_READ(end, optionalInstant(inner, "end", form));
         return daily(*time, *start, *end);
     }
     if (name == kWeekly) {
         ORVANE_READ(weekdays, requireSet(inner, "weekdays"));
         ORVANE_READ(time, requireTime(inner, "time"));
-        ORVANE_READ(start, requireInstant(inner, "start"));
-        ORVANE_READ(end, optionalInstant(inner, "end"));
+        ORVANE_READ(start, requireInstant(inner, "start", form));
+        ORVANE_READ(end, optionalInstant(inner, "end", form));
         return weekly(std::move(*weekdays), *time, *start, *end);
     }
     if (name == kInterval) {
@@ -262,16 +291,16 @@ JsonResult<Recurrence> Recurrence::fromJson(const Json& document)
         ORVANE_READ(windowStart, requireTime(inner, "windowStart"));
         ORVANE_READ(windowEnd, requireTime(inner, "windowEnd"));
         ORVANE_READ(weekdays, optionalSet(inner, "weekdays"));
-        ORVANE_READ(start, requireInstant(inner, "start"));
-        ORVANE_READ(end, optionalInstant(inner, "end"));
+        ORVANE_READ(start, requireInstant(inner, "start", form));
+        ORVANE_READ(end, optionalInstant(inner, "end", form));
         return interval(*minutes, *windowStart, *windowEnd, std::move(*weekdays), *start, *end);
     }
     ORVANE_READ(week, json::requireInt(inner, "week"));
     ORVANE_READ(weekday, json::requireInt(inner, "weekday"));
     ORVANE_READ(months, optionalSet(inner, "months"));
     ORVANE_READ(time, requireTime(inner, "time"));
-    ORVANE_READ(start, requireInstant(inner, "start"));
-    ORVANE_READ(end, optionalInstant(inner, "end"));
+    ORVANE_READ(start, requireInstant(inner, "start", form));
+    ORVANE_READ(end, optionalInstant(inner, "end", form));
     return monthly(*week, *weekday, std::move(*months), *time, *start, *end);
 }
 

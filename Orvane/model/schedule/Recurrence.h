@@ -6,7 +6,8 @@
 //   {"weekly":{"weekdays":[..],"time":{...},"start":t,"end":t}}
 //   {"interval":{"minutes":n,"windowStart":{...},"windowEnd":{...},"weekdays":[..],"start":t,"end":t}}
 //   {"monthly":{"week":n,"weekday":n,"months":[..],"time":{...},"start":t,"end":t}}
-// with instants as seconds since 2001-01-01 00:00:00 UTC. Optional members are left out when
+// with instants as seconds since 2001-01-01 00:00:00 UTC (or, in the export manifest, ISO 8601
+// text). Optional members are left out when
 // absent and read a null as absent.
 //
 // Weekday numbers are 1 = Sunday … 7 = Saturday, months 1 = January … 12 = December. No value
@@ -14,6 +15,7 @@
 // out-of-range number means (it never matches, and is never named).
 
 #include "Orvane/base/Clock.h"
+#include "Orvane/base/DateForm.h"
 #include "Orvane/base/Json.h"
 #include "Orvane/model/schedule/Calendar.h"
 #include "Orvane/model/schedule/TimeOfDay.h"
@@ -106,8 +108,10 @@ struct Recurrence {
 
     // ---- JSON ------------------------------------------------------------------------------
 
-    Json toJson() const;
-    static JsonResult<Recurrence> fromJson(const Json& document);
+    // Instants in the given form: stored seconds (the library) or ISO 8601 text (the export
+    // manifest, which refuses fractions of a second on reading and drops them on writing).
+    Json toJson(DateForm form = DateForm::referenceSeconds) const;
+    static JsonResult<Recurrence> fromJson(const Json& document, DateForm form = DateForm::referenceSeconds);
     // The stored text: compact, members in writing order.
     JsonResult<std::string> toJsonText() const;
     static JsonResult<Recurrence> fromJsonText(std::string_view text);

@@ -1,8 +1,6 @@
-#include "Orvane/playback/EmergencyToneUse.h"
+#include "Orvane/model/store/EmergencyTone.h"
 
-#include "Orvane/model/entities/Announcement.h"
 #include "Orvane/model/entities/DerivedProperties.h"
-#include "Orvane/model/entities/PlaySequence.h"
 #include "Orvane/model/store/LibraryStore.h"
 #include "Orvane/model/values/ChimeChoice.h"
 #include "Orvane/model/values/SequenceStep.h"
@@ -22,8 +20,7 @@ bool usesEmergencyTone(const PlaySequence& sequence, LibraryStore& store)
 {
     if (isEmergency(sequence.chimeRaw))
         return true;
-    // Steps that do not decode count as none; a step whose announcement is gone is skipped.
-    for (const SequenceStep& step : steps(sequence)) {
+    for (const auto& step : steps(sequence)) {
         if (isEmergency(step.chimeRaw))
             return true;
         if (auto announcement = store.announcementWithID(step.announcementID);

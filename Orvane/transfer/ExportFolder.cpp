@@ -1,0 +1,138 @@
+#include "Orvane/transfer/ExportFolder.h"
+
+#include "Orvane/base/FileIO.h"
+#include "Orvane/base/Paths.h"
+
+#include <fmt/format.h>
+
+namespace orvane::transfer {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kManifestName = "manifest.json";
+constexpr std::string_view kCustomPrefix = "custom:";
+constexpr std::string_view kChimesPrefix = "Chimes/";
+
+std::unexpected<TransferError> unsafe(std::string text)
+{
+    return std::unexpected(TransferError::unsafeEntry(std::move(text)));
+}
+
+std::expected<void, TransferError> checkChime(const std::optional<std::string>& chime, std::string_view where)
+{
+    if (chime && !isSafeChimeString(*chime))
+        return unsafe(fmt::format("{} has the chime \"{}\", which is not a file of its Chimes folder.", where, *chime));
+    return {};
+}
+
+std::expected<void, TransferError> checkSlot(const std::optional<std::int64_t>& slot, std::string_view where)
+{
+    if (slot && (*slot < 1 || *slot > 9))
+        return unsafe(fmt::format("{} names Quick Board button {}; buttons are 1 to 9.", where, *slot));
+    return {};
+}
+
+} // namespace
+
+bool isSafeChimeString(std::string_view chime)
+{
+    if (!chime.starts_with(kCustomPrefix))
+        return true;
+    std::string_view path = chime.substr(kCustomPrefix.size());
+    if (!path.starts_with(kChimesPrefix))
+        return false;
+    const std::string_view name = path.substr(kChimesPrefix.size());
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (char c : name) {
+        if (c == '/' || c == '\\' || c == '\0')
+            return false;
+    }
+    return true;
+}
+
+#define ORVANE_CHECK(expr)                                                                                             \
+    if (auto checked = (expr); !checked)                                                                               \
+        return checked;
+
+std::expected<void, TransferError> checkManifest(const TransferManifest& manifest, const fs::path& folder)
+{
+    for (std::size_t i = 0; i < manifest.items.size(); ++i) {
+        const auto& item = manifest.items[i];
+        const std::string where = fmt::format("the announcement \"{}\"", item.title);
+        if (auto file = resolveInside(folder, item.file); !file)
+            return unsafe(fmt::format("{} names the file \"{}\": {}", where, item.file, describe(file.error())));
+        ORVANE_CHECK(checkChime(item.chimeOverride, where));
+        ORVANE_CHECK(checkSlot(item.quickBoardSlot, where));
+    }
+    if (manifest.sequences) {
+        for (const auto& sequence : *manifest.sequences) {
+            const std::string where = fmt::format("the sequence \"{}\"", sequence.title);
+            ORVANE_CHECK(checkChime(sequence.chime, where));
+            for (const auto& step : sequence.steps)
+                ORVANE_CHECK(checkChime(step.chimeRaw, "a step of " + where));
+            ORVANE_CHECK(checkSlot(sequence.quickBoardSlot, where));
+        }
+    }
+    if (manifest.boardZones) {
+        for (const auto& [key, names] : *manifest.boardZones) {
+            if (key.size() != 1 || key[0] < '1' || key[0] > '9')
+                return unsafe(fmt::format("the Quick Board zones name button \"{}\"; buttons are 1 to 9.", key));
+        }
+    }
+    if (manifest.profile) {
+        ORVANE_CHECK(checkChime(manifest.profile->chime, std::string("the sound settings")));
+        if (manifest.profile->zones) {
+            for (const auto& zone : *manifest.profile->zones) {
+                const std::string where = fmt::format("the zone \"{}\"", zone.name);
+                for (auto channel : zone.channels) {
+                    if (channel < 0)
+                        return unsafe(fmt::format("{} names the channel {}; channels count from 0.", where, channel));
+                }
+                if (zone.sound)
+                    ORVANE_CHECK(checkChime(zone.sound->chimeRaw, where));
+            }
+        }
+    }
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(folder / "Chimes", ec)) && !resolveInside(folder, "Chimes"))
+        return unsafe("its Chimes folder leads outside the export folder.");
+    return {};
+}
+
+#undef ORVANE_CHECK
+
+std::expected<TransferManifest, TransferError> readExportFolder(const fs::path& folder)
+{
+    const fs::path file = folder / kManifestName;
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(file, ec)))
+        return std::unexpected(TransferError::notAnExport());
+    if (!resolveInside(folder, kManifestName))
+        return unsafe("its manifest.json leads outside the export folder.");
+    const auto size = fs::file_size(file, ec);
+    if (!ec && size > TransferError::kMaxManifestBytes)
+        return std::unexpected(TransferError::tooLarge());
+    auto bytes = readWholeFile(file);
+    if (!bytes)
+        return std::unexpected(TransferError::unreadable(bytes.error()));
+    if (bytes->size() > TransferError::kMaxManifestBytes)
+        return std::unexpected(TransferError::tooLarge());
+    auto document = json::parse(*bytes);
+    if (!document)
+        return std::unexpected(TransferError::undecodable(document.error().message));
+    if (auto version = json::requireInt(*document, "formatVersion"); version && *version >= 2)
+        return std::unexpected(TransferError::newerFormat(*version));
+    auto manifest = TransferManifest::fromJson(*document);
+    if (!manifest)
+        return std::unexpected(TransferError::undecodable(manifest.error().message));
+    if (manifest->formatVersion >= 2)
+        return std::unexpected(TransferError::newerFormat(manifest->formatVersion));
+    if (auto checked = checkManifest(*manifest, folder); !checked)
+        return std::unexpected(checked.error());
+    return std::move(*manifest);
+}
+
+} // namespace orvane::transfer

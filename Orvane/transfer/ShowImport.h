@@ -1,0 +1,87 @@
+#pragma once
+// Merging an export folder into the open library: custom chimes, announcements (through the
+// audio import, which matches audio the library already holds), sequences, Quick Board
+// buttons, zones, schedules moved by whole days, and the sound settings. Identifiers of the
+// manifest are remapped to those of the library. Nothing is rolled back: what was imported
+// before a failure stays. Main thread only (it works on the store).
+
+#include "Orvane/base/Clock.h"
+#include "Orvane/devices/AudioDevice.h"
+#include "Orvane/model/schedule/Calendar.h"
+#include "Orvane/model/values/SourceKind.h"
+#include "Orvane/transfer/TransferError.h"
+#include "Orvane/transfer/TransferManifest.h"
+
+#include <QUuid>
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace orvane {
+class LibraryStore;
+}
+
+namespace orvane::transfer {
+
+struct Options {
+    std::int64_t shiftDays = 0;       // days every imported rule moves (negative: earlier)
+    bool importCues = true;           // the schedules
+    bool importBoard = true;          // Quick Board buttons and their zone choices
+    bool importProfile = true;        // zones and sound settings into the current profile
+    bool skipFinishedCues = true;     // leave out schedules finished once moved
+    bool cuesOff = false;             // store every imported schedule switched off
+    bool boardEmptySlotsOnly = false; // take only free buttons, move nothing off one
+    bool operator==(const Options&) const = default;
+};
+
+struct Summary {
+    std::int64_t imported = 0;
+    std::int64_t matched = 0;
+    std::vector<std::string> failed; // titles, in manifest order
+    std::int64_t cues = 0;
+    std::int64_t skippedCues = 0;
+    std::int64_t boardSlots = 0;
+    bool profile = false;
+    std::int64_t emergencyCues = 0;
+    std::int64_t sequences = 0;
+    std::int64_t chimes = 0;
+
+    // "3 announcements added · 2 already in the library · ... · 1 failed: Gate times"
+    std::string text() const;
+    bool operator==(const Summary&) const = default;
+};
+
+// What the audio import gives for one file: the announcement it created and saved, or the one
+// that already held the same audio.
+struct ImportedAudio {
+    enum class Outcome { added, matched };
+    Outcome outcome = Outcome::added;
+    QUuid announcementID;
+};
+
+// The audio import pipeline's shape: (file, store, title, source kind, detail) -> the result,
+// or the error's text.
+using AudioImporter = std::function<std::expected<ImportedAudio, std::string>(
+    const std::filesystem::path& file, LibraryStore& store, const std::string& title, SourceKind source,
+    const std::string& detail)>;
+
+struct ImportServices {
+    AudioImporter importAudio;
+    // The output devices present now (AudioDevice::allOutputs); unset: none.
+    std::function<std::vector<AudioDevice>()> outputDevices;
+    // Log lines of the import (sound values held to their ranges, chimes renamed); may be unset.
+    std::function<void(const std::string&)> log;
+};
+
+// Runs checkManifest first: a hostile manifest is refused (unsafeEntry) before anything
+// changes. Otherwise never fails: every item whose audio failed is in Summary::failed.
+// `now` decides which moved schedules are finished; `calendar` moves and judges them.
+std::expected<Summary, TransferError> importShow(const std::filesystem::path& folder, const TransferManifest& manifest,
+                                                 LibraryStore& store, const Options& options, TimePoint now,
+                                                 const Calendar& calendar, const ImportServices& services);
+
+} // namespace orvane::transfer

@@ -1,0 +1,53 @@
+// No default chime may be an emergency tone: the profile's becomes Two-Tone, a sequence's, a
+// step's or a zone's goes; each change is noted and saved; announcements keep their own.
+
+#include "model/LibraryFixture.h"
+
+#include "Orvane/model/entities/DerivedProperties.h"
+#include "Orvane/model/sound/ZoneSound.h"
+#include "Orvane/playback/EmergencyToneDefaults.h"
+
+namespace orvane::testing {
+namespace {
+
+class EmergencyToneDefaults : public LibraryFixture { };
+
+TEST_F(EmergencyToneDefaults, ClearsEveryDefaultAndSaves)
+{
+    auto alarm = addAnnouncement("Alarm");
+    store->context().modify(alarm, [](Announcement& a) { a.chimeOverrideRaw = "builtin:attention8"; });
+    SequenceStep loud = step(alarm->id);
+    loud.chimeRaw = "builtin:attention3";
+    auto sequence = addSequence("Drill", {loud, step(alarm->id)});
+    store->context().modify(sequence, [](PlaySequence& s) { s.chimeRaw = "builtin:attention8"; });
+    auto keep = addSequence("Calm", {step(alarm->id)});
+    auto profile = store->currentProfile();
+    store->context().modify(profile, [](OutputProfile& p) { p.chimeRaw = "builtin:attention3"; });
+    ZoneSound zoneSound;
+    zoneSound.chimeRaw = "builtin:attention8";
+    zoneSound.levelDB = -4;
+    ZoneOutput zone{QUuid::createUuid(), profile->id, "Bar", "", "PA device", {0}, 0, std::nullopt};
+    setSound(zone, zoneSound);
+    store->context().insert(zone);
+    store->save();
+
+    EXPECT_EQ(clearEmergencyToneDefaults(*store).size(), 4u);
+    reopen();
+    EXPECT_EQ(store->currentProfile()->chimeRaw, "builtin:twoTone");
+    const auto drill = store->sequenceWithID(sequence->id);
+    EXPECT_FALSE(drill->chimeRaw);
+    const auto drillSteps = steps(*drill);
+    ASSERT_EQ(drillSteps.size(), 2u);
+    EXPECT_FALSE(drillSteps[0].chimeRaw);      // the emergency step chime went
+    EXPECT_EQ(drillSteps[1].chimeRaw, "none"); // the other kept its own
+    EXPECT_EQ(store->sequenceWithID(keep->id)->chimeRaw, "builtin:bell");
+    const auto zoneAfter = sound(*store->zoneOutputs(profile->id).at(0));
+    EXPECT_FALSE(zoneAfter.chimeRaw);
+    EXPECT_EQ(zoneAfter.levelDB, -4);
+    EXPECT_EQ(store->announcementWithID(alarm->id)->chimeOverrideRaw, "builtin:attention8");
+
+    EXPECT_TRUE(clearEmergencyToneDefaults(*store).empty());
+}
+
+} // namespace
+} // namespace orvane::testing
