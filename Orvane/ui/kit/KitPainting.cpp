@@ -45,6 +45,21 @@ void paintGlow(QPainter& p, const QPainterPath& shape, const QColor& color, doub
     p.restore();
 }
 
+void paintSegment(QPainter& p, const QRectF& rect, const QColor& color, bool lit)
+{
+    const QPainterPath shape = roundedRectPath(rect, 1.5);
+    if (lit) {
+        QColor glow = color;
+        glow.setAlphaF(color.alphaF() * 0.7f);
+        paintGlow(p, shape, glow, 3);
+        p.fillPath(shape, color);
+    } else {
+        QColor dim = color;
+        dim.setAlphaF(color.alphaF() * 0.12f);
+        p.fillPath(shape, dim);
+    }
+}
+
 QFont kitFont(double points, QFont::Weight weight, KitFontDesign design, double tracking, bool condensed)
 {
     QFont font;

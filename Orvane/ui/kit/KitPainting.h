@@ -20,6 +20,9 @@ QPainterPath capsulePath(const QRectF& rect);
 // painted before the shape it belongs to. A transparent colour or radius 0 paints nothing.
 void paintGlow(QPainter& painter, const QPainterPath& shape, const QColor& color, double radius, QPointF offset = {});
 
+// One LED segment (corner radius 1.5): the colour with a glow when lit, else the colour at 12 %.
+void paintSegment(QPainter& painter, const QRectF& rect, const QColor& color, bool lit);
+
 enum class KitFontDesign { standard, rounded, monospaced };
 
 // The system font at a size in points (1 point = 1 device-independent pixel), a weight, a design
