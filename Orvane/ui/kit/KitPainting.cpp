@@ -28,14 +28,23 @@ void paintGlow(QPainter& p, const QPainterPath& shape, const QColor& color, doub
 {
     if (color.alpha() == 0 || radius <= 0)
         return;
+    // A glow may not spread past the surface it is drawn on, or it would end in a hard edge:
+    // it is narrowed to the room between the shape and the device's edges.
+    if (const QPaintDevice* device = p.device()) {
+        const QRectF bounds = p.transform().mapRect(shape.boundingRect().translated(offset));
+        const QRectF area(0, 0, device->width(), device->height());
+        const double room = std::min({bounds.left() - area.left(), bounds.top() - area.top(),
+                                      area.right() - bounds.right(), area.bottom() - bounds.bottom()});
+        radius = std::min(radius, std::max(room, 0.0));
+    }
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.translate(offset);
-    // Rings of decreasing strength around the shape stand in for a blurred copy of it.
-    constexpr int kRings = 4;
+    // Rings of falling strength around the shape stand in for a blurred copy of it.
+    constexpr int kRings = 6;
     for (int k = kRings; k >= 1; --k) {
         QColor c = color;
-        c.setAlphaF(float(color.alphaF() * 0.35 / kRings));
+        c.setAlphaF(float(color.alphaF() * 0.22 / kRings));
         QPen pen(c, 2.0 * radius * k / kRings, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         p.strokePath(shape, pen);
     }
