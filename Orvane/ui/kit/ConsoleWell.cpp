@@ -4,7 +4,6 @@
 
 #include <QLinearGradient>
 #include <QPainter>
-#include <QVBoxLayout>
 
 namespace orvane {
 
@@ -27,49 +26,19 @@ void paintConsoleWellRim(QPainter& p, const QRectF& rect, double radius)
     p.restore();
 }
 
-namespace {
-// The rim drawn over the content; it takes no input.
-class WellRim : public QWidget {
-public:
-    WellRim(double radius, QWidget* parent) : QWidget(parent), radius_(radius)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_NoSystemBackground);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        paintConsoleWellRim(p, rect(), radius_);
-    }
-
-private:
-    double radius_;
-};
-} // namespace
-
 ConsoleWell::ConsoleWell(QWidget* content, double radius, QWidget* parent)
-    : QWidget(parent), content_(content), radius_(radius)
+    : LayeredSurface(content, parent), radius_(radius)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    if (content_)
-        layout->addWidget(content_);
-    rim_ = new WellRim(radius, this);
-    rim_->raise();
 }
 
-void ConsoleWell::paintEvent(QPaintEvent*)
+void ConsoleWell::paintBackground(QPainter& p, const QRectF& rect)
 {
-    QPainter p(this);
-    paintConsoleWellFill(p, rect(), radius_);
+    paintConsoleWellFill(p, rect, radius_);
 }
 
-void ConsoleWell::resizeEvent(QResizeEvent*)
+void ConsoleWell::paintOverlay(QPainter& p, const QRectF& rect)
 {
-    rim_->setGeometry(rect());
-    rim_->raise();
+    paintConsoleWellRim(p, rect, radius_);
 }
 
 ConsoleWell* consoleWell(QWidget* content, double radius)

@@ -4,7 +4,7 @@
 // content keeps its own size. consoleWellBranch is the panel background of the settings cards
 // and the selectable list (this desktop has no glass, so it is always the well). Main thread.
 
-#include <QWidget>
+#include "Orvane/ui/kit/LayeredSurface.h"
 
 class QPainter;
 
@@ -13,20 +13,17 @@ namespace orvane {
 void paintConsoleWellFill(QPainter& painter, const QRectF& rect, double radius);
 void paintConsoleWellRim(QPainter& painter, const QRectF& rect, double radius);
 
-class ConsoleWell : public QWidget {
+class ConsoleWell : public LayeredSurface {
     Q_OBJECT
 public:
     ConsoleWell(QWidget* content, double radius, QWidget* parent = nullptr);
-    QWidget* content() const { return content_; }
     double radius() const { return radius_; }
 
 protected:
-    void paintEvent(QPaintEvent*) override;
-    void resizeEvent(QResizeEvent*) override;
+    void paintBackground(QPainter& painter, const QRectF& rect) override;
+    void paintOverlay(QPainter& painter, const QRectF& rect) override;
 
 private:
-    QWidget* content_;
-    QWidget* rim_;
     double radius_;
 };
 

@@ -14,17 +14,6 @@ namespace orvane {
 
 namespace {
 
-// The translation of a drag that has moved at least a point from its press; none before that.
-std::optional<QPointF> dragTranslation(const std::optional<QPointF>& pressAt, const QPointF& pos, bool started)
-{
-    if (!pressAt)
-        return std::nullopt;
-    const QPointF d = pos - *pressAt;
-    if (!started && std::hypot(d.x(), d.y()) < 1)
-        return std::nullopt;
-    return d;
-}
-
 void paintTrackAndLevel(QPainter& p, const QRectF& track, const QRectF& level)
 {
     const QPainterPath trackShape = capsulePath(track);
@@ -97,11 +86,50 @@ void ConsoleFader::mouseMoveEvent(QMouseEvent* event)
         dragTo(event->position().x());
 }
 
+// ---- RelativeDragControl ---------------------------------------------------------------------
+
+RelativeDragControl::RelativeDragControl(Binding<double> value, ValueRange range, std::optional<double> resetTo,
+                                         QWidget* parent)
+    : ValueControl(std::move(value), range, parent), resetTo_(resetTo)
+{
+}
+
+void RelativeDragControl::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        pressAt_ = event->position();
+}
+
+void RelativeDragControl::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!pressAt_ || !canEdit())
+        return;
+    const QPointF d = event->position() - *pressAt_;
+    if (!start_ && std::hypot(d.x(), d.y()) < 1)
+        return; // not yet a drag
+    if (!start_)
+        start_ = dragStart();
+    writeValue(dragValue(*start_, d));
+}
+
+void RelativeDragControl::mouseReleaseEvent(QMouseEvent*)
+{
+    pressAt_.reset();
+    start_.reset();
+}
+
+void RelativeDragControl::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    pressAt_ = event->position();
+    if (canEdit() && resetTo_)
+        writeValue(*resetTo_);
+}
+
 // ---- VerticalFader --------------------------------------------------------------------------
 
 VerticalFader::VerticalFader(Binding<double> value, ValueRange range, double step, std::optional<double> resetTo,
                              double height, double capH, QWidget* parent)
-    : ValueControl(std::move(value), range, parent), step_(step), resetTo_(resetTo), height_(height), capH_(capH)
+    : RelativeDragControl(std::move(value), range, resetTo, parent), step_(step), height_(height), capH_(capH)
 {
     setFixedSize(sizeHint());
 }
@@ -130,44 +158,21 @@ void VerticalFader::paintControl(QPainter& p)
              QRectF(cap.left() + 4, cap.center().y() - 0.75, cap.width() - 8, 1.5), 2);
 }
 
-void VerticalFader::mousePressEvent(QMouseEvent* event)
+double VerticalFader::dragStart() const
 {
-    if (event->button() == Qt::LeftButton)
-        pressAt_ = event->position();
+    return value();
 }
 
-void VerticalFader::mouseMoveEvent(QMouseEvent* event)
+double VerticalFader::dragValue(double start, QPointF translation) const
 {
-    const auto d = dragTranslation(pressAt_, event->position(), start_.has_value());
-    if (!d || !canEdit())
-        return;
-    if (!start_)
-        start_ = value();
-    writeValue(verticalFaderDragValue(*start_, d->y(), range(), step_, height_, capH_));
-}
-
-void VerticalFader::mouseReleaseEvent(QMouseEvent*)
-{
-    pressAt_.reset();
-    start_.reset();
-}
-
-void VerticalFader::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    pressAt_ = event->position();
-    if (canEdit() && resetTo_)
-        writeValue(*resetTo_);
+    return verticalFaderDragValue(start, translation.y(), range(), step_, height_, capH_);
 }
 
 // ---- ConsoleKnob ----------------------------------------------------------------------------
 
 ConsoleKnob::ConsoleKnob(Binding<double> value, ValueRange range, double step, bool logarithmic,
                          std::optional<double> resetTo, double size, QWidget* parent)
-    : ValueControl(std::move(value), range, parent),
-      step_(step),
-      logarithmic_(logarithmic),
-      resetTo_(resetTo),
-      size_(size)
+    : RelativeDragControl(std::move(value), range, resetTo, parent), step_(step), logarithmic_(logarithmic), size_(size)
 {
     setFixedSize(sizeHint());
 }
@@ -215,33 +220,14 @@ void ConsoleKnob::paintControl(QPainter& p)
     p.restore();
 }
 
-void ConsoleKnob::mousePressEvent(QMouseEvent* event)
+double ConsoleKnob::dragStart() const
 {
-    if (event->button() == Qt::LeftButton)
-        pressAt_ = event->position();
+    return knobPosition(value(), range(), logarithmic_);
 }
 
-void ConsoleKnob::mouseMoveEvent(QMouseEvent* event)
+double ConsoleKnob::dragValue(double start, QPointF translation) const
 {
-    const auto d = dragTranslation(pressAt_, event->position(), start_.has_value());
-    if (!d || !canEdit())
-        return;
-    if (!start_)
-        start_ = knobPosition(value(), range(), logarithmic_);
-    writeValue(knobDragValue(*start_, d->x(), d->y(), range(), step_, logarithmic_));
-}
-
-void ConsoleKnob::mouseReleaseEvent(QMouseEvent*)
-{
-    pressAt_.reset();
-    start_.reset();
-}
-
-void ConsoleKnob::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    pressAt_ = event->position();
-    if (canEdit() && resetTo_)
-        writeValue(*resetTo_);
+    return knobDragValue(start, translation.x(), translation.y(), range(), step_, logarithmic_);
 }
 
 } // namespace orvane

@@ -26,7 +26,27 @@ private:
     double cap_;
 };
 
-class VerticalFader : public ValueControl {
+// A control dragged relative to where the drag began (a movement of at least 1 point starts
+// it), reset by a double click when it has a reset value.
+class RelativeDragControl : public ValueControl {
+    Q_OBJECT
+protected:
+    RelativeDragControl(Binding<double> value, ValueRange range, std::optional<double> resetTo, QWidget* parent);
+    // What the drag remembers at its first movement, and the value for a translation from it.
+    virtual double dragStart() const = 0;
+    virtual double dragValue(double start, QPointF translation) const = 0;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
+
+private:
+    std::optional<double> resetTo_;
+    std::optional<QPointF> pressAt_;
+    std::optional<double> start_;
+};
+
+class VerticalFader : public RelativeDragControl {
     Q_OBJECT
 public:
     VerticalFader(Binding<double> value, ValueRange range, double step, std::optional<double> resetTo, double height,
@@ -36,21 +56,16 @@ public:
 
 protected:
     void paintControl(QPainter& painter) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseMoveEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    void mouseDoubleClickEvent(QMouseEvent*) override;
+    double dragStart() const override;
+    double dragValue(double start, QPointF translation) const override;
 
 private:
     double step_;
-    std::optional<double> resetTo_;
     double height_;
     double capH_;
-    std::optional<QPointF> pressAt_;
-    std::optional<double> start_;
 };
 
-class ConsoleKnob : public ValueControl {
+class ConsoleKnob : public RelativeDragControl {
     Q_OBJECT
 public:
     ConsoleKnob(Binding<double> value, ValueRange range, double step, bool logarithmic, std::optional<double> resetTo,
@@ -60,18 +75,13 @@ public:
 
 protected:
     void paintControl(QPainter& painter) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseMoveEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    void mouseDoubleClickEvent(QMouseEvent*) override;
+    double dragStart() const override;
+    double dragValue(double start, QPointF translation) const override;
 
 private:
     double step_;
     bool logarithmic_;
-    std::optional<double> resetTo_;
     double size_;
-    std::optional<QPointF> pressAt_;
-    std::optional<double> start_;
 };
 
 } // namespace orvane

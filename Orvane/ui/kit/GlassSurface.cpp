@@ -3,7 +3,6 @@
 #include "Orvane/ui/kit/ConsolePalette.h"
 #include "Orvane/ui/kit/KitPainting.h"
 
-#include <QEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -55,56 +54,19 @@ void paintGlassBackground(QPainter& p, const InsettableShape& shape, const std::
     p.restore();
 }
 
-namespace {
-class RimOverlay : public QWidget {
-public:
-    RimOverlay(double radius, QWidget* parent) : QWidget(parent), radius_(radius)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_NoSystemBackground);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        SpecularRim{{QRectF(rect()), radius_}, colorSchemeOf(*parentWidget())}.paint(p);
-    }
-
-private:
-    double radius_;
-};
-} // namespace
-
 GlassSurface::GlassSurface(QWidget* content, double cornerRadius, std::optional<QColor> tint, bool, QWidget* parent)
-    : QWidget(parent), content_(content), radius_(cornerRadius), tint_(tint)
+    : LayeredSurface(content, parent), radius_(cornerRadius), tint_(tint)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    if (content_)
-        layout->addWidget(content_);
-    rim_ = new RimOverlay(cornerRadius, this);
 }
 
-void GlassSurface::paintEvent(QPaintEvent*)
+void GlassSurface::paintBackground(QPainter& p, const QRectF& rect)
 {
-    QPainter p(this);
-    paintGlassBackground(p, {QRectF(rect()), radius_}, tint_, scheme());
+    paintGlassBackground(p, {rect, radius_}, tint_, scheme());
 }
 
-void GlassSurface::resizeEvent(QResizeEvent*)
+void GlassSurface::paintOverlay(QPainter& p, const QRectF& rect)
 {
-    rim_->setGeometry(rect());
-    rim_->raise();
-}
-
-void GlassSurface::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
-        update();
-        rim_->update();
-    }
-    QWidget::changeEvent(event);
+    SpecularRim{{rect, radius_}, scheme()}.paint(p);
 }
 
 GlassSurface* glassSurface(QWidget* content, double cornerRadius, std::optional<QColor> tint, bool interactive)

@@ -4,9 +4,9 @@
 // border inside the shape, bright along the top and fading towards the bottom. GlassGroup shows
 // its content unchanged. Main thread.
 
+#include "Orvane/ui/kit/LayeredSurface.h"
 #include <QColor>
 #include <QRectF>
-#include <QWidget>
 
 #include <optional>
 
@@ -39,23 +39,19 @@ ColorScheme colorSchemeOf(const QWidget& widget);
 void paintGlassBackground(QPainter& painter, const InsettableShape& shape, const std::optional<QColor>& tint,
                           ColorScheme scheme);
 
-class GlassSurface : public QWidget {
+class GlassSurface : public LayeredSurface {
     Q_OBJECT
 public:
     // interactive has no effect without system glass.
     GlassSurface(QWidget* content, double cornerRadius, std::optional<QColor> tint, bool interactive,
                  QWidget* parent = nullptr);
-    QWidget* content() const { return content_; }
     ColorScheme scheme() const { return colorSchemeOf(*this); }
 
 protected:
-    void paintEvent(QPaintEvent*) override;
-    void resizeEvent(QResizeEvent*) override;
-    void changeEvent(QEvent*) override;
+    void paintBackground(QPainter& painter, const QRectF& rect) override;
+    void paintOverlay(QPainter& painter, const QRectF& rect) override;
 
 private:
-    QWidget* content_;
-    QWidget* rim_;
     double radius_;
     std::optional<QColor> tint_;
 };
