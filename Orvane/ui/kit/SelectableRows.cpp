@@ -1,6 +1,7 @@
 #include "Orvane/ui/kit/SelectableRows.h"
 
 #include "Orvane/base/MainExecutor.h"
+#include "Orvane/ui/kit/ConsolePalette.h"
 #include "Orvane/ui/kit/ConsoleWell.h"
 #include "Orvane/ui/kit/KitPainting.h"
 
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -38,13 +40,21 @@ const QColor& RowHighlight::hoverFill()
     return c;
 }
 
-void RowHighlight::paint(QPainter& p, const QRectF& rowRect) const
+void RowHighlight::paint(QPainter& p, const QRectF& rowRect, double selectedLevel, double hoverLevel) const
 {
-    if (!selected && !hovering)
+    // selectedLevel runs towards `selected`, hoverLevel towards `hovering`; settled, the fill is the
+    // accent when selected, else the hover fill when hovering, else nothing.
+    const double accent = selectedLevel;
+    const double hover = hoverLevel * (1 - accent);
+    if (accent <= 0 && hover <= 0)
         return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
-    p.fillPath(roundedRectPath(rowRect.adjusted(0, 2, 0, -2), 8), selected ? selectedFill() : hoverFill());
+    const QPainterPath shape = roundedRectPath(rowRect.adjusted(0, 2, 0, -2), 8);
+    if (hover > 0)
+        p.fillPath(shape, withOpacity(hoverFill(), hover));
+    if (accent > 0)
+        p.fillPath(shape, withOpacity(selectedFill(), accent));
     p.restore();
 }
 
@@ -82,13 +92,16 @@ public:
         layout->setContentsMargins(4 + 12, 0, 4 + 12, 0);
         if (content)
             layout->addWidget(content);
+        setUpTransition(selectedLevel_, 180);
+        setUpTransition(hoverLevel_, 150);
     }
-    void setSelected(bool selected)
+    // A row built already selected shows it at once; later changes ease in.
+    void setSelected(bool selected, bool animated = true)
     {
-        if (highlight_.selected != selected) {
-            highlight_.selected = selected;
-            update();
-        }
+        if (highlight_.selected == selected && animated)
+            return;
+        highlight_.selected = selected;
+        moveTo(selectedLevel_, selected ? 1 : 0, animated);
     }
     const RowHighlight& highlight() const { return highlight_; }
 
@@ -96,19 +109,19 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        highlight_.paint(p, QRectF(rect()).adjusted(4, 0, -4, 0));
+        highlight_.paint(p, QRectF(rect()).adjusted(4, 0, -4, 0), selectedLevel_.value, hoverLevel_.value);
         if (!highlight_.selected)
             p.fillRect(QRectF(16, height() - 1, width() - 32, 1), dividerColor(*this));
     }
     void enterEvent(QEnterEvent*) override
     {
         highlight_.hovering = true;
-        update();
+        moveTo(hoverLevel_, 1, true);
     }
     void leaveEvent(QEvent*) override
     {
         highlight_.hovering = false;
-        update();
+        moveTo(hoverLevel_, 0, true);
     }
     void mousePressEvent(QMouseEvent* event) override
     {
@@ -122,9 +135,38 @@ protected:
     }
 
 private:
+    struct Level {
+        double value = 0;
+        QVariantAnimation* animation = nullptr;
+    };
+    void setUpTransition(Level& level, int milliseconds)
+    {
+        level.animation = new QVariantAnimation(this);
+        level.animation->setDuration(milliseconds);
+        level.animation->setEasingCurve(QEasingCurve::OutCubic);
+        connect(level.animation, &QVariantAnimation::valueChanged, this, [this, &level](const QVariant& v) {
+            level.value = v.toDouble();
+            update();
+        });
+    }
+    void moveTo(Level& level, double target, bool animated)
+    {
+        level.animation->stop();
+        if (!animated || !isVisible()) {
+            level.value = target;
+            update();
+            return;
+        }
+        level.animation->setStartValue(level.value);
+        level.animation->setEndValue(target);
+        level.animation->start();
+    }
+
     SelectableRows* list_;
     RowId id_;
     RowHighlight highlight_;
+    Level selectedLevel_;
+    Level hoverLevel_;
 };
 
 } // namespace
@@ -242,7 +284,7 @@ private:
             if (!frame) {
                 const RowId& id = spec_.items[i];
                 auto* row = new RowFrame(list_, id, spec_.row ? spec_.row(id) : nullptr, viewport());
-                row->setSelected(isSelected(state, id));
+                row->setSelected(isSelected(state, id), false);
                 row->show();
                 frame = row;
             }

@@ -36,8 +36,9 @@ struct RowHighlight {
     // once for the process.
     static const QColor& selectedFill();
     static const QColor& hoverFill();
-    // The rounded fill (radius 8) inset 2 points top and bottom.
-    void paint(QPainter& painter, const QRectF& rowRect) const;
+    // The rounded fill (radius 8) inset 2 points top and bottom. The levels (0 to 1) carry the
+    // ease-out transitions: selected over 0.18 s, hover over 0.15 s; 1 is the settled state.
+    void paint(QPainter& painter, const QRectF& rowRect, double selectedLevel = 1, double hoverLevel = 1) const;
 };
 
 // The top scroll-edge effect is hidden on systems that draw one; this one does not.

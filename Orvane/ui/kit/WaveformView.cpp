@@ -2,10 +2,13 @@
 
 #include "Orvane/ui/kit/ConsolePalette.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace orvane {
 
@@ -48,11 +51,33 @@ void paintWaveform(QPainter& p, const QRectF& rect, const std::vector<float>& po
     p.restore();
 }
 
+namespace {
+// The canvas is decoration: the row around it names the sound, so assistive technology skips it.
+class HiddenWaveform : public QAccessibleWidget {
+public:
+    explicit HiddenWaveform(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Graphic) { }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.invisible = true;
+        return s;
+    }
+};
+
+QAccessibleInterface* hiddenWaveformFactory(const QString&, QObject* object)
+{
+    if (auto* view = qobject_cast<WaveformView*>(object))
+        return new HiddenWaveform(view);
+    return nullptr;
+}
+} // namespace
+
 WaveformView::WaveformView(std::vector<float> points, QColor color, QWidget* parent)
     : QWidget(parent), points_(std::move(points)), color_(color)
 {
     setMinimumHeight(8);
-    setAccessibleName(QString()); // the canvas is decoration; the row around it names the sound
+    static std::once_flag installed;
+    std::call_once(installed, [] { QAccessible::installFactory(hiddenWaveformFactory); });
 }
 
 void WaveformView::paintEvent(QPaintEvent*)

@@ -453,6 +453,7 @@ TEST_F(ConsoleParts, WaveformDrawsCentredBarsWithGaps)
     ASSERT_EQ(bars.size(), 40u);
     EXPECT_GT(brightness(image, QPoint(1, 20)), 0.3);  // inside bar 0 on the mid-line
     EXPECT_LT(brightness(image, QPoint(2, 20)), 0.05); // the 1-point gap
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(view)->state().invisible);
     WaveformView empty({}, consoleAmber());
     empty.resize(120, 40);
     saveShot(empty, "WaveformView", "empty");

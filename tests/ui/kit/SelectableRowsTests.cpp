@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
+#include <QVariantAnimation>
 
 namespace orvane {
 namespace {
@@ -162,6 +163,14 @@ struct ListFixture {
         QTest::mouseClick(row(i), Qt::LeftButton, mods, QPoint(40, 15));
     }
     void key(Qt::Key k, Qt::KeyboardModifiers mods = {}) { QTest::keyClick(list.get(), k, mods); }
+    // A screenshot with every highlight transition run to its end (no waiting on the clock).
+    QImage shot(const QString& name)
+    {
+        for (QVariantAnimation* animation : list->findChildren<QVariantAnimation*>())
+            if (animation->state() == QAbstractAnimation::Running)
+                animation->setCurrentTime(animation->duration());
+        return kittest::saveShot(*list, "SelectableRows", name);
+    }
 };
 
 class SelectableRowsWidget : public kittest::KitWidgetTest { };
@@ -175,7 +184,14 @@ TEST_F(SelectableRowsWidget, MouseSelectionWritesTheBindings)
     f.click(5, Qt::ShiftModifier);
     EXPECT_EQ(f.selection, id(2));
     EXPECT_EQ(f.more, ids({2, 3, 4, 5}));
-    kittest::saveShot(*f.list, "SelectableRows", "shift-range");
+    const QImage range = f.shot("shift-range");
+    // Settled, selected rows carry the accent fill and unselected ones do not.
+    const auto fillAt = [&](std::size_t i) {
+        const QPoint inRow = f.row(i)->mapTo(f.list.get(), QPoint(f.row(i)->width() - 30, 15));
+        return range.pixel(inRow);
+    };
+    EXPECT_EQ(fillAt(3), fillAt(4));
+    EXPECT_NE(fillAt(3), fillAt(6));
     f.click(7, Qt::ControlModifier);
     EXPECT_EQ(f.selection, id(2)); // the primary leaves `more` and stays primary
     EXPECT_EQ(f.more, ids({3, 4, 5, 7}));
@@ -191,7 +207,7 @@ TEST_F(SelectableRowsWidget, MouseSelectionWritesTheBindings)
     // Only the visible rows are built: 300 points of list show about 8 of the 40.
     EXPECT_LT(f.list->builtRows().size(), 12u);
     EXPECT_LT(f.rowsBuilt, 40);
-    kittest::saveShot(*f.list, "SelectableRows", "single");
+    f.shot("single");
 }
 
 TEST_F(SelectableRowsWidget, KeysMoveActivateDeleteDuplicateAndSelectAll)
@@ -215,7 +231,7 @@ TEST_F(SelectableRowsWidget, KeysMoveActivateDeleteDuplicateAndSelectAll)
 
     f.key(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(f.more.size(), 40u);
-    kittest::saveShot(*f.list, "SelectableRows", "select-all");
+    f.shot("select-all");
     f.key(Qt::Key_Backspace);
     ASSERT_EQ(f.deleted.size(), 1u);
     EXPECT_EQ(f.deleted[0].size(), 40u);
@@ -262,7 +278,7 @@ TEST_F(SelectableRowsWidget, SingleSelectionListAndEmptyList)
     EXPECT_TRUE(empty.more.empty());
     EXPECT_EQ(empty.selection, std::nullopt);
     EXPECT_TRUE(empty.list->builtRows().empty());
-    kittest::saveShot(*empty.list, "SelectableRows", "empty");
+    empty.shot("empty");
 }
 
 TEST_F(SelectableRowsWidget, InitialScrollCentresTheRowAfterAMoment)
@@ -282,7 +298,7 @@ TEST_F(SelectableRowsWidget, InitialScrollCentresTheRowAfterAMoment)
     f.selection = id(2);
     f.list->refresh();
     EXPECT_EQ(bar->value(), 60 * 30 + 15 - viewportHeight / 2);
-    kittest::saveShot(*f.list, "SelectableRows", "initial-scroll");
+    f.shot("initial-scroll");
 }
 
 } // namespace
