@@ -46,6 +46,7 @@ QString builtInRowText(BuiltInChime chime)
 
 void setOrangeCaption(QLabel* label)
 {
+    label->setTextFormat(Qt::PlainText); // error texts carry file names: never read as markup
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 0.85);
     label->setFont(font);
@@ -150,7 +151,9 @@ ChimePicker::ChimePicker(ChimeSource* source, Options options, QWidget* parent)
     column->setSpacing(4);
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
-    auto* title = new QLabel(options_.title);
+    // Shown verbatim: plain text, and "&" is not a mnemonic marker.
+    auto* title = new QLabel(QString(options_.title).replace(u'&', QStringLiteral("&&")));
+    title->setTextFormat(Qt::PlainText);
     combo_ = new QComboBox;
     combo_->setModel(new QStandardItemModel(combo_));
     combo_->setAccessibleName(options_.title);
@@ -172,6 +175,7 @@ ChimePicker::ChimePicker(ChimeSource* source, Options options, QWidget* parent)
         QPainter p(&mark);
         paintSymbol(p, QRectF(0, 0, 12, 12), QStringLiteral("exclamationmark.triangle.fill"), systemOrange());
     }
+    icon->setTextFormat(Qt::PlainText);
     icon->setPixmap(mark);
     icon->setAlignment(Qt::AlignTop);
     auto* warningText = new QLabel(emergencyWarningText());

@@ -30,6 +30,8 @@ public:
     {
         if (filePath.endsWith(QStringLiteral("long.wav")))
             return std::unexpected("That sound is 15 seconds long. A chime can be up to 12 seconds.");
+        if (filePath.contains(QStringLiteral("broken")))
+            return std::unexpected("Couldn't read " + QFileInfo(filePath).fileName().toStdString() + ".");
         const ChimeChoice chime =
             ChimeChoice::custom("Chimes/" + QFileInfo(filePath).completeBaseName().toStdString() + ".caf");
         custom.push_back(chime);
@@ -250,6 +252,11 @@ TEST_F(ChimePickerWidget, AddingASoundKeepsTheShownRowUntilItIsImported)
     EXPECT_EQ(f.picker->shownTag(), "builtin:singleBell");
     f.shot("import-too-long");
 
+    f.picker->chooseTag("add");
+    f.chooser.finish(QStringLiteral("/tmp/sounds/<b>broken<b>.wav")); // a file name is shown as it is
+    EXPECT_EQ(f.picker->error(), "Couldn't read <b>broken<b>.wav.");
+    const auto labels = f.picker->findChildren<QLabel*>();
+    EXPECT_TRUE(std::all_of(labels.begin(), labels.end(), [](QLabel* l) { return l->textFormat() == Qt::PlainText; }));
     f.picker->chooseTag("add");
     f.chooser.finish(QStringLiteral("/tmp/sounds/Ding dong.wav"));
     EXPECT_EQ(f.selection, ChimeChoice::custom("Chimes/Ding dong.caf"));
