@@ -157,14 +157,13 @@ void ConsolePad::paintEvent(QPaintEvent*)
         const double bottom = content.bottom() - (showSub ? subH + gap : 0);
         const QRectF titleRect(content.left(), std::max(content.top() + slotSize.height() + gap, bottom - titleH),
                                content.width(), titleH);
-        // Lines sit at the bottom of the column: measure how many the title takes.
+        // The title sits at the bottom of the column, above the subtitle.
         p.setPen(QColor::fromRgbF(1, 1, 1, 0.94f));
-        QRectF used = titleRect;
-        const QRectF needed =
-            QFontMetricsF(titleFont).boundingRect(titleRect, Qt::TextWordWrap, state_.title->toUpper());
-        if (needed.height() < titleRect.height())
-            used.setTop(titleRect.bottom() - needed.height());
-        paintWrappedText(p, used, state_.title->toUpper(), titleFont, lines, 0.75);
+        const QString title = state_.title->toUpper();
+        const double used =
+            std::min(titleRect.height(), wrappedTextHeight(title, titleFont, titleRect.width(), lines, 0.75));
+        paintWrappedText(p, QRectF(titleRect.left(), titleRect.bottom() - used, titleRect.width(), used), title,
+                         titleFont, lines, 0.75);
         if (showSub) {
             p.setPen(labelDim());
             paintFittedLine(p, QRectF(content.left(), content.bottom() - subH, content.width(), subH),

@@ -73,16 +73,28 @@ void paintGlowingLine(QPainter& p, const QRectF& rect, const QString& text, cons
     paintFittedLine(p, rect, text, font, minScale, alignment);
 }
 
-void paintWrappedText(QPainter& p, const QRectF& rect, const QString& text, QFont font, int maxLines, double minScale)
+namespace {
+// The largest size from the full one down to minScale at which the text fits in maxLines.
+QFont fittingFont(const QString& text, const QFont& font, double width, int maxLines, double minScale)
 {
-    QFont chosen = scaled(font, minScale);
     for (double scale = 1.0; scale >= minScale - 1e-9; scale -= 0.05) {
         const QFont f = scaled(font, scale);
-        if (lineCount(text, f, rect.width()) <= maxLines) {
-            chosen = f;
-            break;
-        }
+        if (lineCount(text, f, width) <= maxLines)
+            return f;
     }
+    return scaled(font, minScale);
+}
+} // namespace
+
+double wrappedTextHeight(const QString& text, const QFont& font, double width, int maxLines, double minScale)
+{
+    const QFont chosen = fittingFont(text, font, width, maxLines, minScale);
+    return std::min(lineCount(text, chosen, width), maxLines) * QFontMetricsF(chosen).height();
+}
+
+void paintWrappedText(QPainter& p, const QRectF& rect, const QString& text, QFont font, int maxLines, double minScale)
+{
+    const QFont chosen = fittingFont(text, font, rect.width(), maxLines, minScale);
     p.setFont(chosen);
     const QFontMetricsF metrics(chosen);
     QTextLayout layout(text, chosen);

@@ -21,6 +21,8 @@ void paintGlowingLine(QPainter& painter, const QRectF& rect, const QString& text
                       Qt::Alignment alignment, const QColor& color, const QColor& glowColor);
 // Wrapped onto at most maxLines lines from the top of rect, shrinking to minScale before the
 // last line is cut.
+// The height paintWrappedText takes for the text in that width.
+double wrappedTextHeight(const QString& text, const QFont& font, double width, int maxLines, double minScale);
 void paintWrappedText(QPainter& painter, const QRectF& rect, const QString& text, QFont font, int maxLines,
                       double minScale);
 

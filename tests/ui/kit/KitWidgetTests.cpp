@@ -155,6 +155,16 @@ TEST_F(ConsoleLook, KeysSinkWhenPressedAndToggleKeyRunsItsActionOnce)
     wide.resize(300, wide.sizeHint().height());
     saveShot(wide, "ConsoleKeyStyle", "wide-lit-black-text");
 
+    // A checkable key is lit while checked: its cap grows brighter.
+    ConsoleKey toggle3(QStringLiteral("MUTE"), {consoleAmber(), false, false, std::nullopt, false});
+    toggle3.setCheckable(true);
+    const QImage unchecked = saveShot(toggle3, "ConsoleKeyStyle", "checkable-off");
+    QTest::mouseClick(&toggle3, Qt::LeftButton, {}, toggle3.rect().center());
+    EXPECT_TRUE(toggle3.isChecked());
+    const QImage checked = saveShot(toggle3, "ConsoleKeyStyle", "checkable-on");
+    const QPoint capBottom(6, toggle3.height() - 7);
+    EXPECT_GT(brightness(checked, capBottom), brightness(unchecked, capBottom));
+
     int runs = 0;
     bool on = false;
     ToggleKey toggle(QStringLiteral("HOLD"), on, [&] { ++runs; });

@@ -112,6 +112,15 @@ QWidget* keys()
         pad({8, QString("Raffle winner"), "ticket.fill", padColorForSlot(8), false, 0, {}, true}, {150, 110}));
     grid->addStretch();
     v->addWidget(pads);
+    v->addWidget(caption("Long titles: wrapped, shrunk to 75 %, then cut"));
+    auto* longPads = new QWidget;
+    auto* longRow = new QHBoxLayout(longPads);
+    const QString longTitle("Reminder: the pancake breakfast in the fire hall closes in fifteen minutes");
+    longRow->addWidget(
+        pad({4, longTitle, "fork.knife", padColorForSlot(4), false, 0, "Announcement", false}, {220, 170}));
+    longRow->addWidget(pad({5, longTitle, "fork.knife", padColorForSlot(5), false, 0, {}, true}, {150, 110}));
+    longRow->addStretch();
+    v->addWidget(longPads);
     return box;
 }
 
