@@ -1,0 +1,38 @@
+#pragma once
+// Drawing helpers shared by the kit's controls: rounded shapes, glows (the soft shadows of the
+// console look), the kit's fonts and the symbol icons. Main thread.
+
+#include <QColor>
+#include <QFont>
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+namespace orvane {
+
+QPainterPath roundedRectPath(const QRectF& rect, double radius);
+QPainterPath capsulePath(const QRectF& rect);
+
+// A soft shadow of the shape in the colour, spread over radius points and moved by offset;
+// painted before the shape it belongs to. A transparent colour or radius 0 paints nothing.
+void paintGlow(QPainter& painter, const QPainterPath& shape, const QColor& color, double radius, QPointF offset = {});
+
+// One LED segment (corner radius 1.5): the colour with a glow when lit, else the colour at 12 %.
+void paintSegment(QPainter& painter, const QRectF& rect, const QColor& color, bool lit);
+
+enum class KitFontDesign { standard, rounded, monospaced };
+
+// The system font at a size in points (1 point = 1 device-independent pixel), a weight, a design
+// and a letter spacing (tracking) in points; condensed narrows the width.
+QFont kitFont(double points, QFont::Weight weight, KitFontDesign design = KitFontDesign::standard, double tracking = 0,
+              bool condensed = false);
+
+// The resource path of the icon drawn for a symbol name; a neutral mark for unknown names.
+QString symbolResource(const QString& symbolName);
+// Paints the symbol's icon into the rectangle (kept square, centred) in one colour.
+void paintSymbol(QPainter& painter, const QRectF& rect, const QString& symbolName, const QColor& color);
+
+} // namespace orvane

@@ -1,0 +1,71 @@
+#include "Orvane/ui/kit/LEDMeter.h"
+
+#include "Orvane/ui/kit/ConsolePalette.h"
+#include "Orvane/ui/kit/ControlMath.h"
+#include "Orvane/ui/kit/KitPainting.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace orvane {
+
+namespace {
+constexpr double kPad = 5;
+constexpr double kGap = 2;
+constexpr double kLong = 14;
+constexpr double kShort = 5;
+} // namespace
+
+LEDMeter::LEDMeter(float db, std::int64_t segments, std::optional<QColor> tint, bool vertical, QWidget* parent)
+    : QWidget(parent), db_(db), segments_(std::max<std::int64_t>(segments, 0)), tint_(tint), vertical_(vertical)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void LEDMeter::setLevel(float db)
+{
+    db_ = db;
+    update();
+}
+
+void LEDMeter::setVertical(bool vertical)
+{
+    vertical_ = vertical;
+    updateGeometry();
+    update();
+}
+
+QSize LEDMeter::sizeHint() const
+{
+    const double run = segments_ > 0 ? double(segments_) * kShort + double(segments_ - 1) * kGap : 0;
+    const double across = segments_ > 0 ? kLong : 0;
+    return vertical_ ? QSize(int(across + 2 * kPad), int(run + 2 * kPad))
+                     : QSize(int(run + 2 * kPad), int(across + 2 * kPad));
+}
+
+QRectF LEDMeter::segmentRect(std::int64_t i) const
+{
+    const QSize s = sizeHint();
+    const QPointF origin((width() - s.width()) / 2.0, (height() - s.height()) / 2.0);
+    if (vertical_) {
+        const double y = kPad + double(segments_ - 1 - i) * (kShort + kGap);
+        return QRectF(origin.x() + kPad, origin.y() + y, kLong, kShort);
+    }
+    return QRectF(origin.x() + kPad + double(i) * (kShort + kGap), origin.y() + kPad, kShort, kLong);
+}
+
+void LEDMeter::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QSize s = sizeHint();
+    const QRectF plate((width() - s.width()) / 2.0, (height() - s.height()) / 2.0, s.width(), s.height());
+    p.fillPath(roundedRectPath(plate, 4), plateDark());
+    const std::int64_t lit = ledMeterLitCount(db_, segments_);
+    for (std::int64_t i = 0; i < segments_; ++i) {
+        paintSegment(p, segmentRect(i), ledMeterSegmentColor(i, segments_, tint_), i < lit);
+    }
+}
+
+} // namespace orvane

@@ -1,0 +1,68 @@
+#include "Orvane/ui/kit/MarginMeter.h"
+
+#include "Orvane/ui/kit/ConsolePalette.h"
+#include "Orvane/ui/kit/ControlMath.h"
+#include "Orvane/ui/kit/KitPainting.h"
+#include "Orvane/ui/kit/Readout.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace orvane {
+
+namespace {
+constexpr double kPad = 5;
+constexpr double kGap = 2;
+constexpr double kPartsGap = 6;
+} // namespace
+
+MarginMeter::MarginMeter(double db, std::int64_t segments, QWidget* parent)
+    : QWidget(parent), segments_(std::max<std::int64_t>(segments, 0))
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setMargin(db);
+}
+
+void MarginMeter::setMargin(double db)
+{
+    db_ = db;
+    setAccessibleName(QString::fromStdString(marginAccessibleLabel(db_)));
+    updateGeometry();
+    update();
+}
+
+QSize MarginMeter::plateSize() const
+{
+    const double run = segments_ > 0 ? double(segments_) * 5 + double(segments_ - 1) * kGap : 0;
+    return QSize(int(run + 2 * kPad), int((segments_ > 0 ? 14 : 0) + 2 * kPad));
+}
+
+QSize MarginMeter::sizeHint() const
+{
+    const QSize plate = plateSize();
+    const QSize readout = readoutSize(QString::fromStdString(marginReadoutText(db_)));
+    return QSize(plate.width() + int(kPartsGap) + readout.width(), std::max(plate.height(), readout.height()));
+}
+
+void MarginMeter::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QSize plateS = plateSize();
+    const QRectF plate(0, (height() - plateS.height()) / 2.0, plateS.width(), plateS.height());
+    p.fillPath(roundedRectPath(plate, 4), plateDark());
+    const QColor color = marginMeterColor(db_);
+    const std::int64_t lit = marginMeterLitCount(db_, segments_);
+    for (std::int64_t n = 0; n < segments_; ++n) {
+        paintSegment(p, QRectF(plate.left() + kPad + double(n) * (5 + kGap), plate.top() + kPad, 5, 14), color,
+                     n < lit);
+    }
+    const QString text = QString::fromStdString(marginReadoutText(db_));
+    const QSize readout = readoutSize(text);
+    paintReadout(
+        p, QRectF(plate.right() + kPartsGap, (height() - readout.height()) / 2.0, readout.width(), readout.height()),
+        text, false);
+}
+
+} // namespace orvane
