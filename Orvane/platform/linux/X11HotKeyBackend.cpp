@@ -199,7 +199,7 @@ std::optional<HotKeyRef> X11HotKeyBackend::registerHotKey(std::uint32_t keyCode,
         if (!grab(keycodes[i], xModifiers)) {
             for (std::size_t j = 0; j < i; ++j)
                 ungrab(keycodes[j], xModifiers);
-            XFlush(display_);
+            XSync(display_, False);
             return std::nullopt;
         }
     }
@@ -225,7 +225,8 @@ void X11HotKeyBackend::unregisterHotKey(HotKeyRef ref)
         const Grab& g = grabs_.at(ref);
         for (unsigned int keycode : g.keycodes)
             ungrab(keycode, g.xModifiers);
-        XFlush(display_);
+        // Released when this returns, before any other program asks for the key.
+        XSync(display_, False);
     }
     grabs_.erase(ref);
     down_.erase(ref);
