@@ -93,10 +93,9 @@ void ControlServer::accept()
         connections_[socket].socket = socket;
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] { drop(socket); });
         const auto uid = peerUser(*socket);
-        if (!uid || *uid != allowedUser_) {
-            reply(socket, {false, kAnotherUserText, std::nullopt});
-            continue;
-        }
+        // Another user's request is answered with the refusal once it has arrived (answering
+        // before would leave the caller writing into a closed connection) and never read.
+        connections_[socket].refused = !uid || *uid != allowedUser_;
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
         if (socket->bytesAvailable() > 0)
             readFrom(socket);
@@ -109,6 +108,11 @@ void ControlServer::readFrom(QLocalSocket* socket)
     if (found == connections_.end() || found->second.handled)
         return;
     Connection& c = found->second;
+    if (c.refused) {
+        socket->readAll();
+        reply(socket, {false, kAnotherUserText, std::nullopt});
+        return;
+    }
     const QByteArray bytes = socket->readAll();
     c.buffer.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     const auto newline = c.buffer.find('\n');

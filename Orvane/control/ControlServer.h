@@ -57,6 +57,7 @@ private:
         std::string buffer;
         std::unique_ptr<AppModelWait> wait;
         bool handled = false;
+        bool refused = false;
     };
     void accept();
     void readFrom(QLocalSocket* socket);
