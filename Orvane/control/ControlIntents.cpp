@@ -55,11 +55,23 @@ ActionResult perform(const ControlIntent& intent, ControlModel& model)
 const std::array<AppShortcut, 3>& appShortcuts()
 {
     static const std::array<AppShortcut, 3> list{{
-        {"Stop all in ", "Stop All", "stop.fill", "stop-all"},
-        {"Hold the schedule in ", "Hold Schedule", "pause.fill", "hold"},
-        {"Resume the schedule in ", "Resume Schedule", "play.fill", "resume"},
+        {"Stop all in ", "Stop All", "stop.fill", "media-playback-stop", "stop-all"},
+        {"Hold the schedule in ", "Hold Schedule", "pause.fill", "media-playback-pause", "hold"},
+        {"Resume the schedule in ", "Resume Schedule", "play.fill", "media-playback-start", "resume"},
     }};
     return list;
+}
+
+std::string desktopEntryActions(const std::string& ctlPath)
+{
+    std::string actions = "Actions=";
+    std::string groups;
+    for (const AppShortcut& s : appShortcuts()) {
+        actions += std::string(s.command) + ";";
+        groups += std::string("\n[Desktop Action ") + s.command + "]\nName=" + s.shortTitle + "\nIcon=" + s.iconName +
+            "\nExec=" + ctlPath + " " + s.command + "\n";
+    }
+    return actions + "\n" + groups;
 }
 
 } // namespace orvane

@@ -7,6 +7,7 @@
 #include "Orvane/control/ControlModel.h"
 #include "Orvane/control/LibraryItemEntity.h"
 
+#include <array>
 #include <expected>
 #include <optional>
 #include <string>
@@ -52,8 +53,13 @@ struct AppShortcut {
     const char* phrase; // followed by the application's name
     const char* shortTitle;
     const char* systemImage;
-    const char* command; // the orvane-ctl command that runs it
+    const char* iconName; // the desktop icon theme's name for the image
+    const char* command;  // the orvane-ctl command that runs it
 };
 const std::array<AppShortcut, 3>& appShortcuts();
+
+// The quick actions as the launcher's desktop entry holds them: the "Actions=" line, then one
+// "[Desktop Action <command>]" group each, running orvane-ctl at this path.
+std::string desktopEntryActions(const std::string& ctlPath = "orvane-ctl");
 
 } // namespace orvane

@@ -127,6 +127,27 @@ INSTANTIATE_TEST_SUITE_P(
                       IntentCase{"StandbyCode", GoToStandbyIntent{" 12 "}, "standby  12  Shortcuts"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(AppShortcuts, TheLauncherOffersStopHoldAndResume)
+{
+    std::vector<std::string> phrases;
+    for (const auto& s : appShortcuts())
+        phrases.push_back(std::string(s.phrase) + "Orvane|" + s.shortTitle + "|" + s.systemImage);
+    EXPECT_EQ(phrases,
+              (std::vector<std::string>{"Stop all in Orvane|Stop All|stop.fill",
+                                        "Hold the schedule in Orvane|Hold Schedule|pause.fill",
+                                        "Resume the schedule in Orvane|Resume Schedule|play.fill"}));
+    EXPECT_EQ(desktopEntryActions("/usr/bin/orvane-ctl"),
+              "Actions=stop-all;hold;resume;\n"
+              "\n[Desktop Action stop-all]\nName=Stop All\n"
+              "Icon=media-playback-stop\nExec=/usr/bin/orvane-ctl stop-all\n"
+              "\n[Desktop Action hold]\nName=Hold Schedule\n"
+              "Icon=media-playback-pause\nExec=/usr/bin/orvane-ctl hold\n"
+              "\n[Desktop Action resume]\nName=Resume Schedule\n"
+              "Icon=media-playback-start\nExec=/usr/bin/orvane-ctl resume\n");
+    for (const auto& s : appShortcuts()) // each runs a command the client knows
+        EXPECT_TRUE(controlRequestFor({s.command})) << s.command;
+}
+
 // ---- the wait for the application object ---------------------------------------------------
 
 class Wait : public ::testing::Test {

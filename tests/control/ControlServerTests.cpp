@@ -141,8 +141,8 @@ TEST_F(ControlSocket, ItemsAreListedAndPlayedByIdAndADeletedOneIsRefused)
     EXPECT_TRUE(bar < door && door < drill) << all.out;
 
     const CtlRun found = ctl({"items", "door"});
-    EXPECT_EQ(found.out, json::uuidText(doors->id) + "\tAnnouncement\tDoors open\n" +
-                             found.out.substr(found.out.find('\n') + 1));
+    EXPECT_EQ(found.out,
+              json::uuidText(doors->id) + "\tAnnouncement\tDoors open\n" + found.out.substr(found.out.find('\n') + 1));
     EXPECT_NE(found.out.find("\tSequence\tDoor drill\n"), std::string::npos);
     EXPECT_EQ(found.out.find("Bar"), std::string::npos);
 
@@ -223,8 +223,9 @@ TEST_F(ControlSocket, StandbyLocksOutAfterFiveWrongCodes)
     for (int i = 0; i < 4; ++i)
         EXPECT_FALSE(server->answer(ControlIntent{GoToStandbyIntent{"1"}}, model).ok);
     EXPECT_EQ(ctl({"standby"}).err, "Go to Standby needs the setup code, and that isn't it.\n");
-    EXPECT_EQ(model.log, std::vector<std::string>{
-                             "Go to Standby locked for 5 minutes after 5 wrong setup codes (control socket)"});
+    EXPECT_EQ(
+        model.log,
+        std::vector<std::string>{"Go to Standby locked for 5 minutes after 5 wrong setup codes (control socket)"});
 
     const CtlRun locked = ctl({"standby", "--code", "4711"});
     EXPECT_EQ(locked.code, 1);
@@ -238,7 +239,8 @@ TEST_F(ControlSocket, StandbyLocksOutAfterFiveWrongCodes)
 
 TEST_F(ControlSocket, TheSocketIsUserOnlyAndAnotherUsersConnectionIsRefused)
 {
-    struct stat folderStat{}, socketStat{};
+    struct stat folderStat {
+    }, socketStat{};
     ASSERT_EQ(lstat(socketPath.parent_path().c_str(), &folderStat), 0);
     EXPECT_EQ(folderStat.st_mode & 07777, 0700u);
     ASSERT_EQ(lstat(socketPath.c_str(), &socketStat), 0);
