@@ -9,7 +9,6 @@
 #include "Orvane/control/ControlIntents.h"
 #include "Orvane/control/LibraryItemQuery.h"
 #include "Orvane/control/StandbyLockout.h"
-#include "Orvane/model/values/SequenceStep.h"
 
 #include <gtest/gtest.h>
 
@@ -18,35 +17,15 @@
 namespace orvane {
 namespace {
 
-const TimePoint kNow = TimePoint(std::chrono::seconds(1765800000));
+const TimePoint kNow = testing::kTestNow;
 
-// A real library store in a temporary folder with a recording model over it.
-class LibraryActions : public ::testing::Test {
+// A real library store with a recording model over it.
+class LibraryActions : public ::testing::Test, protected testing::TestLibrary {
 protected:
     void SetUp() override
     {
-        testing::coreApplication();
-        auto opened = LibraryStore::open(folder.path() / "Library", false, clock);
-        ASSERT_TRUE(opened) << opened.error().message;
-        store = std::move(*opened);
+        ASSERT_TRUE(store) << openError;
         model.store = store.get();
-    }
-    Live<Announcement> announcement(std::string title)
-    {
-        Announcement a;
-        a.id = QUuid::createUuid();
-        a.title = std::move(title);
-        a.createdAt = clock.now();
-        auto live = store->context().insert(std::move(a));
-        store->save();
-        return live;
-    }
-    Live<PlaySequence> sequence(std::string title)
-    {
-        auto live = store->context().insert(
-            PlaySequence::make(QUuid::createUuid(), std::move(title), "", std::nullopt, {}, std::nullopt, clock.now()));
-        store->save();
-        return live;
     }
     static std::vector<std::string> titles(const std::vector<LibraryItemEntity>& list)
     {
@@ -56,9 +35,6 @@ protected:
         return out;
     }
 
-    testing::TempFolder folder;
-    FakeClock clock{kNow};
-    std::unique_ptr<LibraryStore> store;
     testing::RecordingModel model;
 };
 

@@ -5,7 +5,6 @@
 #include "ControlTestSupport.h"
 
 #include "Orvane/control/ControlServer.h"
-#include "Orvane/model/values/SequenceStep.h"
 
 #include <QLocalSocket>
 #include <QProcess>
@@ -28,14 +27,11 @@ struct CtlRun {
     std::string err;
 };
 
-class ControlSocket : public ::testing::Test {
+class ControlSocket : public ::testing::Test, protected testing::TestLibrary {
 protected:
     void SetUp() override
     {
-        testing::coreApplication();
-        auto opened = LibraryStore::open(folder.path() / "Library", false, clock);
-        ASSERT_TRUE(opened) << opened.error().message;
-        store = std::move(*opened);
+        ASSERT_TRUE(store) << openError;
         model.store = store.get();
         runtime = folder.path() / "runtime";
         std::filesystem::create_directory(runtime);
@@ -69,21 +65,7 @@ protected:
         auto process = start(args);
         return finish(*process);
     }
-    Live<Announcement> announcement(std::string title)
-    {
-        Announcement a;
-        a.id = QUuid::createUuid();
-        a.title = std::move(title);
-        a.createdAt = clock.now();
-        auto live = store->context().insert(std::move(a));
-        store->save();
-        return live;
-    }
-
-    testing::TempFolder folder;
-    FakeClock clock{TimePoint(std::chrono::seconds(1765800000))};
     FakeExecutor executor{clock};
-    std::unique_ptr<LibraryStore> store;
     testing::RecordingModel model;
     bool present = true;
     std::filesystem::path runtime;
@@ -130,9 +112,7 @@ TEST_F(ControlSocket, ItemsAreListedAndPlayedByIdAndADeletedOneIsRefused)
 {
     const auto doors = announcement("Doors open");
     announcement("Bar closes");
-    store->context().insert(
-        PlaySequence::make(QUuid::createUuid(), "Door drill", "", std::nullopt, {}, std::nullopt, clock.now()));
-    store->save();
+    sequence("Door drill");
 
     const CtlRun all = ctl({"items"});
     EXPECT_EQ(all.code, 0);

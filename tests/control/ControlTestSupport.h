@@ -4,6 +4,7 @@
 
 #include "Orvane/control/ControlModel.h"
 #include "Orvane/model/store/LibraryStore.h"
+#include "Orvane/model/values/SequenceStep.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -42,6 +43,44 @@ inline bool spinUntil(const std::function<bool()>& condition, int boundMs = 5000
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return condition();
 }
+
+inline const TimePoint kTestNow = TimePoint(std::chrono::seconds(1765800000));
+
+// A real library store in a temporary folder, with items added and saved.
+class TestLibrary {
+public:
+    TestLibrary()
+    {
+        coreApplication();
+        auto opened = LibraryStore::open(folder.path() / "Library", false, clock);
+        if (opened)
+            store = std::move(*opened);
+        else
+            openError = opened.error().message;
+    }
+    Live<Announcement> announcement(std::string title)
+    {
+        Announcement a;
+        a.id = QUuid::createUuid();
+        a.title = std::move(title);
+        a.createdAt = clock.now();
+        auto live = store->context().insert(std::move(a));
+        store->save();
+        return live;
+    }
+    Live<PlaySequence> sequence(std::string title)
+    {
+        auto live = store->context().insert(
+            PlaySequence::make(QUuid::createUuid(), std::move(title), "", std::nullopt, {}, std::nullopt, clock.now()));
+        store->save();
+        return live;
+    }
+
+    TempFolder folder;
+    FakeClock clock{kTestNow};
+    std::unique_ptr<LibraryStore> store;
+    std::string openError;
+};
 
 // Records every call as a line and answers from scripted results.
 class RecordingModel : public ControlModel {
