@@ -6,6 +6,7 @@
 #include "Orvane/base/Defaults.h"
 #include "Orvane/control/GlobalHotKeys.h"
 #include "Orvane/control/HotKeySetup.h"
+#include "Orvane/platform/HotKeyBackendChoice.h"
 #include "Orvane/platform/linux/X11HotKeyBackend.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +110,25 @@ TEST_F(X11HotKeys, ReplacingAKeyReleasesTheOldGrab)
     EXPECT_FALSE(other->grab(f14, 0));
     ASSERT_TRUE(keys->registerKey(std::nullopt, Action::stopAll));
     EXPECT_TRUE(other->grab(f14, 0));
+}
+
+TEST_F(X11HotKeys, TheApplicationTakesX11KeysWhenADisplayOpensAndRefusesEveryKeyWithout)
+{
+    const QByteArray saved = qgetenv("DISPLAY");
+    qputenv("DISPLAY", QByteArray::fromStdString(xvfb.display()));
+    const auto real = chooseHotKeyBackend();
+    EXPECT_TRUE(real.isReal);
+    EXPECT_EQ(real.logLine, "Global hot keys: X11 key grabs");
+    qunsetenv("DISPLAY");
+    auto none = chooseHotKeyBackend();
+    EXPECT_FALSE(none.isReal);
+    EXPECT_EQ(none.logLine, "Global hot keys: no X display; hot keys are not available");
+    GlobalHotKeys keys(*none.backend);
+    testing::TempFolder folder;
+    Defaults defaults(folder.path() / "d.json");
+    EXPECT_EQ(registerHotKeys(defaults, keys), "⌃⌥⌘S is taken by another app. Pick another.");
+    if (!saved.isNull())
+        qputenv("DISPLAY", saved);
 }
 
 } // namespace
