@@ -88,6 +88,7 @@ std::expected<void, std::string> ControlServer::listen(const std::filesystem::pa
 
 void ControlServer::accept()
 {
+    retired_.clear();
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         socket->setParent(this);
         connections_[socket].socket = socket;
@@ -177,13 +178,11 @@ void ControlServer::drop(QLocalSocket* socket)
     // The caller went away: a wait in progress ends without running anything.
     if (found->second.wait)
         found->second.wait->cancel();
-    std::unique_ptr<AppModelWait> wait = std::move(found->second.wait);
+    // The wait may be the one calling us (its reply closed the socket): it is freed later.
+    if (found->second.wait)
+        retired_.push_back(std::move(found->second.wait));
     connections_.erase(found);
     socket->deleteLater();
-    // The wait may be the one calling us (its reply closed the socket); free it afterwards.
-    if (wait)
-        QMetaObject::invokeMethod(
-            this, [w = wait.release()] { delete w; }, Qt::QueuedConnection);
 }
 
 } // namespace orvane

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -48,7 +49,7 @@ public:
     ControlReply answer(const ControlRequest& request, ControlModel& model);
 
 signals:
-    // After each answer is written, with the request's command line (for tests and the log).
+    // After each answer is written.
     void answered();
 
 private:
@@ -70,6 +71,7 @@ private:
     uid_t allowedUser_;
     std::unique_ptr<QLocalServer> server_;
     std::map<QLocalSocket*, Connection> connections_;
+    std::vector<std::unique_ptr<AppModelWait>> retired_;
 };
 
 // Prepares the socket's folder: made 0700 when missing; refused when it is not a folder, is a

@@ -27,6 +27,14 @@ void MIDIControl::setSettings(MIDISettings settings)
     emit settingsChanged();
 }
 
+QStringList MIDIControl::deviceList() const
+{
+    QStringList list;
+    for (const auto& d : devices_)
+        list << QString::fromStdString(d);
+    return list;
+}
+
 void MIDIControl::setLearning(std::optional<MIDIAction> action)
 {
     if (action == learning_)

@@ -10,6 +10,7 @@
 #include "Orvane/control/MIDISettings.h"
 
 #include <QObject>
+#include <QStringList>
 
 #include <optional>
 #include <string>
@@ -21,6 +22,9 @@ class Defaults;
 
 class MIDIControl : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool enabled READ isEnabled WRITE setEnabled NOTIFY settingsChanged)
+    Q_PROPERTY(QStringList devices READ deviceList NOTIFY devicesChanged)
+    Q_PROPERTY(QString lastResult READ lastResultText NOTIFY lastResultChanged)
 public:
     struct Heard {
         MIDIMessage message;
@@ -41,6 +45,11 @@ public:
     const std::optional<Heard>& lastHeard() const { return lastHeard_; }
     const std::optional<std::string>& lastResult() const { return lastResult_; }
     const std::vector<std::string>& devices() const { return devices_; }
+
+    // The same for views, as Qt properties.
+    bool isEnabled() const { return settings_.enabled; }
+    QStringList deviceList() const;
+    QString lastResultText() const { return QString::fromStdString(lastResult_.value_or("")); }
 
     // Keeps the model (weakly, through the provider), installs the input's callbacks and
     // starts listening when the settings say MIDI is on.

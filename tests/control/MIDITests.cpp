@@ -197,12 +197,13 @@ TEST_F(MIDIControlTest, AttachStartsOnlyWhenOnAndListsNamedSources)
               (std::vector<std::string>{"createClient Orvane", "createInputPort Controllers", "disconnect 1",
                                         "connect 1", "disconnect 2", "connect 2", "disconnect 3", "connect 3"}));
     EXPECT_EQ(backend.connected(), (std::set<MidiEndpoint>{pad, 2, pad2}));
+    EXPECT_EQ(on->property("devices").toStringList(), (QStringList{"Pad", "Pad"}));
 
     on->setEnabled(true); // already running: nothing is reconnected
     EXPECT_EQ(backend.calls().size(), 8u);
 
     on->setLearning(MIDIAction::go);
-    on->setEnabled(false);
+    EXPECT_TRUE(on->setProperty("enabled", false));
     EXPECT_EQ(backend.calls().back(), "disposeClient");
     EXPECT_TRUE(on->devices().empty());
     EXPECT_EQ(on->learning(), std::nullopt);
