@@ -23,7 +23,7 @@ bool StandbyLockout::record(const TriggerResult& result)
         failures_ = 0;
         return false;
     }
-    if (result.message != TriggerCommands::kStandbyCodeRefused)
+    if (result.message != kStandbyCodeRefused)
         return false;
     if (++failures_ < kMaxFailures)
         return false;

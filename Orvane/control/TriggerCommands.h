@@ -4,27 +4,19 @@
 // was done (or there was nothing to do) and a message in plain words. Declared here, below the
 // application object, which implements them; main thread.
 
-#include "Orvane/control/TriggerSource.h"
 #include "Orvane/model/entities/LibraryItem.h"
+#include "Orvane/playback/TriggerCommands.h"
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace orvane {
 
-struct TriggerResult {
-    bool ok = false;
-    std::string message;
-    bool operator==(const TriggerResult&) const = default;
-};
+// The answer of a command: the trigger commands' own.
+using TriggerResult = TriggerAnswer;
 
 class TriggerCommands {
 public:
-    // The refusal of Go to Standby for a missing or wrong setup code, exactly as the command
-    // words it; the control surface counts these for its lock-out.
-    static constexpr std::string_view kStandbyCodeRefused = "Go to Standby needs the setup code, and that isn't it.";
-
     virtual ~TriggerCommands() = default;
     // The Quick Board button as a toggle: stops, takes out of the queue, or plays.
     virtual TriggerResult pressQuickBoardButton(int slot, TriggerSource source) = 0;

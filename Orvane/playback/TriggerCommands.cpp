@@ -21,32 +21,6 @@ bool isSlot(std::int64_t slot)
 
 } // namespace
 
-std::string sourceText(TriggerSource source)
-{
-    switch (source) {
-    case TriggerSource::shortcuts:
-        return "Shortcuts";
-    case TriggerSource::hotkey:
-        return "Hotkey";
-    case TriggerSource::midi:
-        return "MIDI";
-    }
-    return {};
-}
-
-PlayTrigger playTrigger(TriggerSource source)
-{
-    switch (source) {
-    case TriggerSource::shortcuts:
-        return PlayTrigger::shortcut;
-    case TriggerSource::hotkey:
-        return PlayTrigger::hotkey;
-    case TriggerSource::midi:
-        return PlayTrigger::midi;
-    }
-    return PlayTrigger::manual;
-}
-
 bool isEmergencyToneItem(const LibraryItem& item, LibraryStore& store)
 {
     if (auto announcement = item.announcement())
@@ -93,7 +67,8 @@ TriggerAnswer playItemFromTrigger(const LibraryItem& item, std::optional<std::in
             return {false, title + " plays the emergency tone, which a MIDI controller can't play."};
         }
         host.publishEmergencyRequest(EmergencyRequest{QUuid::createUuid(), item, playTrigger(source), slot});
-        host.store().logSystemEvent("Emergency tone asked for", SystemEventOutcome::warning, sourceText(source),
+        host.store().logSystemEvent("Emergency tone asked for", SystemEventOutcome::warning,
+                                    std::string(sourceText(source)),
                                     title + ": waiting for the Emergency PIN in the app");
         host.showMainWindow();
         return {false, title + " plays the emergency tone. Enter the Emergency PIN in Orvane to play it."};
@@ -120,8 +95,8 @@ std::string playRefusalText(TriggerHost& host)
 TriggerAnswer stopAllFromTrigger(TriggerHost& host, TriggerSource source)
 {
     host.stopEverything();
-    host.store().logSystemEvent("Stop All", SystemEventOutcome::ok, sourceText(source), "");
-    host.addLog("Stop All (" + sourceText(source) + ")");
+    host.store().logSystemEvent("Stop All", SystemEventOutcome::ok, std::string(sourceText(source)), "");
+    host.addLog("Stop All (" + std::string(sourceText(source)) + ")");
     return {true, "Stopped everything."};
 }
 
@@ -131,7 +106,7 @@ TriggerAnswer setScheduleHeldFromTrigger(bool held, TriggerHost& host, TriggerSo
         return {true, held ? "The schedule is already on hold." : "The schedule isn't on hold."};
     host.setScheduleHeld(held);
     host.store().logSystemEvent(held ? "Schedule on hold" : "Schedule resumed", SystemEventOutcome::ok,
-                                sourceText(source), "");
+                                std::string(sourceText(source)), "");
     return {true, held ? "The schedule is on hold." : "The schedule is running again."};
 }
 
@@ -141,7 +116,7 @@ TriggerAnswer goLiveFromTrigger(TriggerHost& host, TriggerSource source)
         return {false, "A MIDI controller can't Go Live."};
     if (host.isLive())
         return {true, "Already Live."};
-    host.toggleLive(sourceText(source));
+    host.toggleLive(std::string(sourceText(source)));
     if (host.isLive())
         return {true, "Live."};
     const auto error = host.lastError();
@@ -155,11 +130,11 @@ TriggerAnswer goToStandbyFromTrigger(const std::optional<std::string>& code, Tri
     if (!host.isLive())
         return {true, "Already in Standby."};
     if (host.volunteerLocked() && !(code && host.verifyVolunteerCode(*code))) {
-        host.store().logSystemEvent("Go to Standby refused", SystemEventOutcome::failed, sourceText(source),
-                                    "The setup code was missing or wrong");
+        host.store().logSystemEvent("Go to Standby refused", SystemEventOutcome::failed,
+                                    std::string(sourceText(source)), "The setup code was missing or wrong");
         return {false, "Go to Standby needs the setup code, and that isn't it."};
     }
-    host.toggleLive(sourceText(source));
+    host.toggleLive(std::string(sourceText(source)));
     if (host.isLive())
         return {false, "Couldn't go to Standby: see the Log."};
     return {true, "Standby."};

@@ -8,6 +8,7 @@
 
 #include "Orvane/model/values/PlayTrigger.h"
 #include "Orvane/playback/EmergencyRequest.h"
+#include "Orvane/playback/TriggerSource.h"
 #include "Orvane/playlogic/PlayQueue.h"
 
 #include <QUuid>
@@ -21,11 +22,9 @@ namespace orvane {
 class LibraryStore;
 struct LibraryItem;
 
-enum class TriggerSource : std::uint8_t { shortcuts, hotkey, midi };
-
-// "Shortcuts", "Hotkey", "MIDI": the source of system events and log lines.
-std::string sourceText(TriggerSource source);
-PlayTrigger playTrigger(TriggerSource source);
+// The refusal of Go to Standby for a missing or wrong setup code; the control surface counts
+// these for its lock-out.
+inline constexpr std::string_view kStandbyCodeRefused = "Go to Standby needs the setup code, and that isn't it.";
 
 struct TriggerAnswer {
     bool ok = false;

@@ -196,7 +196,7 @@ TEST(StandbyLockoutRules, FiveCodeRefusalsLockForFiveMinutes)
 {
     FakeClock clock{kNow};
     StandbyLockout lockout(clock);
-    const TriggerResult wrong{false, std::string(TriggerCommands::kStandbyCodeRefused)};
+    const TriggerResult wrong{false, std::string(kStandbyCodeRefused)};
     for (int i = 0; i < 4; ++i)
         EXPECT_FALSE(lockout.record(wrong));
     EXPECT_FALSE(lockout.record({false, "Couldn't go to Standby: see the Log."})) << "other refusals do not count";

@@ -197,8 +197,8 @@ TEST_F(ControlSocket, AnUnreadableRequestGetsAClearRefusal)
 
 TEST_F(ControlSocket, StandbyLocksOutAfterFiveWrongCodes)
 {
-    model.answers["standby 1 Shortcuts"] = {false, std::string(TriggerCommands::kStandbyCodeRefused)};
-    model.answers["standby - Shortcuts"] = {false, std::string(TriggerCommands::kStandbyCodeRefused)};
+    model.answers["standby 1 Shortcuts"] = {false, std::string(kStandbyCodeRefused)};
+    model.answers["standby - Shortcuts"] = {false, std::string(kStandbyCodeRefused)};
     model.answers["standby 4711 Shortcuts"] = {true, "Standby."};
     for (int i = 0; i < 4; ++i)
         EXPECT_FALSE(server->answer(ControlIntent{GoToStandbyIntent{"1"}}, model).ok);
