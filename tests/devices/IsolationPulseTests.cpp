@@ -11,6 +11,12 @@ std::string sinkMute(const std::string& sink)
     return test::pactl({"get-sink-mute", QString::fromStdString(sink)}).value_or("?");
 }
 
+AudioObjectID idOf(AudioHardware& hw, const std::string& uid)
+{
+    const auto device = AudioDevice::find(hw, uid);
+    return device ? device->id : kAudioNoDevice;
+}
+
 TEST(IsolationOnPulse, GoLiveMovesTheDefaultOffThePAAndStandbyPutsItBackUnmuted)
 {
     if (!test::testPulseAvailable())
@@ -50,9 +56,9 @@ TEST(IsolationOnPulse, GoLiveMovesTheDefaultOffThePAAndStandbyPutsItBackUnmuted)
         EXPECT_TRUE(std::filesystem::exists(controller.store().url));
         if (level == IsolationLevel::lockdown) {
             EXPECT_EQ(sinkMute(moved), "Mute: yes");
-            // The server has no exclusive access: the PA stays protected by routing alone.
-            EXPECT_EQ(controller.hogWarning(), "Test_PA does not support exclusive access; Level 1 only");
-            EXPECT_EQ(lines.back(), "LIVE (Lockdown, Level 1 fallback)");
+            EXPECT_FALSE(controller.hogWarning());
+            EXPECT_EQ(hw->hogModeOwner(idOf(*hw, "orvane_test_pa")), hw->processID());
+            EXPECT_EQ(lines.back(), "LIVE (Lockdown)");
         }
 
         controller.standby("Operator");
@@ -60,6 +66,7 @@ TEST(IsolationOnPulse, GoLiveMovesTheDefaultOffThePAAndStandbyPutsItBackUnmuted)
         EXPECT_EQ(sinkMute(moved), "Mute: no");
         EXPECT_FALSE(std::filesystem::exists(controller.store().url));
         EXPECT_FALSE(controller.unrestored());
+        EXPECT_EQ(hw->hogModeOwner(idOf(*hw, "orvane_test_pa")), -1);
         for (const auto& line : lines)
             EXPECT_FALSE(line.starts_with("Warning: could not")) << line;
     }

@@ -64,13 +64,11 @@ TEST_F(PulseAudioHardwareTest, ListsSinksWithTheirProperties)
     EXPECT_EQ(hw->processID(), std::int32_t(::getpid()));
 }
 
-TEST_F(PulseAudioHardwareTest, AlertOutputAndExclusiveAccessAreAbsent)
+TEST_F(PulseAudioHardwareTest, AlertOutputIsAbsent)
 {
     const auto pa = idOf("orvane_test_pa");
     EXPECT_EQ(hw->defaultDevice(DefaultDeviceRole::systemOutput).error(), audioStatus::unknownProperty);
     EXPECT_EQ(hw->setDefaultDevice(DefaultDeviceRole::systemOutput, pa).error(), audioStatus::unknownProperty);
-    EXPECT_EQ(hw->hogModeOwner(pa).error(), audioStatus::unknownProperty);
-    EXPECT_EQ(hw->setHogModeOwner(pa, hw->processID()).error(), audioStatus::unknownProperty);
 }
 
 TEST_F(PulseAudioHardwareTest, DefaultOutputIsWrittenReadBackAndReported)
