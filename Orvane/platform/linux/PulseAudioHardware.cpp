@@ -580,7 +580,23 @@ struct PulseAudioHardware::Impl {
             unloadModule(m);
         for (auto m : members)
             unloadModule(m);
-        return {};
+        if (combine.empty() && members.empty())
+            return {};
+        // The server unloads a module after answering: wait until the sinks are gone, so that
+        // a new aggregate under the same uid does not meet the old one.
+        const pa_usec_t limit = until();
+        for (;;) {
+            auto left = list(true);
+            if (!left)
+                return std::unexpected(left.error());
+            const bool gone = std::none_of(left->begin(), left->end(), [&](const Endpoint& s) {
+                return (s.name == uid && s.property(kAggregateKey) == "1") || s.property(kAggregateOwnerKey) == uid;
+            });
+            if (gone)
+                return {};
+            if (pa_rtclock_now() >= limit)
+                return std::unexpected(audioStatus::unspecified);
+        }
     }
 
     // --- exclusive access ------------------------------------------------------------------
