@@ -73,6 +73,8 @@ public:
         nextConnectionRule_ = packets;
     }
     int connectionsMade() const { return made_; }
+    // Requests passed on to the server so far, over every connection.
+    int requestsPassed() const { return requests_; }
 
 private:
     struct Connection {
@@ -163,6 +165,8 @@ private:
             }
             if (!sendAll(clientSide ? c.server : c.client, buffer.data(), size))
                 return false;
+            if (clientSide)
+                ++requests_;
             buffer.erase(0, size);
             if (!clientSide && c.cutAfterServerPackets && --*c.cutAfterServerPackets == 0)
                 return false;
@@ -210,6 +214,7 @@ private:
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<int> made_{0};
+    std::atomic<int> requests_{0};
     std::mutex mutex_;
     bool cutAll_ = false;
     std::optional<int> requestRule_;
