@@ -330,11 +330,17 @@ struct PulseAudioHardware::Impl {
             pa_operation_unref(probe);
         post(everythingPending);
     }
-    static void probeCallback(pa_context*, const pa_server_info*, void* user)
+    static void probeCallback(pa_context* c, const pa_server_info* i, void* user)
     {
         auto* self = static_cast<Impl*>(user);
         if (!self->silent)
             return;
+        if (!i) {
+            // The library gave up waiting (its own 30 s): still no answer, so ask again.
+            if (pa_operation* again = pa_context_get_server_info(c, &probeCallback, self))
+                pa_operation_unref(again);
+            return;
+        }
         self->silent = false;
         self->post(self->everythingPending);
     }
