@@ -3,9 +3,12 @@
 #include <QObject>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace orvane {
 
-QtMainExecutor::QtMainExecutor() : context_(std::make_unique<QObject>())
+QtMainExecutor::QtMainExecutor(Milliseconds longestStep)
+    : longestStep_(std::max(longestStep, Milliseconds(1))), context_(std::make_unique<QObject>())
 {
 }
 QtMainExecutor::~QtMainExecutor() = default;
@@ -28,32 +31,55 @@ TaskId QtMainExecutor::repeating(Milliseconds interval, std::function<void()> ta
 TaskId QtMainExecutor::start(Milliseconds interval, bool repeat, std::function<void()> task)
 {
     const TaskId id = nextId_++;
+    interval = std::max(interval, Milliseconds(0));
     auto* timer = new QTimer(context_.get());
-    timer->setSingleShot(!repeat);
+    timer->setSingleShot(true);
     timer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer, &QTimer::timeout, context_.get(), [this, id, repeat, task = std::move(task)] {
-        if (!repeat) {
-            auto it = timers_.find(id);
-            if (it != timers_.end()) {
-                it->second->deleteLater();
-                timers_.erase(it);
-            }
-        }
-        task();
-    });
-    timers_[id] = timer;
-    timer->start(std::chrono::milliseconds(std::max<Milliseconds::rep>(0, interval.count())));
+    QObject::connect(timer, &QTimer::timeout, context_.get(), [this, id] { fired(id); });
+    auto& added = tasks_[id] =
+        Task{timer, std::chrono::steady_clock::now() + interval, interval, repeat, std::move(task)};
+    arm(added);
     return id;
+}
+
+void QtMainExecutor::arm(Task& task)
+{
+    const auto left = std::chrono::ceil<Milliseconds>(task.due - std::chrono::steady_clock::now());
+    task.timer->start(std::clamp(left, Milliseconds(0), longestStep_));
+}
+
+void QtMainExecutor::fired(TaskId id)
+{
+    auto it = tasks_.find(id);
+    if (it == tasks_.end())
+        return;
+    Task& task = it->second;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < task.due) {
+        arm(task); // one step of a long delay
+        return;
+    }
+    std::function<void()> fn = task.fn; // the task may cancel itself
+    if (task.repeat) {
+        task.due += task.interval;
+        if (task.due <= now) // missed turns are not made up
+            task.due = now + task.interval;
+        arm(task);
+    } else {
+        task.timer->deleteLater();
+        tasks_.erase(it);
+    }
+    fn();
 }
 
 void QtMainExecutor::cancel(TaskId id)
 {
-    auto it = timers_.find(id);
-    if (it == timers_.end())
+    auto it = tasks_.find(id);
+    if (it == tasks_.end())
         return;
-    it->second->stop();
-    it->second->deleteLater();
-    timers_.erase(it);
+    it->second.timer->stop();
+    it->second.timer->deleteLater();
+    tasks_.erase(it);
 }
 
 TaskId FakeExecutor::add(TimePoint due, Milliseconds interval, bool repeat, std::function<void()> fn)

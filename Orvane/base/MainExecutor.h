@@ -26,20 +26,36 @@ public:
     virtual void cancel(TaskId id) = 0;
 };
 
-// Runs tasks on the Qt event loop of the thread that owns it.
+// Runs tasks on the Qt event loop of the thread that owns it. A Qt timer holds an int of
+// milliseconds (under 25 days), so a longer delay is held in steps of at most `longestStep`,
+// each re-armed for what is left on the steady clock; a task never runs before its time.
 class QtMainExecutor final : public MainExecutor {
 public:
-    QtMainExecutor();
+    static constexpr Milliseconds kLongestStep{std::chrono::hours(24)};
+
+    explicit QtMainExecutor(Milliseconds longestStep = kLongestStep);
     ~QtMainExecutor() override;
     void post(std::function<void()> task) override;
     TaskId postDelayed(Milliseconds delay, std::function<void()> task) override;
     TaskId repeating(Milliseconds interval, std::function<void()> task) override;
     void cancel(TaskId id) override;
 
+    std::size_t pendingCount() const { return tasks_.size(); }
+
 private:
+    struct Task {
+        QTimer* timer;
+        std::chrono::steady_clock::time_point due;
+        Milliseconds interval;
+        bool repeat;
+        std::function<void()> fn;
+    };
     TaskId start(Milliseconds interval, bool repeat, std::function<void()> task);
+    void arm(Task& task);
+    void fired(TaskId id);
+    Milliseconds longestStep_;
     std::unique_ptr<QObject> context_;
-    std::map<TaskId, QTimer*> timers_;
+    std::map<TaskId, Task> tasks_;
     TaskId nextId_ = 1;
 };
 

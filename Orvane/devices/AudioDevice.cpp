@@ -25,53 +25,72 @@ AudioDevice::Connection AudioDevice::connectionFrom(std::uint32_t transport)
     }
 }
 
-std::optional<AudioDevice> AudioDevice::read(AudioHardware& hw, AudioObjectID id)
+namespace {
+
+// A record from the properties read, in the order of the reading rules; null when the uid or
+// the name is missing. `batch`: the list the properties came from, where the transport types
+// of an aggregate's members are found without asking again.
+std::optional<AudioDevice> fromProperties(AudioHardware& hw, const DeviceProperties& p,
+                                          const std::vector<DeviceProperties>* batch)
 {
-    auto uid = audioObject::deviceUID(hw, id);
-    if (!uid)
-        return std::nullopt;
-    auto name = audioObject::deviceName(hw, id);
-    if (!name)
+    if (!p.uid || !*p.uid || !p.name || !*p.name)
         return std::nullopt;
 
     AudioDevice device;
-    device.id = id;
-    device.uid = std::move(*uid);
-    device.name = std::move(*name);
-    device.outputChannels = hw.channelCount(id, AudioScope::output).value_or(0);
-    device.inputChannels = hw.channelCount(id, AudioScope::input).value_or(0);
+    device.id = p.id;
+    device.uid = **p.uid;
+    device.name = **p.name;
+    device.outputChannels = p.outputChannels.value_or(0);
+    device.inputChannels = p.inputChannels.value_or(0);
 
-    const std::uint32_t transport = hw.transportType(id).value_or(audioTransport::unknown);
+    const std::uint32_t transport = p.transportType.value_or(audioTransport::unknown);
     device.isBuiltIn = transport == audioTransport::builtIn;
-    device.connection = connectionFrom(transport);
+    device.connection = AudioDevice::connectionFrom(transport);
 
-    if (hw.isHidden(id).value_or(false))
+    if (p.isHidden.value_or(false))
         device.isSystemInternal = true;
-    else if (device.uid == silentOutputUID)
+    else if (device.uid == AudioDevice::silentOutputUID)
         device.isSystemInternal = true;
     else if (transport == audioTransport::aggregate)
-        device.isSystemInternal = device.name.starts_with(defaultDeviceAggregatePrefix);
+        device.isSystemInternal = device.name.starts_with(AudioDevice::defaultDeviceAggregatePrefix);
 
-    device.nominalSampleRate = hw.nominalSampleRate(id).value_or(0);
+    device.nominalSampleRate = p.nominalSampleRate.value_or(0);
     device.isAggregate = transport == audioTransport::aggregate;
 
-    if (device.isAggregate && device.uid != demoBoxUID) {
-        const auto members = hw.activeSubDevices(id).value_or(std::vector<AudioObjectID>{});
+    if (device.isAggregate && device.uid != AudioDevice::demoBoxUID) {
+        auto transportOf = [&](AudioObjectID member) -> HardwareResult<std::uint32_t> {
+            if (batch)
+                for (const auto& other : *batch)
+                    if (other.id == member)
+                        return other.transportType;
+            return hw.transportType(member);
+        };
+        const auto members = hw.activeSubDevices(p.id).value_or(std::vector<AudioObjectID>{});
         device.includesBuiltIn = std::any_of(members.begin(), members.end(), [&](AudioObjectID member) {
-            auto memberTransport = hw.transportType(member);
+            auto memberTransport = transportOf(member);
             return memberTransport && *memberTransport == audioTransport::builtIn;
         });
     }
 
-    device.outputLatencyFrames = hw.outputLatencyFrames(id).value_or(0);
+    device.outputLatencyFrames = p.outputLatencyFrames.value_or(0);
     return device;
+}
+
+} // namespace
+
+std::optional<AudioDevice> AudioDevice::read(AudioHardware& hw, AudioObjectID id)
+{
+    return fromProperties(hw, hw.deviceProperties(id), nullptr);
 }
 
 std::vector<AudioDevice> AudioDevice::all(AudioHardware& hw)
 {
     std::vector<AudioDevice> devices;
-    for (AudioObjectID id : hw.deviceIDs().value_or(std::vector<AudioObjectID>{}))
-        if (auto device = read(hw, id))
+    const auto read = hw.allDeviceProperties();
+    if (!read)
+        return devices;
+    for (const auto& p : *read)
+        if (auto device = fromProperties(hw, p, &*read))
             devices.push_back(std::move(*device));
     return devices;
 }

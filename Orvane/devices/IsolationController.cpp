@@ -61,8 +61,8 @@ void carryOver(SystemStateSnapshot& fresh, const SystemStateSnapshot& older)
 
 std::string IsolationController::Failure::localizedDescription() const
 {
-    if (std::holds_alternative<IsolationError>(error))
-        return std::string(kNoOutputText);
+    if (auto* e = std::get_if<IsolationError>(&error))
+        return std::string(*e == IsolationError::busy ? kBusyText : kNoOutputText);
     if (auto* e = std::get_if<CoreAudioError>(&error))
         return e->errorDescription();
     return std::get<SnapshotFileError>(error).message;
@@ -98,14 +98,6 @@ void IsolationController::emitEvent(std::string title, SystemEventOutcome outcom
 {
     if (onEvent)
         onEvent(SystemEventNote{std::move(title), outcome, std::move(source), std::move(detail)});
-}
-
-void IsolationController::setArmed(bool armed)
-{
-    if (isArmed_ == armed)
-        return;
-    isArmed_ = armed;
-    emit isArmedChanged();
 }
 
 void IsolationController::setLevel(IsolationLevel level)
@@ -148,6 +140,22 @@ std::expected<void, IsolationController::Failure> IsolationController::saveSnaps
 // ---- Go Live ------------------------------------------------------------------------------------
 
 std::expected<void, IsolationController::Failure> IsolationController::goLive(const std::string& source)
+{
+    if (transition_ != Transition::none)
+        return std::unexpected(Failure{IsolationError::busy});
+    transition_ = Transition::goingLive;
+    const bool wasArmed = isArmed_;
+    auto result = goLiveNow(source);
+    transition_ = Transition::none;
+    // Published only now: an observer that reacts meets a finished transition.
+    if (isArmed_ != wasArmed)
+        emit isArmedChanged();
+    if (auto queued = std::exchange(queuedStandby_, std::nullopt); queued && isArmed_)
+        standby(*queued);
+    return result;
+}
+
+std::expected<void, IsolationController::Failure> IsolationController::goLiveNow(const std::string& source)
 {
     if (isArmed_)
         return {};
@@ -200,7 +208,7 @@ std::expected<void, IsolationController::Failure> IsolationController::goLive(co
         say("Sleep prevented while Live");
     else
         say("Warning: could not prevent idle sleep; set Energy settings so this Mac never sleeps");
-    setArmed(true);
+    isArmed_ = true; // published when the transition is done
 
     const bool lockdown = level_ == IsolationLevel::lockdown;
     say(std::string("LIVE (") + (lockdown ? "Lockdown" : "Routing isolation") +
@@ -329,7 +337,14 @@ std::expected<void, IsolationController::Failure> IsolationController::applyLock
             const auto device = AudioDevice::find(hw, u);
             const std::string name = device ? device->name : u;
             if (device && device->canMute(hw)) {
-                if (!contains(snapshot.mutedDeviceUIDs, u))
+                // Only what Go Live mutes is unmuted at Standby: an output the operator muted
+                // before stays muted (one an earlier period muted is still recorded as ours).
+                const bool ours = contains(snapshot.mutedDeviceUIDs, u);
+                if (!ours && hw.outputMute(device->id).value_or(false)) {
+                    say(name + " was already muted; left as it is");
+                    continue;
+                }
+                if (!ours)
                     snapshot.mutedDeviceUIDs.push_back(u);
                 if (auto saved = saveSnapshot(snapshot); !saved)
                     return saved;
@@ -460,15 +475,21 @@ SystemStateSnapshot IsolationController::restore(const SystemStateSnapshot& snap
         const std::string& u = hogged[i];
         const auto device = AudioDevice::find(hw, u);
         bool released = true;
+        std::optional<std::int32_t> otherHolder;
         // Only a hold this process still has is let go (or one it cannot rule out: the owner
         // could not be read); a device that went away took it along.
         if (device) {
             const auto owner = hw.hogModeOwner(device->id);
             if (!owner || *owner == hw.processID())
                 released = hw.setHogModeOwner(device->id, -1).has_value();
+            else if (*owner != -1)
+                otherHolder = *owner;
         }
         const std::string name = device ? device->name : u;
-        if (released) {
+        if (otherHolder) {
+            // Another process took it meanwhile: it is that process's to let go.
+            say(fmt::format("Hog mode on {} is now held by process {}; not released", name, *otherHolder));
+        } else if (released) {
             say("Released hog mode on " + name);
         } else {
             say("Warning: could not release hog mode on " + name);
@@ -527,14 +548,30 @@ void IsolationController::keepUnrestored(const SystemStateSnapshot& remainder)
 
 void IsolationController::standby(const std::string& source)
 {
+    if (transition_ == Transition::goingStandby)
+        return;
+    if (transition_ == Transition::goingLive) {
+        queuedStandby_ = source;
+        return;
+    }
+    transition_ = Transition::goingStandby;
+    const bool wasArmed = isArmed_;
+    standbyNow(source);
+    transition_ = Transition::none;
+    if (isArmed_ != wasArmed)
+        emit isArmedChanged();
+}
+
+void IsolationController::standbyNow(const std::string& source)
+{
     if (!snapshot_) {
-        setArmed(false);
+        isArmed_ = false;
         return;
     }
     const SystemStateSnapshot remainder = restore(*snapshot_);
     keepUnrestored(remainder);
     snapshot_.reset();
-    setArmed(false);
+    isArmed_ = false; // published when the transition is done
     hogWarning_.reset();
     services_.sleep.release();
     say("Sleep assertion released");
@@ -569,12 +606,20 @@ bool IsolationController::takeOverLeftoverFile(std::optional<SnapshotFileError>*
     if (!aside) {
         say("Warning: the system state file " + services_.store.url.string() + " cannot be read (" + why +
             ") and cannot be moved aside (" + aside.error().message + ")");
+        emitEvent("System state file unreadable", SystemEventOutcome::warning, "System",
+                  "The system state file " + services_.store.url.string() + " cannot be read (" + why +
+                      ") and cannot be moved aside (" + aside.error().message +
+                      "). The computer may still be routed as a previous Live session left it.");
         if (failure)
             *failure = aside.error();
         return false;
     }
+    const std::string detail = "The system state file left by a previous Live session cannot be read (" + why +
+        "); kept as " + aside->filename().string() +
+        ". The computer may still be routed as that session left it; check the sound settings.";
     say("Warning: the system state file left by a previous Live session cannot be read (" + why + "); kept as " +
         aside->filename().string());
+    emitEvent("System state file unreadable", SystemEventOutcome::warning, "System", detail);
     return true;
 }
 
@@ -615,7 +660,7 @@ void IsolationController::recoverIfNeeded()
 
 void IsolationController::retryUnrestored()
 {
-    if (!unrestored_ || restoring_ || isArmed_)
+    if (!unrestored_ || restoring_ || isArmed_ || transition_ != Transition::none)
         return;
     const SystemStateSnapshot before = *unrestored_;
     const SystemStateSnapshot remainder = restore(before);
@@ -776,6 +821,7 @@ void IsolationController::refreshChecks()
 
 void IsolationController::refreshShortcutStatus()
 {
+    const std::uint64_t request = ++listing_;
     if (level_ != IsolationLevel::lockdown || !lockdown_.runFocusShortcut) {
         if (focusShortcutInstalled_) {
             focusShortcutInstalled_ = false;
@@ -789,16 +835,18 @@ void IsolationController::refreshShortcutStatus()
         return;
     }
     if (services_.shortcuts.names) {
-        services_.runInBackground([names = services_.shortcuts.names, self = QPointer<IsolationController>(this)] {
-            std::set<std::string> found = names();
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, found = std::move(found)] {
-                    if (self)
-                        self->applyShortcutNames(found);
-                },
-                Qt::QueuedConnection);
-        });
+        services_.runInBackground(
+            [names = services_.shortcuts.names, self = QPointer<IsolationController>(this), request] {
+                std::set<std::string> found = names();
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [self, request, found = std::move(found)] {
+                        // A listing asked for before the latest one is out of date.
+                        if (self && self->listing_ == request)
+                            self->applyShortcutNames(found);
+                    },
+                    Qt::QueuedConnection);
+            });
         return;
     }
     std::set<std::string> found;

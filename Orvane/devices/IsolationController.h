@@ -11,6 +11,10 @@
 //
 // Main thread only. Operator log lines and system events leave through the `log` and
 // `onEvent` callbacks that the application object installs.
+//
+// Go Live and Standby are transitions: `isArmed` is published once one is complete. A Go Live
+// asked for while one is under way is refused (busy); a Standby asked for during Go Live runs
+// as soon as Go Live is done, and one asked for during Standby is already being done.
 
 #include "Orvane/base/Clock.h"
 #include "Orvane/base/IsolationCheck.h"
@@ -51,9 +55,11 @@ class IsolationController : public QObject {
     Q_PROPERTY(bool recoveredFromCrash READ recoveredFromCrash NOTIFY recoveredFromCrashChanged)
 
 public:
-    enum class IsolationError { noOutput };
+    // noOutput: no usable PA device. busy: asked while Go Live or Standby is under way.
+    enum class IsolationError { noOutput, busy };
     static constexpr std::string_view kNoOutputText =
         "Choose a working PA device in Settings ▸ Speakers before going Live.";
+    static constexpr std::string_view kBusyText = "Going Live or to Standby is already under way.";
 
     // Why Go Live failed: no usable PA device, a hardware call, or the snapshot file.
     struct Failure {
@@ -96,6 +102,7 @@ public:
     const SnapshotStore& store() const { return services_.store; }
 
     std::expected<void, Failure> goLive(const std::string& source);
+    // Never fails; see the transitions above.
     void standby(const std::string& source);
     void recoverIfNeeded();
     void reassertDefaults();
@@ -131,7 +138,9 @@ signals:
 private:
     void say(const std::string& line);
     void emitEvent(std::string title, SystemEventOutcome outcome, std::string source, std::string detail);
-    void setArmed(bool armed);
+    // What goLive does once no other transition is under way.
+    std::expected<void, Failure> goLiveNow(const std::string& source);
+    void standbyNow(const std::string& source);
     // Keeps what could not be put back in the file (or deletes the file when nothing is
     // left) and remembers it for the next try.
     void keepUnrestored(const SystemStateSnapshot& remainder);
@@ -158,6 +167,11 @@ private:
     std::set<std::string> lastSeenOutputs_;
     bool restoring_ = false;
     bool retryQueued_ = false;
+    enum class Transition { none, goingLive, goingStandby };
+    Transition transition_ = Transition::none;
+    std::optional<std::string> queuedStandby_; // its source
+    // The latest shortcut listing asked for; older ones that end later are dropped.
+    std::uint64_t listing_ = 0;
 };
 
 } // namespace orvane

@@ -15,4 +15,34 @@ std::uint32_t defaultDeviceSelector(DefaultDeviceRole role)
     return 0;
 }
 
+DeviceProperties AudioHardware::deviceProperties(AudioObjectID device)
+{
+    DeviceProperties p;
+    p.id = device;
+    p.uid = deviceUID(device);
+    if (!p.uid || !*p.uid)
+        return p;
+    p.name = deviceName(device);
+    if (!p.name || !*p.name)
+        return p;
+    p.outputChannels = channelCount(device, AudioScope::output);
+    p.inputChannels = channelCount(device, AudioScope::input);
+    p.transportType = transportType(device);
+    p.isHidden = isHidden(device);
+    p.nominalSampleRate = nominalSampleRate(device);
+    p.outputLatencyFrames = outputLatencyFrames(device);
+    return p;
+}
+
+HardwareResult<std::vector<DeviceProperties>> AudioHardware::allDeviceProperties()
+{
+    auto ids = deviceIDs();
+    if (!ids)
+        return std::unexpected(ids.error());
+    std::vector<DeviceProperties> all;
+    for (AudioObjectID id : *ids)
+        all.push_back(deviceProperties(id));
+    return all;
+}
+
 } // namespace orvane

@@ -108,6 +108,21 @@ struct AggregateDescription {
 
 using ListenerID = std::uint64_t;
 
+// Every property a device record is read from, each with its own result, so that a backend
+// can answer them together (one round trip to the server for a device, or for the whole list).
+// When the uid or the name cannot be read, the fields after it are left unread.
+struct DeviceProperties {
+    AudioObjectID id = kAudioNoDevice;
+    HardwareResult<std::optional<std::string>> uid{std::unexpect, audioStatus::unspecified};
+    HardwareResult<std::optional<std::string>> name{std::unexpect, audioStatus::unspecified};
+    HardwareResult<std::int64_t> outputChannels{std::unexpect, audioStatus::unspecified};
+    HardwareResult<std::int64_t> inputChannels{std::unexpect, audioStatus::unspecified};
+    HardwareResult<std::uint32_t> transportType{std::unexpect, audioStatus::unspecified};
+    HardwareResult<bool> isHidden{std::unexpect, audioStatus::unspecified};
+    HardwareResult<double> nominalSampleRate{std::unexpect, audioStatus::unspecified};
+    HardwareResult<std::uint32_t> outputLatencyFrames{std::unexpect, audioStatus::unspecified};
+};
+
 class AudioHardware {
 public:
     virtual ~AudioHardware() = default;
@@ -130,6 +145,12 @@ public:
     virtual HardwareResult<std::uint32_t> outputLatencyFrames(AudioObjectID device) = 0;
     // The members of an aggregate that are present ('agrp').
     virtual HardwareResult<std::vector<AudioObjectID>> activeSubDevices(AudioObjectID device) = 0;
+
+    // The properties above of one device, or of every listed device, read together. By default
+    // one call each; a backend whose server answers them at once overrides these. The list
+    // fails as a whole only when the device list cannot be read.
+    virtual DeviceProperties deviceProperties(AudioObjectID device);
+    virtual HardwareResult<std::vector<DeviceProperties>> allDeviceProperties();
 
     // kAudioNoDevice when the server has no such default.
     virtual HardwareResult<AudioObjectID> defaultDevice(DefaultDeviceRole role) = 0;

@@ -2,6 +2,8 @@
 #include "Orvane/base/MainExecutor.h"
 #include "Orvane/platform/linux/PulseAudioHardware.h"
 #include "devices/DeviceFixtures.h"
+#include "platform/PrivatePulseServer.h"
+#include "platform/PulseProxy.h"
 #include "platform/PulseTestServer.h"
 
 #include <QSignalSpy>
@@ -176,6 +178,40 @@ TEST(AudioDeviceMonitorOnPulse, APluggedSinkArrivesInNameOrder)
     ASSERT_TRUE(QTest::qWaitFor([&] { return reported && monitor.device("orvane_test_monitor_box"); }, 20000));
     const auto list = monitor.outputDevices();
     EXPECT_TRUE(std::is_sorted(list.begin(), list.end(), [](auto& a, auto& b) { return a.name < b.name; }));
+}
+
+} // namespace
+} // namespace orvane
+
+namespace orvane {
+namespace {
+
+// A refresh asks the server a handful of times however many devices there are, not once per
+// property of each device: counted at a proxy in front of a private server with five devices.
+TEST(AudioDeviceMonitorOnPulse, ARefreshIsAFewRoundTripsNotOnePerProperty)
+{
+    if (!test::testPulseAvailable())
+        GTEST_SKIP() << "no test sound server (ORVANE_TEST_PULSE is unset)";
+    test::coreApplication();
+    test::PrivatePulseServer server({"module-null-sink sink_name=a", "module-null-sink sink_name=b",
+                                     "module-null-sink sink_name=c", "module-null-sink sink_name=d",
+                                     "module-null-source source_name=in"});
+    ASSERT_TRUE(server.start());
+    test::PulseProxy proxy((server.folder() + "/proxy").toStdString(), server.socket().toStdString());
+    ASSERT_TRUE(proxy.listening());
+    server.pointAt(QString::fromStdString(proxy.path()));
+    auto hw = PulseAudioHardware::connect();
+    ASSERT_NE(hw, nullptr);
+    AudioDeviceMonitor monitor(*hw);
+    ASSERT_EQ(monitor.outputDevices().size(), 4u);
+    EXPECT_EQ(monitor.defaultInputUID(), "in");
+
+    const int before = proxy.requestsPassed();
+    monitor.refresh();
+    EXPECT_EQ(monitor.outputDevices().size(), 4u);
+    // The list (sinks and sources together), and each default: the server, its device, the
+    // device's properties.
+    EXPECT_LE(proxy.requestsPassed() - before, 8);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // "orvane_test_speakers"); skipped when it is not running.
 
 #include "Orvane/platform/linux/PulseAudioHardware.h"
+#include "platform/PrivatePulseServer.h"
 #include "platform/PulseTestServer.h"
 
 #include <QFile>
@@ -64,13 +65,11 @@ TEST_F(PulseAudioHardwareTest, ListsSinksWithTheirProperties)
     EXPECT_EQ(hw->processID(), std::int32_t(::getpid()));
 }
 
-TEST_F(PulseAudioHardwareTest, AlertOutputAndExclusiveAccessAreAbsent)
+TEST_F(PulseAudioHardwareTest, AlertOutputIsAbsent)
 {
     const auto pa = idOf("orvane_test_pa");
     EXPECT_EQ(hw->defaultDevice(DefaultDeviceRole::systemOutput).error(), audioStatus::unknownProperty);
     EXPECT_EQ(hw->setDefaultDevice(DefaultDeviceRole::systemOutput, pa).error(), audioStatus::unknownProperty);
-    EXPECT_EQ(hw->hogModeOwner(pa).error(), audioStatus::unknownProperty);
-    EXPECT_EQ(hw->setHogModeOwner(pa, hw->processID()).error(), audioStatus::unknownProperty);
 }
 
 TEST_F(PulseAudioHardwareTest, DefaultOutputIsWrittenReadBackAndReported)
@@ -270,57 +269,12 @@ TEST_F(PulseAudioHardwareTest, AggregatesGoWithTheObjectThatMadeThem)
 namespace orvane {
 namespace {
 
-// A sound server of this test's own, so that it can be stopped and started again without
-// disturbing the tests that share the run's server.
-class PrivateServer {
-public:
-    PrivateServer()
-    {
-        QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        previous_ = qgetenv("PULSE_SERVER");
-        qputenv("PULSE_SERVER", ("unix:" + socket()).toUtf8());
-    }
-    ~PrivateServer()
-    {
-        stop();
-        qputenv("PULSE_SERVER", previous_);
-        if (previous_.isEmpty())
-            qunsetenv("PULSE_SERVER");
-    }
-    QString socket() const { return dir_.path() + "/native"; }
-
-    bool start()
-    {
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", dir_.path());
-        env.insert("PULSE_RUNTIME_PATH", dir_.path() + "/pulse");
-        process_.setProcessEnvironment(env);
-        process_.start("pulseaudio",
-                       {"--daemonize=no", "-n", "--exit-idle-time=-1", "--system=false",
-                        "--load=module-native-protocol-unix socket=" + socket(),
-                        "--load=module-null-sink sink_name=orvane_private"});
-        return process_.waitForStarted() && QTest::qWaitFor([] { return test::pactl({"info"}).has_value(); }, 20000);
-    }
-    void stop()
-    {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        process_.terminate();
-        process_.waitForFinished(20000);
-    }
-
-private:
-    QTemporaryDir dir_;
-    QByteArray previous_;
-    QProcess process_;
-};
-
 TEST(PulseAudioHardwareReconnect, FindsTheServerAgainAfterItRestarts)
 {
     if (!test::testPulseAvailable())
         GTEST_SKIP() << "no test sound server (ORVANE_TEST_PULSE is unset)";
     test::coreApplication();
-    PrivateServer server;
+    test::PrivatePulseServer server;
     ASSERT_TRUE(server.start());
     auto hw = PulseAudioHardware::connect();
     ASSERT_NE(hw, nullptr);

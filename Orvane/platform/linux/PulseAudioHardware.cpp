@@ -6,13 +6,16 @@
 
 #include <fmt/format.h>
 #include <pulse/pulseaudio.h>
+#include <pulse/rtclock.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <set>
+#include <utility>
 
 namespace orvane {
 
@@ -47,6 +50,8 @@ constexpr const char* kHiddenKey = "orvane.hidden";
 constexpr const char* kAggregateKey = "orvane.aggregate";
 constexpr const char* kAggregateOwnerKey = "orvane.aggregate.owner";
 constexpr const char* kAggregateMembersKey = "orvane.aggregate.members";
+// In a client's properties: the sinks it holds exclusively, by name, separated by commas.
+constexpr const char* kExclusiveKey = "orvane.exclusive.sinks";
 
 AudioObjectID sinkID(std::uint32_t index)
 {
@@ -124,6 +129,21 @@ OSStatus statusFromPulse(int error)
     }
 }
 
+// `name` is one of the comma-separated names of `list`.
+bool listed(const std::string& list, const std::string& name)
+{
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t end = list.find(',', start);
+        if (end == std::string::npos)
+            end = list.size();
+        if (list.compare(start, end - start, name) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 bool containsNoCase(std::string text, std::string_view part)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -153,6 +173,40 @@ std::uint32_t transportOf(const Endpoint& e)
     return audioTransport::unknown;
 }
 
+AudioObjectID idOf(const Endpoint& e)
+{
+    return e.isSink ? sinkID(e.index) : sourceID(e.index);
+}
+
+std::int64_t channelsOn(const Endpoint& e, AudioScope scope)
+{
+    return (scope == AudioScope::output) == e.isSink ? e.channels : 0;
+}
+
+std::uint32_t latencyFrames(const Endpoint& e)
+{
+    const pa_usec_t usec = e.configuredLatency ? e.configuredLatency : e.latency;
+    return std::uint32_t(usec * e.rate / 1'000'000);
+}
+
+DeviceProperties propertiesOf(const Endpoint& e)
+{
+    DeviceProperties p;
+    p.id = idOf(e);
+    p.uid = std::optional<std::string>(e.name);
+    p.name = std::optional<std::string>(e.description);
+    p.outputChannels = channelsOn(e, AudioScope::output);
+    p.inputChannels = channelsOn(e, AudioScope::input);
+    p.transportType = transportOf(e);
+    p.isHidden = e.property(kHiddenKey) == "1";
+    p.nominalSampleRate = double(e.rate);
+    if (e.isSink)
+        p.outputLatencyFrames = latencyFrames(e);
+    else
+        p.outputLatencyFrames = std::unexpected(audioStatus::unknownProperty);
+    return p;
+}
+
 // Names the server accepts for sinks; checked before they go into module arguments.
 bool isSafeName(const std::string& name)
 {
@@ -176,12 +230,21 @@ struct PulseAudioHardware::Impl {
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
     std::unique_ptr<QObject> receiver; // lives on the connecting thread; deliveries go through it
+    pa_usec_t deadline = 2'000'000;    // for each call, in microseconds
 
     // Set on the server's thread, cleared on delivery.
     std::atomic<bool> devicesPending{false};
     std::atomic<bool> serverPending{false};
     std::atomic<bool> lostPending{false};
-    std::atomic<bool> connected{false};
+    std::atomic<bool> everythingPending{false}; // the server stopped or started answering again
+
+    // Loop locked.
+    bool connected = false; // a loss is to be reported
+    bool silent = false;    // a call ran past its deadline; calls fail at once until the server answers
+    std::uint32_t ownClient = PA_INVALID_INDEX;
+    std::map<std::uint32_t, std::string> held; // sinks this object holds exclusively: index, name
+    std::string parkingSink;                   // where other streams go when the default sink is held
+    std::string defaultSink;                   // as the server thread last saw it
 
     // Main thread only.
     struct Listener {
@@ -203,27 +266,83 @@ struct PulseAudioHardware::Impl {
     };
 
     bool ready() const { return context && pa_context_get_state(context) == PA_CONTEXT_READY; }
+    // Connected, and answering as far as we know.
+    bool usable() const { return ready() && !silent; }
+    pa_usec_t until() const { return pa_rtclock_now() + deadline; }
 
-    // Runs one operation to its end; the loop must be locked. False when the server went away.
-    bool wait(pa_operation* op)
+    static void wakeCallback(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* user)
     {
-        if (!op)
-            return false;
-        while (pa_operation_get_state(op) == PA_OPERATION_RUNNING) {
-            if (!ready()) {
-                pa_operation_cancel(op);
-                pa_operation_unref(op);
-                return false;
+        pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(user), 0);
+    }
+
+    // Loop locked: waits until `done` holds, the connection fails, the server is known not to
+    // answer, or the deadline passes. True when `done` held.
+    template <class Done> bool waitUntil(pa_usec_t limit, Done done)
+    {
+        pa_time_event* timer = nullptr;
+        bool met = false;
+        for (;;) {
+            if (done()) {
+                met = true;
+                break;
             }
+            if (!context || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) || silent || pa_rtclock_now() >= limit)
+                break;
+            if (!timer)
+                timer = pa_context_rttime_new(context, limit, &wakeCallback, loop);
             pa_threaded_mainloop_wait(loop);
         }
+        if (timer)
+            pa_threaded_mainloop_get_api(loop)->time_free(timer);
+        return met;
+    }
+
+    // Runs one operation to its end; the loop must be locked. 0 when the server completed it;
+    // anything else (the connection failed, the call was cancelled, the server did not answer
+    // in time) is 'stop'. A call past its deadline marks the server as not answering.
+    OSStatus finish(pa_operation* op, pa_usec_t limit)
+    {
+        if (!op)
+            return lastStatus();
+        waitUntil(limit, [&] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; });
+        const auto state = pa_operation_get_state(op);
+        if (state == PA_OPERATION_RUNNING)
+            pa_operation_cancel(op);
         pa_operation_unref(op);
-        return true;
+        if (state == PA_OPERATION_DONE)
+            return 0;
+        if (state == PA_OPERATION_RUNNING && usable())
+            stoppedAnswering();
+        return audioStatus::notRunning;
     }
 
     OSStatus lastStatus() const
     {
-        return ready() ? statusFromPulse(pa_context_errno(context)) : audioStatus::notRunning;
+        return usable() ? statusFromPulse(pa_context_errno(context)) : audioStatus::notRunning;
+    }
+
+    // Loop locked: calls fail at once from now on, and the listeners hear that everything
+    // changed; the first answer to the probe sent here tells that the server is back.
+    void stoppedAnswering()
+    {
+        silent = true;
+        if (pa_operation* probe = pa_context_get_server_info(context, &probeCallback, this))
+            pa_operation_unref(probe);
+        post(everythingPending);
+    }
+    static void probeCallback(pa_context* c, const pa_server_info* i, void* user)
+    {
+        auto* self = static_cast<Impl*>(user);
+        if (!self->silent)
+            return;
+        if (!i) {
+            // The library gave up waiting (its own 30 s): still no answer, so ask again.
+            if (pa_operation* again = pa_context_get_server_info(c, &probeCallback, self))
+                pa_operation_unref(again);
+            return;
+        }
+        self->silent = false;
+        self->post(self->everythingPending);
     }
 
     struct ListQuery {
@@ -296,21 +415,74 @@ struct PulseAudioHardware::Impl {
         pa_threaded_mainloop_signal(q->loop, 0);
     }
 
+    struct ClientQuery {
+        pa_threaded_mainloop* loop;
+        std::vector<std::pair<std::uint32_t, std::map<std::string, std::string>>> clients;
+    };
+    static void clientCallback(pa_context*, const pa_client_info* i, int eol, void* user)
+    {
+        auto* q = static_cast<ClientQuery*>(user);
+        if (eol == 0 && i)
+            q->clients.emplace_back(i->index, readProperties(i->proplist));
+        pa_threaded_mainloop_signal(q->loop, 0);
+    }
+
+    // A playback stream: which sink it plays to and whether it belongs to another process.
+    struct Stream {
+        std::uint32_t index;
+        std::uint32_t sink;
+        bool foreign;
+    };
+    struct StreamQuery {
+        Impl* self;
+        std::vector<Stream> found;
+    };
+    static void streamListCallback(pa_context*, const pa_sink_input_info* i, int eol, void* user)
+    {
+        auto* q = static_cast<StreamQuery*>(user);
+        if (eol == 0 && i)
+            q->found.push_back({i->index, i->sink, q->self->isForeign(*i)});
+        pa_threaded_mainloop_signal(q->self->loop, 0);
+    }
+
     // --- queries (each locks the loop) ---------------------------------------------------
 
     HardwareResult<std::vector<Endpoint>> list(bool sinks)
     {
         Lock lock(loop);
-        if (!ready())
+        if (!usable())
             return std::unexpected(audioStatus::notRunning);
         ListQuery q{loop, {}, 0};
         pa_operation* op = sinks ? pa_context_get_sink_info_list(context, sinkCallback, &q)
                                  : pa_context_get_source_info_list(context, sourceCallback, &q);
-        if (!wait(op))
-            return std::unexpected(lastStatus());
+        if (OSStatus status = finish(op, until()))
+            return std::unexpected(status);
         if (q.error)
             return std::unexpected(statusFromPulse(q.error));
         return std::move(q.found);
+    }
+
+    // The sinks and then the sources, asked for together: one wait for both.
+    HardwareResult<std::vector<Endpoint>> everything()
+    {
+        Lock lock(loop);
+        if (!usable())
+            return std::unexpected(audioStatus::notRunning);
+        ListQuery sinks{loop, {}, 0}, sources{loop, {}, 0};
+        const pa_usec_t limit = until();
+        pa_operation* first = pa_context_get_sink_info_list(context, sinkCallback, &sinks);
+        pa_operation* second = pa_context_get_source_info_list(context, sourceCallback, &sources);
+        const OSStatus a = finish(first, limit);
+        const OSStatus b = finish(second, limit);
+        if (a || b)
+            return std::unexpected(a ? a : b);
+        if (sinks.error || sources.error)
+            return std::unexpected(statusFromPulse(sinks.error ? sinks.error : sources.error));
+        std::vector<Endpoint> all = std::move(sinks.found);
+        for (auto& e : sources.found)
+            if (e.monitorOfSink == PA_INVALID_INDEX)
+                all.push_back(std::move(e));
+        return all;
     }
 
     HardwareResult<Endpoint> endpoint(AudioObjectID id)
@@ -320,13 +492,13 @@ struct PulseAudioHardware::Impl {
         const bool sink = id % 2 == 0;
         const std::uint32_t index = (id - (sink ? 2 : 3)) / 2;
         Lock lock(loop);
-        if (!ready())
+        if (!usable())
             return std::unexpected(audioStatus::notRunning);
         ListQuery q{loop, {}, 0};
         pa_operation* op = sink ? pa_context_get_sink_info_by_index(context, index, sinkCallback, &q)
                                 : pa_context_get_source_info_by_index(context, index, sourceCallback, &q);
-        if (!wait(op))
-            return std::unexpected(lastStatus());
+        if (OSStatus status = finish(op, until()))
+            return std::unexpected(status);
         if (q.error || q.found.empty())
             return std::unexpected(q.error ? statusFromPulse(q.error) : audioStatus::badObject);
         return std::move(q.found.front());
@@ -336,13 +508,13 @@ struct PulseAudioHardware::Impl {
     HardwareResult<std::optional<Endpoint>> byName(const std::string& name, bool sink)
     {
         Lock lock(loop);
-        if (!ready())
+        if (!usable())
             return std::unexpected(audioStatus::notRunning);
         ListQuery q{loop, {}, 0};
         pa_operation* op = sink ? pa_context_get_sink_info_by_name(context, name.c_str(), sinkCallback, &q)
                                 : pa_context_get_source_info_by_name(context, name.c_str(), sourceCallback, &q);
-        if (!wait(op))
-            return std::unexpected(lastStatus());
+        if (OSStatus status = finish(op, until()))
+            return std::unexpected(status);
         if (q.error == PA_ERR_NOENTITY || (q.error == 0 && q.found.empty()))
             return std::optional<Endpoint>{};
         if (q.error)
@@ -353,10 +525,12 @@ struct PulseAudioHardware::Impl {
     HardwareResult<ServerQuery> server()
     {
         Lock lock(loop);
-        if (!ready())
+        if (!usable())
             return std::unexpected(audioStatus::notRunning);
         ServerQuery q{loop};
-        if (!wait(pa_context_get_server_info(context, serverCallback, &q)) || !q.answered)
+        if (OSStatus status = finish(pa_context_get_server_info(context, serverCallback, &q), until()))
+            return std::unexpected(status);
+        if (!q.answered)
             return std::unexpected(lastStatus());
         return q;
     }
@@ -364,11 +538,11 @@ struct PulseAudioHardware::Impl {
     template <class Start> HardwareResult<void> perform(Start start)
     {
         Lock lock(loop);
-        if (!ready())
+        if (!usable())
             return std::unexpected(audioStatus::notRunning);
         SuccessQuery q{loop};
-        if (!wait(start(&q)))
-            return std::unexpected(lastStatus());
+        if (OSStatus status = finish(start(&q), until()))
+            return std::unexpected(status);
         if (!q.success)
             return std::unexpected(statusFromPulse(q.error));
         return {};
@@ -377,11 +551,12 @@ struct PulseAudioHardware::Impl {
     HardwareResult<std::uint32_t> loadModule(const std::string& name, const std::string& arguments)
     {
         Lock lock(loop);
-        if (!ready())
+        if (!usable())
             return std::unexpected(audioStatus::notRunning);
         IndexQuery q{loop};
-        if (!wait(pa_context_load_module(context, name.c_str(), arguments.c_str(), indexCallback, &q)))
-            return std::unexpected(lastStatus());
+        if (OSStatus status =
+                finish(pa_context_load_module(context, name.c_str(), arguments.c_str(), indexCallback, &q), until()))
+            return std::unexpected(status);
         if (q.index == PA_INVALID_INDEX)
             return std::unexpected(q.error ? statusFromPulse(q.error) : audioStatus::illegalOperation);
         return q.index;
@@ -411,20 +586,218 @@ struct PulseAudioHardware::Impl {
             unloadModule(m);
         for (auto m : members)
             unloadModule(m);
+        if (combine.empty() && members.empty())
+            return {};
+        // The server unloads a module after answering: wait until the sinks are gone, so that
+        // a new aggregate under the same uid does not meet the old one.
+        const pa_usec_t limit = until();
+        for (;;) {
+            auto left = list(true);
+            if (!left)
+                return std::unexpected(left.error());
+            const bool gone = std::none_of(left->begin(), left->end(), [&](const Endpoint& s) {
+                return (s.name == uid && s.property(kAggregateKey) == "1") || s.property(kAggregateOwnerKey) == uid;
+            });
+            if (gone)
+                return {};
+            if (pa_rtclock_now() >= limit)
+                return std::unexpected(audioStatus::unspecified);
+        }
+    }
+
+    // --- exclusive access ------------------------------------------------------------------
+    //
+    // A hold is published in this client's properties (kExclusiveKey: the held sink names), so
+    // that every client of the server sees who holds a sink, and it ends with the connection.
+    // While a sink is held, every stream of another process on it is moved to the default sink
+    // (or, when that one is held too, to the parking sink chosen when the hold was taken); a
+    // stream that cannot move is ended. Streams fed by the server's own modules stay.
+
+    bool isHeld(const std::string& name) const
+    {
+        return std::any_of(held.begin(), held.end(), [&](const auto& h) { return h.second == name; });
+    }
+
+    bool isForeign(const pa_sink_input_info& i) const
+    {
+        if (i.client == PA_INVALID_INDEX)
+            return false;
+        if (const char* pid = pa_proplist_gets(i.proplist, PA_PROP_APPLICATION_PROCESS_ID))
+            return std::string(pid) != std::to_string(::getpid());
+        return i.client != ownClient;
+    }
+
+    // Loop locked: publishes the held sinks in this client's properties.
+    pa_operation* publishHolds(pa_context_success_cb_t done, void* user)
+    {
+        if (held.empty()) {
+            const char* keys[] = {kExclusiveKey, nullptr};
+            return pa_context_proplist_remove(context, keys, done, user);
+        }
+        std::string names;
+        for (const auto& [index, name] : held)
+            names += (names.empty() ? "" : ",") + name;
+        pa_proplist* list = pa_proplist_new();
+        pa_proplist_sets(list, kExclusiveKey, names.c_str());
+        pa_operation* op = pa_context_proplist_update(context, PA_UPDATE_REPLACE, list, done, user);
+        pa_proplist_free(list);
+        return op;
+    }
+
+    static void* tagOf(std::uint32_t stream) { return reinterpret_cast<void*>(std::uintptr_t(stream)); }
+    static std::uint32_t streamOf(void* tag) { return std::uint32_t(reinterpret_cast<std::uintptr_t>(tag)); }
+
+    // Loop locked: where a stream off a held sink goes; empty when there is nowhere.
+    std::string parkingFor() const
+    {
+        if (!defaultSink.empty() && !isHeld(defaultSink))
+            return defaultSink;
+        if (!parkingSink.empty() && !isHeld(parkingSink))
+            return parkingSink;
         return {};
+    }
+
+    // Loop locked: the default sink as the server thread last saw it.
+    void trackDefaultSink()
+    {
+        if (pa_operation* op = pa_context_get_server_info(context, &trackedCallback, this))
+            pa_operation_unref(op);
+    }
+    static void trackedCallback(pa_context*, const pa_server_info* i, void* user)
+    {
+        if (i)
+            static_cast<Impl*>(user)->defaultSink = i->default_sink_name ? i->default_sink_name : "";
+    }
+
+    // Server thread: a stream appeared or changed while something is held.
+    void checkStream(std::uint32_t stream)
+    {
+        if (pa_operation* op = pa_context_get_sink_input_info(context, stream, &checkedCallback, this))
+            pa_operation_unref(op);
+    }
+    static void checkedCallback(pa_context*, const pa_sink_input_info* i, int eol, void* user)
+    {
+        auto* self = static_cast<Impl*>(user);
+        if (eol == 0 && i && self->held.contains(i->sink) && self->isForeign(*i))
+            self->moveOff(i->index);
+    }
+    // Loop locked, asynchronous: moves the stream to the parking place, or ends it.
+    void moveOff(std::uint32_t stream)
+    {
+        const std::string target = parkingFor();
+        pa_operation* op = target.empty()
+            ? pa_context_kill_sink_input(context, stream, nullptr, nullptr)
+            : pa_context_move_sink_input_by_name(context, stream, target.c_str(), &movedCallback, tagOf(stream));
+        if (op)
+            pa_operation_unref(op);
+    }
+    static void movedCallback(pa_context* c, int success, void* tag)
+    {
+        // A stream that may not leave the held sink cannot stay on it either.
+        if (!success)
+            if (pa_operation* op = pa_context_kill_sink_input(c, streamOf(tag), nullptr, nullptr))
+                pa_operation_unref(op);
+    }
+
+    // Main thread: the process id of the client holding the sink, -1 when none does (0 when
+    // the holder does not say its process).
+    HardwareResult<std::int32_t> holderOf(const std::string& sink)
+    {
+        Lock lock(loop);
+        if (!usable())
+            return std::unexpected(audioStatus::notRunning);
+        ClientQuery q{loop, {}};
+        if (OSStatus status = finish(pa_context_get_client_info_list(context, &clientCallback, &q), until()))
+            return std::unexpected(status);
+        for (const auto& [index, properties] : q.clients) {
+            auto names = properties.find(kExclusiveKey);
+            if (names == properties.end() || !listed(names->second, sink))
+                continue;
+            if (index == ownClient)
+                return std::int32_t(::getpid());
+            auto pid = properties.find(PA_PROP_APPLICATION_PROCESS_ID);
+            int value = 0;
+            if (pid != properties.end())
+                std::from_chars(pid->second.data(), pid->second.data() + pid->second.size(), value);
+            return std::int32_t(value);
+        }
+        return -1;
+    }
+
+    // Main thread: takes or lets go of the hold on a sink and publishes it.
+    HardwareResult<void> changeHold(std::uint32_t index, const std::string& name, bool take)
+    {
+        Lock lock(loop);
+        if (!usable())
+            return std::unexpected(audioStatus::notRunning);
+        if (take)
+            held[index] = name;
+        else
+            held.erase(index);
+        SuccessQuery q{loop};
+        OSStatus status = finish(publishHolds(&successCallback, &q), until());
+        if (!status && !q.success)
+            status = statusFromPulse(q.error);
+        if (status) {
+            if (take)
+                held.erase(index);
+            else
+                held[index] = name;
+            return std::unexpected(status);
+        }
+        return {};
+    }
+
+    // Main thread, after taking a hold: moves the streams already on held sinks, and waits
+    // until the server has done so.
+    void sweepHeld()
+    {
+        auto info = server();
+        auto sinks = list(true);
+        Lock lock(loop);
+        if (!usable())
+            return;
+        if (info)
+            defaultSink = info->defaultSink;
+        if (sinks)
+            for (const auto& s : *sinks)
+                if (!held.contains(s.index) && s.property(kHiddenKey) != "1" && s.property(kAggregateKey) != "1") {
+                    parkingSink = s.name;
+                    break;
+                }
+        StreamQuery q{this, {}};
+        if (finish(pa_context_get_sink_input_info_list(context, &streamListCallback, &q), until()))
+            return;
+        for (const auto& stream : q.found)
+            if (stream.foreign && held.contains(stream.sink))
+                moveOff(stream.index);
+        // The server answers in order: once this is answered, the moves are done.
+        ServerQuery done{loop};
+        (void)finish(pa_context_get_server_info(context, serverCallback, &done), until());
     }
 
     // --- notifications -------------------------------------------------------------------
 
-    static void subscribeCallback(pa_context*, pa_subscription_event_type_t type, std::uint32_t, void* user)
+    static void subscribeCallback(pa_context*, pa_subscription_event_type_t type, std::uint32_t index, void* user)
     {
         auto* self = static_cast<Impl*>(user);
         const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
         const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+        if (facility == PA_SUBSCRIPTION_EVENT_SINK_INPUT) {
+            if (kind != PA_SUBSCRIPTION_EVENT_REMOVE && !self->held.empty())
+                self->checkStream(index);
+            return;
+        }
+        if (facility == PA_SUBSCRIPTION_EVENT_SINK && kind == PA_SUBSCRIPTION_EVENT_REMOVE && self->held.erase(index)) {
+            // The held sink went away, and its hold with it.
+            if (pa_operation* op = self->publishHolds(nullptr, nullptr))
+                pa_operation_unref(op);
+        }
         if ((facility == PA_SUBSCRIPTION_EVENT_SINK || facility == PA_SUBSCRIPTION_EVENT_SOURCE) &&
             (kind == PA_SUBSCRIPTION_EVENT_NEW || kind == PA_SUBSCRIPTION_EVENT_REMOVE)) {
             self->post(self->devicesPending);
         } else if (facility == PA_SUBSCRIPTION_EVENT_SERVER) {
+            self->trackDefaultSink();
             self->post(self->serverPending);
         }
     }
@@ -443,7 +816,15 @@ struct PulseAudioHardware::Impl {
         if (lostPending.exchange(false)) {
             devicesPending = false;
             serverPending = false;
+            everythingPending = false;
             connectionLost();
+            return;
+        }
+        if (everythingPending.exchange(false)) {
+            devicesPending = false;
+            serverPending = false;
+            fire(audioSelector::devices);
+            checkDefaults();
             return;
         }
         if (devicesPending.exchange(false))
@@ -491,8 +872,11 @@ struct PulseAudioHardware::Impl {
         auto* self = static_cast<Impl*>(user);
         pa_threaded_mainloop_signal(self->loop, 0);
         const auto state = pa_context_get_state(c);
-        if ((state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) && self->connected.exchange(false))
-            self->post(self->lostPending);
+        if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) {
+            self->held.clear(); // a hold ends with the connection
+            if (std::exchange(self->connected, false))
+                self->post(self->lostPending);
+        }
     }
 
     // Loop locked: a new context, connected and subscribed; false with the reason otherwise.
@@ -504,26 +888,30 @@ struct PulseAudioHardware::Impl {
             close();
             return false;
         };
+        silent = false;
         context = pa_context_new(pa_threaded_mainloop_get_api(loop), "Orvane");
         if (!context)
             return fail("could not make a PulseAudio context");
         pa_context_set_state_callback(context, &stateCallback, this);
         if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
             return fail(std::string("no sound server: ") + pa_strerror(pa_context_errno(context)));
-        for (;;) {
-            const auto state = pa_context_get_state(context);
-            if (state == PA_CONTEXT_READY)
-                break;
-            if (!PA_CONTEXT_IS_GOOD(state))
-                return fail(std::string("no sound server: ") + pa_strerror(pa_context_errno(context)));
-            pa_threaded_mainloop_wait(loop);
+        if (!waitUntil(until(), [&] { return pa_context_get_state(context) == PA_CONTEXT_READY; })) {
+            if (PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))
+                return fail("the sound server does not answer");
+            return fail(std::string("no sound server: ") + pa_strerror(pa_context_errno(context)));
         }
         pa_context_set_subscribe_callback(context, &subscribeCallback, this);
         const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE |
-                                                 PA_SUBSCRIPTION_MASK_SERVER);
+                                                 PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SINK_INPUT);
         SuccessQuery q{loop};
-        if (!wait(pa_context_subscribe(context, mask, &successCallback, &q)) || !q.success)
+        if (finish(pa_context_subscribe(context, mask, &successCallback, &q), until()) || !q.success)
             return fail("the sound server refused change notifications");
+        // The server may have gone again right after answering; its loss was then not reported,
+        // so only a connection that is still up counts (the state cannot change under the lock).
+        if (!ready())
+            return fail("the sound server went away while connecting");
+        ownClient = pa_context_get_index(context);
+        trackDefaultSink();
         connected = true;
         return true;
     }
@@ -539,6 +927,9 @@ struct PulseAudioHardware::Impl {
         pa_context_unref(context);
         context = nullptr;
         connected = false;
+        silent = false;
+        held.clear();
+        ownClient = PA_INVALID_INDEX;
     }
 
     // Main thread, after the server went away: report the empty picture, then try again
@@ -583,9 +974,10 @@ struct PulseAudioHardware::Impl {
 
 // ---------------------------------------------------------------------------------------------
 
-std::unique_ptr<PulseAudioHardware> PulseAudioHardware::connect(std::string* why)
+std::unique_ptr<PulseAudioHardware> PulseAudioHardware::connect(std::string* why, std::chrono::milliseconds deadline)
 {
     auto impl = std::make_unique<Impl>();
+    impl->deadline = pa_usec_t(std::max<std::chrono::milliseconds::rep>(1, deadline.count())) * 1000;
     auto fail = [&](std::string reason) -> std::unique_ptr<PulseAudioHardware> {
         if (why)
             *why = std::move(reason);
@@ -641,18 +1033,12 @@ std::int32_t PulseAudioHardware::processID() const
 
 HardwareResult<std::vector<AudioObjectID>> PulseAudioHardware::deviceIDs()
 {
-    auto sinks = d->list(true);
-    if (!sinks)
-        return std::unexpected(sinks.error());
-    auto sources = d->list(false);
-    if (!sources)
-        return std::unexpected(sources.error());
+    auto all = d->everything();
+    if (!all)
+        return std::unexpected(all.error());
     std::vector<AudioObjectID> ids;
-    for (const auto& s : *sinks)
-        ids.push_back(sinkID(s.index));
-    for (const auto& s : *sources)
-        if (s.monitorOfSink == PA_INVALID_INDEX)
-            ids.push_back(sourceID(s.index));
+    for (const auto& e : *all)
+        ids.push_back(idOf(e));
     return ids;
 }
 
@@ -679,7 +1065,7 @@ HardwareResult<std::int64_t> PulseAudioHardware::channelCount(AudioObjectID devi
         return std::unexpected(e.error());
     if (scope == AudioScope::global)
         return std::unexpected(audioStatus::unknownProperty);
-    return (scope == AudioScope::output) == e->isSink ? e->channels : 0;
+    return channelsOn(*e, scope);
 }
 
 HardwareResult<std::uint32_t> PulseAudioHardware::transportType(AudioObjectID device)
@@ -713,8 +1099,7 @@ HardwareResult<std::uint32_t> PulseAudioHardware::outputLatencyFrames(AudioObjec
         return std::unexpected(e.error());
     if (!e->isSink)
         return std::unexpected(audioStatus::unknownProperty);
-    const pa_usec_t usec = e->configuredLatency ? e->configuredLatency : e->latency;
-    return std::uint32_t(usec * e->rate / 1'000'000);
+    return latencyFrames(*e);
 }
 
 HardwareResult<std::vector<AudioObjectID>> PulseAudioHardware::activeSubDevices(AudioObjectID device)
@@ -724,6 +1109,10 @@ HardwareResult<std::vector<AudioObjectID>> PulseAudioHardware::activeSubDevices(
         return std::unexpected(e.error());
     if (transportOf(*e) != audioTransport::aggregate)
         return std::unexpected(audioStatus::unknownProperty);
+    // Members that are not there are left out; a list that cannot be read is an error.
+    auto sinks = d->list(true);
+    if (!sinks)
+        return std::unexpected(sinks.error());
     std::vector<AudioObjectID> present;
     const std::string members = e->property(kAggregateMembersKey);
     std::size_t start = 0;
@@ -731,12 +1120,38 @@ HardwareResult<std::vector<AudioObjectID>> PulseAudioHardware::activeSubDevices(
         std::size_t end = members.find(',', start);
         if (end == std::string::npos)
             end = members.size();
-        auto member = d->byName(members.substr(start, end - start), true);
-        if (member && *member)
-            present.push_back(sinkID((*member)->index));
+        const std::string name = members.substr(start, end - start);
+        for (const auto& s : *sinks)
+            if (s.name == name) {
+                present.push_back(sinkID(s.index));
+                break;
+            }
         start = end + 1;
     }
     return present;
+}
+
+DeviceProperties PulseAudioHardware::deviceProperties(AudioObjectID device)
+{
+    auto e = d->endpoint(device);
+    if (!e) {
+        DeviceProperties p;
+        p.id = device;
+        p.uid = std::unexpected(e.error());
+        return p;
+    }
+    return propertiesOf(*e);
+}
+
+HardwareResult<std::vector<DeviceProperties>> PulseAudioHardware::allDeviceProperties()
+{
+    auto all = d->everything();
+    if (!all)
+        return std::unexpected(all.error());
+    std::vector<DeviceProperties> out;
+    for (const auto& e : *all)
+        out.push_back(propertiesOf(e));
+    return out;
 }
 
 HardwareResult<AudioObjectID> PulseAudioHardware::defaultDevice(DefaultDeviceRole role)
@@ -834,19 +1249,51 @@ HardwareResult<void> PulseAudioHardware::setOutputVolume(AudioObjectID device, f
     });
 }
 
-bool PulseAudioHardware::hasSettableHogMode(AudioObjectID)
+bool PulseAudioHardware::hasSettableHogMode(AudioObjectID device)
 {
-    return false;
+    auto e = d->endpoint(device);
+    return e && e->isSink;
 }
 
-HardwareResult<std::int32_t> PulseAudioHardware::hogModeOwner(AudioObjectID)
+HardwareResult<std::int32_t> PulseAudioHardware::hogModeOwner(AudioObjectID device)
 {
-    return std::unexpected(audioStatus::unknownProperty);
+    auto e = d->endpoint(device);
+    if (!e)
+        return std::unexpected(e.error());
+    if (!e->isSink)
+        return std::unexpected(audioStatus::unknownProperty);
+    return d->holderOf(e->name);
 }
 
-HardwareResult<void> PulseAudioHardware::setHogModeOwner(AudioObjectID, std::int32_t)
+HardwareResult<void> PulseAudioHardware::setHogModeOwner(AudioObjectID device, std::int32_t pid)
 {
-    return std::unexpected(audioStatus::unknownProperty);
+    auto e = d->endpoint(device);
+    if (!e)
+        return std::unexpected(e.error());
+    if (!e->isSink)
+        return std::unexpected(audioStatus::unknownProperty);
+    if (pid == -1) {
+        // Streams moved off while it was held stay where they are.
+        {
+            Impl::Lock lock(d->loop);
+            if (!d->held.contains(e->index))
+                return {};
+        }
+        return d->changeHold(e->index, e->name, false);
+    }
+    if (pid != processID())
+        return std::unexpected(audioStatus::illegalOperation);
+    auto owner = d->holderOf(e->name);
+    if (!owner)
+        return std::unexpected(owner.error());
+    if (*owner == processID())
+        return {};
+    if (*owner != -1)
+        return std::unexpected(audioStatus::illegalOperation);
+    if (auto taken = d->changeHold(e->index, e->name, true); !taken)
+        return taken;
+    d->sweepHeld();
+    return {};
 }
 
 HardwareResult<AudioObjectID> PulseAudioHardware::createAggregate(const AggregateDescription& description)

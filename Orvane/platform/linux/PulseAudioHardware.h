@@ -5,8 +5,12 @@
 //   not listed. uid = the sink or source name, name = its description.
 // - Object ids: sink index i is 2i+2, source index i is 2i+3 (never 0 or the system object).
 // - The default sink is the default output, the default source the default input. The server
-//   has no separate alert output and no exclusive access: those properties are absent
-//   ('who?'), and callers take the absent-property path.
+//   has no separate alert output: that property is absent ('who?').
+// - Exclusive access on a sink is this backend's own: the hold is published in this client's
+//   properties on the server (so every client sees who holds a sink, and it ends with the
+//   connection or the sink). While a sink is held, every stream of another process on it,
+//   playing or arriving later, is moved to the default sink (or to another sink when that one
+//   is held too); a stream that cannot move is ended. Releasing moves nothing back.
 // - An aggregate is a combine sink named after the aggregate's uid, fed through one remap sink
 //   per member so that every member's channels sit side by side (member 1 takes the first
 //   channels, member 2 the next, ...). The remap sinks are marked hidden. The server
@@ -17,19 +21,29 @@
 //   thread that connected, through its Qt event loop.
 // - When the server goes away, every call fails with 'stop' and the device list and defaults
 //   are reported as changed; the backend tries to reach the server again every two seconds and
-//   reports them once more when it is back.
+//   reports them once more when it is back. Only an operation the server completed counts as an
+//   answer: one cut short by the server's death is 'stop' as well.
+// - Every call waits at most its deadline. A call that runs past it marks the server as not
+//   answering (a hung server): the device list and defaults are reported as changed, and every
+//   call fails at once with 'stop' until the server answers again, which is reported too.
+// - The device list with every device's properties comes in one round trip (allDeviceProperties),
+//   one device's properties in another (deviceProperties).
 
 #include "Orvane/platform/AudioHardware.h"
 
+#include <chrono>
 #include <memory>
 
 namespace orvane {
 
 class PulseAudioHardware final : public AudioHardware {
 public:
+    static constexpr std::chrono::milliseconds kCallDeadline{2000};
+
     // Connects to the sound server of this session without starting one; null, with the
-    // reason in `why`, when none answers.
-    static std::unique_ptr<PulseAudioHardware> connect(std::string* why = nullptr);
+    // reason in `why`, when none answers. `deadline`: how long each call may wait.
+    static std::unique_ptr<PulseAudioHardware> connect(std::string* why = nullptr,
+                                                       std::chrono::milliseconds deadline = kCallDeadline);
     ~PulseAudioHardware() override;
 
     std::string description() const override;
@@ -43,6 +57,8 @@ public:
     HardwareResult<double> nominalSampleRate(AudioObjectID device) override;
     HardwareResult<std::uint32_t> outputLatencyFrames(AudioObjectID device) override;
     HardwareResult<std::vector<AudioObjectID>> activeSubDevices(AudioObjectID device) override;
+    DeviceProperties deviceProperties(AudioObjectID device) override;
+    HardwareResult<std::vector<DeviceProperties>> allDeviceProperties() override;
     HardwareResult<AudioObjectID> defaultDevice(DefaultDeviceRole role) override;
     HardwareResult<void> setDefaultDevice(DefaultDeviceRole role, AudioObjectID device) override;
     bool hasSettableOutputControl(AudioObjectID device, OutputControl control) override;
