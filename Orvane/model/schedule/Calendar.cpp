@@ -1,5 +1,7 @@
 #include "Orvane/model/schedule/Calendar.h"
 
+#include "Orvane/model/schedule/SystemTimeZone.h"
+
 #include <unicode/basictz.h>
 #include <unicode/datefmt.h>
 #include <unicode/dtfmtsym.h>
@@ -117,10 +119,33 @@ struct Calendar::Impl {
     Impl(const Impl& other) : locale(other.locale), calendar(other.calendar->clone()) { }
 };
 
+namespace {
+
+// The zone's rules from the system's time-zone data; ICU's own copy only for a name the system
+// has no file for (and GMT for a name neither knows).
+icu::TimeZone* zoneNamed(std::string_view id)
+{
+    if (auto zone = systemTimeZone(id))
+        return zone.release();
+    return icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(icu::StringPiece(id.data(), int32_t(id.size()))));
+}
+
+icu::TimeZone* defaultZone()
+{
+    std::unique_ptr<icu::TimeZone> named(icu::TimeZone::createDefault());
+    icu::UnicodeString id;
+    named->getID(id);
+    std::string text;
+    id.toUTF8String(text);
+    if (auto zone = systemTimeZone(text))
+        return zone.release();
+    return named.release();
+}
+
+} // namespace
+
 Calendar::Calendar(std::string_view timeZoneId, std::string_view localeId)
-    : impl_(std::make_unique<Impl>(icu::Locale(std::string(localeId).c_str()),
-                                   icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(
-                                       icu::StringPiece(timeZoneId.data(), int32_t(timeZoneId.size()))))))
+    : impl_(std::make_unique<Impl>(icu::Locale(std::string(localeId).c_str()), zoneNamed(timeZoneId)))
 {
 }
 
@@ -130,7 +155,7 @@ Calendar::Calendar(std::unique_ptr<Impl> impl) : impl_(std::move(impl))
 
 Calendar Calendar::current()
 {
-    return Calendar(std::make_unique<Impl>(icu::Locale::getDefault(), icu::TimeZone::createDefault()));
+    return Calendar(std::make_unique<Impl>(icu::Locale::getDefault(), defaultZone()));
 }
 
 Calendar::Calendar(const Calendar& other) : impl_(std::make_unique<Impl>(*other.impl_))
