@@ -35,6 +35,29 @@ Walk walk(const Recurrence& rule, TimePoint after, TimePoint end, std::size_t li
     }
 }
 
+// The last occurrence at or before `through`, given `first`, an occurrence not after it: the
+// latest point whose next occurrence still lies within `through` is found to the millisecond
+// (no two occurrences of a rule are that close), and its next occurrence is the one.
+TimePoint lastOccurrenceThrough(const Recurrence& rule, TimePoint first, TimePoint through, const Calendar& calendar)
+{
+    using std::chrono::milliseconds;
+    const auto within = [&](TimePoint after) {
+        const auto next = rule.nextOccurrence(after, calendar);
+        return next && *next <= through;
+    };
+    TimePoint inside = first - kTick; // its next occurrence is `first`
+    TimePoint outside = through;      // nothing after it is within
+    while (outside - inside > milliseconds(1)) {
+        const TimePoint middle = inside + (outside - inside) / 2;
+        if (within(middle))
+            inside = middle;
+        else
+            outside = middle;
+    }
+    const auto last = rule.nextOccurrence(inside, calendar);
+    return last && *last <= through ? *last : first;
+}
+
 double secondsBetween(TimePoint earlier, TimePoint later)
 {
     return std::chrono::duration<double>(later - earlier).count();
@@ -123,7 +146,8 @@ std::vector<SchedulerCore::Decision> SchedulerCore::decisions(std::span<const Cu
             result.push_back(decide(cue.id, older[i]));
         if (older.size() > room) {
             const TimePoint first = older[room];
-            result.push_back({Decision::SkipRun{cue.id, first, recentAfter, secondsBetween(first, to), held}});
+            const TimePoint last = lastOccurrenceThrough(cue.recurrence, first, recentAfter, calendar);
+            result.push_back({Decision::SkipRun{cue.id, first, last, secondsBetween(first, to), held}});
         }
         for (const TimePoint at : recent.found)
             result.push_back(decide(cue.id, at));

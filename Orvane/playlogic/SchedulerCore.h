@@ -59,9 +59,9 @@ struct SchedulerCore {
             bool operator==(const SkipHeld&) const = default;
         };
         // Occurrences beyond the per-cue limit, summarised: every occurrence of the cue from
-        // `at` (the first of them) up to and including `through` is skipped, as late (lateBy is
-        // that of the first) or, when `held`, as held. The cue's later occurrences, if any, come
-        // as decisions of their own after this one.
+        // `at` (the first of them) up to and including `through` (the last of them, itself an
+        // occurrence) is skipped, as late (lateBy is that of the first) or, when `held`, as held. The cue's later
+        // occurrences, if any, come as decisions of their own after this one.
         struct SkipRun {
             QUuid cue;
             TimePoint at;

@@ -209,8 +209,8 @@ TEST(SchedulerCore, BeyondTheLimitTheRecentOnesStillPlayAndTheRestIsSummarised)
     // Ten hours asleep with an every-minute cue: 600 due, more than one look decides one by one.
     const std::vector<CueState> cues{everyMinute()};
     const TimePoint from = day(2h, 0min, 20s), to = day(12h, 0min, 20s);
-    const TimePoint lateEdge = to - 90s;
-    const TimePoint lastSummarised = lateEdge - nanoseconds(1);
+    // The last summarised occurrence is the last one older than the tolerance (11:58:50).
+    const TimePoint lastSummarised = day(11h, 58min);
     struct Case {
         std::string what;
         bool held;
@@ -238,8 +238,7 @@ TEST(SchedulerCore, BeyondTheLimitTheRecentOnesStillPlayAndTheRestIsSummarised)
         const auto& run = tally.runs[0];
         EXPECT_EQ(run.cue, cues[0].id);
         EXPECT_EQ(run.at, c.runFrom);
-        EXPECT_GE(run.through, c.runThrough);
-        EXPECT_LT(run.through, c.runThrough + 1min);
+        EXPECT_EQ(run.through, c.runThrough);
         EXPECT_EQ(run.held, c.held);
         EXPECT_DOUBLE_EQ(run.lateBy, seconds(to - run.at));
         // Nothing is lost: dates ascend, every occurrence before the run is decided, and every
@@ -253,7 +252,7 @@ TEST(SchedulerCore, BeyondTheLimitTheRecentOnesStillPlayAndTheRestIsSummarised)
             afterRun += d.date() > run.through;
         }
         EXPECT_EQ(before, static_cast<std::size_t>((run.at - day(2h, 1min)) / 1min));
-        EXPECT_EQ(afterRun, static_cast<std::size_t>((day(12h) - run.through) / 1min) + 1);
+        EXPECT_EQ(afterRun, static_cast<std::size_t>((day(12h) - run.through) / 1min));
         if (!c.held) {
             EXPECT_EQ(tally.played.back(), day(12h));
         }
@@ -275,8 +274,7 @@ TEST(SchedulerCore, ASummaryNeverReachesPastTheLook)
         EXPECT_EQ(tally.play, 0u);
         ASSERT_EQ(tally.runs.size(), 1u);
         EXPECT_EQ(tally.runs[0].at, day(10h, 20min));
-        EXPECT_LE(tally.runs[0].through, to);
-        EXPECT_GE(tally.runs[0].through, day(11h, 59min));
+        EXPECT_EQ(tally.runs[0].through, day(11h, 59min));
     }
 }
 
