@@ -507,10 +507,10 @@ TEST_F(IsolationControllerTest, ASecondControllerRestoresWhatACrashedOneLeftInTh
     EXPECT_TRUE(second.recoveredFromCrash());
     EXPECT_FALSE(second.isArmed());
     EXPECT_FALSE(second.snapshot());
-    EXPECT_EQ(lines.back(), "Restored system state left by a previous Live session (went Live 3/8/2023, 8:26\u202FPM)");
+    EXPECT_EQ(lines.back(), "Restored system state left by a previous Live session (went Live 3/8/2023, 8:26 PM)");
     EXPECT_EQ(events.back(),
               (SystemEventNote{"Launched · restored previous system state", SystemEventOutcome::recovered, "System",
-                               "Snapshot from Mar 8, 2023, 8:26\u202FPM found; the app was quit while Live"}));
+                               "Snapshot from Mar 8, 2023, 8:26 PM found; the app was quit while Live"}));
 }
 
 TEST_F(IsolationControllerTest, ReassertMovesTheDefaultsOffThePAAgainAndStandbyRestoresTheOriginal)

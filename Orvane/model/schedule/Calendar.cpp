@@ -47,6 +47,14 @@ std::string utf8(const icu::UnicodeString& text)
     return out;
 }
 
+// A time of day as text takes a plain space before AM and PM, as operators type it when they
+// search a log; ICU writes a narrow no-break space (U+202F) there.
+std::string plainSpacedUtf8(icu::UnicodeString text)
+{
+    text.findAndReplace(icu::UnicodeString(UChar(0x202F)), icu::UnicodeString(UChar(0x20)));
+    return utf8(text);
+}
+
 std::vector<std::string> symbols(const icu::UnicodeString* list, int32_t count, int32_t first, int32_t wanted)
 {
     std::vector<std::string> out;
@@ -269,7 +277,7 @@ std::string Calendar::formatSkeleton(TimePoint instant, std::string_view skeleto
     format.setTimeZone(impl_->calendar->getTimeZone());
     icu::UnicodeString text;
     format.format(toUDate(instant), text);
-    return utf8(text);
+    return plainSpacedUtf8(text);
 }
 
 std::string Calendar::shortTimeText(TimePoint instant) const
@@ -281,7 +289,7 @@ std::string Calendar::shortTimeText(TimePoint instant) const
     format->setTimeZone(impl_->calendar->getTimeZone());
     icu::UnicodeString text;
     format->format(toUDate(instant), text);
-    return utf8(text);
+    return plainSpacedUtf8(text);
 }
 
 } // namespace orvane
