@@ -6,6 +6,7 @@
 #include <unicode/tzrule.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <fstream>
@@ -335,11 +336,73 @@ int yearOf(std::int64_t seconds)
 // One local-time state: its name, its standard offset and its daylight saving, in ms.
 using State = std::tuple<std::string, std::int32_t, std::int32_t>;
 
+// The footer's two yearly changes as ICU rules from `fromYear` on: to daylight, to standard.
+// Each change leads to one of the two offsets; the smaller counts as standard, so that a rule
+// with "negative" daylight saving (winter time as the daylight time) still reads.
+std::array<std::unique_ptr<icu::AnnualTimeZoneRule>, 2> annualRules(const PosixRule& footer, int fromYear)
+{
+    const std::int32_t raw = std::min(footer.standardOffset, footer.daylightOffset) * 1000;
+    const auto annual = [&](const std::string& name, int offset, const PosixChange& c) {
+        return std::make_unique<icu::AnnualTimeZoneRule>(text(name), raw, offset * 1000 - raw, dateTimeRule(c),
+                                                         fromYear, icu::AnnualTimeZoneRule::MAX_YEAR);
+    };
+    return {annual(footer.daylightName, footer.daylightOffset, footer.changes->first),
+            annual(footer.standardName, footer.standardOffset, footer.changes->second)};
+}
+
+// How many of the file's transitions to keep as a list: a file written out to 2037 repeats the
+// footer's yearly changes for its last years; those years are left to the yearly rules, which
+// ICU evaluates far faster than a long list. Returns the count and the first year left to them.
+std::pair<std::size_t, int> historyToKeep(const ZoneFile& file, const PosixRule& footer)
+{
+    const auto rules = annualRules(footer, 1);
+    const int offsets[2] = {footer.daylightOffset, footer.standardOffset};
+    const std::string* names[2] = {&footer.daylightName, &footer.standardName};
+    std::size_t keep = file.times.size();
+    int firstRuleYear = 0;
+    while (keep >= 2) {
+        // The last two kept transitions: one year's two changes, as the footer makes them?
+        const int year = yearOf(file.times[keep - 1]);
+        if (yearOf(file.times[keep - 2]) != year || (keep >= 3 && yearOf(file.times[keep - 3]) == year))
+            break;
+        bool both = true;
+        for (std::size_t i = keep - 2; i < keep && both; ++i) {
+            const LocalType& after = file.types[file.typeOf[i]];
+            bool matched = false;
+            for (int r = 0; r < 2 && !matched; ++r) {
+                UDate when = 0;
+                const int before = offsets[1 - r];
+                const std::int32_t raw = rules[r]->getRawOffset();
+                matched = after.utOffset == offsets[r] && after.abbreviation == *names[r] &&
+                    rules[r]->getStartInYear(year, raw, before * 1000 - raw, when) &&
+                    when == UDate(file.times[i]) * 1000.0;
+            }
+            both = matched;
+        }
+        if (!both)
+            break;
+        keep -= 2;
+        firstRuleYear = year;
+    }
+    if (firstRuleYear == 0)
+        return {file.times.size(), 0};
+    return {keep, firstRuleYear};
+}
+
 std::unique_ptr<icu::TimeZone> buildZone(std::string_view id, const ZoneFile& file)
 {
+    std::optional<PosixRule> footer;
+    if (!file.footer.empty()) {
+        footer = PosixReader(file.footer).rule();
+        if (!footer)
+            return nullptr;
+    }
+    const bool yearly = footer && footer->changes;
+    const auto [kept, firstRuleYear] = yearly ? historyToKeep(file, *footer) : std::pair<std::size_t, int>{0, 0};
+    const std::size_t count = yearly ? kept : file.times.size();
+
     // ICU splits each offset into a standard part and a daylight saving: a daylight type takes
     // the standard offset in force before it (or after it, when none came before).
-    std::vector<State> stateOf(file.types.size());
     std::optional<std::int32_t> lastStandard;
     for (const auto& t : file.types)
         if (!t.isDst) {
@@ -357,61 +420,40 @@ std::unique_ptr<icu::TimeZone> buildZone(std::string_view id, const ZoneFile& fi
     };
     const State initial = stateFor(file.types[0]);
     std::map<State, std::vector<UDate>> starts;
-    std::int64_t lastTime = 0;
-    for (std::size_t i = 0; i < file.times.size(); ++i) {
-        const State s = stateFor(file.types[file.typeOf[i]]);
-        starts[s].push_back(UDate(file.times[i]) * 1000.0);
-        lastTime = file.times[i];
-    }
+    for (std::size_t i = 0; i < count; ++i)
+        starts[stateFor(file.types[file.typeOf[i]])].push_back(UDate(file.times[i]) * 1000.0);
 
-    std::optional<PosixRule> footer;
-    if (!file.footer.empty()) {
-        footer = PosixReader(file.footer).rule();
-        if (!footer)
-            return nullptr;
+    std::array<std::unique_ptr<icu::AnnualTimeZoneRule>, 2> finals;
+    if (yearly) {
+        if (firstRuleYear != 0) {
+            finals = annualRules(*footer, firstRuleYear);
+        } else {
+            // The yearly rules take over after the last transition: their changes later in that
+            // year join the list, and from the next year on they stand alone.
+            const std::int64_t lastTime = count ? file.times[count - 1] : 0;
+            const int lastYear = count ? yearOf(lastTime) : 1970;
+            const auto inYear = annualRules(*footer, lastYear);
+            const int before[2] = {footer->standardOffset, footer->daylightOffset};
+            for (int r = 0; r < 2 && count; ++r) {
+                UDate when = 0;
+                const std::int32_t raw = inYear[r]->getRawOffset();
+                if (inYear[r]->getStartInYear(lastYear, raw, before[r] * 1000 - raw, when) &&
+                    when > UDate(lastTime) * 1000.0) {
+                    icu::UnicodeString name;
+                    inYear[r]->getName(name);
+                    std::string n;
+                    name.toUTF8String(n);
+                    starts[State{n, raw, inYear[r]->getDSTSavings()}].push_back(when);
+                }
+            }
+            finals = annualRules(*footer, count ? lastYear + 1 : 1970);
+        }
     }
 
     UErrorCode status = U_ZERO_ERROR;
     const icu::UnicodeString zoneId = icu::UnicodeString::fromUTF8(icu::StringPiece(id.data(), int32_t(id.size())));
     auto* first = new icu::InitialTimeZoneRule(text(std::get<0>(initial)), std::get<1>(initial), std::get<2>(initial));
     auto zone = std::make_unique<icu::RuleBasedTimeZone>(zoneId, first);
-
-    std::unique_ptr<icu::AnnualTimeZoneRule> finals[2];
-    if (footer && footer->changes) {
-        // Each change leads to one of the two offsets; the smaller counts as standard, so that a
-        // rule with "negative" daylight saving (winter time as the daylight time) still reads.
-        const std::int32_t raw = std::min(footer->standardOffset, footer->daylightOffset) * 1000;
-        const int firstYear = file.times.empty() ? 1970 : yearOf(lastTime);
-        const auto annual = [&](const std::string& name, int offset, const PosixChange& c, int fromYear) {
-            return std::make_unique<icu::AnnualTimeZoneRule>(text(name), raw, offset * 1000 - raw, dateTimeRule(c),
-                                                             fromYear, icu::AnnualTimeZoneRule::MAX_YEAR);
-        };
-        const auto& [toDaylight, toStandard] = *footer->changes;
-        // Changes of the footer in the year of the last transition, after it, join the list.
-        if (!file.times.empty()) {
-            const auto inYear = {
-                std::make_pair(annual(footer->daylightName, footer->daylightOffset, toDaylight, firstYear),
-                               footer->standardOffset),
-                std::make_pair(annual(footer->standardName, footer->standardOffset, toStandard, firstYear),
-                               footer->daylightOffset)};
-            for (const auto& [rule, before] : inYear) {
-                UDate when = 0;
-                const std::int32_t beforeRaw = raw;
-                const std::int32_t beforeDst = before * 1000 - raw;
-                if (rule->getStartInYear(firstYear, beforeRaw, beforeDst, when) && when > UDate(lastTime) * 1000.0) {
-                    icu::UnicodeString name;
-                    rule->getName(name);
-                    std::string n;
-                    name.toUTF8String(n);
-                    starts[State{n, rule->getRawOffset(), rule->getDSTSavings()}].push_back(when);
-                }
-            }
-        }
-        const int fromYear = file.times.empty() ? 1970 : firstYear + 1;
-        finals[0] = annual(footer->daylightName, footer->daylightOffset, toDaylight, fromYear);
-        finals[1] = annual(footer->standardName, footer->standardOffset, toStandard, fromYear);
-    }
-
     for (auto& [state, times] : starts) {
         std::sort(times.begin(), times.end());
         times.erase(std::unique(times.begin(), times.end()), times.end());
