@@ -207,9 +207,54 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
     if (!clauses.isEmpty())
         text += QStringLiteral(" WHERE ") + clauses.join(QStringLiteral(" AND "));
 
-    // First the matching rows' ids; only rows without a live object are then read in full.
+    auto& rows = state_->rows[&entity];
+    std::vector<AttributeValue> values(shape.attributes.size());
+    // Turns the current row of a full selection into a live object and remembers it.
+    auto objectOfRow = [&](QSqlQuery& q, std::int64_t rowId) {
+        for (std::size_t i = 0; i < shape.attributes.size(); ++i)
+            values[i] = sql::fromColumn(q.value(int(i) + 1), q.isNull(int(i) + 1), shape.attributes[i].type);
+        void* raw = entity.create(values);
+        auto object = makeTracked(state_, entity, raw);
+        auto& m = state_->meta[raw];
+        m.entity = &entity;
+        m.rowId = rowId;
+        rows[rowId] = object;
+        return object;
+    };
+    const QString fullSelection =
+        clauses.isEmpty() ? selectRows : selectRows + QStringLiteral(" WHERE ") + clauses.join(QStringLiteral(" AND "));
+
     std::vector<std::int64_t> rowIds;
-    {
+    std::vector<std::shared_ptr<const void>> found;
+    if (std::none_of(rows.begin(), rows.end(), [](const auto& r) { return !r.second.expired(); })) {
+        // No row of this entity is live (a first fetch): one pass reads every matching row, into
+        // tables sized for all of them at once.
+        {
+            QSqlQuery count(db_);
+            if (count.exec(QStringLiteral("SELECT count(*) FROM ") + sql::quoted(shape.name)) && count.next()) {
+                const auto n = std::size_t(std::max<qlonglong>(0, count.value(0).toLongLong()));
+                state_->meta.reserve(state_->meta.size() + n);
+                rows.reserve(rows.size() + n);
+                rowIds.reserve(n);
+                found.reserve(n);
+            }
+        }
+        QSqlQuery q(db_);
+        q.setForwardOnly(true);
+        if (!q.prepare(fullSelection))
+            return std::unexpected(sql::errorOf(q, "fetching " + shape.name));
+        for (const auto& b : binds)
+            q.addBindValue(b);
+        if (!q.exec())
+            return std::unexpected(sql::errorOf(q, "fetching " + shape.name));
+        while (q.next()) {
+            const std::int64_t rowId = q.value(0).toLongLong();
+            rowIds.push_back(rowId);
+            found.push_back(objectOfRow(q, rowId));
+        }
+    }
+    // Else first the matching rows' ids; only rows without a live object are then read in full.
+    else {
         QSqlQuery q(db_);
         q.setForwardOnly(true);
         if (!q.prepare(text))
@@ -220,9 +265,8 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
             return std::unexpected(sql::errorOf(q, "fetching " + shape.name));
         while (q.next())
             rowIds.push_back(q.value(0).toLongLong());
+        found.resize(rowIds.size());
     }
-    auto& rows = state_->rows[&entity];
-    std::vector<std::shared_ptr<const void>> found(rowIds.size());
     std::vector<std::size_t> missing;
     for (std::size_t i = 0; i < rowIds.size(); ++i) {
         if (auto r = rows.find(rowIds[i]); r != rows.end())
@@ -230,22 +274,13 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
         if (!found[i])
             missing.push_back(i);
     }
-    std::vector<AttributeValue> values(shape.attributes.size());
     auto decode = [&](QSqlQuery& q, const std::unordered_map<std::int64_t, std::size_t>& position) {
         while (q.next()) {
             const std::int64_t rowId = q.value(0).toLongLong();
             const auto at = position.find(rowId);
             if (at == position.end() || found[at->second])
                 continue;
-            for (std::size_t i = 0; i < shape.attributes.size(); ++i)
-                values[i] = sql::fromColumn(q.value(int(i) + 1), q.isNull(int(i) + 1), shape.attributes[i].type);
-            void* raw = entity.create(values);
-            auto object = makeTracked(state_, entity, raw);
-            auto& m = state_->meta[raw];
-            m.entity = &entity;
-            m.rowId = rowId;
-            rows[rowId] = object;
-            found[at->second] = std::move(object);
+            found[at->second] = objectOfRow(q, rowId);
         }
     };
     if (missing.size() > 64) {
@@ -255,10 +290,7 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
             position[rowIds[i]] = i;
         QSqlQuery q(db_);
         q.setForwardOnly(true);
-        const QString full = clauses.isEmpty()
-            ? selectRows
-            : selectRows + QStringLiteral(" WHERE ") + clauses.join(QStringLiteral(" AND "));
-        if (!q.prepare(full))
+        if (!q.prepare(fullSelection))
             return std::unexpected(sql::errorOf(q, "fetching " + shape.name));
         for (const auto& b : binds)
             q.addBindValue(b);
