@@ -252,7 +252,8 @@ TEST(AudioDevice, DefaultWritesCarryTheirSelectorInTheErrorText)
     EXPECT_EQ(hw.defaultDevice(DefaultDeviceRole::systemOutput), other.id);
 
     hw.setFailure(HardwareCall::setDefaultDevice, audioStatus::unknownProperty);
-    EXPECT_EQ(usb.makeDefaultOutput(hw).error().errorDescription(), "Sound server set 'dOut' failed (2003332927 'who?')");
+    EXPECT_EQ(usb.makeDefaultOutput(hw).error().errorDescription(),
+              "Sound server set 'dOut' failed (2003332927 'who?')");
     EXPECT_EQ(usb.makeDefaultSystemOutput(hw).error().errorDescription(),
               "Sound server set 'sOut' failed (2003332927 'who?')");
 }
