@@ -44,6 +44,15 @@ expect_run_refuses() {
   return 0
 }
 
+# The test command fails without running ctest, and shows what the server said.
+expect_test_fails() {
+  bash "$repo/scripts/test" >"$work/out" 2>"$work/err"
+  [ $? -ne 0 ] || fail "scripts/test succeeded without a working sound server"
+  grep -q "$1" "$work/err" || fail "the server's log is not shown: $(cat "$work/err")"
+  grep -q "^ctest" "$FAKE_LOG" && fail "ctest ran without a sound server"
+  return 0
+}
+
 case $1 in
 run_without_app)
   expect_run_refuses
@@ -62,18 +71,12 @@ run_starts_app)
 test_fails_when_server_refuses)
   fake pulseaudio 'if [ "$1" = --kill ]; then exit 1; fi; echo "E: [pulseaudio] main.c: Daemon startup failed (stand-in)." >&2; exit 1'
   fake pactl 'exit 1'
-  bash "$repo/scripts/test" >"$work/out" 2>"$work/err"
-  [ $? -ne 0 ] || fail "scripts/test succeeded without a sound server"
-  grep -q "Daemon startup failed (stand-in)" "$work/err" || fail "the server's log is not shown: $(cat "$work/err")"
-  grep -q "^ctest" "$FAKE_LOG" && fail "ctest ran without a sound server"
+  expect_test_fails "Daemon startup failed (stand-in)"
   ;;
 test_fails_when_server_is_silent)
   fake pulseaudio 'exit 0'
   fake pactl 'echo "Connection failure: Connection refused (stand-in)" >&2; exit 1'
-  bash "$repo/scripts/test" >"$work/out" 2>"$work/err"
-  [ $? -ne 0 ] || fail "scripts/test succeeded with a server that does not answer"
-  grep -q "Connection refused (stand-in)" "$work/err" || fail "the server's answer is not shown: $(cat "$work/err")"
-  grep -q "^ctest" "$FAKE_LOG" && fail "ctest ran without a sound server"
+  expect_test_fails "Connection refused (stand-in)"
   ;;
 test_runs_ctest_with_server)
   fake pulseaudio 'exit 0'

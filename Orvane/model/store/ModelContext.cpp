@@ -224,6 +224,19 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
     const QString fullSelection =
         clauses.isEmpty() ? selectRows : selectRows + QStringLiteral(" WHERE ") + clauses.join(QStringLiteral(" AND "));
 
+    // Runs a selection with the conditions' values bound; false (and `failure` set) when it fails.
+    std::optional<StoreError> failure;
+    auto select = [&](QSqlQuery& q, const QString& statement) {
+        q.setForwardOnly(true);
+        bool ok = q.prepare(statement);
+        for (const auto& b : binds)
+            q.addBindValue(b);
+        ok = ok && q.exec();
+        if (!ok)
+            failure = sql::errorOf(q, "fetching " + shape.name);
+        return ok;
+    };
+
     std::vector<std::int64_t> rowIds;
     std::vector<std::shared_ptr<const void>> found;
     if (std::none_of(rows.begin(), rows.end(), [](const auto& r) { return !r.second.expired(); })) {
@@ -240,13 +253,8 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
             }
         }
         QSqlQuery q(db_);
-        q.setForwardOnly(true);
-        if (!q.prepare(fullSelection))
-            return std::unexpected(sql::errorOf(q, "fetching " + shape.name));
-        for (const auto& b : binds)
-            q.addBindValue(b);
-        if (!q.exec())
-            return std::unexpected(sql::errorOf(q, "fetching " + shape.name));
+        if (!select(q, fullSelection))
+            return std::unexpected(*failure);
         while (q.next()) {
             const std::int64_t rowId = q.value(0).toLongLong();
             rowIds.push_back(rowId);
@@ -256,13 +264,8 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
     // Else first the matching rows' ids; only rows without a live object are then read in full.
     else {
         QSqlQuery q(db_);
-        q.setForwardOnly(true);
-        if (!q.prepare(text))
-            return std::unexpected(sql::errorOf(q, "fetching " + shape.name));
-        for (const auto& b : binds)
-            q.addBindValue(b);
-        if (!q.exec())
-            return std::unexpected(sql::errorOf(q, "fetching " + shape.name));
+        if (!select(q, text))
+            return std::unexpected(*failure);
         while (q.next())
             rowIds.push_back(q.value(0).toLongLong());
         found.resize(rowIds.size());
@@ -289,13 +292,8 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
         for (std::size_t i : missing)
             position[rowIds[i]] = i;
         QSqlQuery q(db_);
-        q.setForwardOnly(true);
-        if (!q.prepare(fullSelection))
-            return std::unexpected(sql::errorOf(q, "fetching " + shape.name));
-        for (const auto& b : binds)
-            q.addBindValue(b);
-        if (!q.exec())
-            return std::unexpected(sql::errorOf(q, "fetching " + shape.name));
+        if (!select(q, fullSelection))
+            return std::unexpected(*failure);
         decode(q, position);
     } else {
         for (std::size_t i : missing) {
