@@ -310,10 +310,13 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
 
     std::vector<std::shared_ptr<const void>> candidates;
     std::unordered_set<const void*> seen;
+    // A deleted object is pending until saved: with nothing pending, none is deleted.
+    const bool anyPending = !state_->pending.empty();
     for (auto& object : found) {
         if (!object)
             continue;
-        if (auto m = state_->meta.find(object.get()); m != state_->meta.end() && m->second.deleted)
+        if (auto m = anyPending ? state_->meta.find(object.get()) : state_->meta.end();
+            m != state_->meta.end() && m->second.deleted)
             continue;
         if (seen.insert(object.get()).second)
             candidates.push_back(std::move(object));
