@@ -1,5 +1,6 @@
 #include "CairnWire/WireJSON.h"
 
+#include <algorithm>
 #include <fmt/format.h>
 
 #include <array>
@@ -97,7 +98,11 @@ WireResult<Bytes> encode(const Json& value)
 
 WireResult<Json> decode(std::span<const std::uint8_t> bytes)
 {
-    // Without exceptions: a syntax error, a second value or trailing text gives a discarded value.
+    // The reader takes a NUL byte for the end of the input and would leave what follows unread:
+    // refuse it (it is never valid JSON). Without exceptions: a syntax error, a second value or
+    // trailing text gives a discarded value.
+    if (std::ranges::find(bytes, std::uint8_t{0}) != bytes.end())
+        return std::unexpected(WireError{WireError::Kind::decoding, "The data isn't one valid JSON value."});
     Json value = Json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
     if (value.is_discarded())
         return std::unexpected(WireError{WireError::Kind::decoding, "The data isn't one valid JSON value."});

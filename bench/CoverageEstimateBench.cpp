@@ -1,9 +1,12 @@
 // The coverage estimate on a 1 km x 1 km map with 1 m cells: 50 horns on 50 poles and 200
 // buildings. The estimate is what reruns on every edit and drag; the shadows and the engine's
-// geometry are worked out when poles move.
+// geometry are worked out when poles move. Each estimate runs warm (the engine has seen this
+// listener height) and cold (a new listener height, or a new engine for a new layout), on one
+// thread (argument 0 helpers) and on all (argument -1). Goal: every case under 100 ms on one.
 
 #include "Orvane/coverage/engine/BuildingMasks.h"
 #include "Orvane/coverage/engine/CoverageEngine.h"
+#include "Orvane/coverage/engine/ParallelBlocks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -55,21 +58,34 @@ Venue& venue()
     return *v;
 }
 
-void BM_Estimate(benchmark::State& state)
+// The helper threads for the benchmark's length: 0 is one thread, -1 all of them.
+struct Helpers {
+    explicit Helpers(const benchmark::State& state) { setBlockHelperLimit(int(state.range(0))); }
+    ~Helpers() { setBlockHelperLimit(-1); }
+};
+
+void threads(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("helpers")->Arg(0)->Arg(-1)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+void BM_EstimateWarm(benchmark::State& state)
 {
     Venue& v = venue();
+    const Helpers helpers(state);
     for (auto _ : state) {
         CoverageResult result = v.engine->estimate(v.horns, 72, 12, 0, 1.524);
         benchmark::DoNotOptimize(result.levels.data());
     }
     state.SetItemsProcessed(state.iterations() * std::int64_t(kSide) * kSide * 50);
 }
-BENCHMARK(BM_Estimate)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EstimateWarm)->Apply(threads);
 
-// A new listener height: every pole's slant again, then the estimate.
-void BM_EstimateNewListenerHeight(benchmark::State& state)
+// Cold: a new listener height, every pole's slant again, then the estimate.
+void BM_EstimateColdNewListenerHeight(benchmark::State& state)
 {
     Venue& v = venue();
+    const Helpers helpers(state);
     double listener = 1.5;
     for (auto _ : state) {
         listener += 0.001;
@@ -77,7 +93,23 @@ void BM_EstimateNewListenerHeight(benchmark::State& state)
         benchmark::DoNotOptimize(result.levels.data());
     }
 }
-BENCHMARK(BM_EstimateNewListenerHeight)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EstimateColdNewListenerHeight)->Apply(threads);
+
+// Cold: the first estimate of a new engine for a moved pole (a new layout).
+void BM_EstimateColdNewLayout(benchmark::State& state)
+{
+    Venue& v = venue();
+    const Helpers helpers(state);
+    std::vector<CoveragePole> moved = v.poles;
+    for (auto _ : state) {
+        moved[0].x += 0.25;
+        CoverageEngine engine(kGrid, moved, v.engine->buildingMask(), v.engine->streetMask(), v.shadows,
+                              v.engine.get());
+        CoverageResult result = engine.estimate(v.horns, 72, 12, 0, 1.524);
+        benchmark::DoNotOptimize(result.levels.data());
+    }
+}
+BENCHMARK(BM_EstimateColdNewLayout)->Apply(threads);
 
 // An engine for the same poles from scratch (every pole's bearings).
 void BM_EngineFromScratch(benchmark::State& state)

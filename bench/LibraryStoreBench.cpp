@@ -1,5 +1,7 @@
 // Launch with a big show: open a library whose store holds 10,000 announcements, 2,000 cues
-// and 100,000 play log rows, and fetch the library lists the views start from.
+// and 100,000 play log rows, and fetch the library lists the views start from. Beside it, a raw
+// SQLite read of the same rows (every column of every announcement and cue, copied out); goal:
+// opening and fetching within twice that raw read (the counter "x_raw").
 
 #include "Orvane/model/entities/PlaybackEvent.h"
 #include "Orvane/model/store/LibraryStore.h"
@@ -8,6 +10,12 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <ctime>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -62,10 +70,95 @@ std::filesystem::path bigLibrary()
     return base;
 }
 
-void BM_OpenBigLibraryAndFetchIt(benchmark::State& state)
+// Every column of every row of a table, read with the SQLite library alone and copied out.
+std::size_t rawReadTable(sqlite3* db, const char* table)
+{
+    struct Cell {
+        std::int64_t integer = 0;
+        double real = 0;
+        std::string bytes;
+    };
+    std::vector<std::vector<Cell>> rows;
+    sqlite3_stmt* statement = nullptr;
+    const std::string sql = std::string("SELECT * FROM \"") + table + "\"";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+        return 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        const int columns = sqlite3_column_count(statement);
+        std::vector<Cell> row(static_cast<std::size_t>(columns));
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(statement, c)) {
+            case SQLITE_INTEGER:
+                row[std::size_t(c)].integer = sqlite3_column_int64(statement, c);
+                break;
+            case SQLITE_FLOAT:
+                row[std::size_t(c)].real = sqlite3_column_double(statement, c);
+                break;
+            case SQLITE_TEXT:
+            case SQLITE_BLOB: {
+                const auto* data = static_cast<const char*>(sqlite3_column_blob(statement, c));
+                row[std::size_t(c)].bytes.assign(data ? data : "", std::size_t(sqlite3_column_bytes(statement, c)));
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(statement);
+    return rows.size();
+}
+
+std::size_t rawRead(const std::filesystem::path& base)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2((base / "Orvane.store").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return 0;
+    }
+    const std::size_t rows = rawReadTable(db, "Announcement") + rawReadTable(db, "Cue");
+    sqlite3_close(db);
+    return rows;
+}
+
+// Processor time of this thread, so that other work on the machine does not skew the ratio.
+double threadMilliseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double rawReadMilliseconds(const std::filesystem::path& base)
+{
+    double best = 1e300;
+    for (int i = 0; i < 5; ++i) {
+        const double start = threadMilliseconds();
+        benchmark::DoNotOptimize(rawRead(base));
+        best = std::min(best, threadMilliseconds() - start);
+    }
+    return best;
+}
+
+void BM_RawSqliteReadOfTheSameRows(benchmark::State& state)
 {
     const auto base = bigLibrary();
     for (auto _ : state) {
+        if (rawRead(base) != 12000) {
+            state.SkipWithError("library incomplete");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_RawSqliteReadOfTheSameRows)->Unit(benchmark::kMillisecond);
+
+void BM_OpenBigLibraryAndFetchIt(benchmark::State& state)
+{
+    const auto base = bigLibrary();
+    double best = 1e300;
+    for (auto _ : state) {
+        const double start = threadMilliseconds();
         auto store = LibraryStore::open(base, false, clock());
         if (!store) {
             state.SkipWithError(store.error().message.c_str());
@@ -78,7 +171,11 @@ void BM_OpenBigLibraryAndFetchIt(benchmark::State& state)
             return;
         }
         benchmark::DoNotOptimize(announcements.data());
+        best = std::min(best, threadMilliseconds() - start);
     }
+    // The raw read measured beside it, in the same run: how many times its processor time this
+    // took (the best of each, so neither counts time the machine spent elsewhere).
+    state.counters["x_raw"] = best / rawReadMilliseconds(base);
 }
 BENCHMARK(BM_OpenBigLibraryAndFetchIt)->Unit(benchmark::kMillisecond);
 

@@ -54,23 +54,43 @@ void BM_DecideADayInOneLook(benchmark::State& state)
 }
 BENCHMARK(BM_DecideADayInOneLook)->Unit(benchmark::kMillisecond);
 
-// One firing of the service's timer in the middle of the day: the decisions of the last
-// minute, then the next fire.
+// One firing of the service's timer: the decisions of the last minute, then the next fire. The
+// core keeps its occurrences from one firing to the next, as the service's core does; each
+// iteration is the next minute's firing, from midday on. Goal: under 1 ms a firing.
 void BM_OneLookAtAFire(benchmark::State& state)
 {
     const Calendar calendar("America/New_York", "en_US");
-    const auto cues = showCues();
+    auto cues = showCues();
     const SchedulerCore core;
-    const TimePoint fire = kDayStart + hours(12) + minutes(1);
+    TimePoint fire = kDayStart + hours(12);
+    core.decisions(cues, fire - minutes(1), fire, false, calendar); // the firing before
+    core.nextFire(cues, fire, calendar);
     std::size_t decided = 0;
     for (auto _ : state) {
+        fire += minutes(1);
         const auto decisions = core.decisions(cues, fire - minutes(1), fire, false, calendar);
         const auto next = core.nextFire(cues, fire, calendar);
-        decided = decisions.size();
+        decided += decisions.size();
         benchmark::DoNotOptimize(next);
     }
-    state.counters["decisions"] = double(decided);
+    state.counters["decisions"] = benchmark::Counter(double(decided), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_OneLookAtAFire)->Unit(benchmark::kMillisecond);
+
+// The same firing worked out from nothing (a core that keeps nothing): every cue searched.
+void BM_OneLookAtAFireFromNothing(benchmark::State& state)
+{
+    const Calendar calendar("America/New_York", "en_US");
+    const auto cues = showCues();
+    const TimePoint fire = kDayStart + hours(12) + minutes(1);
+    for (auto _ : state) {
+        const SchedulerCore core;
+        const auto decisions = core.decisions(cues, fire - minutes(1), fire, false, calendar);
+        const auto next = core.nextFire(cues, fire, calendar);
+        benchmark::DoNotOptimize(decisions.data());
+        benchmark::DoNotOptimize(next);
+    }
+}
+BENCHMARK(BM_OneLookAtAFireFromNothing)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -12,8 +12,12 @@ constexpr std::chrono::seconds kReferenceOffset{json::kReferenceDateUnixSeconds}
 
 double toReferenceSeconds(TimePoint t)
 {
-    // Subtract in whole ticks first, so only one rounding happens (to double).
-    return std::chrono::duration<double>(t.time_since_epoch() - kReferenceOffset).count();
+    // Whole seconds and the fraction apart: a count of nanoseconds since 1970 has more digits
+    // than a double holds, so converting it whole would round twice.
+    using namespace std::chrono;
+    const auto since = t.time_since_epoch() - kReferenceOffset;
+    const auto whole = floor<seconds>(since);
+    return double(whole.count()) + duration<double>(since - whole).count();
 }
 
 TimePoint fromReferenceSeconds(double seconds)

@@ -69,6 +69,10 @@ JsonResult<std::string> dumpPrettySorted(const Json& value)
 
 JsonResult<Json> parse(std::string_view text)
 {
+    // The reader takes a NUL byte for the end of the input and would accept whatever follows it
+    // unread; a NUL is never valid JSON (raw control characters are not allowed in strings).
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos)
+        return std::unexpected(JsonError{fmt::format("The data isn't valid JSON (byte {}).", nul + 1)});
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::parse_error& e) {

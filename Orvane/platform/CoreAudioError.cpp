@@ -29,7 +29,7 @@ CoreAudioError CoreAudioError::setFailed(OSStatus code, std::uint32_t selector)
 std::string CoreAudioError::errorDescription() const
 {
     if (const auto* failed = std::get_if<Status>(&value))
-        return fmt::format("CoreAudio {} failed ({} {})", failed->context, failed->code, fourCharText(failed->code));
+        return fmt::format("Sound server {} failed ({} {})", failed->context, failed->code, fourCharText(failed->code));
     return std::get<NotFound>(value).what + " not found";
 }
 

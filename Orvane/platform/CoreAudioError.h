@@ -1,6 +1,7 @@
 #pragma once
 // The error of every audio hardware call: a failing status with a short context naming the
-// property ("get 'tran'", "set 'dOut'"), or something that had to exist and did not.
+// property ("get 'tran'", "set 'dOut'"), or something that had to exist and did not. Its text
+// names the sound server, what stands in for the platform audio service here; codes stay.
 
 #include "Orvane/platform/AudioHardware.h"
 

@@ -18,12 +18,14 @@ struct Walk {
     std::optional<TimePoint> beyond;
 };
 
-Walk walk(const Recurrence& rule, TimePoint after, TimePoint end, std::size_t limit, const Calendar& calendar)
+// With a cache, every step is asked of it (the cue's entry follows the walk).
+Walk walk(const Recurrence& rule, TimePoint after, TimePoint end, std::size_t limit, const Calendar& calendar,
+          OccurrenceCache* cache = nullptr, const QUuid& cue = {})
 {
     Walk result;
     TimePoint point = after;
     while (true) {
-        const auto next = rule.nextOccurrence(point, calendar);
+        const auto next = cache ? cache->next(cue, rule, point, calendar) : rule.nextOccurrence(point, calendar);
         if (!next || *next >= end)
             return result;
         if (result.found.size() == limit) {
@@ -35,12 +37,68 @@ Walk walk(const Recurrence& rule, TimePoint after, TimePoint end, std::size_t li
     }
 }
 
+// The last occurrence at or before `through`, given `first`, an occurrence not after it: the
+// latest point whose next occurrence still lies within `through` is found to the millisecond
+// (no two occurrences of a rule are that close), and its next occurrence is the one.
+TimePoint lastOccurrenceThrough(const Recurrence& rule, TimePoint first, TimePoint through, const Calendar& calendar)
+{
+    using std::chrono::milliseconds;
+    const auto within = [&](TimePoint after) {
+        const auto next = rule.nextOccurrence(after, calendar);
+        return next && *next <= through;
+    };
+    TimePoint inside = first - kTick; // its next occurrence is `first`
+    TimePoint outside = through;      // nothing after it is within
+    while (outside - inside > milliseconds(1)) {
+        const TimePoint middle = inside + (outside - inside) / 2;
+        if (within(middle))
+            inside = middle;
+        else
+            outside = middle;
+    }
+    const auto last = rule.nextOccurrence(inside, calendar);
+    return last && *last <= through ? *last : first;
+}
+
 double secondsBetween(TimePoint earlier, TimePoint later)
 {
     return std::chrono::duration<double>(later - earlier).count();
 }
 
 } // namespace
+
+std::optional<TimePoint> OccurrenceCache::next(const QUuid& cue, const Recurrence& rule, TimePoint after,
+                                               const Calendar& calendar)
+{
+    auto it = entries_.find(cue);
+    if (it != entries_.end() && it->after <= after && (!it->next || after < *it->next) && it->rule == rule)
+        return it->next;
+    ++searches_;
+    const auto next = rule.nextOccurrence(after, calendar);
+    if (it != entries_.end()) {
+        it->rule = rule;
+        it->after = after;
+        it->next = next;
+    } else {
+        entries_.insert(cue, Entry{rule, after, next});
+    }
+    return next;
+}
+
+void OccurrenceCache::use(const Calendar& calendar)
+{
+    // Answers hold for one time zone: another zone empties the cache.
+    if (std::string zone = calendar.timeZoneId(); zone != zone_) {
+        entries_.clear();
+        zone_ = std::move(zone);
+    }
+}
+
+void OccurrenceCache::clear()
+{
+    entries_.clear();
+    zone_.clear();
+}
 
 QUuid SchedulerCore::Decision::cue() const
 {
@@ -76,6 +134,7 @@ std::vector<SchedulerCore::Decision> SchedulerCore::decisions(std::span<const Cu
         return {Decision::Play{cue, at}};
     };
 
+    cache_.use(calendar);
     for (const CueState& cue : cues) {
         if (!cue.isEnabled)
             continue;
@@ -83,7 +142,7 @@ std::vector<SchedulerCore::Decision> SchedulerCore::decisions(std::span<const Cu
         if (!(to > start))
             continue;
 
-        const Walk all = walk(cue.recurrence, start, windowEnd, kOccurrenceLimit, calendar);
+        const Walk all = walk(cue.recurrence, start, windowEnd, kOccurrenceLimit, calendar, &cache_, cue.id);
         if (!all.beyond) {
             for (const TimePoint at : all.found)
                 result.push_back(decide(cue.id, at));
@@ -123,7 +182,8 @@ std::vector<SchedulerCore::Decision> SchedulerCore::decisions(std::span<const Cu
             result.push_back(decide(cue.id, older[i]));
         if (older.size() > room) {
             const TimePoint first = older[room];
-            result.push_back({Decision::SkipRun{cue.id, first, recentAfter, secondsBetween(first, to), held}});
+            const TimePoint last = lastOccurrenceThrough(cue.recurrence, first, recentAfter, calendar);
+            result.push_back({Decision::SkipRun{cue.id, first, last, secondsBetween(first, to), held}});
         }
         for (const TimePoint at : recent.found)
             result.push_back(decide(cue.id, at));
@@ -137,11 +197,12 @@ std::optional<SchedulerCore::NextFire> SchedulerCore::nextFire(std::span<const C
                                                                const Calendar& calendar) const
 {
     std::optional<NextFire> answer;
+    cache_.use(calendar);
     for (const CueState& cue : cues) {
         if (!cue.isEnabled)
             continue;
         const TimePoint base = cue.lastFiredAt && *cue.lastFiredAt >= after ? *cue.lastFiredAt : after;
-        const auto next = cue.recurrence.nextOccurrence(base, calendar);
+        const auto next = cache_.next(cue.id, cue.recurrence, base, calendar);
         if (next && (!answer || *next < answer->at))
             answer = NextFire{*next, cue.id};
     }

@@ -13,15 +13,41 @@
 #include "Orvane/model/schedule/Calendar.h"
 #include "Orvane/model/schedule/Recurrence.h"
 
+#include <QHash>
 #include <QUuid>
 
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string>
 #include <variant>
 #include <vector>
 
 namespace orvane {
+
+// Each cue's next occurrence after some instant, as the core last worked it out: it stays the
+// answer for any later instant before it, so a timer firing recomputes only the cues that
+// fired (or whose rule or calendar changed). Main thread, like the core.
+class OccurrenceCache {
+public:
+    // Before asking: the calendar the answers are for (another time zone empties the cache).
+    void use(const Calendar& calendar);
+    // The first occurrence strictly after `after`, from the cache when it holds the answer.
+    std::optional<TimePoint> next(const QUuid& cue, const Recurrence& rule, TimePoint after, const Calendar& calendar);
+    // How many occurrences were worked out rather than taken from the cache.
+    std::size_t searches() const { return searches_; }
+    void clear();
+
+private:
+    struct Entry {
+        Recurrence rule;
+        TimePoint after;
+        std::optional<TimePoint> next;
+    };
+    QHash<QUuid, Entry> entries_;
+    std::string zone_;
+    std::size_t searches_ = 0;
+};
 
 struct SchedulerCore {
     static constexpr std::size_t kOccurrenceLimit = 500;
@@ -59,9 +85,9 @@ struct SchedulerCore {
             bool operator==(const SkipHeld&) const = default;
         };
         // Occurrences beyond the per-cue limit, summarised: every occurrence of the cue from
-        // `at` (the first of them) up to and including `through` is skipped, as late (lateBy is
-        // that of the first) or, when `held`, as held. The cue's later occurrences, if any, come
-        // as decisions of their own after this one.
+        // `at` (the first of them) up to and including `through` (the last of them, itself an
+        // occurrence) is skipped, as late (lateBy is that of the first) or, when `held`, as held. The cue's later
+        // occurrences, if any, come as decisions of their own after this one.
         struct SkipRun {
             QUuid cue;
             TimePoint at;
@@ -94,6 +120,13 @@ struct SchedulerCore {
     // The earliest next occurrence over the enabled cues, each searched from the later of
     // `after` and its lastFiredAt; on a tie the cue that comes first wins.
     std::optional<NextFire> nextFire(std::span<const CueState> cues, TimePoint after, const Calendar& calendar) const;
+
+    // Occurrences worked out by decisions() and nextFire(), kept between calls (the answers are
+    // the same with or without it).
+    OccurrenceCache& cache() const { return cache_; }
+
+private:
+    mutable OccurrenceCache cache_;
 };
 
 } // namespace orvane

@@ -49,8 +49,20 @@ TEST(WireJSON, Base64ReadingRefusesAnythingButPaddedStandardText)
 TEST(WireJSON, DecodeTakesExactlyOneValue)
 {
     EXPECT_TRUE(WireJSON::decode(bytesOf(" {\"a\":1} \n")).has_value());
-    const char* bad[] = {"", "{}{}", "{} x", "{\"a\":1", "[1,]", "nul", "{\"a\":\"\xff\"}"};
-    for (const char* text : bad) {
+    using namespace std::string_literals;
+    const std::string bad[] = {"",
+                               "{}{}",
+                               "{} x",
+                               "{\"a\":1",
+                               "[1,]",
+                               "nul",
+                               "{\"a\":\"\xff\"}",
+                               "{\"a\":1}\0{\"a\":2}"s,
+                               "{\"a\":1}\0"s,
+                               "{\"a\":1} \0 garbage"s,
+                               "\0{\"a\":1}"s,
+                               "{\"a\":\"x\0y\"}"s};
+    for (const std::string& text : bad) {
         auto r = WireJSON::decode(bytesOf(text));
         ASSERT_FALSE(r.has_value()) << text;
         EXPECT_EQ(r.error().kind, WireError::Kind::decoding);

@@ -82,3 +82,25 @@ TEST(Json, ParseReportsSyntaxErrors)
     EXPECT_TRUE(json::parse("{\"a\":1}").has_value());
     EXPECT_FALSE(json::parse("{\"a\":1e400}").has_value());
 }
+
+TEST(Json, ParseRefusesANulByteAndAnythingAfterTheValue)
+{
+    using namespace std::string_literals;
+    const struct {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"{\"a\":1}\0{\"a\":2}"s, "The data isn't valid JSON (byte 8)."},
+        {"{\"a\":1}\0"s, "The data isn't valid JSON (byte 8)."},
+        {"\0{\"a\":1}"s, "The data isn't valid JSON (byte 1)."},
+        {"{\"a\":\"x\0y\"}"s, "The data isn't valid JSON (byte 8)."},
+        {"{\"a\":1} {\"a\":2}", "The data isn't valid JSON (byte 9)."},
+        {"{\"a\":1} x", "The data isn't valid JSON (byte 9)."},
+    };
+    for (const auto& c : cases) {
+        auto r = json::parse(c.text);
+        ASSERT_FALSE(r.has_value()) << c.error;
+        EXPECT_EQ(r.error().message, c.error);
+    }
+    EXPECT_TRUE(json::parse("{\"a\":1} \n\t").has_value());
+}

@@ -252,9 +252,10 @@ TEST(AudioDevice, DefaultWritesCarryTheirSelectorInTheErrorText)
     EXPECT_EQ(hw.defaultDevice(DefaultDeviceRole::systemOutput), other.id);
 
     hw.setFailure(HardwareCall::setDefaultDevice, audioStatus::unknownProperty);
-    EXPECT_EQ(usb.makeDefaultOutput(hw).error().errorDescription(), "CoreAudio set 'dOut' failed (2003332927 'who?')");
+    EXPECT_EQ(usb.makeDefaultOutput(hw).error().errorDescription(),
+              "Sound server set 'dOut' failed (2003332927 'who?')");
     EXPECT_EQ(usb.makeDefaultSystemOutput(hw).error().errorDescription(),
-              "CoreAudio set 'sOut' failed (2003332927 'who?')");
+              "Sound server set 'sOut' failed (2003332927 'who?')");
 }
 
 TEST(AudioDevice, MuteAndVolumeControls)
@@ -277,9 +278,9 @@ TEST(AudioDevice, MuteAndVolumeControls)
     ASSERT_TRUE(audioObject::setOutputVolume(hw, box.id, 0.25f).has_value());
     EXPECT_EQ(audioObject::outputVolume(hw, box.id), 0.25f);
     EXPECT_EQ(audioObject::setOutputMute(hw, fixedBox.id, true).error().errorDescription(),
-              "CoreAudio set 'mute' failed (2003332927 'who?')");
+              "Sound server set 'mute' failed (2003332927 'who?')");
     EXPECT_EQ(audioObject::outputVolume(hw, fixedBox.id).error().errorDescription(),
-              "CoreAudio get 'vmvc' failed (2003332927 'who?')");
+              "Sound server get 'vmvc' failed (2003332927 'who?')");
 }
 
 TEST(AudioDevice, StringReadsTellAFailureFromNoString)
@@ -290,7 +291,7 @@ TEST(AudioDevice, StringReadsTellAFailureFromNoString)
     const auto id = hw.plug(nameless);
     EXPECT_EQ(audioObject::deviceName(hw, id).error().errorDescription(), "string property not found");
     hw.setFailure(HardwareCall::deviceUID, -50, id);
-    EXPECT_EQ(audioObject::deviceUID(hw, id).error().errorDescription(), "CoreAudio get string failed (-50 )");
+    EXPECT_EQ(audioObject::deviceUID(hw, id).error().errorDescription(), "Sound server get string failed (-50 )");
 }
 
 TEST(AudioDevice, TakeHogMode)
@@ -304,10 +305,10 @@ TEST(AudioDevice, TakeHogMode)
     } cases[] = {
         {"free", -1, std::nullopt, std::nullopt, 1},
         {"already ours", 100, std::nullopt, std::nullopt, 0},
-        {"held by another process", 412, std::nullopt, "CoreAudio hog (held by pid 412) failed (-1 )", 0},
+        {"held by another process", 412, std::nullopt, "Sound server hog (held by pid 412) failed (-1 )", 0},
         {"unreadable owner counts as free, then not granted", -1, HardwareCall::hogModeOwner,
-         "CoreAudio hog (not granted) failed (-1 )", 1},
-        {"write refused", -1, HardwareCall::setHogModeOwner, "CoreAudio set 'oink' failed (1852797029 'nope')", 1},
+         "Sound server hog (not granted) failed (-1 )", 1},
+        {"write refused", -1, HardwareCall::setHogModeOwner, "Sound server set 'oink' failed (1852797029 'nope')", 1},
     };
     for (const auto& c : cases) {
         SimulatedAudioHardware hw;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <fstream>
 #include <future>
+#include <map>
 
 namespace orvane {
 namespace {
@@ -255,6 +256,27 @@ TEST_P(HardwareFailureTest, LeavesTheComputerAsItWasAndTheFileConsistent)
     EXPECT_FALSE(next->unrestored());
 }
 
+std::string failureCaseName(HardwareCall call, bool muteCapable)
+{
+    static const std::map<HardwareCall, std::string> names{
+        {HardwareCall::deviceIDs, "deviceIDs"},
+        {HardwareCall::deviceUID, "deviceUID"},
+        {HardwareCall::deviceName, "deviceName"},
+        {HardwareCall::channelCount, "channelCount"},
+        {HardwareCall::transportType, "transportType"},
+        {HardwareCall::isHidden, "isHidden"},
+        {HardwareCall::defaultDevice, "defaultDevice"},
+        {HardwareCall::setDefaultDevice, "setDefaultDevice"},
+        {HardwareCall::hasSettableOutputControl, "hasSettableOutputControl"},
+        {HardwareCall::outputMute, "outputMute"},
+        {HardwareCall::setOutputMute, "setOutputMute"},
+        {HardwareCall::outputVolume, "outputVolume"},
+        {HardwareCall::setOutputVolume, "setOutputVolume"},
+        {HardwareCall::hogModeOwner, "hogModeOwner"},
+        {HardwareCall::setHogModeOwner, "setHogModeOwner"}};
+    return names.at(call) + (muteCapable ? "_MuteCapable" : "_NoMute");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     EachCall, HardwareFailureTest,
     ::testing::Combine(::testing::Values(HardwareCall::deviceIDs, HardwareCall::deviceUID, HardwareCall::deviceName,
@@ -264,7 +286,8 @@ INSTANTIATE_TEST_SUITE_P(
                                          HardwareCall::outputMute, HardwareCall::setOutputMute,
                                          HardwareCall::outputVolume, HardwareCall::setOutputVolume,
                                          HardwareCall::hogModeOwner, HardwareCall::setHogModeOwner),
-                       ::testing::Bool()));
+                       ::testing::Bool()),
+    [](const auto& info) { return failureCaseName(std::get<0>(info.param), std::get<1>(info.param)); });
 
 TEST_F(IsolationControllerTest, AFailedSnapshotWriteStopsGoLiveBeforeTheChangeItWasToRecord)
 {
@@ -484,10 +507,10 @@ TEST_F(IsolationControllerTest, ASecondControllerRestoresWhatACrashedOneLeftInTh
     EXPECT_TRUE(second.recoveredFromCrash());
     EXPECT_FALSE(second.isArmed());
     EXPECT_FALSE(second.snapshot());
-    EXPECT_EQ(lines.back(), "Restored system state left by a previous Live session (went Live 3/8/2023, 8:26\u202FPM)");
+    EXPECT_EQ(lines.back(), "Restored system state left by a previous Live session (went Live 3/8/2023, 8:26 PM)");
     EXPECT_EQ(events.back(),
               (SystemEventNote{"Launched · restored previous system state", SystemEventOutcome::recovered, "System",
-                               "Snapshot from Mar 8, 2023, 8:26\u202FPM found; the app was quit while Live"}));
+                               "Snapshot from Mar 8, 2023, 8:26 PM found; the app was quit while Live"}));
 }
 
 TEST_F(IsolationControllerTest, ReassertMovesTheDefaultsOffThePAAgainAndStandbyRestoresTheOriginal)

@@ -431,6 +431,37 @@ TEST(FormerLibrary, AFailedRenameIsUndoneNeverOpenedOverAndRetriedLater)
     EXPECT_EQ(events[0]->title, "From the old days");
 }
 
+TEST(FormerLibrary, AMovedFolderAlreadyHoldingTheNewStoreIsReportedNotMoved)
+{
+    // The former folder holds both stores: the old show and a newer one under the new name.
+    for (const char* blocked : {"Orvane.store", "Orvane.store-wal"}) {
+        SCOPED_TRACE(blocked);
+        FormerFixture f;
+        f.writeFormerStore(true);
+        ASSERT_TRUE(writeFileAtomically(f.former() / blocked, "newer"));
+        LogCapture log;
+        auto r = LibraryStore::migrateFormerLibrary(f.support(), f.library(), f.standard, nullptr);
+        EXPECT_FALSE(r.moved);
+        EXPECT_TRUE(log.contains(std::string("Orvane: couldn't move the old Ludmere library: renaming ") +
+                                 (std::string(blocked) == "Orvane.store" ? "Ludmere.store" : "Ludmere.store-wal") +
+                                 ": " + blocked + " already exists"));
+        // The folder moved; nothing was renamed, replaced or deleted.
+        EXPECT_FALSE(fs::exists(f.former()));
+        EXPECT_EQ(readWholeFile(f.library() / blocked).value_or(""), "newer");
+        for (const char* name : {"Ludmere.store", "Ludmere.store-wal", "Ludmere.store-shm"})
+            EXPECT_TRUE(fs::exists(f.library() / name)) << name;
+
+        // A later launch: with both stores there, the folder is left as it is without a new
+        // line; with only a stray companion in the way, the renaming is still pending and
+        // reported again.
+        LogCapture later;
+        r = LibraryStore::migrateFormerLibrary(f.support(), f.library(), f.standard, nullptr);
+        EXPECT_FALSE(r.moved);
+        EXPECT_EQ(later.lines.empty(), std::string(blocked) == "Orvane.store");
+        EXPECT_TRUE(fs::exists(f.library() / "Ludmere.store"));
+    }
+}
+
 TEST(FormerLibrary, CopiesTheFormerDefaultsOnce)
 {
     FormerFixture f;

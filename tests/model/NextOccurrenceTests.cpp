@@ -307,9 +307,9 @@ TEST(NextOccurrence, InstantsAtTheLimitsOfTheClock)
     const auto rule = Recurrence::daily({9, 0}, kLongAgo);
     EXPECT_EQ(show(rule.nextOccurrence(TimePoint::min(), calendar)), show("2024-01-01 09:00 -05:00"));
     EXPECT_EQ(show(rule.nextOccurrence(TimePoint::max(), calendar)), "none");
-    // A start read from a document beyond the clock's range is held at its edge; searching
-    // from there neither fails nor wraps around.
-    auto far = Recurrence::fromJsonText(R"({"daily":{"time":{"hour":9,"minute":0},"start":1e300}})");
+    // A start at the last dates a document may hold (beyond them it is refused); searching from
+    // there neither fails nor wraps around.
+    auto far = Recurrence::fromJsonText(R"({"daily":{"time":{"hour":9,"minute":0},"start":8199000000}})");
     ASSERT_TRUE(far.has_value());
     const auto play = far->nextOccurrence(wall("2025-06-07 09:00 -04:00"), calendar);
     ASSERT_TRUE(play.has_value());

@@ -4,6 +4,8 @@
 
 #include "model/RuleTestTimes.h"
 
+#include <fmt/format.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <unordered_set>
@@ -191,12 +193,59 @@ TEST(RecurrenceValues, InstantsKeepTheirMoment)
     // 2025-06-07 13:00 UTC is 770994000 seconds after 2001-01-01.
     const auto rule = Recurrence::once(wall("2025-06-07 09:00 -04:00"));
     EXPECT_EQ(rule.toJson().dump(), R"({"once":{"_0":770994000}})");
-    // An instant far beyond what the clock type holds is read without failing.
-    auto far = Recurrence::fromJsonText(R"({"daily":{"time":{"hour":9,"minute":0},"start":-1e300,"end":1e300}})");
-    ASSERT_TRUE(far.has_value());
-    const auto& daily = std::get<Recurrence::Daily>(far->value);
-    EXPECT_LT(daily.start, kStart);
-    EXPECT_GT(*daily.end, kEnd);
+}
+
+TEST(RecurrenceValues, InstantsWithFractionsRoundTripExactly)
+{
+    using namespace std::chrono;
+    // Instants to the microsecond, near today, before 2001 and near both ends of the range.
+    const TimePoint instants[] = {
+        wall("2025-06-07 09:00 -04:00") + microseconds(123456),
+        wall("2025-06-07 09:00 -04:00") + microseconds(1),
+        wall("2025-06-07 09:00 -04:00") + milliseconds(999) + microseconds(999),
+        wall("2025-06-07 09:00 -04:00") + milliseconds(100),
+        wall("1990-02-03 04:05 +00:00") + microseconds(654321),
+        wall("2261-03-01 12:00 +00:00") + microseconds(333333),
+        wall("1750-03-01 12:00 +00:00") + microseconds(777777),
+    };
+    for (const TimePoint& t : instants) {
+        const auto rules = {Recurrence::once(t), Recurrence::daily({9, 0}, t, t + microseconds(17)),
+                            Recurrence::interval(5, {9, 0}, {10, 0}, std::nullopt, t, t + seconds(1))};
+        for (const Recurrence& r : rules) {
+            auto back = Recurrence::fromJsonText(r.toJson().dump());
+            ASSERT_TRUE(back.has_value()) << back.error().message;
+            EXPECT_EQ(*back, r) << r.toJson().dump();
+        }
+    }
+
+    // Whatever number a file holds, a rule read back from it is equal to itself once written
+    // and read again.
+    for (const char* number : {"770994000.1234567", "770994000.12345678", "-1.0000001", "0.9999996", "8199999999.9"}) {
+        auto read = Recurrence::fromJsonText(fmt::format(R"({{"once":{{"_0":{}}}}})", number));
+        ASSERT_TRUE(read.has_value()) << number;
+        auto again = Recurrence::fromJsonText(read->toJson().dump());
+        ASSERT_TRUE(again.has_value()) << number;
+        EXPECT_EQ(*again, *read) << number << " was written as " << read->toJson().dump();
+    }
+}
+
+TEST(RecurrenceValues, InstantsTheClockCannotHoldAreRefused)
+{
+    for (const char* text : {
+             R"({"daily":{"time":{"hour":9,"minute":0},"start":1e300}})",
+             R"({"daily":{"time":{"hour":9,"minute":0},"start":-1e300}})",
+             R"({"daily":{"time":{"hour":9,"minute":0},"start":770000000,"end":1e12}})",
+             R"({"once":{"_0":8300000000}})",
+             R"({"once":{"_0":-11000000000}})",
+         }) {
+        auto rule = Recurrence::fromJsonText(text);
+        ASSERT_FALSE(rule.has_value()) << text;
+        EXPECT_THAT(rule.error().message, ::testing::HasSubstr("outside the dates that can be held")) << text;
+    }
+    // The last dates it holds read as they are.
+    auto late = Recurrence::fromJsonText(R"({"once":{"_0":8199000000}})");
+    ASSERT_TRUE(late.has_value());
+    EXPECT_EQ(std::get<Recurrence::Once>(late->value).at, fromReferenceSeconds(8199000000));
 }
 
 } // namespace

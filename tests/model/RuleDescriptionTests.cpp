@@ -1,5 +1,6 @@
-// One-line descriptions of schedule rules. The locale and the time zone are pinned; ICU's
-// English short times put a narrow no-break space (U+202F) before AM and PM.
+// One-line descriptions of schedule rules. The locale and the time zone are pinned. Times of
+// day carry a plain space before AM and PM (ICU writes a narrow no-break space there), so that
+// a search for "9:00 AM" finds them.
 
 #include "Orvane/model/schedule/Recurrence.h"
 
@@ -12,8 +13,6 @@ namespace {
 
 using testing::wall;
 using Set = std::set<std::int64_t>;
-
-#define NB "\u202F"
 
 const TimePoint kStart = wall("2025-01-01 00:00 -05:00");
 // 23:30 in New York is already June 6 in UTC; the description goes by the local day.
@@ -43,41 +42,41 @@ std::string caseName(const ::testing::TestParamInfo<DescriptionCase>& info)
 INSTANTIATE_TEST_SUITE_P(
     Cases, RuleDescriptionTest,
     ::testing::Values(
-        DescriptionCase{"Once", Recurrence::once(wall("2025-06-07 09:00 -04:00")), "Sat, Jun 7, 9:00" NB "AM"},
-        DescriptionCase{"Daily", Recurrence::daily({9, 0}, kStart), "Every day at 9:00" NB "AM"},
+        DescriptionCase{"Once", Recurrence::once(wall("2025-06-07 09:00 -04:00")), "Sat, Jun 7, 9:00 AM"},
+        DescriptionCase{"Daily", Recurrence::daily({9, 0}, kStart), "Every day at 9:00 AM"},
         DescriptionCase{"DailyUntilLocalDay", Recurrence::daily({17, 45}, kStart, kJune5Late),
-                        "Every day at 5:45" NB "PM until Jun 5"},
+                        "Every day at 5:45 PM until Jun 5"},
         DescriptionCase{"WeekdaysUntil", Recurrence::weekly({2, 3, 4, 5, 6}, {7, 30}, kStart, kJune5Late),
-                        "Weekdays at 7:30" NB "AM until Jun 5"},
+                        "Weekdays at 7:30 AM until Jun 5"},
         DescriptionCase{"IntervalHours", Recurrence::interval(60, {9, 0}, {17, 0}, std::nullopt, kStart),
-                        "Every 1 h, 9:00" NB "AM\u20135:00" NB "PM"},
+                        "Every 1 h, 9:00 AM\u20135:00 PM"},
         DescriptionCase{"IntervalTwoHours", Recurrence::interval(120, {9, 0}, {17, 0}, std::nullopt, kStart),
-                        "Every 2 h, 9:00" NB "AM\u20135:00" NB "PM"},
+                        "Every 2 h, 9:00 AM\u20135:00 PM"},
         DescriptionCase{"IntervalMinutes", Recurrence::interval(90, {9, 0}, {17, 0}, std::nullopt, kStart),
-                        "Every 90 min, 9:00" NB "AM\u20135:00" NB "PM"},
+                        "Every 90 min, 9:00 AM\u20135:00 PM"},
         DescriptionCase{"IntervalWeekdaysUntil",
                         Recurrence::interval(15, {9, 0}, {17, 0}, Set{2, 3, 4, 5, 6}, kStart, kJune5Late),
-                        "Every 15 min, 9:00" NB "AM\u20135:00" NB "PM, Weekdays until Jun 5"},
+                        "Every 15 min, 9:00 AM\u20135:00 PM, Weekdays until Jun 5"},
         DescriptionCase{"IntervalOvernightWeekends", Recurrence::interval(30, {22, 0}, {2, 0}, Set{1, 7}, kStart),
-                        "Every 30 min, 10:00" NB "PM\u20132:00" NB "AM, Weekends"},
+                        "Every 30 min, 10:00 PM\u20132:00 AM, Weekends"},
         DescriptionCase{"LastFridayEveryMonth", Recurrence::monthly(5, 6, std::nullopt, {18, 0}, kStart),
-                        "Last Friday of every month at 6:00" NB "PM"},
+                        "Last Friday of every month at 6:00 PM"},
         DescriptionCase{"SecondMondaySummer", Recurrence::monthly(2, 2, Set{8, 6, 7}, {9, 0}, kStart, kJune5Late),
-                        "2nd Monday of Jun, Jul, Aug at 9:00" NB "AM until Jun 5"},
+                        "2nd Monday of Jun, Jul, Aug at 9:00 AM until Jun 5"},
         DescriptionCase{"WeekZeroReadsFirst", Recurrence::monthly(0, 4, std::nullopt, {9, 0}, kStart),
-                        "1st Wednesday of every month at 9:00" NB "AM"},
+                        "1st Wednesday of every month at 9:00 AM"},
         DescriptionCase{"WeekNineReadsLast", Recurrence::monthly(9, 3, std::nullopt, {9, 0}, kStart),
-                        "Last Tuesday of every month at 9:00" NB "AM"},
+                        "Last Tuesday of every month at 9:00 AM"},
         DescriptionCase{"OutOfRangeWeekdayAndMonth", Recurrence::monthly(3, 9, Set{13, 12, 0}, {9, 0}, kStart),
-                        "3rd Saturday of Dec at 9:00" NB "AM"},
+                        "3rd Saturday of Dec at 9:00 AM"},
         DescriptionCase{"WeekdayBelowRange", Recurrence::monthly(3, -4, Set{13}, {9, 0}, kStart),
-                        "3rd Sunday of  at 9:00" NB "AM"},
+                        "3rd Sunday of  at 9:00 AM"},
         // Times outside the day read as the wall time they play at.
-        DescriptionCase{"Minute70", Recurrence::daily({1, 70}, kStart), "Every day at 2:10" NB "AM"},
-        DescriptionCase{"Hour25", Recurrence::daily({25, 0}, kStart), "Every day at 1:00" NB "AM"},
-        DescriptionCase{"NegativeHour", Recurrence::daily({-1, 0}, kStart), "Every day at 11:00" NB "PM"},
+        DescriptionCase{"Minute70", Recurrence::daily({1, 70}, kStart), "Every day at 2:10 AM"},
+        DescriptionCase{"Hour25", Recurrence::daily({25, 0}, kStart), "Every day at 1:00 AM"},
+        DescriptionCase{"NegativeHour", Recurrence::daily({-1, 0}, kStart), "Every day at 11:00 PM"},
         // (2^63 − 1) minutes is 1087 minutes past a whole day: 18:07.
-        DescriptionCase{"HugeHour", Recurrence::daily({INT64_MAX, 0}, kStart), "Every day at 6:07" NB "PM"},
+        DescriptionCase{"HugeHour", Recurrence::daily({INT64_MAX, 0}, kStart), "Every day at 6:07 PM"},
         // Names, times and dates follow the locale; the fixed words stay English.
         DescriptionCase{"GermanOnce", Recurrence::once(wall("2025-06-07 09:00 +02:00")), "Sa., 7. Juni, 09:00",
                         "Europe/Berlin", "de_DE"},
@@ -86,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "Last Freitag of Juni at 18:00 until 5. Juni", "Europe/Berlin", "de_DE"},
         DescriptionCase{"GermanWeekdays", Recurrence::weekly({2, 3, 4, 5}, {7, 5}, kStart), "Mo.\u2013Do. at 07:05",
                         "Europe/Berlin", "de_DE"},
-        DescriptionCase{"SydneyOnce", Recurrence::once(wall("2025-06-07 09:00 -04:00")), "Sat, Jun 7, 11:00" NB "PM",
+        DescriptionCase{"SydneyOnce", Recurrence::once(wall("2025-06-07 09:00 -04:00")), "Sat, Jun 7, 11:00 PM",
                         "Australia/Sydney"}),
     caseName);
 
@@ -125,13 +124,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RuleDescription, EmptyWeeklySetBeginsWithTheSpaceOfAt)
 {
-    EXPECT_EQ(Recurrence::weekly({}, {9, 0}, kStart).summary(Calendar("America/New_York", "en_US")),
-              " at 9:00" NB "AM");
+    EXPECT_EQ(Recurrence::weekly({}, {9, 0}, kStart).summary(Calendar("America/New_York", "en_US")), " at 9:00 AM");
 }
 
 TEST(RuleDescription, TimeTextFollowsTheLocaleClock)
 {
-    EXPECT_EQ((TimeOfDay{17, 5}).displayText(Calendar("America/New_York", "en_US")), "5:05" NB "PM");
+    EXPECT_EQ((TimeOfDay{17, 5}).displayText(Calendar("America/New_York", "en_US")), "5:05 PM");
     EXPECT_EQ((TimeOfDay{17, 5}).displayText(Calendar("Europe/Berlin", "de_DE")), "17:05");
     EXPECT_EQ(Recurrence::untilSuffix(std::nullopt, Calendar("America/New_York", "en_US")), "");
 }

@@ -320,7 +320,8 @@ TEST_P(OldStore, MigratesKeepingRowsWithInitialValues)
     EXPECT_EQ((*again)->openedFromVersion(), 11);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryOlderVersion, OldStore, ::testing::Range(1, 11));
+INSTANTIATE_TEST_SUITE_P(EveryOlderVersion, OldStore, ::testing::Range(1, 11),
+                         [](const auto& info) { return "FromVersion" + std::to_string(info.param); });
 
 // ---- refusing what cannot be opened, leaving it untouched ----------------------------------------
 

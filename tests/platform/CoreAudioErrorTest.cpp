@@ -31,10 +31,10 @@ TEST(CoreAudioError, Texts)
         const char* text;
     } cases[] = {
         {CoreAudioError::setFailed(audioStatus::unknownProperty, audioSelector::defaultOutputDevice),
-         "CoreAudio set 'dOut' failed (2003332927 'who?')"},
-        {CoreAudioError::getFailed(-10875, audioSelector::transportType), "CoreAudio get 'tran' failed (-10875 )"},
-        {CoreAudioError::status(-50, "get string"), "CoreAudio get string failed (-50 )"},
-        {CoreAudioError::status(-1, "hog (held by pid 412)"), "CoreAudio hog (held by pid 412) failed (-1 )"},
+         "Sound server set 'dOut' failed (2003332927 'who?')"},
+        {CoreAudioError::getFailed(-10875, audioSelector::transportType), "Sound server get 'tran' failed (-10875 )"},
+        {CoreAudioError::status(-50, "get string"), "Sound server get string failed (-50 )"},
+        {CoreAudioError::status(-1, "hog (held by pid 412)"), "Sound server hog (held by pid 412) failed (-1 )"},
         {CoreAudioError::notFound("string property"), "string property not found"},
     };
     for (const auto& c : cases)

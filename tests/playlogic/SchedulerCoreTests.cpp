@@ -209,8 +209,8 @@ TEST(SchedulerCore, BeyondTheLimitTheRecentOnesStillPlayAndTheRestIsSummarised)
     // Ten hours asleep with an every-minute cue: 600 due, more than one look decides one by one.
     const std::vector<CueState> cues{everyMinute()};
     const TimePoint from = day(2h, 0min, 20s), to = day(12h, 0min, 20s);
-    const TimePoint lateEdge = to - 90s;
-    const TimePoint lastSummarised = lateEdge - nanoseconds(1);
+    // The last summarised occurrence is the last one older than the tolerance (11:58:50).
+    const TimePoint lastSummarised = day(11h, 58min);
     struct Case {
         std::string what;
         bool held;
@@ -238,8 +238,7 @@ TEST(SchedulerCore, BeyondTheLimitTheRecentOnesStillPlayAndTheRestIsSummarised)
         const auto& run = tally.runs[0];
         EXPECT_EQ(run.cue, cues[0].id);
         EXPECT_EQ(run.at, c.runFrom);
-        EXPECT_GE(run.through, c.runThrough);
-        EXPECT_LT(run.through, c.runThrough + 1min);
+        EXPECT_EQ(run.through, c.runThrough);
         EXPECT_EQ(run.held, c.held);
         EXPECT_DOUBLE_EQ(run.lateBy, seconds(to - run.at));
         // Nothing is lost: dates ascend, every occurrence before the run is decided, and every
@@ -253,7 +252,7 @@ TEST(SchedulerCore, BeyondTheLimitTheRecentOnesStillPlayAndTheRestIsSummarised)
             afterRun += d.date() > run.through;
         }
         EXPECT_EQ(before, static_cast<std::size_t>((run.at - day(2h, 1min)) / 1min));
-        EXPECT_EQ(afterRun, static_cast<std::size_t>((day(12h) - run.through) / 1min) + 1);
+        EXPECT_EQ(afterRun, static_cast<std::size_t>((day(12h) - run.through) / 1min));
         if (!c.held) {
             EXPECT_EQ(tally.played.back(), day(12h));
         }
@@ -275,8 +274,7 @@ TEST(SchedulerCore, ASummaryNeverReachesPastTheLook)
         EXPECT_EQ(tally.play, 0u);
         ASSERT_EQ(tally.runs.size(), 1u);
         EXPECT_EQ(tally.runs[0].at, day(10h, 20min));
-        EXPECT_LE(tally.runs[0].through, to);
-        EXPECT_GE(tally.runs[0].through, day(11h, 59min));
+        EXPECT_EQ(tally.runs[0].through, day(11h, 59min));
     }
 }
 
@@ -323,6 +321,54 @@ TEST(SchedulerCore, NextFire)
     };
     for (const Case& c : cases)
         EXPECT_EQ(SchedulerCore{}.nextFire(c.cues, nine, utc()), c.expected) << c.what;
+}
+
+// A day of firings, one a minute, by a core that keeps its occurrences between firings and by a
+// fresh core each time: the same decisions and the same next fire, while cues are edited,
+// disabled, fire and the time zone changes; and the kept core works out only what changed.
+TEST(SchedulerCore, KeptOccurrencesGiveTheSameAnswersAndSpareTheSearch)
+{
+    std::vector<CueState> cues;
+    for (int i = 0; i < 60; ++i) {
+        const std::int64_t minute = (i * 37) % 1440;
+        const TimeOfDay time{minute / 60, minute % 60};
+        if (i % 3 == 0)
+            cues.push_back({QUuid::createUuid(), Recurrence::daily(time, day(-48h)), true, {}});
+        else if (i % 3 == 1)
+            cues.push_back({QUuid::createUuid(), Recurrence::weekly({1, 7}, time, day(-48h)), true, {}});
+        else
+            cues.push_back({QUuid::createUuid(),
+                            Recurrence::interval(5 + i % 20, {8, i % 60}, {18, 0}, std::nullopt, day(-48h)),
+                            true,
+                            {}});
+    }
+    const Calendar newYork("America/New_York", "en_US");
+    const SchedulerCore kept;
+    std::size_t searchesBefore = 0;
+    std::size_t overBudget = 0;
+    for (int minute = 1; minute <= 24 * 60; ++minute) {
+        const TimePoint to = day(0h, minutes(minute), 200ms), from = to - 1min;
+        const Calendar& calendar = minute < 600 ? utc() : newYork;
+        if (minute == 700)
+            cues[3].recurrence = Recurrence::daily({11, 41}, day(-48h)); // edited: plays at 11:41 today
+        if (minute == 800)
+            cues[4].isEnabled = false;
+        const auto expected = SchedulerCore{}.decisions(cues, from, to, minute % 100 == 0, calendar);
+        ASSERT_EQ(kept.decisions(cues, from, to, minute % 100 == 0, calendar), expected) << minute;
+        for (const Decision& d : expected)
+            for (CueState& cue : cues)
+                if (cue.id == d.cue())
+                    cue.lastFiredAt = d.date();
+        const auto next = SchedulerCore{}.nextFire(cues, to, calendar);
+        ASSERT_EQ(kept.nextFire(cues, to, calendar), next) << minute;
+        // Each cue that played is searched again (for its next play, and by nextFire); an edited
+        // one twice more. A fresh core searches every cue twice, 120 times.
+        const std::size_t budget = 2 * expected.size() + 2;
+        if (minute > 1 && minute != 600 && kept.cache().searches() - searchesBefore > budget)
+            ++overBudget;
+        searchesBefore = kept.cache().searches();
+    }
+    EXPECT_EQ(overBudget, 0u);
 }
 
 } // namespace

@@ -22,7 +22,14 @@ QThreadPool& blockPool()
     return *pool;
 }
 
+std::atomic<int> helperLimit{-1};
+
 } // namespace
+
+void setBlockHelperLimit(int helpers)
+{
+    helperLimit.store(helpers);
+}
 
 void forEachBlock(std::size_t count, std::size_t blockSize,
                   const std::function<void(std::size_t begin, std::size_t end)>& work)
@@ -49,7 +56,9 @@ void forEachBlock(std::size_t count, std::size_t blockSize,
         }
     };
     QThreadPool& pool = blockPool();
-    const int helpers = int(std::min<std::size_t>(std::size_t(pool.maxThreadCount()), blocks - 1));
+    const int limit = helperLimit.load();
+    const int available = limit < 0 ? pool.maxThreadCount() : std::min(limit, pool.maxThreadCount());
+    const int helpers = int(std::min<std::size_t>(std::size_t(std::max(available, 0)), blocks - 1));
     std::latch done(helpers);
     for (int h = 0; h < helpers; ++h)
         pool.start([&drain, &done] {

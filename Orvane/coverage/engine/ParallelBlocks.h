@@ -11,4 +11,8 @@ namespace orvane {
 void forEachBlock(std::size_t count, std::size_t blockSize,
                   const std::function<void(std::size_t begin, std::size_t end)>& work);
 
+// At most this many helper threads join the calling thread from now on (0: the calling thread
+// alone, as on a one-core machine); a negative count restores the default. For measuring.
+void setBlockHelperLimit(int helpers);
+
 } // namespace orvane

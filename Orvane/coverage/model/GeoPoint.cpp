@@ -19,10 +19,10 @@ QByteArray encodeGeoPath(const std::vector<GeoPoint>& path)
 
 std::optional<Json> parseStoredJson(const QByteArray& data)
 {
-    Json parsed = Json::parse(data.constBegin(), data.constEnd(), nullptr, false);
-    if (parsed.is_discarded())
+    auto parsed = json::parse(std::string_view(data.constData(), std::size_t(data.size())));
+    if (!parsed)
         return std::nullopt;
-    return parsed;
+    return std::move(*parsed);
 }
 
 std::vector<GeoPoint> decodeGeoPath(const QByteArray& data)

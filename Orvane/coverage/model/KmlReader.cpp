@@ -46,10 +46,9 @@ std::vector<GeoPoint> coordinateList(const QString& text)
     return out;
 }
 
-bool holds(const QStringList& path, const char* name)
-{
-    return path.contains(QLatin1String(name));
-}
+// Deeper nesting than any layout needs is refused: a crafted file of deep folders must not
+// hold the page.
+constexpr qsizetype kMaxDepth = 1000;
 
 class Reader {
 public:
@@ -57,9 +56,12 @@ public:
     std::vector<PoleRecord> poles;
     std::vector<RunRecord> runs;
 
+    qsizetype depth() const { return path_.size(); }
+
     void start(const QString& element, const QXmlStreamAttributes& attributes)
     {
         path_.append(element);
+        countOpen(element, +1);
         text_.clear();
         if (element == u"Placemark") {
             name_.reset();
@@ -82,7 +84,7 @@ public:
     void end(const QString& element)
     {
         const QString t = text_.trimmed();
-        const bool inPlacemark = holds(path_, "Placemark");
+        const bool inPlacemark = open_.placemark > 0;
         const QString parent = path_.size() >= 2 ? path_.at(path_.size() - 2) : QString();
         if (element == u"name") {
             if (inPlacemark && parent == u"Placemark")
@@ -97,23 +99,42 @@ public:
                 desc_ = t;
         } else if (element == u"coordinates") {
             std::vector<GeoPoint> list = coordinateList(t);
-            if (holds(path_, "Point")) {
+            if (open_.point > 0) {
                 if (list.empty())
                     point_.reset();
                 else
                     point_ = list.front();
-            } else if (holds(path_, "LineString")) {
+            } else if (open_.lineString > 0) {
                 line_ = std::move(list);
             }
         } else if (element == u"Placemark") {
             finishPlacemark();
         }
-        if (!path_.isEmpty())
+        if (!path_.isEmpty()) {
+            countOpen(path_.last(), -1);
             path_.removeLast();
+        }
         text_.clear();
     }
 
 private:
+    // How many elements of each name that matters are open, so that no end walks the path.
+    struct OpenCounts {
+        int placemark = 0;
+        int point = 0;
+        int lineString = 0;
+    };
+
+    void countOpen(const QString& element, int step)
+    {
+        if (element == u"Placemark")
+            open_.placemark += step;
+        else if (element == u"Point")
+            open_.point += step;
+        else if (element == u"LineString")
+            open_.lineString += step;
+    }
+
     void finishPlacemark()
     {
         if (!point_) {
@@ -141,6 +162,7 @@ private:
     }
 
     QStringList path_;
+    OpenCounts open_;
     QString text_;
     std::optional<QString> name_;
     std::optional<QString> desc_;
@@ -168,7 +190,8 @@ std::vector<HornRecord> decodeHornRecords(const QString& text)
         auto tilt = json::requireDouble(o, "tiltDeg");
         auto tap = json::requireDouble(o, "tapW");
         auto on = json::requireBool(o, "isOn");
-        if (!label || !zone || !aim || !tilt || !tap || !on)
+        // A tap is a power: a negative one is unreadable, as in an aim line's data.
+        if (!label || !zone || !aim || !tilt || !tap || !on || *tap < 0)
             return {};
         HornRecord h;
         h.label = QString::fromStdString(*label);
@@ -191,6 +214,11 @@ std::expected<ParseResult, KmlError> parse(const QByteArray& bytes)
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement:
+            if (reader.depth() >= kMaxDepth)
+                return std::unexpected(KmlError{QStringLiteral("Its folders are nested more than %1 levels deep "
+                                                               "(line %2).")
+                                                    .arg(kMaxDepth)
+                                                    .arg(xml.lineNumber())});
             reader.start(xml.qualifiedName().toString(), xml.attributes());
             break;
         case QXmlStreamReader::EndElement:

@@ -1,5 +1,7 @@
 #include "Orvane/model/schedule/Calendar.h"
 
+#include "Orvane/model/schedule/SystemTimeZone.h"
+
 #include <unicode/basictz.h>
 #include <unicode/datefmt.h>
 #include <unicode/dtfmtsym.h>
@@ -43,6 +45,14 @@ std::string utf8(const icu::UnicodeString& text)
     std::string out;
     text.toUTF8String(out);
     return out;
+}
+
+// A time of day as text takes a plain space before AM and PM, as operators type it when they
+// search a log; ICU writes a narrow no-break space (U+202F) there.
+std::string plainSpacedUtf8(icu::UnicodeString text)
+{
+    text.findAndReplace(icu::UnicodeString(UChar(0x202F)), icu::UnicodeString(UChar(0x20)));
+    return utf8(text);
 }
 
 std::vector<std::string> symbols(const icu::UnicodeString* list, int32_t count, int32_t first, int32_t wanted)
@@ -117,10 +127,33 @@ struct Calendar::Impl {
     Impl(const Impl& other) : locale(other.locale), calendar(other.calendar->clone()) { }
 };
 
+namespace {
+
+// The zone's rules from the system's time-zone data; ICU's own copy only for a name the system
+// has no file for (and GMT for a name neither knows).
+icu::TimeZone* zoneNamed(std::string_view id)
+{
+    if (auto zone = systemTimeZone(id))
+        return zone.release();
+    return icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(icu::StringPiece(id.data(), int32_t(id.size()))));
+}
+
+icu::TimeZone* defaultZone()
+{
+    std::unique_ptr<icu::TimeZone> named(icu::TimeZone::createDefault());
+    icu::UnicodeString id;
+    named->getID(id);
+    std::string text;
+    id.toUTF8String(text);
+    if (auto zone = systemTimeZone(text))
+        return zone.release();
+    return named.release();
+}
+
+} // namespace
+
 Calendar::Calendar(std::string_view timeZoneId, std::string_view localeId)
-    : impl_(std::make_unique<Impl>(icu::Locale(std::string(localeId).c_str()),
-                                   icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(
-                                       icu::StringPiece(timeZoneId.data(), int32_t(timeZoneId.size()))))))
+    : impl_(std::make_unique<Impl>(icu::Locale(std::string(localeId).c_str()), zoneNamed(timeZoneId)))
 {
 }
 
@@ -130,7 +163,7 @@ Calendar::Calendar(std::unique_ptr<Impl> impl) : impl_(std::move(impl))
 
 Calendar Calendar::current()
 {
-    return Calendar(std::make_unique<Impl>(icu::Locale::getDefault(), icu::TimeZone::createDefault()));
+    return Calendar(std::make_unique<Impl>(icu::Locale::getDefault(), defaultZone()));
 }
 
 Calendar::Calendar(const Calendar& other) : impl_(std::make_unique<Impl>(*other.impl_))
@@ -266,7 +299,7 @@ std::string Calendar::formatSkeleton(TimePoint instant, std::string_view skeleto
     format.setTimeZone(impl_->calendar->getTimeZone());
     icu::UnicodeString text;
     format.format(toUDate(instant), text);
-    return utf8(text);
+    return plainSpacedUtf8(text);
 }
 
 std::string Calendar::shortTimeText(TimePoint instant) const
@@ -278,7 +311,7 @@ std::string Calendar::shortTimeText(TimePoint instant) const
     format->setTimeZone(impl_->calendar->getTimeZone());
     icu::UnicodeString text;
     format->format(toUDate(instant), text);
-    return utf8(text);
+    return plainSpacedUtf8(text);
 }
 
 } // namespace orvane

@@ -71,7 +71,8 @@ public:
     // Twelve entries, the first for January: "Jan"….
     std::vector<std::string> shortMonthSymbols() const;
     // The instant formatted from a date-field skeleton ("MMMd", "EEEMMMdjmm"): the locale picks
-    // the order and punctuation of the fields.
+    // the order and punctuation of the fields. Here and in shortTimeText, AM and PM follow a
+    // plain space ("9:00 AM"), not ICU's narrow no-break space.
     std::string formatSkeleton(TimePoint instant, std::string_view skeleton) const;
     // The time only, in the locale's short style ("9:00 AM", "09:00").
     std::string shortTimeText(TimePoint instant) const;

@@ -2,6 +2,8 @@
 
 #include "Orvane/model/schedule/RuleHash.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
@@ -30,16 +32,23 @@ Json instantJson(TimePoint t, DateForm form)
     return Json(seconds);
 }
 
-// TimePoint holds about ±292 years around 1970; a stored instant beyond that (possible only in
-// hand-made JSON) is held at the nearest representable moment rather than overflowing.
-TimePoint instantFromSeconds(double referenceSeconds)
+// A stored instant is a double of seconds since 2001: near today it resolves about a tenth of a
+// microsecond, so an instant is held to the whole microsecond. Read back, the nearest whole
+// microsecond of the stored number is the instant written (any whole-microsecond instant
+// within about 1730–2270 is written and read back exactly, and a read rule writes the same
+// number again). An instant the clock type cannot hold (it spans about 1678–2262) is refused.
+JsonResult<TimePoint> instantFromSeconds(double referenceSeconds, std::string_view key)
 {
-    constexpr double kLimitUnixSeconds = 9.0e9;
-    double unixSeconds = referenceSeconds + double(json::kReferenceDateUnixSeconds);
-    if (std::isnan(unixSeconds))
-        unixSeconds = 0;
-    unixSeconds = std::clamp(unixSeconds, -kLimitUnixSeconds, kLimitUnixSeconds);
-    return fromReferenceSeconds(unixSeconds - double(json::kReferenceDateUnixSeconds));
+    using namespace std::chrono;
+    // A margin inside the clock type's range, so that no later arithmetic on a day overflows.
+    constexpr double kLimitUnixSeconds = 9.2e9;
+    const double unixSeconds = referenceSeconds + double(json::kReferenceDateUnixSeconds);
+    if (!(std::fabs(unixSeconds) <= kLimitUnixSeconds))
+        return std::unexpected(
+            JsonError{fmt::format("The instant for key \"{}\" is outside the dates that can be held.", key)});
+    const double whole = std::floor(referenceSeconds);
+    const auto micros = microseconds(std::llround((referenceSeconds - whole) * 1e6));
+    return TimePoint(seconds(json::kReferenceDateUnixSeconds) + seconds(std::int64_t(whole)) + micros);
 }
 
 JsonResult<TimePoint> isoInstant(const Json& value, std::string_view key)
@@ -64,7 +73,7 @@ JsonResult<TimePoint> requireInstant(const Json& object, std::string_view key, D
     auto seconds = json::requireDouble(object, key);
     if (!seconds)
         return std::unexpected(seconds.error());
-    return instantFromSeconds(*seconds);
+    return instantFromSeconds(*seconds, key);
 }
 
 JsonResult<std::optional<TimePoint>> optionalInstant(const Json& object, std::string_view key, DateForm form)
@@ -83,7 +92,10 @@ JsonResult<std::optional<TimePoint>> optionalInstant(const Json& object, std::st
         return std::unexpected(seconds.error());
     if (!*seconds)
         return std::optional<TimePoint>{};
-    return std::optional<TimePoint>(instantFromSeconds(**seconds));
+    auto instant = instantFromSeconds(**seconds, key);
+    if (!instant)
+        return std::unexpected(instant.error());
+    return std::optional<TimePoint>(*instant);
 }
 
 // ---- sets and times ----------------------------------------------------------------------

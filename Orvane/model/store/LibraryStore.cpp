@@ -29,15 +29,29 @@ constexpr std::string_view kLogCategory = "store";
 
 // Renames "Ludmere.store" and its companions to the new names as one step: the companions
 // first and the store last, and when one rename fails the ones already done are undone, so
-// the folder never holds a store whose WAL went elsewhere. Nothing happens while an
-// "Orvane.store" exists. Returns whether anything was renamed.
-std::expected<bool, std::string> renameFormerStoreFiles(const fs::path& folder)
+// the folder never holds a store whose WAL went elsewhere. A file under a new name that is
+// already there ends the renaming before anything is renamed (a rename would replace it);
+// with `quietWhenBothExist`, a folder holding both stores is left as it is without a failure
+// (a later launch, where the conflict was reported when the folder moved). Returns whether
+// anything was renamed.
+std::expected<bool, std::string> renameFormerStoreFiles(const fs::path& folder, bool quietWhenBothExist)
 {
     const fs::path former = folder / LibraryStore::kFormerStoreFileName;
     const fs::path current = folder / LibraryStore::kStoreFileName;
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(former, ec)) || fs::exists(fs::symlink_status(current, ec)))
+    if (!fs::exists(fs::symlink_status(former, ec)))
         return false;
+    if (quietWhenBothExist && fs::exists(fs::symlink_status(current, ec)))
+        return false;
+    for (const char* suffix : {"", "-shm", "-wal"}) {
+        fs::path from = former;
+        from += suffix;
+        fs::path to = current;
+        to += suffix;
+        if (fs::exists(fs::symlink_status(from, ec)) && fs::exists(fs::symlink_status(to, ec)))
+            return std::unexpected("renaming " + from.filename().string() + ": " + to.filename().string() +
+                                   " already exists");
+    }
     std::vector<std::pair<fs::path, fs::path>> done;
     for (const char* suffix : {"-wal", "-shm", ""}) {
         fs::path from = former;
@@ -152,7 +166,7 @@ LibraryStore::FormerLibraryMove LibraryStore::migrateFormerLibrary(const fs::pat
     }
     // Also finishes a renaming that failed on an earlier launch.
     if (failure.empty() && fs::is_directory(libraryFolder, ec)) {
-        const auto renamed = renameFormerStoreFiles(libraryFolder);
+        const auto renamed = renameFormerStoreFiles(libraryFolder, /*quietWhenBothExist=*/!changed);
         if (!renamed)
             failure = renamed.error();
         else

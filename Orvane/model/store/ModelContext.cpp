@@ -207,22 +207,69 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
     if (!clauses.isEmpty())
         text += QStringLiteral(" WHERE ") + clauses.join(QStringLiteral(" AND "));
 
-    // First the matching rows' ids; only rows without a live object are then read in full.
-    std::vector<std::int64_t> rowIds;
-    {
-        QSqlQuery q(db_);
+    auto& rows = state_->rows[&entity];
+    std::vector<AttributeValue> values(shape.attributes.size());
+    // Turns the current row of a full selection into a live object and remembers it.
+    auto objectOfRow = [&](QSqlQuery& q, std::int64_t rowId) {
+        for (std::size_t i = 0; i < shape.attributes.size(); ++i)
+            values[i] = sql::fromColumn(q.value(int(i) + 1), q.isNull(int(i) + 1), shape.attributes[i].type);
+        void* raw = entity.create(values);
+        auto object = makeTracked(state_, entity, raw);
+        auto& m = state_->meta[raw];
+        m.entity = &entity;
+        m.rowId = rowId;
+        rows[rowId] = object;
+        return object;
+    };
+    const QString fullSelection =
+        clauses.isEmpty() ? selectRows : selectRows + QStringLiteral(" WHERE ") + clauses.join(QStringLiteral(" AND "));
+
+    // Runs a selection with the conditions' values bound; false (and `failure` set) when it fails.
+    std::optional<StoreError> failure;
+    auto select = [&](QSqlQuery& q, const QString& statement) {
         q.setForwardOnly(true);
-        if (!q.prepare(text))
-            return std::unexpected(sql::errorOf(q, "fetching " + shape.name));
+        bool ok = q.prepare(statement);
         for (const auto& b : binds)
             q.addBindValue(b);
-        if (!q.exec())
-            return std::unexpected(sql::errorOf(q, "fetching " + shape.name));
+        ok = ok && q.exec();
+        if (!ok)
+            failure = sql::errorOf(q, "fetching " + shape.name);
+        return ok;
+    };
+
+    std::vector<std::int64_t> rowIds;
+    std::vector<std::shared_ptr<const void>> found;
+    if (std::none_of(rows.begin(), rows.end(), [](const auto& r) { return !r.second.expired(); })) {
+        // No row of this entity is live (a first fetch): one pass reads every matching row, into
+        // tables sized for all of them at once.
+        {
+            QSqlQuery count(db_);
+            if (count.exec(QStringLiteral("SELECT count(*) FROM ") + sql::quoted(shape.name)) && count.next()) {
+                const auto n = std::size_t(std::max<qlonglong>(0, count.value(0).toLongLong()));
+                state_->meta.reserve(state_->meta.size() + n);
+                rows.reserve(rows.size() + n);
+                rowIds.reserve(n);
+                found.reserve(n);
+            }
+        }
+        QSqlQuery q(db_);
+        if (!select(q, fullSelection))
+            return std::unexpected(*failure);
+        while (q.next()) {
+            const std::int64_t rowId = q.value(0).toLongLong();
+            rowIds.push_back(rowId);
+            found.push_back(objectOfRow(q, rowId));
+        }
+    }
+    // Else first the matching rows' ids; only rows without a live object are then read in full.
+    else {
+        QSqlQuery q(db_);
+        if (!select(q, text))
+            return std::unexpected(*failure);
         while (q.next())
             rowIds.push_back(q.value(0).toLongLong());
+        found.resize(rowIds.size());
     }
-    auto& rows = state_->rows[&entity];
-    std::vector<std::shared_ptr<const void>> found(rowIds.size());
     std::vector<std::size_t> missing;
     for (std::size_t i = 0; i < rowIds.size(); ++i) {
         if (auto r = rows.find(rowIds[i]); r != rows.end())
@@ -230,22 +277,13 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
         if (!found[i])
             missing.push_back(i);
     }
-    std::vector<AttributeValue> values(shape.attributes.size());
     auto decode = [&](QSqlQuery& q, const std::unordered_map<std::int64_t, std::size_t>& position) {
         while (q.next()) {
             const std::int64_t rowId = q.value(0).toLongLong();
             const auto at = position.find(rowId);
             if (at == position.end() || found[at->second])
                 continue;
-            for (std::size_t i = 0; i < shape.attributes.size(); ++i)
-                values[i] = sql::fromColumn(q.value(int(i) + 1), q.isNull(int(i) + 1), shape.attributes[i].type);
-            void* raw = entity.create(values);
-            auto object = makeTracked(state_, entity, raw);
-            auto& m = state_->meta[raw];
-            m.entity = &entity;
-            m.rowId = rowId;
-            rows[rowId] = object;
-            found[at->second] = std::move(object);
+            found[at->second] = objectOfRow(q, rowId);
         }
     };
     if (missing.size() > 64) {
@@ -254,16 +292,8 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
         for (std::size_t i : missing)
             position[rowIds[i]] = i;
         QSqlQuery q(db_);
-        q.setForwardOnly(true);
-        const QString full = clauses.isEmpty()
-            ? selectRows
-            : selectRows + QStringLiteral(" WHERE ") + clauses.join(QStringLiteral(" AND "));
-        if (!q.prepare(full))
-            return std::unexpected(sql::errorOf(q, "fetching " + shape.name));
-        for (const auto& b : binds)
-            q.addBindValue(b);
-        if (!q.exec())
-            return std::unexpected(sql::errorOf(q, "fetching " + shape.name));
+        if (!select(q, fullSelection))
+            return std::unexpected(*failure);
         decode(q, position);
     } else {
         for (std::size_t i : missing) {
@@ -280,10 +310,13 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
 
     std::vector<std::shared_ptr<const void>> candidates;
     std::unordered_set<const void*> seen;
+    // A deleted object is pending until saved: with nothing pending, none is deleted.
+    const bool anyPending = !state_->pending.empty();
     for (auto& object : found) {
         if (!object)
             continue;
-        if (auto m = state_->meta.find(object.get()); m != state_->meta.end() && m->second.deleted)
+        if (auto m = anyPending ? state_->meta.find(object.get()) : state_->meta.end();
+            m != state_->meta.end() && m->second.deleted)
             continue;
         if (seen.insert(object.get()).second)
             candidates.push_back(std::move(object));

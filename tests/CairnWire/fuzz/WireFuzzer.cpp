@@ -1,15 +1,21 @@
 // Feeds arbitrary bytes to everything that reads input from a peer: the frame decoder, the
-// message decoder, the relay envelope parser, the invite link parser and a session's open
-// (both as raw sealed bytes and as the plaintext of an authentic box). Whatever decodes must
-// write back and read again to an equal value.
+// message decoder, the relay envelope parser, the invite link parser, a session's open (both
+// as raw sealed bytes and as the plaintext of an authentic box), the live-audio decoder, the
+// typed pairing code and the pairing proof check. Whatever decodes must write back and read
+// again to an equal value.
 
 #include "CairnWire/Crypto.h"
+#include "CairnWire/LiveAudio.h"
+#include "CairnWire/PairingCode.h"
 #include "CairnWire/PairingInvite.h"
 #include "CairnWire/Relay.h"
+#include "CairnWire/RemoteCrypto.h"
 #include "CairnWire/RemoteMessage.h"
 #include "CairnWire/SecureSession.h"
 #include "CairnWire/WireFrame.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -36,6 +42,61 @@ template <typename T> void checkRoundTrip(const T& value)
         std::abort();
 }
 
+// Live audio: one sample per whole pair of bytes, each within [-1, 1] but for -32768, and
+// every other sample writes back to the same two bytes.
+void checkLiveAudio(std::span<const std::uint8_t> input)
+{
+    const auto samples = LiveAudio::decode(input);
+    if (samples.size() != input.size() / 2)
+        std::abort();
+    const Bytes again = LiveAudio::encode(samples);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const bool lowest = input[2 * i] == 0x00 && input[2 * i + 1] == 0x80;
+        if (!std::isfinite(samples[i]) || std::fabs(samples[i]) > (lowest ? 1.0001f : 1.0f))
+            std::abort();
+        if (!lowest && (again[2 * i] != input[2 * i] || again[2 * i + 1] != input[2 * i + 1]))
+            std::abort();
+    }
+}
+
+// A typed pairing code: a valid one normalises to eight characters of the alphabet, shows as
+// "XXXX-XXXX" and stays valid when typed as shown.
+void checkPairingCode(std::string_view typed)
+{
+    const std::string code = PairingCode::normalized(typed);
+    if (!PairingCode::isValid(typed))
+        return;
+    if (code.size() != PairingCode::length ||
+        !std::ranges::all_of(code, [](char c) { return PairingCode::alphabet.find(c) != std::string_view::npos; }))
+        std::abort();
+    const std::string shown = PairingCode::formatted(code);
+    if (shown.size() != 9 || shown[4] != '-' || !PairingCode::isValid(shown) || PairingCode::normalized(shown) != code)
+        std::abort();
+}
+
+// The proof check: the input split into key, data, text and a claimed proof. The claimed proof
+// passes only when it is the proof; the real proof always passes.
+void checkProof(std::span<const std::uint8_t> input)
+{
+    if (input.size() < 3)
+        return;
+    const std::size_t keyLength = std::min<std::size_t>(input[0], input.size() - 1);
+    const auto key = input.subspan(1, keyLength);
+    auto rest = input.subspan(1 + keyLength);
+    const std::size_t dataLength = rest.empty() ? 0 : std::min<std::size_t>(rest[0], rest.size() - 1);
+    const auto data = rest.empty() ? rest : rest.subspan(1, dataLength);
+    rest = rest.empty() ? rest : rest.subspan(1 + dataLength);
+    const std::size_t textLength = std::min<std::size_t>(rest.size() / 2, 64);
+    const std::string_view text(reinterpret_cast<const char*>(rest.data()), textLength);
+    const auto claimed = rest.subspan(textLength);
+    const Bytes real = RemoteCrypto::proof(key, data, text);
+    if (real.size() != 32 || !RemoteCrypto::verifyProof(key, data, text, real))
+        std::abort();
+    const bool same = claimed.size() == real.size() && std::ranges::equal(claimed, real);
+    if (RemoteCrypto::verifyProof(key, data, text, claimed) != same)
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -59,6 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     (void)PairingInvite::fromUrl(std::string_view(reinterpret_cast<const char*>(data), size));
+    checkLiveAudio(input);
+    checkPairingCode(std::string_view(reinterpret_cast<const char*>(data), size));
+    checkProof(input);
 
     // Raw bytes as a sealed box: must be refused without touching the counters.
     auto receiver = SecureSession::fromKeys(fixedKey(3), fixedKey(4), 0, 5);

@@ -28,6 +28,12 @@ printf '%s' '{"board":{"_0":[{"slot":1,"title":"T","duration":3,"subtitle":""}]}
 printf '%s' '{"setLive":{"_0":false,"code":"1234","requestID":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F"}}' >"$corpus/setLive"
 printf '%s' '{"liveAudio":{"seq":4294967295,"pcm":"AQIDBA=="}}' >"$corpus/liveAudio"
 printf '%s' 'orvane://pair?d=eyJ2ZXJzaW9uIjoxLCJtYWNOYW1lIjoiTSIsInNlcnZpY2VOYW1lIjoiUyIsImhvc3RzIjpbXSwicG9ydCI6MSwibWFjS2V5IjoiQVE9PSIsInRva2VuIjoiQWc9PSJ9' >"$corpus/link"
+# A message, a NUL byte and a second message: must be refused as a whole.
+printf '{"setLive":{"_0":false,"code":"1234","requestID":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F"}}\000{"status":{}}' >"$corpus/nul"
+printf '%s' 'abcd-efgh' >"$corpus/code"
+printf '%s' '23456789' >"$corpus/code-bare"
+printf '\040\001\002\003\004\005\006\007\010\011\012\013\014\015\016\017\020\021\022\023\024\025\026\027\030\031\032\033\034\035\036\037\040\004DATAtexttextproofproofproofproofproofproofproo' >"$corpus/proof"
+printf '\000\200\377\177\001\000' >"$corpus/pcm"
 printf '\001\000\001\002\003\004\005\006\007\010\011\012\013\014\015\016\017{}' >"$corpus/envelope"
 
 cd "$build"

@@ -231,14 +231,40 @@ TEST(KmlReader, HornListsOfPoles)
     const auto parsed = kml::parse(placemarks(
         pole(
             R"([{"label":"H1","zoneLabel":null,"aimDeg":90,"tiltDeg":5,"tapW":7.5,"isOn":false,"x":1},{"label":"H2","zoneLabel":"Zone 2","aimDeg":0,"tiltDeg":10,"tapW":15,"isOn":true}])") +
-        pole(R"([{"label":"H1","aimDeg":90,"tiltDeg":5,"isOn":false}])") + pole("not json")));
+        pole(R"([{"label":"H1","aimDeg":90,"tiltDeg":5,"isOn":false}])") + pole("not json") +
+        pole(R"([{"label":"H1","aimDeg":90,"tiltDeg":5,"tapW":15,"isOn":true},)"
+             R"({"label":"H2","aimDeg":0,"tiltDeg":5,"tapW":-100,"isOn":true}])")));
     ASSERT_TRUE(parsed);
-    ASSERT_EQ(parsed->poles.size(), 3u);
+    ASSERT_EQ(parsed->poles.size(), 4u);
+    // A negative tap would hide an overloaded amplifier: the list is unreadable, as a whole.
+    EXPECT_TRUE(parsed->poles[3].horns.empty());
     ASSERT_EQ(parsed->poles[0].horns.size(), 2u);
     EXPECT_EQ(parsed->poles[0].horns[0], (kml::HornRecord{"H1", std::nullopt, 90, 5, 7.5, false}));
     EXPECT_EQ(parsed->poles[0].horns[1].zoneLabel, "Zone 2");
     EXPECT_TRUE(parsed->poles[1].horns.empty());
     EXPECT_TRUE(parsed->poles[2].horns.empty());
+}
+
+TEST(KmlReader, DeepFoldersReadUpToALimitAndAreRefusedBeyondIt)
+{
+    const auto nested = [](int folders) {
+        QByteArray text = "<kml><Document>";
+        for (int i = 0; i < folders; ++i)
+            text += "<Folder>";
+        text += "<Placemark><name>P</name><Point><coordinates>1,2</coordinates></Point></Placemark>";
+        for (int i = 0; i < folders; ++i)
+            text += "</Folder>";
+        return text + "</Document></kml>";
+    };
+    const auto deep = kml::parse(nested(900));
+    ASSERT_TRUE(deep) << deep.error().description.toStdString();
+    ASSERT_EQ(deep->poles.size(), 1u);
+    EXPECT_EQ(deep->poles[0].label, "P");
+
+    const auto tooDeep = kml::parse(nested(100000));
+    ASSERT_FALSE(tooDeep);
+    EXPECT_EQ(kml::readFailureText(tooDeep.error()),
+              "That KML file couldn't be read: Its folders are nested more than 1000 levels deep (line 1).");
 }
 
 TEST(KmlReader, DocumentsThatAreNotKmlOrNotWellFormed)

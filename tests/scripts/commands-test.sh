@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Checks scripts/run and scripts/test with stand-ins on PATH for the package tools, cmake,
+# clang-format, ctest and the sound server. Usage: commands-test.sh <case>
+set -uo pipefail
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fakes="$work/fakes"
+build="$work/build"
+mkdir -p "$fakes" "$build"
+export ORVANE_BUILD_DIR="$build"
+export PATH="$fakes:$PATH"
+export FAKE_LOG="$work/calls"
+
+fake() { # fake <name> <body>
+  printf '#!/usr/bin/env bash\necho "%s $*" >>"$FAKE_LOG"\n%s\n' "$1" "$2" >"$fakes/$1"
+  chmod +x "$fakes/$1"
+}
+
+# Every package is present, nothing is installed.
+fake dpkg-query 'echo "install ok installed"'
+fake apt-get 'exit 1'
+fake sudo 'exit 1'
+# cmake configures nothing; a build leaves a library folder named like the program, and a tool.
+fake cmake 'if [ "$1" = --build ]; then mkdir -p "$2/Orvane" "$2/bin"; printf "#!/bin/sh\n" >"$2/bin/orvane-devices"; chmod +x "$2/bin/orvane-devices"; fi'
+fake clang-format 'exit 0'
+fake ctest 'exit 0'
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- calls:" >&2
+  cat "$FAKE_LOG" >&2 2>/dev/null
+  exit 1
+}
+
+expect_run_refuses() {
+  bash "$repo/scripts/run" >"$work/out" 2>"$work/err"
+  local rc=$?
+  [ "$rc" -ne 0 ] || fail "scripts/run succeeded without an application"
+  grep -q "not built yet" "$work/err" || fail "no plain message: $(cat "$work/err")"
+  grep -q "scripts/test" "$work/err" || fail "does not name the test command"
+  grep -q "$build/bin/orvane-devices" "$work/err" || fail "does not name the built tool"
+  grep -q "Is a directory" "$work/err" && fail "tried to run a folder"
+  return 0
+}
+
+# The test command fails without running ctest, and shows what the server said.
+expect_test_fails() {
+  bash "$repo/scripts/test" >"$work/out" 2>"$work/err"
+  [ $? -ne 0 ] || fail "scripts/test succeeded without a working sound server"
+  grep -q "$1" "$work/err" || fail "the server's log is not shown: $(cat "$work/err")"
+  grep -q "^ctest" "$FAKE_LOG" && fail "ctest ran without a sound server"
+  return 0
+}
+
+case $1 in
+run_without_app)
+  expect_run_refuses
+  ;;
+run_with_shadowing_folder)
+  mkdir -p "$build/bin/Orvane"
+  expect_run_refuses
+  ;;
+run_starts_app)
+  mkdir -p "$build/bin"
+  printf '#!/bin/sh\necho "started with $*"\n' >"$build/bin/Orvane"
+  chmod +x "$build/bin/Orvane"
+  out=$(bash "$repo/scripts/run" --show "My Fair" 2>"$work/err") || fail "run failed: $(cat "$work/err")"
+  [ "$out" = "started with --show My Fair" ] || fail "unexpected output: $out"
+  ;;
+test_fails_when_server_refuses)
+  fake pulseaudio 'if [ "$1" = --kill ]; then exit 1; fi; echo "E: [pulseaudio] main.c: Daemon startup failed (stand-in)." >&2; exit 1'
+  fake pactl 'exit 1'
+  expect_test_fails "Daemon startup failed (stand-in)"
+  ;;
+test_fails_when_server_is_silent)
+  fake pulseaudio 'exit 0'
+  fake pactl 'echo "Connection failure: Connection refused (stand-in)" >&2; exit 1'
+  expect_test_fails "Connection refused (stand-in)"
+  ;;
+test_runs_ctest_with_server)
+  fake pulseaudio 'exit 0'
+  fake pactl 'exit 0'
+  fake ctest 'env | grep -q "^ORVANE_TEST_PULSE=1$" || exit 7'
+  bash "$repo/scripts/test" -R Json --repeat until-fail:2 >"$work/out" 2>"$work/err" || fail "scripts/test failed: $(cat "$work/err")"
+  grep -q "^ctest .* -R Json --repeat until-fail:2$" "$FAKE_LOG" || fail "arguments did not reach ctest"
+  ;;
+*)
+  fail "unknown case $1"
+  ;;
+esac
+echo "ok: $1"
