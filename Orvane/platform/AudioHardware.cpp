@@ -1,5 +1,7 @@
 #include "Orvane/platform/AudioHardware.h"
 
+#include <algorithm>
+
 namespace orvane {
 
 std::uint32_t defaultDeviceSelector(DefaultDeviceRole role)
@@ -13,6 +15,14 @@ std::uint32_t defaultDeviceSelector(DefaultDeviceRole role)
         return audioSelector::defaultInputDevice;
     }
     return 0;
+}
+
+HardwareResult<bool> AudioHardware::deviceIsAlive(AudioObjectID device)
+{
+    auto ids = deviceIDs();
+    if (!ids)
+        return std::unexpected(ids.error());
+    return std::find(ids->begin(), ids->end(), device) != ids->end();
 }
 
 } // namespace orvane
