@@ -57,6 +57,11 @@ struct PulseOutputStream::Impl {
         return done;
     }
 
+    static void operationDone(pa_context*, int, void* self)
+    {
+        pa_threaded_mainloop_signal(static_cast<Impl*>(self)->loop, 0);
+    }
+
     static void contextState(pa_context*, void* self)
     {
         pa_threaded_mainloop_signal(static_cast<Impl*>(self)->loop, 0);
@@ -218,7 +223,7 @@ std::unique_ptr<PulseOutputStream> PulseOutputStream::connect(std::string* why)
         pa_threaded_mainloop_wait(d.loop);
     }
     pa_context_set_subscribe_callback(d.context, &Impl::subscription, &d);
-    d.wait(pa_context_subscribe(d.context, PA_SUBSCRIPTION_MASK_SINK, nullptr, nullptr));
+    d.wait(pa_context_subscribe(d.context, PA_SUBSCRIPTION_MASK_SINK, &Impl::operationDone, &d));
     pa_threaded_mainloop_unlock(d.loop);
     return out;
 }
