@@ -25,8 +25,8 @@ void Compressor::setParams(const CompressorParams& p, double sampleRate)
 {
     threshold_ = std::isfinite(p.thresholdDB) ? p.thresholdDB : 0;
     headroom_ = std::isfinite(p.headroomDB) ? std::max(p.headroomDB, 0.1f) : 0.1f;
-    attack_ = coefficient(p.attackSeconds, sampleRate);
-    release_ = coefficient(p.releaseSeconds, sampleRate);
+    attackStep_ = std::pow(coefficient(p.attackSeconds, sampleRate), float(kGainStep));
+    releaseStep_ = std::pow(coefficient(p.releaseSeconds, sampleRate), float(kGainStep));
     makeup_ = dbToGain(p.makeupDB);
 }
 
@@ -52,16 +52,22 @@ void Compressor::process(float* left, float* right, std::uint32_t frames)
                 target = std::pow(10.0f, (y - x) / 20.0f);
             }
         }
-        const float step = (target - gain_) / float(n);
-        for (std::uint32_t k = 0; k < n; ++k, ++i) {
-            const float level = std::max(std::fabs(left[i]), std::fabs(right[i]));
-            const float a = level > envelope_ ? attack_ : release_;
-            envelope_ = a * envelope_ + (1.0f - a) * level;
-            gain_ += step;
-            const float g = gain_ * makeup_;
-            left[i] *= g;
-            right[i] *= g;
+        // The detector follows the step's peak, with the time constants over the step's length.
+        float level = 0;
+        for (std::uint32_t k = 0; k < n; ++k)
+            level = std::max(level, std::max(std::fabs(left[i + k]), std::fabs(right[i + k])));
+        const float a = level > envelope_ ? attackStep_ : releaseStep_;
+        const float coefficient = n == kGainStep ? a : std::pow(a, float(n) / float(kGainStep));
+        envelope_ = coefficient * envelope_ + (1.0f - coefficient) * level;
+        // The gain ramps linearly to the target over the step.
+        const float start = gain_ * makeup_;
+        const float step = (target - gain_) * makeup_ / float(n);
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const float g = start + step * float(k + 1);
+            left[i + k] *= g;
+            right[i + k] *= g;
         }
+        i += n;
         gain_ = target;
         reductionDB_ = target < 1 ? -20.0f * std::log10(target) : 0.0f;
     }
@@ -77,6 +83,19 @@ void Limiter::setParams(const LimiterParams& p, double sampleRate)
 void Limiter::process(float* left, float* right, std::uint32_t frames)
 {
     constexpr float kUnder = 0.99999f; // lands just under 1.0 after rounding
+    // Most of the time nothing comes near the ceiling and the gain is back at 1: only the
+    // pre-gain applies.
+    float blockPeak = 0;
+    for (std::uint32_t i = 0; i < frames; ++i)
+        blockPeak = std::max(blockPeak, std::max(std::fabs(left[i]), std::fabs(right[i])));
+    if (gain_ == 1.0f && blockPeak * preGain_ <= kUnder) {
+        if (preGain_ != 1.0f)
+            for (std::uint32_t i = 0; i < frames; ++i) {
+                left[i] *= preGain_;
+                right[i] *= preGain_;
+            }
+        return;
+    }
     for (std::uint32_t i = 0; i < frames; ++i) {
         const float l = left[i] * preGain_;
         const float r = right[i] * preGain_;
@@ -86,6 +105,8 @@ void Limiter::process(float* left, float* right, std::uint32_t frames)
         left[i] = l * gain_;
         right[i] = r * gain_;
         gain_ = 1.0f - (1.0f - gain_) * decay_;
+        if (gain_ > 0.9999999f)
+            gain_ = 1.0f;
     }
 }
 

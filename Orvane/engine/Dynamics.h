@@ -17,9 +17,9 @@ namespace orvane {
 // negative, so the compressor never expands. A larger headroom is a gentler knee and more
 // level above the threshold. The makeup gain follows the curve.
 //
-// Detection: the peak of both channels through an envelope with the attack and release times
-// (one-pole, time constants). The gain is computed every kGainStep frames and ramped linearly
-// in between.
+// Detection: the peak of both channels over each step of kGainStep frames, through an envelope
+// with the attack and release times (one-pole, time constants). The gain is computed once a
+// step and ramped linearly over it.
 struct CompressorParams {
     float thresholdDB = -18;
     float headroomDB = 8;
@@ -42,7 +42,7 @@ public:
 
 private:
     float threshold_ = -18, headroom_ = 8;
-    float attack_ = 0, release_ = 0;
+    float attackStep_ = 0, releaseStep_ = 0; // per kGainStep frames
     float makeup_ = 1;
     float envelope_ = 0;
     float gain_ = 1; // without makeup
