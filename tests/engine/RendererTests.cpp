@@ -5,6 +5,7 @@
 #include "Orvane/engine/Renderer.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -17,13 +18,11 @@ TEST(RendererTest, GraphSwapsAndCommandsRaceTheRenderThread)
     Renderer renderer;
     renderer.setActive(true);
     std::atomic<bool> done{false};
-    std::atomic<int> passes{0};
     std::thread device([&] {
         std::vector<float> left(300), right(300);
         float* channels[2] = {left.data(), right.data()};
         while (!done.load()) {
             renderer.render(channels, 300); // uneven against the graph's blocks
-            passes.fetch_add(1);
         }
     });
 
@@ -46,8 +45,15 @@ TEST(RendererTest, GraphSwapsAndCommandsRaceTheRenderThread)
         if (i % 10 == 0)
             std::this_thread::yield();
     }
-    while (passes.load() < 50)
+    // The render side keeps going: what was scheduled last completes.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (completions == 0 && std::chrono::steady_clock::now() < deadline) {
+        renderer.drain([&](const RenderReport& report) {
+            if (report.kind == RenderReport::Kind::completed)
+                ++completions;
+        });
         std::this_thread::yield();
+    }
     done = true;
     device.join();
     renderer.setActive(false);
