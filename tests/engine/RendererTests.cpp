@@ -45,8 +45,16 @@ TEST(RendererTest, GraphSwapsAndCommandsRaceTheRenderThread)
         if (i % 10 == 0)
             std::this_thread::yield();
     }
-    // The render side keeps going: what was scheduled last completes.
+    // One more play, sent once the ring has room, completes while the render side goes on.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!renderer.schedule(renderPlayer::programVoice, buffer, 0, 9999, true) &&
+           std::chrono::steady_clock::now() < deadline)
+        renderer.drain([](const RenderReport&) {});
+    RenderCommand last;
+    last.kind = RenderCommand::Kind::play;
+    last.mask = 1u << renderPlayer::programVoice;
+    while (!renderer.send(last) && std::chrono::steady_clock::now() < deadline)
+        renderer.drain([](const RenderReport&) {});
     while (completions == 0 && std::chrono::steady_clock::now() < deadline) {
         renderer.drain([&](const RenderReport& report) {
             if (report.kind == RenderReport::Kind::completed)
