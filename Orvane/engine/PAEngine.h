@@ -285,6 +285,7 @@ private:
     void stopPlayer(std::uint8_t player);
     void startPlayers(std::uint64_t mask);
     void configureGraph(RenderGraph& graph);
+    static CompressorParams compressorParams(const ProcessingChain& chain, bool music);
     static void setBands(EQNode& node, const std::vector<ProcessingChain::EQBand>& bands, bool forceBypass);
     void resetProgramPlayers();
 

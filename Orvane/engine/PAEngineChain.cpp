@@ -49,6 +49,19 @@ std::unique_ptr<EQFilter> filterOf(const PAEngine::EQNode& node)
 
 } // namespace
 
+CompressorParams PAEngine::compressorParams(const ProcessingChain& chain, bool music)
+{
+    // Music gets a higher threshold and more headroom, within the unit's ranges.
+    double threshold = chain.compressor.thresholdDB;
+    double headroom = chain.compressor.headroomDB;
+    if (music) {
+        threshold = std::min(threshold + 8, 20.0);
+        headroom = std::min(headroom + 6, 40.0);
+    }
+    return CompressorParams{float(threshold), float(headroom), float(chain.compressor.attackSeconds),
+                            float(chain.compressor.releaseSeconds), float(chain.compressor.makeupGainDB)};
+}
+
 void PAEngine::setBands(EQNode& node, const std::vector<ProcessingChain::EQBand>& bands, bool forceBypass)
 {
     const std::size_t count = std::min(node.bands.size(), bands.size());
@@ -108,14 +121,7 @@ void PAEngine::applyChain(const ProcessingChain& chain)
     setBands(master_.eq, chain.eqBands, false);
     // 5-6. The compressor behind its switch; its parameters are set either way.
     master_.compressorBypass.set(chain.compressor.enabled ? abBypass_ : true);
-    double threshold = chain.compressor.thresholdDB;
-    double headroom = chain.compressor.headroomDB;
-    if (musicPlaying_) {
-        threshold = std::min(threshold + 8, 20.0);
-        headroom = std::min(headroom + 6, 40.0);
-    }
-    master_.compressor = CompressorParams{float(threshold), float(headroom), float(chain.compressor.attackSeconds),
-                                          float(chain.compressor.releaseSeconds), float(chain.compressor.makeupGainDB)};
+    master_.compressor = compressorParams(chain, musicPlaying_);
     // 7. The microphone EQ belongs to live talk.
     // 8. The limiter, always the same.
     master_.limiter = LimiterParams{0.002f, 0.05f, 0.0f};

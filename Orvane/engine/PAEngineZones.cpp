@@ -223,14 +223,7 @@ void PAEngine::configureJobChain(std::size_t branch, bool isMusic)
     b.jobEQ.globalGainDB = float(chain_.eqGlobalGainDB);
     setBands(b.jobEQ, chain_.eqBands, chain_.eqBypass || abBypass_);
     b.jobCompressorBypass.set(chain_.compressor.enabled ? abBypass_ : true);
-    double threshold = chain_.compressor.thresholdDB;
-    double headroom = chain_.compressor.headroomDB;
-    if (isMusic) {
-        threshold = std::min(threshold + 8, 20.0);
-        headroom = std::min(headroom + 6, 40.0);
-    }
-    b.jobCompressor = CompressorParams{float(threshold), float(headroom), float(chain_.compressor.attackSeconds),
-                                       float(chain_.compressor.releaseSeconds), float(chain_.compressor.makeupGainDB)};
+    b.jobCompressor = compressorParams(chain_, isMusic);
     b.jobLimiter = LimiterParams{0.002f, 0.05f, 0.0f};
     b.jobTrimGainDB = float(chain_.limiterCeilingDB);
     sendChain(renderChain::job(std::uint32_t(branch)));
