@@ -154,11 +154,23 @@ TEST_F(PulseEngineTest, PlaysOnTheMappedChannelsOfThePinnedSinkAndFollowsItsLoss
     for (std::size_t i = 0; i + 3 < samples.size(); i += 4)
         for (std::size_t c = 0; c < 4; ++c)
             channels[c].push_back(samples[i + c]);
-    ASSERT_GT(channels[0].size(), 48000u);
+    std::string journal;
+    for (const auto& line : logs)
+        journal += line + "\n";
+    ASSERT_GT(channels[0].size(), 48000u) << parec.readAllStandardError().toStdString() << journal;
     EXPECT_LT(peak(channels[0]), 1e-4f);
     EXPECT_LT(peak(channels[1]), 1e-4f);
-    EXPECT_NEAR(amplitudeAt(channels[2], 1000) * double(channels[2].size()) / 48000.0, 0.3, 0.03);
-    EXPECT_NEAR(peak(channels[3]), 0.3f, 0.02f);
+    // The tone, at its level and frequency, on the two mapped channels.
+    const auto onset =
+        std::find_if(channels[2].begin(), channels[2].end(), [](float s) { return std::fabs(s) > 0.1f; });
+    ASSERT_NE(onset, channels[2].end());
+    const auto from = std::size_t(onset - channels[2].begin()) + 9600;
+    ASSERT_GT(channels[2].size(), from + 19200);
+    for (std::size_t c : {2u, 3u}) {
+        const std::span<const float> middle(channels[c].data() + from, 19200);
+        EXPECT_NEAR(amplitudeAt(middle, 1000), 0.3, 0.03) << c;
+        EXPECT_NEAR(rms(middle), 0.3 / std::sqrt(2.0), 0.02) << c;
+    }
 
     // The sink goes: one loss, however many signals arrive.
     sink.unload();

@@ -84,8 +84,9 @@ struct PulseOutputStream::Impl {
         auto* d = static_cast<Impl*>(self);
         if (eol || !info || !d->running.load())
             return;
-        if (!pa_sample_spec_equal(&info->sample_spec, &d->sinkSpec) ||
-            !pa_channel_map_equal(&info->channel_map, &d->sinkMap)) {
+        // The server converts rate and sample format, and a sink may move to the stream's rate
+        // when the stream starts; only other channels change what the stream must send.
+        if (!pa_channel_map_equal(&info->channel_map, &d->sinkMap)) {
             d->sinkSpec = info->sample_spec;
             d->sinkMap = info->channel_map;
             d->postConfigurationChange();

@@ -10,8 +10,10 @@
 // - The write callback renders and writes what the server asks for; it never waits for a reply
 //   and never posts to Qt.
 // - start succeeds only once the server has taken the stream (state ready).
-// - A stream that fails or is suspended, and a change of the sink's sample format or channel
-//   map, are reported as a configuration change on the thread that made the stream.
+// - A stream that fails or is suspended, and a change of the sink's channels (count or map),
+//   are reported as a configuration change on the thread that made the stream. A change of the
+//   sink's rate or sample format is not: the server converts those, and a sink may take the
+//   stream's rate as the stream starts.
 
 #include "Orvane/platform/AudioOutputStream.h"
 

@@ -5,7 +5,6 @@
 // that leaves the stream not running, the device vanishing, a configuration change and a
 // refused channel map. Main thread only: here the render callback runs on the main thread.
 
-#include "Orvane/platform/AudioInputStream.h"
 #include "Orvane/platform/AudioOutputStream.h"
 
 #include <optional>
@@ -68,36 +67,6 @@ private:
     std::vector<std::vector<float>> scratch_;
     int starts_ = 0;
     int opens_ = 0;
-};
-
-// A capture stream without a device: tests push frames, which reach the capture callback while
-// it runs. Scripted faults as the output stream has them.
-class SimulatedInputStream final : public AudioInputStream {
-public:
-    explicit SimulatedInputStream(MainExecutor& executor, std::uint32_t channels = 1)
-        : executor_(executor), channels_(channels)
-    {
-    }
-
-    void setStartFailure(OSStatus status) { startFailure_ = status; }
-    void setOpenFailure(OSStatus status) { openFailure_ = status; }
-    void vanish();
-    // Delivers frames (one list per channel) while running.
-    void push(const std::vector<std::vector<float>>& channels);
-
-    HardwareResult<void> open(const std::string& uid) override;
-    HardwareResult<void> start() override;
-    void stop() override { running_ = false; }
-    bool isRunning() const override { return running_; }
-    std::uint32_t channels() const override { return open_ ? channels_ : 0; }
-
-private:
-    MainExecutor& executor_;
-    std::uint32_t channels_;
-    bool open_ = false;
-    bool running_ = false;
-    OSStatus startFailure_ = 0;
-    OSStatus openFailure_ = 0;
 };
 
 } // namespace orvane
