@@ -1,5 +1,7 @@
 #include "Orvane/platform/AudioHardware.h"
 
+#include <algorithm>
+
 namespace orvane {
 
 std::uint32_t defaultDeviceSelector(DefaultDeviceRole role)
@@ -43,6 +45,14 @@ HardwareResult<std::vector<DeviceProperties>> AudioHardware::allDeviceProperties
     for (AudioObjectID id : *ids)
         all.push_back(deviceProperties(id));
     return all;
+}
+
+HardwareResult<bool> AudioHardware::deviceIsAlive(AudioObjectID device)
+{
+    auto ids = deviceIDs();
+    if (!ids)
+        return std::unexpected(ids.error());
+    return std::find(ids->begin(), ids->end(), device) != ids->end();
 }
 
 } // namespace orvane

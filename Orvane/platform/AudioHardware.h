@@ -178,6 +178,10 @@ public:
     virtual ListenerID addPropertyListener(AudioObjectID object, std::uint32_t selector,
                                            std::function<void()> changed) = 0;
     virtual void removePropertyListener(ListenerID listener) = 0;
+
+    // Whether the device still exists and can play: on a sound server, whether it is still
+    // listed. A failing list read is returned as its status.
+    virtual HardwareResult<bool> deviceIsAlive(AudioObjectID device);
 };
 
 } // namespace orvane

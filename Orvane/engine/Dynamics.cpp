@@ -1,0 +1,123 @@
+#include "Orvane/engine/Dynamics.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvane {
+namespace {
+
+// The one-pole coefficient of a time constant.
+float coefficient(float seconds, double sampleRate)
+{
+    if (!(seconds > 0))
+        return 0;
+    return float(std::exp(-1.0 / (double(seconds) * sampleRate)));
+}
+
+float dbToGain(float db)
+{
+    return std::isfinite(db) ? std::pow(10.0f, db / 20.0f) : 1.0f;
+}
+
+} // namespace
+
+void Compressor::setParams(const CompressorParams& p, double sampleRate)
+{
+    threshold_ = std::isfinite(p.thresholdDB) ? p.thresholdDB : 0;
+    headroom_ = std::isfinite(p.headroomDB) ? std::max(p.headroomDB, 0.1f) : 0.1f;
+    attackStep_ = std::pow(coefficient(p.attackSeconds, sampleRate), float(kGainStep));
+    releaseStep_ = std::pow(coefficient(p.releaseSeconds, sampleRate), float(kGainStep));
+    makeup_ = dbToGain(p.makeupDB);
+}
+
+void Compressor::reset()
+{
+    envelope_ = 0;
+    gain_ = 1;
+    reductionDB_ = 0;
+}
+
+// Render thread: no allocation, no locks, no logging.
+void Compressor::process(float* left, float* right, std::uint32_t frames)
+{
+    std::uint32_t i = 0;
+    while (i < frames) {
+        const std::uint32_t n = std::min(kGainStep, frames - i);
+        // The gain at the end of this step, from the envelope at its start.
+        float target = 1;
+        if (envelope_ > 1e-8f) {
+            const float x = 20.0f * std::log10(envelope_);
+            if (x > threshold_) {
+                const float y = threshold_ + headroom_ * (1.0f - std::exp(-(x - threshold_) / headroom_));
+                target = std::pow(10.0f, (y - x) / 20.0f);
+            }
+        }
+        // The detector follows the step's peak, with the time constants over the step's length.
+        float level = 0;
+        for (std::uint32_t k = 0; k < n; ++k)
+            level = std::max(level, std::max(std::fabs(left[i + k]), std::fabs(right[i + k])));
+        const float a = level > envelope_ ? attackStep_ : releaseStep_;
+        const float coefficient = n == kGainStep ? a : std::pow(a, float(n) / float(kGainStep));
+        envelope_ = coefficient * envelope_ + (1.0f - coefficient) * level;
+        // The gain ramps linearly to the target over the step.
+        const float start = gain_ * makeup_;
+        const float step = (target - gain_) * makeup_ / float(n);
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const float g = start + step * float(k + 1);
+            left[i + k] *= g;
+            right[i + k] *= g;
+        }
+        i += n;
+        gain_ = target;
+        reductionDB_ = target < 1 ? -20.0f * std::log10(target) : 0.0f;
+    }
+}
+
+void Limiter::setParams(const LimiterParams& p, double sampleRate)
+{
+    preGain_ = dbToGain(p.preGainDB);
+    decay_ = coefficient(p.decaySeconds, sampleRate);
+}
+
+// Render thread: no allocation, no locks, no logging.
+void Limiter::process(float* left, float* right, std::uint32_t frames)
+{
+    constexpr float kUnder = 0.99999f; // lands just under 1.0 after rounding
+    // Most of the time nothing comes near the ceiling and the gain is back at 1: only the
+    // pre-gain applies.
+    float blockPeak = 0;
+    for (std::uint32_t i = 0; i < frames; ++i)
+        blockPeak = std::max(blockPeak, std::max(std::fabs(left[i]), std::fabs(right[i])));
+    if (gain_ == 1.0f && blockPeak * preGain_ <= kUnder) {
+        if (preGain_ != 1.0f)
+            for (std::uint32_t i = 0; i < frames; ++i) {
+                left[i] *= preGain_;
+                right[i] *= preGain_;
+            }
+        return;
+    }
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const float l = left[i] * preGain_;
+        const float r = right[i] * preGain_;
+        const float peak = std::max(std::fabs(l), std::fabs(r));
+        if (peak * gain_ > kUnder)
+            gain_ = kUnder / peak;
+        left[i] = l * gain_;
+        right[i] = r * gain_;
+        gain_ = 1.0f - (1.0f - gain_) * decay_;
+        if (gain_ > 0.9999999f)
+            gain_ = 1.0f;
+    }
+}
+
+// Render thread: no allocation, no locks, no logging.
+void KeepAwakeNoise::addTo(float* left, float* right, std::uint32_t frames, float volume)
+{
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const float s = next() * volume;
+        left[i] += s;
+        right[i] += s;
+    }
+}
+
+} // namespace orvane

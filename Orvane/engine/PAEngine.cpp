@@ -1,0 +1,224 @@
+#include "Orvane/engine/PAEngine.h"
+
+#include "Orvane/base/Clock.h"
+#include "Orvane/base/MainExecutor.h"
+#include "Orvane/engine/ProgramTap.h"
+#include "Orvane/engine/Renderer.h"
+#include "Orvane/platform/AudioOutputStream.h"
+
+#include <QMetaObject>
+
+namespace orvane {
+
+bool PAEngine::CrossfadeBypass::set(bool bypass)
+{
+    if (bypass == bypassed)
+        return false;
+    bypassed = bypass;
+    wet = bypass ? 0.0f : 1.0f;
+    dry = bypass ? 1.0f : 0.0f;
+    return true;
+}
+
+PAEngine::PAEngine(AudioHardware& hardware, std::unique_ptr<AudioOutputStream> output, const Clock& clock,
+                   MainExecutor& executor, Options options, QObject* parent)
+    : QObject(parent),
+      hardware_(hardware),
+      output_(std::move(output)),
+      clock_(clock),
+      executor_(executor),
+      options_(options),
+      renderer_(std::make_unique<Renderer>())
+{
+    chain_ = ProcessingChain::flat();
+
+    // The tap's publications cross to the main thread; without the thread, pumpTap runs here.
+    std::function<void(MeterTap::Level)> publish;
+    if (options_.tapThread)
+        publish = [this](MeterTap::Level level) {
+            QMetaObject::invokeMethod(
+                this, [this, level] { setMeter(level.peakDB, level.rmsDB); }, Qt::QueuedConnection);
+        };
+    else
+        publish = [this](MeterTap::Level level) { setMeter(level.peakDB, level.rmsDB); };
+    tap_ = std::make_unique<ProgramTap>(renderer_->tapRing(), clock_, std::move(publish));
+
+    if (output_) {
+        output_->setRenderCallback(
+            [renderer = renderer_.get()](std::span<float* const> channels, std::uint32_t frames) {
+                renderer->render(channels, frames);
+            });
+        output_->setEventHandler([this, alive = std::weak_ptr<int>(alive_)](StreamEvent) {
+            // A configuration change: handled as a main-thread task of its own.
+            executor_.post([this, alive] {
+                if (alive.lock())
+                    configurationChanged();
+            });
+        });
+    }
+
+    connectGraph();
+    applyChain(chain_);
+    drainTimer_ = executor_.repeating(Milliseconds(10), [this, alive = std::weak_ptr<int>(alive_)] {
+        if (alive.lock())
+            drainRenderReports();
+    });
+    if (options_.tapThread)
+        tap_->startThread();
+}
+
+PAEngine::~PAEngine()
+{
+    alive_.reset();
+    executor_.cancel(drainTimer_);
+    if (output_)
+        output_->stop();
+    tap_->stopThread();
+    renderer_->setActive(false);
+}
+
+void PAEngine::say(const std::string& line)
+{
+    if (log)
+        log(line);
+}
+
+void PAEngine::report(SystemEventNote note)
+{
+    if (onEvent)
+        onEvent(note);
+}
+
+void PAEngine::ended(const PlayRequest& request, PlayOutcome outcome)
+{
+    if (onPlaybackEnded)
+        onPlaybackEnded(request, outcome);
+}
+
+void PAEngine::setRunning(bool running)
+{
+    if (running == isRunning_)
+        return;
+    isRunning_ = running;
+    emit runningChanged();
+}
+
+void PAEngine::setPlaying(bool playing)
+{
+    if (playing == isPlaying_)
+        return;
+    isPlaying_ = playing;
+    emit playingChanged();
+}
+
+void PAEngine::setMissing(bool missing)
+{
+    if (missing == deviceMissing_)
+        return;
+    deviceMissing_ = missing;
+    emit deviceMissingChanged();
+}
+
+void PAEngine::setMemberUIDs(std::vector<std::string> uids)
+{
+    if (uids == memberUIDs_)
+        return;
+    memberUIDs_ = std::move(uids);
+    emit memberUIDsChanged();
+}
+
+void PAEngine::publishWaiting()
+{
+    waiting_ = queue_.waiting;
+    waiting_.insert(waiting_.end(), zoneScheduler_.held.begin(), zoneScheduler_.held.end());
+}
+
+void PAEngine::setMeter(float peakDB, float rmsDB)
+{
+    meterPeakDB_ = peakDB;
+    meterRMSDB_ = rmsDB;
+    emit meterChanged();
+}
+
+QStringList PAEngine::memberUIDList() const
+{
+    QStringList list;
+    for (const auto& uid : memberUIDs_)
+        list << QString::fromStdString(uid);
+    return list;
+}
+
+QStringList PAEngine::playingZoneNameList() const
+{
+    QStringList list;
+    for (const auto& name : playingZoneNames_)
+        list << QString::fromStdString(name);
+    return list;
+}
+
+std::expected<void, OSStatus> PAEngine::startStream()
+{
+    if (!output_)
+        return std::unexpected(audioStatus::badObject);
+    renderer_->setActive(true);
+    auto started = output_->start();
+    if (!started || !output_->isRunning()) {
+        output_->stop();
+        renderer_->setActive(false);
+    }
+    if (!started)
+        return std::unexpected(started.error());
+    return {};
+}
+
+void PAEngine::stopStream()
+{
+    if (output_)
+        output_->stop();
+    renderer_->setActive(false);
+}
+
+void PAEngine::drainRenderReports()
+{
+    renderer_->drain([this](const RenderReport& report) { onRenderReport(report); });
+    if (!options_.tapThread)
+        tap_->pump();
+}
+
+void PAEngine::pumpTap()
+{
+    if (!options_.tapThread)
+        tap_->pump();
+}
+
+void PAEngine::onRenderReport(const RenderReport& report)
+{
+    switch (report.kind) {
+    case RenderReport::Kind::completed: {
+        // Completions only start a main-thread task of their own.
+        const std::uint64_t token = report.token;
+        const std::uint8_t player = report.player;
+        executor_.post([this, alive = std::weak_ptr<int>(alive_), token, player] {
+            if (!alive.lock())
+                return;
+            if (player == renderPlayer::programVoice) {
+                playbackFinished(token);
+                return;
+            }
+            for (const auto& job : zoneJobs_)
+                if (job.token == token) {
+                    jobFinished(job.request.id, token);
+                    return;
+                }
+        });
+        return;
+    }
+    case RenderReport::Kind::compression:
+        compression_ = report.amount;
+        return;
+    default:
+        return;
+    }
+}
+
+} // namespace orvane

@@ -1,0 +1,344 @@
+#pragma once
+// The one PA engine: everything the PA hears passes through its render graph, on the output
+// device the operator pinned. This object lives on the main thread; it owns the Renderer (the
+// graph the output stream's thread renders), the output stream, the program tap and the
+// main-side view of every node's settings.
+//
+// Split by concern: PAEngine.cpp (construction, state, reports), PAEngineChain.cpp (the sound
+// chain, meter, live path gain), PAEnginePinning.cpp (pin, loss, reconcile, configuration
+// change), PAEngineZones.cpp (zones, channel map, matrix, zone sounds, job chains),
+// PAEnginePlay.cpp (the parts of the play path pinning needs: stop, go idle, zone jobs).
+
+#include "Orvane/base/Clock.h"
+#include "Orvane/devices/AudioDevice.h"
+#include "Orvane/devices/PAOutputState.h"
+#include "Orvane/engine/Dynamics.h"
+#include "Orvane/engine/PinError.h"
+#include "Orvane/engine/RenderMessages.h"
+#include "Orvane/model/sound/ProcessingChain.h"
+#include "Orvane/model/sound/ZoneSound.h"
+#include "Orvane/model/values/PlayOutcome.h"
+#include "Orvane/model/values/SystemEventNote.h"
+#include "Orvane/platform/AudioOutputStream.h"
+#include "Orvane/playlogic/PlayQueue.h"
+#include "Orvane/playlogic/ZoneScheduler.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+class AudioOutputStream;
+class Clock;
+class MainExecutor;
+class ProgramTap;
+class RenderGraph;
+class Renderer;
+
+class PAEngine final : public QObject, public PAOutputState {
+    Q_OBJECT
+    Q_PROPERTY(QString pinnedDeviceUID READ pinnedDeviceUIDText NOTIFY pinnedDeviceChanged)
+    Q_PROPERTY(QString pinnedDeviceName READ pinnedDeviceNameText NOTIFY pinnedDeviceChanged)
+    Q_PROPERTY(bool isRunning READ isRunning NOTIFY runningChanged)
+    Q_PROPERTY(bool deviceMissing READ deviceMissing NOTIFY deviceMissingChanged)
+    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY playingChanged)
+    Q_PROPERTY(float meterPeakDB READ meterPeakDB NOTIFY meterChanged)
+    Q_PROPERTY(float meterRMSDB READ meterRMSDB NOTIFY meterChanged)
+    Q_PROPERTY(bool abBypass READ abBypass WRITE setAbBypass NOTIFY abBypassChanged)
+    Q_PROPERTY(bool musicPlaying READ musicPlaying NOTIFY musicPlayingChanged)
+    Q_PROPERTY(QStringList memberUIDs READ memberUIDList NOTIFY memberUIDsChanged)
+    Q_PROPERTY(QStringList playingZoneNames READ playingZoneNameList NOTIFY playingZoneNamesChanged)
+
+public:
+    // --- the nodes' settings, as the main thread set them last ------------------------------
+    struct EQBandSetting {
+        ProcessingChain::EQBand::Kind kind = ProcessingChain::EQBand::Kind::parametric;
+        double frequency = 1000;
+        double gainDB = 0;
+        double q = 1;
+        float bandwidthOctaves = 1; // 1/q limited to 0.05 ... 5
+        bool bypass = true;         // a band never set passes the sound unchanged
+        bool operator==(const EQBandSetting&) const = default;
+    };
+    struct EQNode {
+        std::vector<EQBandSetting> bands;
+        float globalGainDB = 0;
+        bool operator==(const EQNode&) const = default;
+    };
+    // wet 0 and dry 1 while bypassed; wet 1 and dry 0 otherwise. Switching is immediate.
+    struct CrossfadeBypass {
+        bool bypassed = false;
+        float wet = 1;
+        float dry = 0;
+        // Stores and applies the flag only when it differs; true when it changed.
+        bool set(bool bypass);
+        bool operator==(const CrossfadeBypass&) const = default;
+    };
+    struct MasterChain {
+        float mixerVolume = 1;
+        float masterGainDB = 0; // the fixed stage: +6 dB once applied
+        EQNode eq{std::vector<EQBandSetting>(8), 0};
+        CrossfadeBypass eqBypass;
+        CompressorParams compressor;
+        CrossfadeBypass compressorBypass;
+        LimiterParams limiter;
+        float keepAwakeVolume = 0;
+        bool trimBandBypassed = true;
+        float trimGainDB = 0;
+    };
+    // One zone's nodes (Part 3.109): its own chain, and the copy of the master chain its zone
+    // jobs play through.
+    struct ZoneBranch {
+        float chimeVolume = 1;
+        EQNode eq{std::vector<EQBandSetting>(8), 0};
+        CompressorParams compressor;
+        CrossfadeBypass compressorBypass;
+        LimiterParams limiter;
+        float ceilingGainDB = 0;
+        float jobChimeVolume = 1;
+        float jobVoiceVolume = 1;
+        float jobMixVolume = 1;
+        float jobMasterGainDB = 0;
+        EQNode jobEQ{std::vector<EQBandSetting>(8), 0};
+        CompressorParams jobCompressor;
+        CrossfadeBypass jobCompressorBypass;
+        LimiterParams jobLimiter;
+        float jobTrimGainDB = 0;
+    };
+    struct ZoneJob {
+        PlayRequest request;
+        std::vector<int> branches;
+        TimePoint startedAt;
+        std::uint64_t token = 0;
+    };
+    // The matrix mixer's volumes (zones only): rows are input channels, columns output ones.
+    struct Matrix {
+        float masterVolume = 1;
+        std::vector<float> inputVolumes;
+        std::vector<float> outputVolumes;
+        std::vector<std::vector<float>> gains; // rows × columns
+    };
+    enum class ReconcileAction { none, markMissing, repin };
+    struct Reconcile {
+        ReconcileAction action = ReconcileAction::none;
+        std::optional<AudioDevice> device; // with repin
+        bool operator==(const Reconcile&) const = default;
+    };
+    struct Options {
+        // Read the program tap on a thread of its own; off: pumpTap on the main thread.
+        bool tapThread = true;
+        // Whether the matrix mixer can be had; without it zones play through the channel map.
+        bool matrixAvailable = true;
+    };
+
+    PAEngine(AudioHardware& hardware, std::unique_ptr<AudioOutputStream> output, const Clock& clock,
+             MainExecutor& executor, Options options, QObject* parent = nullptr);
+    PAEngine(AudioHardware& hardware, std::unique_ptr<AudioOutputStream> output, const Clock& clock,
+             MainExecutor& executor, QObject* parent = nullptr)
+        : PAEngine(hardware, std::move(output), clock, executor, Options{}, parent)
+    {
+    }
+    ~PAEngine() override;
+
+    // --- reports to the owner, always on the main thread -------------------------------------
+    std::function<void(const std::string&)> log;
+    std::function<void(const SystemEventNote&)> onEvent;
+    std::function<void(const PlayRequest&)> onPlaybackStarted;
+    std::function<void(const PlayRequest&, PlayOutcome)> onPlaybackEnded;
+
+    // --- PAOutputState ----------------------------------------------------------------------
+    std::optional<std::string> pinnedDeviceUID() const override { return pinnedDeviceUID_; }
+    std::optional<std::string> pinnedDeviceName() const override { return pinnedDeviceName_; }
+    bool isRunning() const override { return isRunning_; }
+    bool deviceMissing() const override { return deviceMissing_; }
+    std::vector<std::string> memberUIDs() const override { return memberUIDs_; }
+    void setMemberUIDs(std::vector<std::string> uids);
+
+    // --- published state ---------------------------------------------------------------------
+    bool isPlaying() const { return isPlaying_; }
+    const std::optional<PlayRequest>& nowPlaying() const { return queue_.current; }
+    const std::vector<PlayRequest>& waiting() const { return waiting_; }
+    float meterPeakDB() const { return meterPeakDB_; }
+    float meterRMSDB() const { return meterRMSDB_; }
+    bool musicPlaying() const { return musicPlaying_; }
+    const std::vector<std::string>& playingZoneNames() const { return playingZoneNames_; }
+    const std::vector<ZoneJob>& zoneJobs() const { return zoneJobs_; }
+    int deviceOutputChannels() const { return deviceOutputChannels_; }
+
+    // --- sound chain (Part 3.101) --------------------------------------------------------------
+    const ProcessingChain& chain() const { return chain_; }
+    void setChain(const ProcessingChain& chain);
+    bool abBypass() const { return abBypass_; }
+    void setAbBypass(bool bypass);
+    // Puts the chain's values into the nodes; does not store it.
+    void applyChain(const ProcessingChain& chain);
+    // The master compressor's gain reduction now, dB >= 0; 0 while it is off or A/B bypassed.
+    float compressionAmount();
+    // The electrical gain from a live source's tap to the PA at a frequency, from the chain as
+    // it is now (captured).
+    std::function<double(double)> livePathGain() const;
+    void setKeepAwakeVolume(float volume);
+    void setMusicPlaying(bool music);
+    const MasterChain& masterNodes() const { return master_; }
+
+    // --- output pinning (Part 3.102) -----------------------------------------------------------
+    std::expected<void, PinFailure> pin(const AudioDevice& device);
+    void unpin();
+    void devicesChanged(const std::vector<AudioDevice>& devices);
+    static Reconcile reconcile(const std::vector<AudioDevice>& devices, const std::optional<std::string>& pinnedUID,
+                               bool deviceMissing, bool isRunning);
+    static bool isUsable(const AudioDevice& device, bool silentOutputPresent);
+    void configurationChanged();
+    void checkOutputAlive();
+    void outputLost();
+    void abandonAll(PlayOutcome outcome);
+
+    // --- zones, channel map, matrix (Part 3.109) ----------------------------------------------
+    const std::optional<std::vector<ZoneChannels>>& allZones() const { return allZones_; }
+    void setAllZones(std::optional<std::vector<ZoneChannels>> zones);
+    const std::vector<ZoneSound>& zoneSounds() const { return zoneSounds_; }
+    // Stores the list; the owner calls applyZoneSounds when it changed.
+    void setZoneSounds(std::vector<ZoneSound> sounds) { zoneSounds_ = std::move(sounds); }
+    const std::vector<int>& channelMap() const { return channelMap_; }
+    // Stores the map; the owner calls applyChannelMap.
+    void setChannelMap(std::vector<int> map);
+    const std::optional<std::vector<ZoneChannels>>& routedZones() const { return routedZones_; }
+    void setRoutedZones(std::optional<std::vector<ZoneChannels>> zones) { routedZones_ = std::move(zones); }
+    void setZones(const std::optional<std::vector<ZoneChannels>>& former);
+    void restartAfterZoneChange();
+    void applyZoneSounds();
+    void configureJobChain(std::size_t branch, bool isMusic);
+    void applyChannelMap();
+    int matrixOutputChannels() const;
+    void applyMatrixGains();
+    const std::vector<ZoneBranch>& branches() const { return branches_; }
+    const std::optional<Matrix>& matrix() const { return matrix_; }
+    // The channel map last handed to the output stream.
+    const std::vector<std::int32_t>& outputChannelMap() const { return outputChannelMap_; }
+    float zoneChimeLevel() const;
+
+    // --- graph (Part 3.101) --------------------------------------------------------------------
+    void connectGraph();
+    void buildZoneGraph();
+
+    // --- play path, as far as pinning and zones need it ----------------------------------------
+    // Plays a request on the program path, or as a zone job while zone branches exist.
+    // Refused (and reported ended) while the device is missing or the engine does not run.
+    std::optional<PlayQueue::Decision> play(PlayRequest request);
+    void stop();
+    void goIdle();
+    void endZoneJob(const QUuid& id, PlayOutcome outcome, bool fade);
+    std::uint64_t playbackID() const { return playbackID_; }
+
+    // Handles what the render side reported (the engine does this every 10 ms by itself).
+    void drainRenderReports();
+    // Reads the program tap on this thread (only without the tap thread).
+    void pumpTap();
+    const Renderer& renderer() const { return *renderer_; }
+
+signals:
+    void pinnedDeviceChanged();
+    void runningChanged();
+    void deviceMissingChanged();
+    void playingChanged();
+    void meterChanged();
+    void chainChanged();
+    void abBypassChanged();
+    void musicPlayingChanged();
+    void memberUIDsChanged();
+    void playingZoneNamesChanged();
+    void channelMapChanged();
+    void zoneJobsChanged();
+
+private:
+    QString pinnedDeviceUIDText() const { return QString::fromStdString(pinnedDeviceUID_.value_or("")); }
+    QString pinnedDeviceNameText() const { return QString::fromStdString(pinnedDeviceName_.value_or("")); }
+    QStringList memberUIDList() const;
+    QStringList playingZoneNameList() const;
+
+    void say(const std::string& line);
+    void report(SystemEventNote note);
+    void ended(const PlayRequest& request, PlayOutcome outcome);
+    void setRunning(bool running);
+    void setPlaying(bool playing);
+    void setMissing(bool missing);
+    void publishWaiting();
+    void setMeter(float peakDB, float rmsDB);
+
+    // Stream control: the renderer renders only while the stream pulls.
+    std::expected<void, OSStatus> startStream();
+    void stopStream();
+    void retryStart(const AudioDevice& device);
+
+    // Node settings to the render side.
+    void sendChain(std::uint8_t chain);
+    void sendEQ(std::uint8_t chain);
+    void sendPlayerVolume(std::uint8_t player, float volume);
+    void stopPlayer(std::uint8_t player);
+    void startPlayers(std::uint64_t mask);
+    void configureGraph(RenderGraph& graph);
+    static CompressorParams compressorParams(const ProcessingChain& chain, bool music);
+    static void setBands(EQNode& node, const std::vector<ProcessingChain::EQBand>& bands, bool forceBypass);
+    void resetProgramPlayers();
+
+    void startPlayback(const PlayRequest& request);
+    void playbackFinished(std::uint64_t token);
+    void startNextWaiting();
+    void startZoneJob(const PlayRequest& request);
+    void jobFinished(const QUuid& id, std::uint64_t token);
+    void dropZoneJob(const QUuid& id);
+    void admitHeldZoneRequests();
+    void onRenderReport(const RenderReport& report);
+
+    AudioHardware& hardware_;
+    std::unique_ptr<AudioOutputStream> output_;
+    const Clock& clock_;
+    MainExecutor& executor_;
+    Options options_;
+    std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<ProgramTap> tap_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    std::uint64_t drainTimer_ = 0;
+
+    std::optional<std::string> pinnedDeviceUID_;
+    std::optional<std::string> pinnedDeviceName_;
+    bool isRunning_ = false;
+    bool deviceMissing_ = false;
+    bool isPlaying_ = false;
+    bool musicPlaying_ = false;
+    float meterPeakDB_ = -160;
+    float meterRMSDB_ = -160;
+    float compression_ = 0;
+    ProcessingChain chain_;
+    bool abBypass_ = false;
+    std::vector<std::string> memberUIDs_;
+    std::vector<std::string> playingZoneNames_;
+    int deviceOutputChannels_ = 2;
+
+    MasterChain master_;
+    std::vector<ZoneBranch> branches_;
+    std::optional<Matrix> matrix_;
+    std::optional<std::vector<ZoneChannels>> allZones_;
+    std::optional<std::vector<ZoneChannels>> routedZones_;
+    std::vector<ZoneSound> zoneSounds_;
+    std::vector<int> channelMap_{0, 1};
+    std::vector<std::int32_t> outputChannelMap_;
+
+    PlayQueue queue_;
+    std::vector<PlayRequest> waiting_;
+    ZoneScheduler zoneScheduler_;
+    std::vector<ZoneJob> zoneJobs_;
+    std::uint64_t playbackID_ = 0;
+    std::uint64_t jobToken_ = 0;
+    std::int64_t announcementStartSample_ = 0;
+};
+
+} // namespace orvane

@@ -1,0 +1,58 @@
+#include "Orvane/engine/ProgramTap.h"
+
+#include "Orvane/engine/SpscRing.h"
+
+#include <chrono>
+
+namespace orvane {
+
+ProgramTap::ProgramTap(SpscRing<float>& ring, const Clock& clock, std::function<void(MeterTap::Level)> publish)
+    : ring_(ring),
+      meter_(clock),
+      publish_(std::move(publish)),
+      buffer_(kWorkingFormat, kBufferFrames),
+      interleaved_(2 * std::size_t(kBufferFrames))
+{
+}
+
+ProgramTap::~ProgramTap()
+{
+    stopThread();
+}
+
+void ProgramTap::pump()
+{
+    while (ring_.size() >= interleaved_.size()) {
+        ring_.read(interleaved_.data(), interleaved_.size());
+        auto left = buffer_.channel(0);
+        auto right = buffer_.channel(1);
+        for (std::uint32_t i = 0; i < kBufferFrames; ++i) {
+            left[i] = interleaved_[2 * i];
+            right[i] = interleaved_[2 * i + 1];
+        }
+        if (auto level = meter_.process(buffer_); level && publish_)
+            publish_(*level);
+    }
+}
+
+void ProgramTap::startThread()
+{
+    if (thread_.joinable())
+        return;
+    thread_ = std::jthread([this](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+}
+
+void ProgramTap::stopThread()
+{
+    if (thread_.joinable()) {
+        thread_.request_stop();
+        thread_.join();
+    }
+}
+
+} // namespace orvane

@@ -1,0 +1,39 @@
+#pragma once
+// Reads the program tap ring in 1024-frame buffers and runs the meter on each. `pump` does one
+// round; `startThread` runs rounds on a thread of its own (every 5 ms) until stopped. The
+// meter's publications go to `publish`, called on the reading thread.
+
+#include "Orvane/audio/AudioBuffer.h"
+#include "Orvane/engine/MeterTap.h"
+
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace orvane {
+
+template <class T> class SpscRing;
+
+class ProgramTap {
+public:
+    static constexpr std::uint32_t kBufferFrames = 1024;
+
+    ProgramTap(SpscRing<float>& ring, const Clock& clock, std::function<void(MeterTap::Level)> publish);
+    ~ProgramTap();
+
+    // Every whole buffer waiting in the ring.
+    void pump();
+    void startThread();
+    void stopThread();
+
+private:
+    SpscRing<float>& ring_;
+    MeterTap meter_;
+    std::function<void(MeterTap::Level)> publish_;
+    AudioBuffer buffer_;
+    std::vector<float> interleaved_;
+    std::jthread thread_;
+};
+
+} // namespace orvane

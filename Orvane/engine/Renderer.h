@@ -1,0 +1,96 @@
+#pragma once
+// The render side of the engine: holds the current RenderGraph, swaps in a new one whole and
+// frees the old one on the main thread once the render thread has left it, carries commands
+// to the render thread and reports back, keeps the buffers the render thread plays alive until
+// it lets go of them, and feeds the program tap ring.
+//
+// Main thread: everything but render. Render thread: render only (no allocation, no locks, no
+// logging). While no stream runs (`setActive(false)`), the main thread applies commands itself.
+
+#include "Orvane/engine/RenderGraph.h"
+#include "Orvane/engine/RenderMessages.h"
+#include "Orvane/engine/SpscRing.h"
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace orvane {
+
+class Renderer {
+public:
+    // Room for the commands of a busy moment (a zone job on every branch, a chain on each).
+    static constexpr std::size_t kCommandCapacity = 2048;
+    static constexpr std::size_t kReportCapacity = 8192;
+    // Interleaved stereo samples: about 0.7 s of program for the tap thread.
+    static constexpr std::size_t kTapCapacity = 1 << 16;
+    // Frames between player-time and compression reports.
+    static constexpr std::int64_t kReportInterval = 1024;
+
+    Renderer();
+    ~Renderer();
+
+    // --- main thread ----------------------------------------------------------------------
+    // The epoch the next graph must carry.
+    std::uint64_t nextEpoch() const { return epoch_ + 1; }
+    // Swaps `graph` in; the old one is retired and freed by collect.
+    void install(std::unique_ptr<RenderGraph> graph);
+    // The graph now current (main-thread reads of its shape only).
+    const RenderGraph* graph() const { return current_.load(std::memory_order_acquire); }
+    std::uint64_t epoch() const { return epoch_; }
+
+    // Whether a stream pulls now. Set true before a stream starts, false after it stopped.
+    void setActive(bool active);
+    bool active() const { return active_; }
+
+    // Sends a command for the current graph; false when the ring is full.
+    bool send(RenderCommand command);
+    // Keeps `buffer` alive until the render side lets go of it and schedules it.
+    bool schedule(std::uint8_t player, std::shared_ptr<const AudioBuffer> buffer, std::int64_t at, std::uint64_t token,
+                  bool notify);
+
+    // Takes every report, handles retirements and releases, and hands the rest to `handler`;
+    // then frees the retired graphs the render thread has left.
+    void drain(const std::function<void(const RenderReport&)>& handler);
+    std::size_t retainedBuffers() const { return retained_.size(); }
+    std::size_t retiredGraphs() const { return retired_.size(); }
+
+    // The frames rendered so far (any thread).
+    std::int64_t framesRendered() const { return framesShared_.load(std::memory_order_relaxed); }
+
+    static constexpr std::size_t kMaxOutputChannels = 32;
+
+    // --- render thread --------------------------------------------------------------------
+    void render(std::span<float* const> out, std::uint32_t frames);
+
+    // --- tap thread -----------------------------------------------------------------------
+    SpscRing<float>& tapRing() { return tap_; }
+
+private:
+    void applyCommands(RenderGraph& graph, std::int64_t blockFrame);
+    void collect();
+
+    std::atomic<RenderGraph*> current_{nullptr};
+    std::atomic<std::uint64_t> inUse_{0};
+    std::uint64_t epoch_ = 0;
+    bool active_ = false;
+    std::vector<std::unique_ptr<RenderGraph>> retired_;
+    SpscRing<RenderCommand> commands_;
+    SpscRing<RenderReport> reports_;
+    SpscRing<float> tap_;
+    KeepAwakeNoise noise_;
+    std::int64_t frame_ = 0; // render side
+    std::int64_t nextReport_ = 0;
+    std::atomic<std::int64_t> framesShared_{0};
+    std::uint64_t nextSeq_ = 1;
+    struct Retained {
+        std::uint64_t epoch;
+        std::shared_ptr<const AudioBuffer> buffer;
+    };
+    std::map<std::uint64_t, Retained> retained_;
+};
+
+} // namespace orvane

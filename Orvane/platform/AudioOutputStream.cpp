@@ -1,0 +1,85 @@
+#include "Orvane/platform/AudioOutputStream.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace orvane {
+
+AudioOutputStream::AudioOutputStream()
+    : source_(std::size_t(kMaxChannels) * kMaxFrames), device_(std::size_t(kMaxChannels) * kMaxFrames)
+{
+    for (std::uint32_t c = 0; c < kMaxChannels; ++c) {
+        map_[c].store(c < 2 ? std::int32_t(c) : -1, std::memory_order_relaxed);
+        sourcePointers_[c] = source_.data() + std::size_t(c) * kMaxFrames;
+        devicePointers_[c] = device_.data() + std::size_t(c) * kMaxFrames;
+    }
+}
+
+HardwareResult<void> AudioOutputStream::setChannelMap(const std::vector<std::int32_t>& map)
+{
+    // Each entry is its own atomic: a map changing under a running stream is at worst mixed
+    // for one pull.
+    for (std::uint32_t c = 0; c < kMaxChannels; ++c)
+        map_[c].store(c < map.size() ? map[c] : -1, std::memory_order_relaxed);
+    return {};
+}
+
+std::vector<std::int32_t> AudioOutputStream::channelMap() const
+{
+    std::vector<std::int32_t> map(deviceChannels_);
+    for (std::uint32_t c = 0; c < deviceChannels_; ++c)
+        map[c] = map_[c].load(std::memory_order_relaxed);
+    return map;
+}
+
+void AudioOutputStream::setSourceChannels(std::uint32_t channels)
+{
+    sourceChannels_.store(std::clamp<std::uint32_t>(channels, 1, kMaxChannels), std::memory_order_relaxed);
+}
+
+void AudioOutputStream::bind(const std::string& uid, std::uint32_t deviceChannels)
+{
+    uid_ = uid;
+    deviceChannels_ = std::clamp<std::uint32_t>(deviceChannels, 1, kMaxChannels);
+}
+
+// Render thread: no allocation, no locks, no logging.
+void AudioOutputStream::pull(std::span<float* const> device, std::uint32_t frames)
+{
+    const std::uint32_t sources = sourceChannels();
+    std::uint32_t done = 0;
+    while (done < frames) {
+        const std::uint32_t n = std::min(frames - done, kMaxFrames);
+        if (render_)
+            render_(std::span<float* const>(sourcePointers_.data(), sources), n);
+        else
+            for (std::uint32_t c = 0; c < sources; ++c)
+                std::memset(sourcePointers_[c], 0, n * sizeof(float));
+        for (std::size_t d = 0; d < device.size(); ++d) {
+            const std::int32_t m = d < kMaxChannels ? map_[d].load(std::memory_order_relaxed) : -1;
+            if (m >= 0 && std::uint32_t(m) < sources)
+                std::memcpy(device[d] + done, sourcePointers_[std::size_t(m)], n * sizeof(float));
+            else
+                std::memset(device[d] + done, 0, n * sizeof(float));
+        }
+        done += n;
+    }
+}
+
+// Render thread: no allocation, no locks, no logging.
+void AudioOutputStream::pullInterleaved(float* out, std::uint32_t frames)
+{
+    const std::uint32_t channels = deviceChannels_;
+    std::uint32_t done = 0;
+    while (done < frames) {
+        const std::uint32_t n = std::min(frames - done, kMaxFrames);
+        pull(std::span<float* const>(devicePointers_.data(), channels), n);
+        float* dst = out + std::size_t(done) * channels;
+        for (std::uint32_t i = 0; i < n; ++i)
+            for (std::uint32_t c = 0; c < channels; ++c)
+                *dst++ = devicePointers_[c][i];
+        done += n;
+    }
+}
+
+} // namespace orvane

@@ -1,0 +1,99 @@
+#pragma once
+// A playback stream to one output device, in the engine's format: 48 kHz, 32-bit float,
+// non-interleaved. The device pulls: the render callback fills the stream's source channels
+// on the device's thread, and the stream's channel map places them on the device's channels.
+// Two backends: SimulatedOutputStream (sim/, pulled on the main executor's clock) and
+// PulseOutputStream (linux/, a libpulse playback stream on a thread of its own).
+//
+// Main thread: every operation. Render thread: only the callback. Events (a configuration
+// change: the stream failed, was suspended, or the device's format changed) arrive on the main
+// thread.
+
+#include "Orvane/platform/AudioHardware.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+enum class StreamEvent { configurationChanged };
+
+class AudioOutputStream {
+public:
+    static constexpr double kSampleRate = 48000;
+    // Channels a stream carries at most, on either side of the channel map.
+    static constexpr std::uint32_t kMaxChannels = 32;
+    // Frames one call of the render callback asks for at most; a larger pull is split.
+    static constexpr std::uint32_t kMaxFrames = 4096;
+
+    // Render thread: fill every channel of `channels` with `frames` frames. Never allocates,
+    // locks or logs.
+    using RenderCallback = std::function<void(std::span<float* const> channels, std::uint32_t frames)>;
+    using EventHandler = std::function<void(StreamEvent)>;
+
+    AudioOutputStream();
+    virtual ~AudioOutputStream() = default;
+    AudioOutputStream(const AudioOutputStream&) = delete;
+    AudioOutputStream& operator=(const AudioOutputStream&) = delete;
+
+    // Binds the stream to the device with this uid; a running stream stops first. The device's
+    // own channel count decides the channels (at most kMaxChannels); `deviceChannels` is what
+    // the caller knows of it. Fails with the server's status (an unknown device: badDevice).
+    virtual HardwareResult<void> open(const std::string& uid, std::uint32_t deviceChannels) = 0;
+    // Starts pulling. Success only once the device has taken the stream.
+    virtual HardwareResult<void> start() = 0;
+    // When it returns, the callback is not running and will not run until the next start.
+    virtual void stop() = 0;
+    virtual bool isRunning() const = 0;
+    // Frames the device asked for and the stream could not give in time.
+    virtual std::uint64_t underruns() const { return 0; }
+
+    // One entry per device channel: the source channel it plays, -1 for silence. Entries past
+    // the device's channels are ignored; missing ones are silent.
+    virtual HardwareResult<void> setChannelMap(const std::vector<std::int32_t>& map);
+    std::vector<std::int32_t> channelMap() const;
+
+    // Set while stopped.
+    void setRenderCallback(RenderCallback callback) { render_ = std::move(callback); }
+    void setEventHandler(EventHandler handler) { events_ = std::move(handler); }
+    // How many channels the callback fills (1 ... kMaxChannels); may change while running.
+    void setSourceChannels(std::uint32_t channels);
+    std::uint32_t sourceChannels() const { return sourceChannels_.load(std::memory_order_relaxed); }
+    std::uint32_t deviceChannels() const { return deviceChannels_; }
+    const std::string& deviceUID() const { return uid_; }
+
+protected:
+    // Main thread, by open: the device's channel count and uid.
+    void bind(const std::string& uid, std::uint32_t deviceChannels);
+    // Render thread: runs the callback and maps its channels onto `device` (one pointer per
+    // device channel).
+    void pull(std::span<float* const> device, std::uint32_t frames);
+    // Render thread: the same, interleaved into `out` (frames × deviceChannels samples).
+    void pullInterleaved(float* out, std::uint32_t frames);
+    void report(StreamEvent event)
+    {
+        if (events_)
+            events_(event);
+    }
+
+private:
+    RenderCallback render_;
+    EventHandler events_;
+    std::string uid_;
+    std::uint32_t deviceChannels_ = 2;
+    std::atomic<std::uint32_t> sourceChannels_{2};
+    std::array<std::atomic<std::int32_t>, kMaxChannels> map_;
+    // Preallocated: the callback's channels and the device channels before interleaving.
+    std::vector<float> source_;
+    std::vector<float> device_;
+    std::array<float*, kMaxChannels> sourcePointers_{};
+    std::array<float*, kMaxChannels> devicePointers_{};
+};
+
+} // namespace orvane

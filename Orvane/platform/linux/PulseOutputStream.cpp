@@ -1,0 +1,345 @@
+#include "Orvane/platform/linux/PulseOutputStream.h"
+
+#include <QMetaObject>
+#include <QObject>
+
+#include <pulse/pulseaudio.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+
+namespace orvane {
+
+struct PulseOutputStream::Impl {
+    PulseOutputStream* owner = nullptr;
+    pa_threaded_mainloop* loop = nullptr;
+    pa_context* context = nullptr;
+    pa_stream* stream = nullptr;
+    std::string sink;
+    std::uint32_t sinkIndex = PA_INVALID_INDEX;
+    pa_sample_spec sinkSpec{};
+    pa_channel_map sinkMap{};
+    pa_sample_spec spec{};
+    std::atomic<bool> running{false};
+    std::atomic<std::uint64_t> underruns{0};
+    bool stopping = false; // set while stop() tears the stream down: no event for that
+    std::vector<float> interleaved;
+    std::unique_ptr<QObject> receiver; // lives on the thread that made the stream
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
+
+    // Mainloop thread: hands a configuration change to the owner's thread.
+    void postConfigurationChange()
+    {
+        QMetaObject::invokeMethod(
+            receiver.get(),
+            [owner = owner, alive = alive] {
+                if (alive->load())
+                    owner->report(StreamEvent::configurationChanged);
+            },
+            Qt::QueuedConnection);
+    }
+
+    // Main thread, lock held: waits for an operation; true when it completed.
+    bool wait(pa_operation* op)
+    {
+        if (!op)
+            return false;
+        while (pa_operation_get_state(op) == PA_OPERATION_RUNNING) {
+            if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) {
+                pa_operation_cancel(op);
+                break;
+            }
+            pa_threaded_mainloop_wait(loop);
+        }
+        const bool done = pa_operation_get_state(op) == PA_OPERATION_DONE;
+        pa_operation_unref(op);
+        return done;
+    }
+
+    static void operationDone(pa_context*, int, void* self)
+    {
+        pa_threaded_mainloop_signal(static_cast<Impl*>(self)->loop, 0);
+    }
+
+    static void contextState(pa_context*, void* self)
+    {
+        pa_threaded_mainloop_signal(static_cast<Impl*>(self)->loop, 0);
+    }
+
+    static void subscription(pa_context*, pa_subscription_event_type_t type, std::uint32_t index, void* self)
+    {
+        auto* d = static_cast<Impl*>(self);
+        if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SINK || index != d->sinkIndex ||
+            !d->running.load())
+            return;
+        if ((type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) != PA_SUBSCRIPTION_EVENT_CHANGE)
+            return; // a removed sink fails the stream, reported there
+        if (auto* op = pa_context_get_sink_info_by_index(d->context, index, &Impl::changedSinkInfo, d))
+            pa_operation_unref(op);
+    }
+
+    static void changedSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* self)
+    {
+        auto* d = static_cast<Impl*>(self);
+        if (eol || !info || !d->running.load())
+            return;
+        // The server converts rate and sample format, and a sink may move to the stream's rate
+        // when the stream starts; only other channels change what the stream must send.
+        if (!pa_channel_map_equal(&info->channel_map, &d->sinkMap)) {
+            d->sinkSpec = info->sample_spec;
+            d->sinkMap = info->channel_map;
+            d->postConfigurationChange();
+        }
+    }
+
+    static void sinkInfo(pa_context*, const pa_sink_info* info, int eol, void* self)
+    {
+        auto* d = static_cast<Impl*>(self);
+        if (!eol && info) {
+            d->sinkIndex = info->index;
+            d->sinkSpec = info->sample_spec;
+            d->sinkMap = info->channel_map;
+        }
+        pa_threaded_mainloop_signal(d->loop, 0);
+    }
+
+    static void streamState(pa_stream* s, void* self)
+    {
+        auto* d = static_cast<Impl*>(self);
+        const auto state = pa_stream_get_state(s);
+        if ((state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) && d->running.exchange(false) && !d->stopping)
+            d->postConfigurationChange();
+        pa_threaded_mainloop_signal(d->loop, 0);
+    }
+
+    static void suspended(pa_stream* s, void* self)
+    {
+        auto* d = static_cast<Impl*>(self);
+        if (pa_stream_is_suspended(s) == 1 && d->running.load())
+            d->postConfigurationChange();
+    }
+
+    static void underflow(pa_stream*, void* self)
+    {
+        static_cast<Impl*>(self)->underruns.fetch_add(1, std::memory_order_relaxed);
+    }
+
+    // Render thread (the main loop's): no allocation of ours, no waiting, nothing posted.
+    static void write(pa_stream* s, std::size_t bytes, void* self)
+    {
+        auto* d = static_cast<Impl*>(self);
+        const std::size_t frameBytes = pa_frame_size(&d->spec);
+        while (bytes >= frameBytes) {
+            const std::size_t frames = std::min<std::size_t>(bytes / frameBytes, kMaxFrames);
+            void* data = nullptr;
+            std::size_t size = frames * frameBytes;
+            if (pa_stream_begin_write(s, &data, &size) < 0 || !data || size < frameBytes) {
+                data = d->interleaved.data();
+                size = frames * frameBytes;
+            }
+            size = std::min(size, frames * frameBytes);
+            const auto n = std::uint32_t(size / frameBytes);
+            d->owner->pullInterleaved(static_cast<float*>(data), n);
+            if (pa_stream_write(s, data, std::size_t(n) * frameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+                return;
+            bytes -= std::size_t(n) * frameBytes;
+        }
+    }
+
+    // Lock held.
+    void teardown()
+    {
+        if (!stream)
+            return;
+        stopping = true;
+        pa_stream_set_write_callback(stream, nullptr, nullptr);
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_set_suspended_callback(stream, nullptr, nullptr);
+        pa_stream_set_underflow_callback(stream, nullptr, nullptr);
+        pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
+        stream = nullptr;
+        running = false;
+        stopping = false;
+    }
+};
+
+namespace {
+
+OSStatus statusOf(int error)
+{
+    switch (error) {
+    case PA_ERR_NOENTITY:
+        return audioStatus::badDevice;
+    case PA_ERR_CONNECTIONREFUSED:
+    case PA_ERR_CONNECTIONTERMINATED:
+    case PA_ERR_KILLED:
+        return audioStatus::notRunning;
+    case PA_ERR_NOTSUPPORTED:
+    case PA_ERR_INVALID:
+        return audioStatus::illegalOperation;
+    default:
+        return audioStatus::unspecified;
+    }
+}
+
+} // namespace
+
+PulseOutputStream::PulseOutputStream() : d(std::make_unique<Impl>())
+{
+    d->owner = this;
+}
+
+std::unique_ptr<PulseOutputStream> PulseOutputStream::connect(std::string* why)
+{
+    std::unique_ptr<PulseOutputStream> out(new PulseOutputStream);
+    Impl& d = *out->d;
+    d.receiver = std::make_unique<QObject>();
+    d.loop = pa_threaded_mainloop_new();
+    if (!d.loop) {
+        if (why)
+            *why = "no main loop";
+        return nullptr;
+    }
+    d.context = pa_context_new(pa_threaded_mainloop_get_api(d.loop), "Orvane PA output");
+    pa_context_set_state_callback(d.context, &Impl::contextState, &d);
+    if (pa_context_connect(d.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
+        pa_threaded_mainloop_start(d.loop) < 0) {
+        if (why)
+            *why = pa_strerror(pa_context_errno(d.context));
+        return nullptr;
+    }
+    pa_threaded_mainloop_lock(d.loop);
+    for (;;) {
+        const auto state = pa_context_get_state(d.context);
+        if (state == PA_CONTEXT_READY)
+            break;
+        if (!PA_CONTEXT_IS_GOOD(state)) {
+            if (why)
+                *why = pa_strerror(pa_context_errno(d.context));
+            pa_threaded_mainloop_unlock(d.loop);
+            return nullptr;
+        }
+        pa_threaded_mainloop_wait(d.loop);
+    }
+    pa_context_set_subscribe_callback(d.context, &Impl::subscription, &d);
+    d.wait(pa_context_subscribe(d.context, PA_SUBSCRIPTION_MASK_SINK, &Impl::operationDone, &d));
+    pa_threaded_mainloop_unlock(d.loop);
+    return out;
+}
+
+PulseOutputStream::~PulseOutputStream()
+{
+    d->alive->store(false);
+    if (d->loop) {
+        pa_threaded_mainloop_lock(d->loop);
+        d->teardown();
+        if (d->context) {
+            pa_context_set_subscribe_callback(d->context, nullptr, nullptr);
+            pa_context_set_state_callback(d->context, nullptr, nullptr);
+            pa_context_disconnect(d->context);
+            pa_context_unref(d->context);
+            d->context = nullptr;
+        }
+        pa_threaded_mainloop_unlock(d->loop);
+        pa_threaded_mainloop_stop(d->loop);
+        pa_threaded_mainloop_free(d->loop);
+    }
+}
+
+HardwareResult<void> PulseOutputStream::open(const std::string& uid, std::uint32_t deviceChannels)
+{
+    pa_threaded_mainloop_lock(d->loop);
+    d->teardown();
+    d->sinkIndex = PA_INVALID_INDEX;
+    const bool done = d->wait(pa_context_get_sink_info_by_name(d->context, uid.c_str(), &Impl::sinkInfo, d.get()));
+    if (!done || d->sinkIndex == PA_INVALID_INDEX) {
+        const OSStatus status =
+            PA_CONTEXT_IS_GOOD(pa_context_get_state(d->context)) ? audioStatus::badDevice : audioStatus::notRunning;
+        pa_threaded_mainloop_unlock(d->loop);
+        return std::unexpected(status);
+    }
+    d->sink = uid;
+    std::uint32_t channels = d->sinkSpec.channels;
+    if (channels == 0 || channels > kMaxChannels) {
+        channels = std::min(std::max<std::uint32_t>(deviceChannels, 1), kMaxChannels);
+        pa_channel_map_init_extend(&d->sinkMap, channels, PA_CHANNEL_MAP_AUX);
+    }
+    d->spec = pa_sample_spec{PA_SAMPLE_FLOAT32NE, std::uint32_t(kSampleRate), std::uint8_t(channels)};
+    d->interleaved.assign(std::size_t(kMaxFrames) * channels, 0.0f);
+    bind(uid, channels);
+    pa_threaded_mainloop_unlock(d->loop);
+    return {};
+}
+
+HardwareResult<void> PulseOutputStream::start()
+{
+    pa_threaded_mainloop_lock(d->loop);
+    d->teardown();
+    if (d->sink.empty()) {
+        pa_threaded_mainloop_unlock(d->loop);
+        return std::unexpected(audioStatus::illegalOperation);
+    }
+    d->stream = pa_stream_new(d->context, "Orvane PA", &d->spec, &d->sinkMap);
+    if (!d->stream) {
+        const OSStatus status = statusOf(pa_context_errno(d->context));
+        pa_threaded_mainloop_unlock(d->loop);
+        return std::unexpected(status);
+    }
+    pa_stream_set_state_callback(d->stream, &Impl::streamState, d.get());
+    pa_stream_set_write_callback(d->stream, &Impl::write, d.get());
+    pa_stream_set_underflow_callback(d->stream, &Impl::underflow, d.get());
+    pa_stream_set_suspended_callback(d->stream, &Impl::suspended, d.get());
+
+    // About 20 ms in the server's buffer: short enough for live talk, long enough for a busy
+    // machine.
+    const std::uint32_t frameBytes = std::uint32_t(pa_frame_size(&d->spec));
+    pa_buffer_attr attr{};
+    attr.maxlength = std::uint32_t(-1);
+    attr.tlength = 960 * frameBytes;
+    attr.prebuf = std::uint32_t(-1);
+    attr.minreq = std::uint32_t(-1);
+    attr.fragsize = std::uint32_t(-1);
+    const auto flags = pa_stream_flags_t(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY);
+    if (pa_stream_connect_playback(d->stream, d->sink.c_str(), &attr, flags, nullptr, nullptr) < 0) {
+        const OSStatus status = statusOf(pa_context_errno(d->context));
+        d->teardown();
+        pa_threaded_mainloop_unlock(d->loop);
+        return std::unexpected(status);
+    }
+    for (;;) {
+        const auto state = pa_stream_get_state(d->stream);
+        if (state == PA_STREAM_READY)
+            break;
+        if (!PA_STREAM_IS_GOOD(state)) {
+            const OSStatus status = statusOf(pa_context_errno(d->context));
+            d->teardown();
+            pa_threaded_mainloop_unlock(d->loop);
+            return std::unexpected(status);
+        }
+        pa_threaded_mainloop_wait(d->loop);
+    }
+    d->running = true;
+    pa_threaded_mainloop_unlock(d->loop);
+    return {};
+}
+
+void PulseOutputStream::stop()
+{
+    pa_threaded_mainloop_lock(d->loop);
+    d->teardown();
+    pa_threaded_mainloop_unlock(d->loop);
+}
+
+bool PulseOutputStream::isRunning() const
+{
+    return d->running.load();
+}
+
+std::uint64_t PulseOutputStream::underruns() const
+{
+    return d->underruns.load(std::memory_order_relaxed);
+}
+
+} // namespace orvane

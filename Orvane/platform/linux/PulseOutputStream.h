@@ -1,0 +1,45 @@
+#pragma once
+// An output stream on a PulseAudio server (or PipeWire's PulseAudio service): a libpulse
+// playback stream on a threaded main loop and context of its own, so that a slow server never
+// holds the device layer's connection nor the main thread for long.
+//
+// - The stream plays on the sink named by the uid, with PA_STREAM_DONT_MOVE: the server never
+//   moves it to another sink (that is the pin); when the sink goes away the stream fails.
+// - The stream takes the sink's own channel count and channel map, so source channels reach
+//   the sink's channels one to one; the server converts 48 kHz to the sink's rate.
+// - The write callback renders and writes what the server asks for; it never waits for a reply
+//   and never posts to Qt.
+// - start succeeds only once the server has taken the stream (state ready).
+// - A stream that fails or is suspended, and a change of the sink's channels (count or map),
+//   are reported as a configuration change on the thread that made the stream. A change of the
+//   sink's rate or sample format is not: the server converts those, and a sink may take the
+//   stream's rate as the stream starts.
+
+#include "Orvane/platform/AudioOutputStream.h"
+
+#include <memory>
+
+namespace orvane {
+
+class PulseOutputStream final : public AudioOutputStream {
+public:
+    // Connects a context of its own to the session's sound server without starting one; null,
+    // with the reason in `why`, when none answers.
+    static std::unique_ptr<PulseOutputStream> connect(std::string* why = nullptr);
+    ~PulseOutputStream() override;
+
+    HardwareResult<void> open(const std::string& uid, std::uint32_t deviceChannels) override;
+    HardwareResult<void> start() override;
+    void stop() override;
+    bool isRunning() const override;
+    std::uint64_t underruns() const override;
+
+    struct Impl;
+
+private:
+    PulseOutputStream();
+    std::unique_ptr<Impl> d;
+    friend struct Impl;
+};
+
+} // namespace orvane

@@ -1,0 +1,106 @@
+#include "Orvane/platform/sim/SimulatedOutputStream.h"
+
+#include "Orvane/base/MainExecutor.h"
+
+namespace orvane {
+
+SimulatedOutputStream::SimulatedOutputStream(MainExecutor& executor,
+                                             std::function<bool(const std::string&)> deviceExists)
+    : executor_(executor), deviceExists_(std::move(deviceExists))
+{
+}
+
+SimulatedOutputStream::~SimulatedOutputStream()
+{
+    *alive_ = false;
+    if (timer_)
+        executor_.cancel(*timer_);
+}
+
+HardwareResult<void> SimulatedOutputStream::open(const std::string& uid, std::uint32_t deviceChannels)
+{
+    stop();
+    if (deviceExists_ && !deviceExists_(uid))
+        return std::unexpected(audioStatus::badDevice);
+    bind(uid, deviceChannels);
+    open_ = true;
+    ++opens_;
+    clearRecorded();
+    scratch_.assign(this->deviceChannels(), std::vector<float>(kMaxFrames));
+    return {};
+}
+
+HardwareResult<void> SimulatedOutputStream::start()
+{
+    ++starts_;
+    if (!open_)
+        return std::unexpected(audioStatus::illegalOperation);
+    if (deviceExists_ && !deviceExists_(deviceUID()))
+        return std::unexpected(audioStatus::badDevice);
+    if (startFailure_ != 0)
+        return std::unexpected(startFailure_);
+    if (startsStopped_)
+        return {};
+    running_ = true;
+    if (!timer_)
+        timer_ = executor_.repeating(Milliseconds(10), [this, alive = std::weak_ptr<bool>(alive_)] {
+            if (alive.lock() && running_ && autoPull_)
+                pullFrames(kPeriodFrames);
+        });
+    return {};
+}
+
+void SimulatedOutputStream::stop()
+{
+    running_ = false;
+    if (timer_)
+        executor_.cancel(*timer_);
+    timer_.reset();
+}
+
+HardwareResult<void> SimulatedOutputStream::setChannelMap(const std::vector<std::int32_t>& map)
+{
+    if (mapFailure_ != 0)
+        return std::unexpected(mapFailure_);
+    return AudioOutputStream::setChannelMap(map);
+}
+
+void SimulatedOutputStream::vanish()
+{
+    stop();
+    executor_.post([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.lock())
+            report(StreamEvent::configurationChanged);
+    });
+}
+
+void SimulatedOutputStream::changeConfiguration()
+{
+    executor_.post([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.lock())
+            report(StreamEvent::configurationChanged);
+    });
+}
+
+void SimulatedOutputStream::pullFrames(std::uint32_t frames)
+{
+    if (!running_)
+        return;
+    std::vector<float*> pointers(scratch_.size());
+    for (std::size_t c = 0; c < scratch_.size(); ++c)
+        pointers[c] = scratch_[c].data();
+    while (frames > 0) {
+        const std::uint32_t n = std::min(frames, kMaxFrames);
+        pull(pointers, n);
+        for (std::size_t c = 0; c < scratch_.size(); ++c)
+            recorded_[c].insert(recorded_[c].end(), scratch_[c].begin(), scratch_[c].begin() + n);
+        frames -= n;
+    }
+}
+
+void SimulatedOutputStream::clearRecorded()
+{
+    recorded_.assign(deviceChannels(), {});
+}
+
+} // namespace orvane

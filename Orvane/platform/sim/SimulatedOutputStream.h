@@ -1,0 +1,72 @@
+#pragma once
+// An output stream without a device: while running, the main executor pulls one period
+// (10 ms, 480 frames) at a time on its clock and the stream records every device channel, so
+// tests measure what a device would have played. Scripted faults: a failing start, a start
+// that leaves the stream not running, the device vanishing, a configuration change and a
+// refused channel map. Main thread only: here the render callback runs on the main thread.
+
+#include "Orvane/platform/AudioOutputStream.h"
+
+#include <optional>
+
+namespace orvane {
+
+class MainExecutor;
+
+class SimulatedOutputStream final : public AudioOutputStream {
+public:
+    static constexpr std::uint32_t kPeriodFrames = 480;
+
+    // `deviceExists` answers whether a uid names a device (an unknown one fails open with
+    // badDevice); without it every uid exists.
+    explicit SimulatedOutputStream(MainExecutor& executor, std::function<bool(const std::string&)> deviceExists = {});
+    ~SimulatedOutputStream() override;
+
+    // --- scripting ------------------------------------------------------------------------
+    // Every later start fails with this status (0: starts succeed again).
+    void setStartFailure(OSStatus status) { startFailure_ = status; }
+    // Every later start succeeds but leaves the stream not running.
+    void setStartsStopped(bool stopped) { startsStopped_ = stopped; }
+    // Every later channel map is refused with this status (0: accepted again).
+    void setChannelMapFailure(OSStatus status) { mapFailure_ = status; }
+    // The device goes away: the stream stops and reports a configuration change.
+    void vanish();
+    // The device's format changed: reported; the stream keeps running.
+    void changeConfiguration();
+    // Whether the executor pulls periods by itself (on by default).
+    void setAutoPull(bool on) { autoPull_ = on; }
+
+    // --- what the device saw --------------------------------------------------------------
+    // Pulls frames as the device would; nothing while not running.
+    void pullFrames(std::uint32_t frames);
+    // Every recorded frame of each device channel since open or the last clear.
+    const std::vector<std::vector<float>>& recorded() const { return recorded_; }
+    void clearRecorded();
+    int startCount() const { return starts_; }
+    int openCount() const { return opens_; }
+
+    // --- AudioOutputStream ----------------------------------------------------------------
+    HardwareResult<void> open(const std::string& uid, std::uint32_t deviceChannels) override;
+    HardwareResult<void> start() override;
+    void stop() override;
+    bool isRunning() const override { return running_; }
+    HardwareResult<void> setChannelMap(const std::vector<std::int32_t>& map) override;
+
+private:
+    MainExecutor& executor_;
+    std::function<bool(const std::string&)> deviceExists_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    bool open_ = false;
+    bool running_ = false;
+    bool autoPull_ = true;
+    OSStatus startFailure_ = 0;
+    bool startsStopped_ = false;
+    OSStatus mapFailure_ = 0;
+    std::optional<std::uint64_t> timer_;
+    std::vector<std::vector<float>> recorded_;
+    std::vector<std::vector<float>> scratch_;
+    int starts_ = 0;
+    int opens_ = 0;
+};
+
+} // namespace orvane

@@ -1,0 +1,224 @@
+// The engine against the private sound server of the test run: a null sink is the PA, and a
+// recording of its monitor shows what the audience would hear. Skipped without the server.
+
+#include "Orvane/base/MainExecutor.h"
+#include "Orvane/engine/PAEngine.h"
+#include "Orvane/platform/linux/PulseAudioHardware.h"
+#include "Orvane/platform/linux/PulseOutputStream.h"
+#include "engine/EngineFixture.h"
+#include "platform/PulseTestServer.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QThread>
+
+#include <chrono>
+#include <cstring>
+
+namespace orvane::test {
+namespace {
+
+// Runs the event loop until `done` or `milliseconds` passed; whether it happened.
+template <class F> bool waitUntil(F done, int milliseconds = 5000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// A null sink with `channels` discrete channels, loaded while it lives.
+class NullSink {
+public:
+    NullSink(const std::string& name, int channels, const std::string& properties = {})
+        : name_(name), channels_(channels), properties_(properties)
+    {
+        load();
+    }
+    ~NullSink() { unload(); }
+    void load()
+    {
+        QStringList arguments{"load-module",
+                              "module-null-sink",
+                              QString::fromStdString("sink_name=" + name_),
+                              QString("channels=%1").arg(channels_),
+                              "channel_map=" + channelMap(),
+                              QString::fromStdString("sink_properties=\"device.description=" + name_ +
+                                                     (properties_.empty() ? "" : " " + properties_) + "\"")};
+        if (auto module = pactl(arguments))
+            module_ = *module;
+    }
+    void unload()
+    {
+        if (!module_.empty())
+            pactl({"unload-module", QString::fromStdString(module_)});
+        module_.clear();
+    }
+    bool loaded() const { return !module_.empty(); }
+    QString channelMap() const
+    {
+        QStringList names;
+        for (int c = 0; c < channels_; ++c)
+            names << QString("aux%1").arg(c);
+        return names.join(',');
+    }
+
+private:
+    std::string name_;
+    int channels_;
+    std::string properties_;
+    std::string module_;
+};
+
+class PulseEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testPulseAvailable())
+            GTEST_SKIP() << "no test sound server (ORVANE_TEST_PULSE is unset)";
+        coreApplication();
+        std::string why;
+        hardware = PulseAudioHardware::connect(&why);
+        ASSERT_NE(hardware, nullptr) << why;
+        auto stream = PulseOutputStream::connect(&why);
+        ASSERT_NE(stream, nullptr) << why;
+        executor = std::make_unique<QtMainExecutor>();
+        engine = std::make_unique<PAEngine>(*hardware, std::move(stream), clock, *executor);
+        engine->log = [this](const std::string& line) { logs.push_back(line); };
+        engine->onEvent = [this](const SystemEventNote& note) { events.push_back(note); };
+        engine->onPlaybackEnded = [this](const PlayRequest& r, PlayOutcome) { ended.push_back(r.title); };
+        ProcessingChain chain = ProcessingChain::flat();
+        chain.compressor.enabled = false;
+        chain.limiterCeilingDB = 0;
+        engine->setChain(chain);
+    }
+
+    void TearDown() override
+    {
+        engine.reset();
+        executor.reset();
+        hardware.reset();
+    }
+
+    std::optional<AudioDevice> device(const std::string& uid)
+    {
+        std::optional<AudioDevice> found;
+        waitUntil([&] { return (found = AudioDevice::find(*hardware, uid)).has_value(); });
+        return found;
+    }
+
+    int eventsTitled(const std::string& title) const
+    {
+        return int(std::count_if(events.begin(), events.end(), [&](const auto& e) { return e.title == title; }));
+    }
+
+    SystemClock clock;
+    std::unique_ptr<PulseAudioHardware> hardware;
+    std::unique_ptr<QtMainExecutor> executor;
+    std::unique_ptr<PAEngine> engine;
+    std::vector<std::string> logs;
+    std::vector<SystemEventNote> events;
+    std::vector<std::string> ended;
+};
+
+TEST_F(PulseEngineTest, PlaysOnTheMappedChannelsOfThePinnedSinkAndFollowsItsLossAndReturn)
+{
+    NullSink sink("orvane_engine_pa", 4);
+    ASSERT_TRUE(sink.loaded());
+    auto pa = device("orvane_engine_pa");
+    ASSERT_TRUE(pa);
+    engine->setChannelMap({2, 3});
+    ASSERT_TRUE(engine->pin(*pa).has_value());
+    ASSERT_TRUE(engine->isRunning());
+
+    // Record the sink's monitor while a tone plays.
+    QProcess parec;
+    parec.start("parec",
+                {"-d", "orvane_engine_pa.monitor", "--format=float32le", "--rate=48000", "--channels=4",
+                 "--channel-map=" + sink.channelMap(), "--raw", "--latency-msec=20"});
+    ASSERT_TRUE(parec.waitForStarted());
+    QThread::msleep(300);
+    engine->play(request("Tone", tone(1000, 0.3f, 1.0)));
+    ASSERT_TRUE(waitUntil([&] { return !ended.empty(); }));
+    waitUntil([] { return false; }, 300);
+    parec.terminate();
+    parec.waitForFinished();
+    const QByteArray bytes = parec.readAllStandardOutput();
+    std::vector<float> samples(std::size_t(bytes.size()) / sizeof(float));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    std::vector<std::vector<float>> channels(4);
+    for (std::size_t i = 0; i + 3 < samples.size(); i += 4)
+        for (std::size_t c = 0; c < 4; ++c)
+            channels[c].push_back(samples[i + c]);
+    std::string journal;
+    for (const auto& line : logs)
+        journal += line + "\n";
+    ASSERT_GT(channels[0].size(), 48000u) << parec.readAllStandardError().toStdString() << journal;
+    EXPECT_LT(peak(channels[0]), 1e-4f);
+    EXPECT_LT(peak(channels[1]), 1e-4f);
+    // The tone, at its level and frequency, on the two mapped channels.
+    const auto onset =
+        std::find_if(channels[2].begin(), channels[2].end(), [](float s) { return std::fabs(s) > 0.1f; });
+    ASSERT_NE(onset, channels[2].end());
+    const auto from = std::size_t(onset - channels[2].begin()) + 9600;
+    ASSERT_GT(channels[2].size(), from + 19200);
+    for (std::size_t c : {2u, 3u}) {
+        const std::span<const float> middle(channels[c].data() + from, 19200);
+        EXPECT_NEAR(amplitudeAt(middle, 1000), 0.3, 0.03) << c;
+        EXPECT_NEAR(rms(middle), 0.3 / std::sqrt(2.0), 0.02) << c;
+    }
+
+    // The sink goes: one loss, however many signals arrive.
+    sink.unload();
+    ASSERT_TRUE(waitUntil([&] { return engine->deviceMissing(); }));
+    engine->devicesChanged(AudioDevice::allOutputs(*hardware));
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(eventsTitled("Output device lost"), 1);
+    EXPECT_FALSE(engine->isRunning());
+
+    // It comes back under the same name: re-pinned.
+    sink.load();
+    ASSERT_TRUE(device("orvane_engine_pa"));
+    engine->devicesChanged(AudioDevice::allOutputs(*hardware));
+    EXPECT_TRUE(engine->isRunning());
+    EXPECT_FALSE(engine->deviceMissing());
+    EXPECT_EQ(eventsTitled("Output device reconnected"), 1);
+}
+
+TEST_F(PulseEngineTest, AnUnknownSinkFailsToPin)
+{
+    AudioDevice ghost;
+    ghost.uid = "orvane_no_such_sink";
+    ghost.name = "Ghost";
+    ghost.outputChannels = 2;
+    const auto result = engine->pin(ghost);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(std::get<CoreAudioError>(result.error()),
+              CoreAudioError::status(audioStatus::badDevice, "pin output device"));
+    EXPECT_FALSE(engine->isRunning());
+}
+
+TEST_F(PulseEngineTest, AnInternalSinkIsThePAOnlyWithTheSilentOutput)
+{
+    NullSink internal("orvane_engine_internal", 2, "device.form_factor=internal");
+    ASSERT_TRUE(internal.loaded());
+    auto speakers = device("orvane_engine_internal");
+    ASSERT_TRUE(speakers);
+    const auto refused = engine->pin(*speakers);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_TRUE(std::holds_alternative<PinError>(refused.error()));
+    EXPECT_FALSE(engine->pinnedDeviceUID().has_value());
+
+    NullSink silent(std::string(AudioDevice::silentOutputUID), 2);
+    ASSERT_TRUE(silent.loaded());
+    ASSERT_TRUE(device(std::string(AudioDevice::silentOutputUID)));
+    EXPECT_TRUE(engine->pin(*speakers).has_value());
+    EXPECT_TRUE(engine->isRunning());
+}
+
+} // namespace
+} // namespace orvane::test
