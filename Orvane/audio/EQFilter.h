@@ -38,6 +38,10 @@ private:
         std::vector<State> channels;
     };
 
+    static constexpr std::size_t kMaxWavefrontStages = 64;
+    void processStage(Stage& stage, float* samples, std::uint32_t frames, std::size_t channel);
+    void processWavefront(float* samples, std::uint32_t frames, std::size_t channel);
+
     std::uint32_t channelCount_;
     double sampleRate_;
     bool bypass_ = false;

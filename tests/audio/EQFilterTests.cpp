@@ -76,6 +76,52 @@ TEST(EQFilter, SoundsAsTheResponseMathSays)
     }
 }
 
+// The filter runs its stages side by side; the result must be, bit for bit, that of running
+// each stage over the block in turn, across uneven blocks and for any number of bands.
+TEST(EQFilter, StagesSideBySideGiveExactlyTheStageByStageResult)
+{
+    for (const std::size_t bandCount : {std::size_t(1), std::size_t(2), std::size_t(12), std::size_t(70)}) {
+        std::vector<ProcessingChain::EQBand> bands;
+        for (std::size_t b = 0; b < bandCount; ++b)
+            bands.push_back(band(b % 2 ? Kind::parametric : Kind::lowShelf, 40.0 * double(b + 1), b % 3 ? 4.0 : -6.0,
+                                 0.7 + 0.1 * double(b % 5)));
+        EQFilter filter(1, 48000);
+        filter.setBands(bands, -1.5, false);
+
+        std::vector<biquad::Coefficients> stages;
+        for (const auto& b : bands)
+            stages.push_back(biquad::coefficients(filterKind(b.kind), b.frequency, b.gainDB, b.q, 48000).normalized());
+        std::vector<std::pair<double, double>> state(stages.size());
+        const float gain = static_cast<float>(std::pow(10.0, -1.5 / 20.0));
+
+        std::uint32_t seed = 12345;
+        for (const std::uint32_t frames : {1u, 7u, 512u, 3u, 1000u}) {
+            std::vector<float> samples(frames);
+            for (float& x : samples) {
+                seed = seed * 1664525u + 1013904223u;
+                x = static_cast<float>(int(seed >> 8) % 2001 - 1000) / 1000.0f;
+            }
+            std::vector<float> expected = samples;
+            for (std::size_t s = 0; s < stages.size(); ++s) {
+                const auto& k = stages[s];
+                auto& [z1, z2] = state[s];
+                for (float& x : expected) {
+                    const double in = x;
+                    const double y = k.b0 * in + z1;
+                    z1 = k.b1 * in - k.a1 * y + z2;
+                    z2 = k.b2 * in - k.a2 * y;
+                    x = static_cast<float>(y);
+                }
+            }
+            for (float& x : expected)
+                x *= gain;
+            float* channel = samples.data();
+            filter.process(std::span<float* const>(&channel, 1), frames);
+            ASSERT_EQ(samples, expected) << bandCount << " bands, block of " << frames;
+        }
+    }
+}
+
 TEST(EQFilter, BypassedEQLeavesTheSamplesAlone)
 {
     ProcessingChain chain;
