@@ -45,9 +45,18 @@ double finiteOrZero(double v)
 RemoteController::RemoteController(Services services, QObject* parent) : QObject(parent), s_(std::move(services))
 {
     if (s_.defaults.boolValue("remoteEnabled").value_or(false)) {
-        ensureServer().start(true);
+        startServer();
         applySettings();
     }
+}
+
+void RemoteController::startServer()
+{
+    auto& server = ensureServer();
+    server.start(true);
+    // A listener that is ready clears its error; the unsaved key stays reported.
+    if (identityError_ && !server.error())
+        server.setError(identityError_);
 }
 
 RemoteController::~RemoteController()
@@ -78,7 +87,8 @@ RemoteServer& RemoteController::ensureServer()
     server_ = std::make_unique<RemoteServer>(*hub_, serviceNameFor(s_.model.hostName()), s_.executor, s_.advertiser);
     if (identity.storeError) {
         // The key works for this run only: tell the operator before phones find out.
-        server_->setError("Couldn't save the remote's key: " + *identity.storeError);
+        identityError_ = "Couldn't save the remote's key: " + *identity.storeError;
+        server_->setError(identityError_);
         s_.model.systemEvent("Remote key not saved", false, "Operator",
                              "Paired phones must pair again after Orvane restarts.");
     }
@@ -90,7 +100,7 @@ void RemoteController::setRemoteEnabled(bool on)
 {
     s_.defaults.set("remoteEnabled", on);
     if (on) {
-        ensureServer().start(true);
+        startServer();
     } else {
         if (server_)
             server_->stop();

@@ -117,6 +117,7 @@ signals:
 
 private:
     RemoteServer& ensureServer();
+    void startServer();
     void pushStatus();
     void pushBoard();
 
@@ -125,6 +126,7 @@ private:
     std::unique_ptr<RemoteServer> server_;
     std::unique_ptr<RelayLink> relay_;
     std::optional<cairnwire::Bytes> roomSecret_;
+    std::optional<std::string> identityError_; // the identity key could not be saved
     std::optional<TaskId> statusPush_;
     TimePoint lastStatusPush_{};
     std::optional<TaskId> boardPush_;
