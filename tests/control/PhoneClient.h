@@ -26,8 +26,11 @@ inline QCoreApplication& coreApplication()
 inline bool waitUntil(const std::function<bool()>& done, int milliseconds = 5000)
 {
     coreApplication();
-    for (int i = 0; i < milliseconds / 5 && !done(); ++i)
+    for (int i = 0; i < milliseconds / 5 && !done(); ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!done())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     return done();
 }
 
