@@ -2,6 +2,7 @@
 
 #include "Orvane/audio/AudioFileLoader.h"
 #include "Orvane/audio/Loudness.h"
+#include "Orvane/platform/linux/FileSecretStore.h"
 
 #include <QUuid>
 
@@ -41,22 +42,8 @@ std::expected<TalkClip, std::string> TalkClip::prepare(std::span<const std::uint
 {
     const std::string uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
     RemoveOnExit file{tempFolder / ("ld-remote-" + uuid + ".m4a")};
-    {
-        const int fd = ::open(file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0)
-            return std::unexpected(unreadable(std::strerror(errno)));
-        std::size_t put = 0;
-        while (put < audio.size()) {
-            const ssize_t n = ::write(fd, audio.data() + put, audio.size() - put);
-            if (n <= 0)
-                break;
-            put += std::size_t(n);
-        }
-        const int error = errno;
-        ::close(fd);
-        if (put != audio.size())
-            return std::unexpected(unreadable(std::strerror(error)));
-    }
+    if (auto written = FileSecretStore::writeNewPrivateFile(file.path, audio); !written)
+        return std::unexpected(unreadable(written.error()));
     auto reader = AudioFileLoader::openForReading(file.path);
     if (!reader)
         return std::unexpected(unreadable(reader.error().description()));

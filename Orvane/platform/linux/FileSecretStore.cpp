@@ -71,9 +71,23 @@ std::expected<void, std::string> FileSecretStore::store(std::string_view service
         return std::unexpected(failure("Couldn't protect the secrets folder"));
     const std::filesystem::path temp = path->string() + ".new";
     ::unlink(temp.c_str());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    auto written = writeNewPrivateFile(temp, data);
+    if (!written)
+        return std::unexpected("Couldn't write the secret: " + written.error());
+    if (::rename(temp.c_str(), path->c_str()) != 0) {
+        const std::string error = failure("Couldn't write the secret");
+        ::unlink(temp.c_str());
+        return std::unexpected(error);
+    }
+    return {};
+}
+
+std::expected<void, std::string> FileSecretStore::writeNewPrivateFile(const std::filesystem::path& file,
+                                                                      std::span<const std::uint8_t> data)
+{
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
-        return std::unexpected(failure("Couldn't write the secret"));
+        return std::unexpected(std::string(std::strerror(errno)));
     std::size_t put = 0;
     while (put < data.size()) {
         const ssize_t n = ::write(fd, data.data() + put, data.size() - put);
@@ -82,11 +96,10 @@ std::expected<void, std::string> FileSecretStore::store(std::string_view service
         put += std::size_t(n);
     }
     const bool written = put == data.size() && ::fsync(fd) == 0;
-    const std::string writeError = written ? std::string() : failure("Couldn't write the secret");
+    const std::string error = written ? std::string() : std::string(std::strerror(errno));
     ::close(fd);
-    if (!written || ::rename(temp.c_str(), path->c_str()) != 0) {
-        const std::string error = written ? failure("Couldn't write the secret") : writeError;
-        ::unlink(temp.c_str());
+    if (!written) {
+        ::unlink(file.c_str());
         return std::unexpected(error);
     }
     return {};
