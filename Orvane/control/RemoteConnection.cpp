@@ -76,7 +76,7 @@ void RemoteConnection::reject(const std::string& reason)
     send(WireFrame{WireFrame::Rejected{reason}});
     close();
     state_ = Closed{};
-    hub_.releaseLiveOwner(this);
+    // A live talk stays owned until the transport reports the end, which ends it.
     hub_.pruneClosed();
 }
 

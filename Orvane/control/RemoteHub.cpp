@@ -68,11 +68,11 @@ void RemoteHub::disconnect(const std::shared_ptr<RemoteConnection>& connection)
 {
     if (!connection)
         return;
-    // The engine's phone talk is ended only by the phone that owns it: while its talk is open
-    // or still being started (probing).
+    // The engine's phone talk is ended only by the phone that owns it, and whenever that phone
+    // goes before the engine reported the talk closed (open, starting, or stopped while starting).
     if (liveOwner_.lock() == connection) {
         liveOwner_.reset();
-        if ((connection->isLive || connection->isProbing) && actions_)
+        if (actions_)
             actions_->endPhoneTalk(true, std::string("Phone disconnected"));
     }
     const RemoteConnection* target = connection.get();
@@ -81,9 +81,7 @@ void RemoteHub::disconnect(const std::shared_ptr<RemoteConnection>& connection)
 
 void RemoteHub::pruneClosed()
 {
-    auto before = connections_.size();
     std::erase_if(connections_, [](const auto& c) { return c->isClosed(); });
-    (void)before;
     emit connectionsChanged();
 }
 

@@ -466,6 +466,26 @@ TEST_F(HubTest, LiveTalkBelongsToOneConnection)
     EXPECT_EQ(std::ranges::count(actions.calls, "startTalk"), 2);
 }
 
+TEST_F(HubTest, ARefusedFrameDuringTalkEndsItWhenTheChannelEnds)
+{
+    Phone phone;
+    auto link = establish(phone);
+    link.receive(phone.sealed(RemoteMessage{RemoteMessage::LiveStart{kRequest}}));
+    actions.talkHandlers.at(0)(true, std::nullopt);
+    link.receive(Bytes{'x'});
+    EXPECT_TRUE(link.connection->isClosed());
+    EXPECT_TRUE(actions.endedTalks.empty());
+    hub.disconnect(link.connection);
+    EXPECT_EQ(actions.endedTalks, (std::vector<std::optional<std::string>>{"Phone disconnected"}));
+
+    // A phone that stopped while the talk was still starting also ends it when it goes.
+    auto again = establish(phone);
+    again.receive(phone.sealed(RemoteMessage{RemoteMessage::LiveStart{kRequest}}));
+    again.receive(phone.sealed(RemoteMessage{RemoteMessage::LiveStop{}}));
+    hub.disconnect(again.connection);
+    EXPECT_EQ(actions.endedTalks.size(), 2u);
+}
+
 TEST_F(HubTest, TalkClosedByTheEngineFreesItForAnotherPhone)
 {
     Phone anna, bob{"Bob"};
