@@ -1,0 +1,108 @@
+#include "Orvane/platform/linux/FileSecretStore.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvane {
+
+namespace {
+std::string failure(std::string_view what)
+{
+    return std::string(what) + ": " + std::strerror(errno);
+}
+} // namespace
+
+FileSecretStore::FileSecretStore(std::filesystem::path folder) : folder_(std::move(folder))
+{
+}
+
+std::optional<std::filesystem::path> FileSecretStore::fileOf(std::string_view service) const
+{
+    if (service.empty() || service.front() == '.')
+        return std::nullopt;
+    for (char c : service)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-'))
+            return std::nullopt;
+    return folder_ / std::string(service);
+}
+
+std::optional<std::vector<std::uint8_t>> FileSecretStore::read(std::string_view service)
+{
+    auto path = fileOf(service);
+    if (!path)
+        return std::nullopt;
+    const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info { };
+    std::vector<std::uint8_t> data;
+    // A file others can read, or one too large for a secret, is not trusted.
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 077) == 0 && info.st_size <= 4096) {
+        data.resize(std::size_t(info.st_size));
+        std::size_t got = 0;
+        while (got < data.size()) {
+            const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+            if (n <= 0)
+                break;
+            got += std::size_t(n);
+        }
+        data.resize(got);
+    } else {
+        ::close(fd);
+        return std::nullopt;
+    }
+    ::close(fd);
+    return data;
+}
+
+std::expected<void, std::string> FileSecretStore::store(std::string_view service, std::span<const std::uint8_t> data)
+{
+    auto path = fileOf(service);
+    if (!path)
+        return std::unexpected("Secret name not allowed");
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    if (ec)
+        return std::unexpected("Couldn't make the secrets folder: " + ec.message());
+    if (::chmod(folder_.c_str(), 0700) != 0)
+        return std::unexpected(failure("Couldn't protect the secrets folder"));
+    const std::filesystem::path temp = path->string() + ".new";
+    ::unlink(temp.c_str());
+    auto written = writeNewPrivateFile(temp, data);
+    if (!written)
+        return std::unexpected("Couldn't write the secret: " + written.error());
+    if (::rename(temp.c_str(), path->c_str()) != 0) {
+        const std::string error = failure("Couldn't write the secret");
+        ::unlink(temp.c_str());
+        return std::unexpected(error);
+    }
+    return {};
+}
+
+std::expected<void, std::string> FileSecretStore::writeNewPrivateFile(const std::filesystem::path& file,
+                                                                      std::span<const std::uint8_t> data)
+{
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return std::unexpected(std::string(std::strerror(errno)));
+    std::size_t put = 0;
+    while (put < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + put, data.size() - put);
+        if (n <= 0)
+            break;
+        put += std::size_t(n);
+    }
+    const bool written = put == data.size() && ::fsync(fd) == 0;
+    const std::string error = written ? std::string() : std::string(std::strerror(errno));
+    ::close(fd);
+    if (!written) {
+        ::unlink(file.c_str());
+        return std::unexpected(error);
+    }
+    return {};
+}
+
+} // namespace orvane

@@ -1,0 +1,229 @@
+// The local listener over 127.0.0.1 with a phone-role client: pairing by code and invite,
+// the session, refusals that close the socket, and the first-frame deadline. Delays run on a
+// fake executor; socket traffic on the Qt event loop.
+
+#include "PhoneClient.h"
+
+#include "CairnWire/PairingCode.h"
+#include "Orvane/control/RemoteServer.h"
+#include "Orvane/platform/sim/SimulatedServiceAdvertiser.h"
+
+#include <gtest/gtest.h>
+
+namespace orvane::control::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QUuid kRequest = QUuid::fromString(QStringLiteral("{11111111-2222-3333-4444-555555555555}"));
+
+class RemoteServerTest : public testing::Test {
+protected:
+    RemoteServerTest() { coreApplication(); }
+
+    FakeClock clock{TimePoint{} + 1'000'000s};
+    FakeExecutor executor{clock};
+    FakeActions actions;
+    FakeStore store;
+    RemoteHub hub{cairnwire::PrivateKey::generate(), &actions, &store, clock};
+    SimulatedServiceAdvertiser advertiser;
+    RemoteServer server{hub, "Orvane on Test", executor, &advertiser};
+
+    QUrl url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(*server.port())); }
+
+    void storePhone(Phone& phone) { store.rows.push_back({QUuid::createUuid(), phone.name, phone.key.publicKey()}); }
+
+    // The hub closes after an answer; the socket goes 0.2 s later.
+    void expectClosedAfterDelay(PhoneClient& client)
+    {
+        waitUntil([] { return false; }, 50);
+        EXPECT_FALSE(client.closed);
+        executor.advance(RemoteServer::kCloseDelay);
+        EXPECT_TRUE(client.waitForClose());
+        EXPECT_TRUE(waitUntil([&] { return hub.connections().empty() && server.socketCount() == 0; }));
+    }
+};
+
+TEST_F(RemoteServerTest, StartsOnceAdvertisedOnASystemPort)
+{
+    server.start(true);
+    ASSERT_TRUE(server.isListening());
+    ASSERT_TRUE(server.port());
+    EXPECT_NE(*server.port(), 0);
+    EXPECT_EQ(advertiser.current,
+              (SimulatedServiceAdvertiser::Service{"Orvane on Test", "_orvanelink._tcp", *server.port()}));
+    const auto port = server.port();
+    server.start(true);
+    EXPECT_EQ(server.port(), port);
+    server.stop();
+    EXPECT_FALSE(server.isListening() || server.port());
+    EXPECT_EQ(advertiser.withdrawals, 1);
+    EXPECT_FALSE(server.error());
+}
+
+TEST_F(RemoteServerTest, APortInUseIsReported)
+{
+    server.start(false);
+    RemoteServer second{hub, "Other", executor, nullptr};
+    second.start(false, server.port());
+    EXPECT_FALSE(second.isListening());
+    ASSERT_TRUE(second.error());
+    EXPECT_TRUE(second.error()->starts_with("Couldn't start the remote listener: ")) << *second.error();
+}
+
+TEST_F(RemoteServerTest, CodeInvitePairHelloAndRequests)
+{
+    server.start(true);
+    cairnwire::PairingInvite offered;
+    offered.macName = "Test";
+    offered.serviceName = server.serviceName();
+    offered.port = *server.port();
+    offered.macKey = hub.identity().publicKey();
+    offered.token = Bytes(16, 3);
+    hub.offerInvite(offered, "ABCD2345");
+
+    Phone phone;
+    // The typed code gives the invite link.
+    PhoneClient asking(phone);
+    ASSERT_TRUE(asking.open(url()));
+    asking.send(Phone::inviteRequest("abcd-2345"));
+    ASSERT_TRUE(asking.waitForFrames(1));
+    auto link = std::get<WireFrame::Invite>(asking.frames[0].value).url;
+    ASSERT_TRUE(link);
+    auto invite = cairnwire::PairingInvite::fromUrl(*link);
+    ASSERT_TRUE(invite);
+    expectClosedAfterDelay(asking);
+
+    // Pairing from the invite.
+    PhoneClient pairing(phone);
+    ASSERT_TRUE(pairing.open(url()));
+    pairing.send(phone.pair(*invite));
+    ASSERT_TRUE(pairing.waitForFrames(1));
+    EXPECT_TRUE(std::get<WireFrame::Paired>(pairing.frames[0].value).ok);
+    expectClosedAfterDelay(pairing);
+    ASSERT_EQ(store.rows.size(), 1u);
+
+    // The session: welcome, board, status; a play while Live; ping.
+    PhoneClient session(phone);
+    ASSERT_TRUE(session.open(url()));
+    ASSERT_TRUE(session.handshake(invite->macKey));
+    EXPECT_EQ(phone.open(session.frames[1])->caseName(), "board");
+    EXPECT_EQ(phone.open(session.frames[2])->caseName(), "status");
+    auto played = session.request(RemoteMessage{RemoteMessage::Play{3, kRequest}});
+    ASSERT_TRUE(played);
+    EXPECT_EQ(*played, (RemoteMessage{RemoteMessage::Result{kRequest, true, std::nullopt}}));
+    EXPECT_EQ(actions.logs, std::vector<std::string>{"Remote: Anna pressed 3 played"});
+    const auto sentAt = cairnwire::wireDateFromMilliseconds(1'700'000'000'000);
+    EXPECT_EQ(session.request(RemoteMessage{RemoteMessage::Ping{sentAt}}),
+              (RemoteMessage{RemoteMessage::Pong{sentAt}}));
+    EXPECT_EQ(hub.connections().at(0)->transport, "LAN");
+
+    // The deadline leaves an established connection alone.
+    executor.advance(RemoteServer::kFirstFrameDeadline);
+    waitUntil([] { return false; }, 50);
+    EXPECT_FALSE(session.closed);
+
+    // A text message carrying a frame is handled like a binary one; an empty one is skipped.
+    session.sendText(QString());
+    const auto before = session.frames.size();
+    auto box = phone.sealed(RemoteMessage{RemoteMessage::Go{kRequest}});
+    session.sendText(QString::fromUtf8(reinterpret_cast<const char*>(box.data()), qsizetype(box.size())));
+    ASSERT_TRUE(session.waitForFrames(before + 1));
+    EXPECT_EQ(actions.calls.back(), "go");
+}
+
+TEST_F(RemoteServerTest, RefusedBoxesAndUnpairedKeysCloseTheSocket)
+{
+    server.start(false);
+    struct Case {
+        const char* name;
+        std::function<Bytes(Phone&)> bytes;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"replayed box",
+         [](Phone& p) {
+             auto bytes = p.sealed(RemoteMessage{RemoteMessage::RequestBoard{}});
+             return bytes;
+         },
+         "Rejected a message that failed authentication"},
+        {"changed byte",
+         [](Phone& p) {
+             auto frame = p.session->seal(RemoteMessage{RemoteMessage::RequestBoard{}}).value();
+             std::get<WireFrame::Box>(frame.value).sealed[10] ^= 0x40;
+             return frame.encoded().value();
+         },
+         "Rejected a message that failed authentication"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Phone phone;
+        storePhone(phone);
+        PhoneClient client(phone);
+        ASSERT_TRUE(client.open(url()));
+        ASSERT_TRUE(client.handshake(hub.identity().publicKey()));
+        auto bytes = c.bytes(phone);
+        if (std::string(c.name) == "replayed box") {
+            client.send(bytes);
+            ASSERT_TRUE(client.waitForFrames(5)); // board and status answered
+        }
+        const auto before = client.frames.size();
+        client.send(bytes);
+        ASSERT_TRUE(client.waitForFrames(before + 1));
+        EXPECT_EQ(std::get<WireFrame::Rejected>(client.frames.back().value).reason, c.reason);
+        EXPECT_TRUE(hub.connections().empty()) << "a refused connection leaves the hub at once";
+        expectClosedAfterDelay(client);
+    }
+
+    Phone stranger;
+    PhoneClient client(stranger);
+    ASSERT_TRUE(client.open(url()));
+    client.send(stranger.hello());
+    ASSERT_TRUE(client.waitForFrames(1));
+    EXPECT_EQ(std::get<WireFrame::Rejected>(client.frames[0].value).reason,
+              "This phone isn't paired with this Mac (or was removed). Pair again from the Mac.");
+    expectClosedAfterDelay(client);
+}
+
+TEST_F(RemoteServerTest, ASilentSocketIsCutAtTheDeadline)
+{
+    server.start(false);
+    Phone phone;
+    PhoneClient silent(phone);
+    ASSERT_TRUE(silent.open(url()));
+    ASSERT_TRUE(waitUntil([&] { return hub.connections().size() == 1; }));
+    executor.advance(RemoteServer::kFirstFrameDeadline - 1ms);
+    waitUntil([] { return false; }, 50);
+    EXPECT_FALSE(silent.closed);
+    executor.advance(1ms);
+    EXPECT_TRUE(silent.waitForClose());
+    EXPECT_TRUE(waitUntil([&] { return hub.connections().empty() && server.socketCount() == 0; }));
+}
+
+TEST_F(RemoteServerTest, StopEndsEveryPhoneAndItsTalk)
+{
+    server.start(false);
+    Phone phone;
+    storePhone(phone);
+    PhoneClient client(phone);
+    ASSERT_TRUE(client.open(url()));
+    ASSERT_TRUE(client.handshake(hub.identity().publicKey()));
+    client.request(RemoteMessage{RemoteMessage::LiveStart{kRequest}});
+    ASSERT_EQ(actions.talkHandlers.size(), 1u);
+    actions.talkHandlers[0](true, std::nullopt);
+    server.stop();
+    EXPECT_TRUE(client.waitForClose());
+    EXPECT_TRUE(waitUntil([&] { return hub.connections().empty(); }));
+    EXPECT_EQ(actions.endedTalks, (std::vector<std::optional<std::string>>{"Phone disconnected"}));
+}
+
+TEST(LocalAddresses, AreNumericIPv4WithoutLoopback)
+{
+    for (const auto& address : localIPv4Addresses()) {
+        EXPECT_NE(address, "127.0.0.1");
+        EXPECT_EQ(std::ranges::count(address, '.'), 3) << address;
+    }
+}
+
+} // namespace
+} // namespace orvane::control::test
