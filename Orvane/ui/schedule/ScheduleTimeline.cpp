@@ -9,7 +9,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <numeric>
+#include <cstdint>
 
 namespace orvane::ScheduleTimeline {
 
@@ -145,62 +145,82 @@ std::vector<Row> rows(TimePoint day, std::span<const CueInfo> cues, std::span<co
     for (auto& [id, list] : logged)
         std::stable_sort(list.begin(), list.end(), [](const Logged& a, const Logged& b) { return a.at < b.at; });
 
-    std::vector<Row> result;
-    std::vector<std::size_t> titleKey; // per row: the schedule's index into `titles`
-    std::vector<std::string> titles;
-    for (const auto& cue : cues) {
-        std::vector<TimePoint> own;
+    // Each schedule's occurrences (from the cache when given) and its title in composed form.
+    struct Source {
+        const CueInfo* cue;
+        const std::vector<TimePoint>* times;
         std::string summary;
-        const std::vector<TimePoint>* times = &own;
+        std::string title;
+    };
+    std::vector<Source> sources;
+    std::vector<std::vector<TimePoint>> own; // occurrences without a cache
+    own.reserve(cues.size());
+    std::size_t total = 0;
+    for (const auto& cue : cues) {
+        const std::vector<TimePoint>* times = nullptr;
+        std::string summary;
         if (cache) {
             const auto& entry = cache->entry(cue.id, cue.recurrence, *bounds, calendar);
             times = &entry.times;
             summary = entry.summary;
         } else {
-            own = occurrences(cue.recurrence, *bounds, calendar);
-            if (!own.empty())
+            times = &own.emplace_back(occurrences(cue.recurrence, *bounds, calendar));
+            if (!times->empty())
                 summary = cue.recurrence.summary(calendar);
         }
         if (times->empty())
             continue;
-        titles.push_back(composed(cue.title));
-        const auto found = logged.find(cue.id);
-        for (const auto at : *times) {
-            Row row{at, cue.id, cue.title, summary, cue.chime, Status::of(StatusKind::upcoming), false};
-            std::optional<std::size_t> match;
-            if (found != logged.end()) {
-                const auto& list = found->second;
-                auto it = std::lower_bound(list.begin(), list.end(), at - 1s,
-                                           [](const Logged& l, TimePoint t) { return l.at < t; });
-                for (; it != list.end() && it->at < at + 180s; ++it) {
-                    if (!match || it->order < *match)
-                        match = it->order;
-                }
-            }
-            if (match)
-                row.status = statusOf(events[*match].outcome, events[*match].at);
-            else if (!cue.isEnabled)
-                row.status = Status::of(StatusKind::disabled);
-            else if (nextFire && nextFire->cueID == cue.id && nextFire->at == at)
-                row.status = Status::of(StatusKind::next);
-            else if (at < now)
-                row.status = Status::of(StatusKind::missed);
-            result.push_back(std::move(row));
-            titleKey.push_back(titles.size() - 1);
-        }
+        total += times->size();
+        sources.push_back({&cue, times, std::move(summary), composed(cue.title)});
     }
 
-    std::vector<std::size_t> order(result.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        if (result[a].at != result[b].at)
-            return result[a].at < result[b].at;
-        return titleKey[a] != titleKey[b] && titles[titleKey[a]] < titles[titleKey[b]];
+    // The timeline order over (schedule, occurrence) pairs, stable, before any row is built.
+    struct Slot {
+        std::uint32_t source;
+        std::uint32_t index;
+    };
+    std::vector<Slot> order;
+    order.reserve(total);
+    for (std::uint32_t s = 0; s < sources.size(); ++s) {
+        for (std::uint32_t i = 0; i < sources[s].times->size(); ++i)
+            order.push_back({s, i});
+    }
+    const auto timeOf = [&](const Slot& slot) { return (*sources[slot.source].times)[slot.index]; };
+    std::stable_sort(order.begin(), order.end(), [&](const Slot& a, const Slot& b) {
+        const auto ta = timeOf(a);
+        const auto tb = timeOf(b);
+        if (ta != tb)
+            return ta < tb;
+        return a.source != b.source && sources[a.source].title < sources[b.source].title;
     });
+
     std::vector<Row> sorted;
-    sorted.reserve(result.size());
-    for (const auto i : order)
-        sorted.push_back(std::move(result[i]));
+    sorted.reserve(total);
+    for (const auto& slot : order) {
+        const auto& source = sources[slot.source];
+        const auto& cue = *source.cue;
+        const auto at = timeOf(slot);
+        std::optional<std::size_t> match;
+        if (const auto found = logged.find(cue.id); found != logged.end()) {
+            const auto& list = found->second;
+            auto it = std::lower_bound(list.begin(), list.end(), at - 1s,
+                                       [](const Logged& l, TimePoint t) { return l.at < t; });
+            for (; it != list.end() && it->at < at + 180s; ++it) {
+                if (!match || it->order < *match)
+                    match = it->order;
+            }
+        }
+        Status status = Status::of(StatusKind::upcoming);
+        if (match)
+            status = statusOf(events[*match].outcome, events[*match].at);
+        else if (!cue.isEnabled)
+            status = Status::of(StatusKind::disabled);
+        else if (nextFire && nextFire->cueID == cue.id && nextFire->at == at)
+            status = Status::of(StatusKind::next);
+        else if (at < now)
+            status = Status::of(StatusKind::missed);
+        sorted.push_back(Row{at, cue.id, cue.title, source.summary, cue.chime, status, false});
+    }
 
     if (!sorted.empty()) {
         const WallClockReader clock(calendar);

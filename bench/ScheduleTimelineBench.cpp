@@ -1,0 +1,58 @@
+// One 1 s redraw of the day timeline: 50 schedules every 5 minutes all day (14 400 rows), half
+// the day already logged. With the per-day occurrence cache warm (every redraw after the
+// first), only statuses, order and overlaps are computed; without it, everything.
+
+#include "Orvane/model/schedule/Calendar.h"
+#include "Orvane/ui/schedule/ScheduleTimeline.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace orvane;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Day {
+    Calendar calendar{"America/New_York", "en_US"};
+    TimePoint day = TimePoint(std::chrono::seconds(1780286400)); // 2026-06-01 00:00 New York
+    TimePoint now = day + 12h;
+    std::vector<ScheduleTimeline::CueInfo> cues;
+    std::vector<ScheduleTimeline::EventInfo> events;
+
+    Day()
+    {
+        for (int i = 0; i < 50; ++i) {
+            cues.push_back({QUuid::createUuid(), "Announcement " + std::to_string(i),
+                            Recurrence::interval(5, {0, 0}, {23, 55}, std::nullopt, day - 24h * 30), true, "Two-tone"});
+            for (auto at = day; at < now; at += 5min)
+                events.push_back({cues.back().id, at + 2s, PlayOutcome::played});
+        }
+    }
+};
+
+void BM_TimelineRedrawCached(benchmark::State& state)
+{
+    Day d;
+    ScheduleTimeline::OccurrenceCache cache;
+    const ScheduleTimeline::NextFire next{d.now + 5min, d.cues[3].id};
+    auto rows = ScheduleTimeline::rows(d.day, d.cues, d.events, d.now, next, d.calendar, &cache); // the first
+    for (auto _ : state) {
+        rows = ScheduleTimeline::rows(d.day, d.cues, d.events, d.now, next, d.calendar, &cache);
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.counters["rows"] = static_cast<double>(rows.size());
+}
+BENCHMARK(BM_TimelineRedrawCached)->Unit(benchmark::kMillisecond);
+
+void BM_TimelineRedrawUncached(benchmark::State& state)
+{
+    Day d;
+    const ScheduleTimeline::NextFire next{d.now + 5min, d.cues[3].id};
+    for (auto _ : state) {
+        auto rows = ScheduleTimeline::rows(d.day, d.cues, d.events, d.now, next, d.calendar);
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+BENCHMARK(BM_TimelineRedrawUncached)->Unit(benchmark::kMillisecond);
+
+} // namespace
