@@ -103,24 +103,24 @@ CueInspectorModel::PlaysPicker CueInspectorModel::playsPicker(const std::vector<
     return picker;
 }
 
-bool CueInspectorModel::setPlays(const QUuid& itemID)
+bool CueInspectorModel::editCue(const std::function<void(Cue&)>& change)
 {
     const auto cue = this->cue();
     if (locked_ || !cue)
         return false;
-    store_.context().modify(cue, [&](Cue& c) { c.announcementID = itemID; });
+    store_.context().modify(cue, change);
     store_.save();
     return true;
 }
 
+bool CueInspectorModel::setPlays(const QUuid& itemID)
+{
+    return editCue([&](Cue& c) { c.announcementID = itemID; });
+}
+
 bool CueInspectorModel::setEnabled(bool enabled)
 {
-    const auto cue = this->cue();
-    if (locked_ || !cue)
-        return false;
-    store_.context().modify(cue, [&](Cue& c) { c.isEnabled = enabled; });
-    store_.save();
-    return true;
+    return editCue([&](Cue& c) { c.isEnabled = enabled; });
 }
 
 std::string CueInspectorModel::chimeText(const std::vector<Live<Announcement>>& announcements,

@@ -80,6 +80,9 @@ public:
     bool deleteCue();
 
 private:
+    // Changes the stored schedule and saves; refused while locked or once it is gone.
+    bool editCue(const std::function<void(Cue&)>& change);
+
     LibraryStore& store_;
     ScheduleApp& app_;
     ScheduleAudition& audition_;

@@ -42,6 +42,15 @@ public:
     // The plays from kPlayLead before the day up to the next day's start, in store order; an
     // unknown outcome counts as played.
     std::vector<ScheduleTimeline::EventInfo> eventInfos();
+    // The scheduler's published next fire as the timeline takes it (the same instant, so the
+    // match is exact).
+    template <typename SchedulerNextFire>
+    static std::optional<ScheduleTimeline::NextFire> nextFireOf(const std::optional<SchedulerNextFire>& next)
+    {
+        if (!next)
+            return std::nullopt;
+        return ScheduleTimeline::NextFire{next->at, next->cueID};
+    }
     // One redraw's rows.
     std::vector<ScheduleTimeline::Row> rows(TimePoint now, const std::optional<ScheduleTimeline::NextFire>& nextFire);
 

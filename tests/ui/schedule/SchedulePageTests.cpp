@@ -219,8 +219,7 @@ TEST_F(SchedulePageTest, ScheduleAddedInTheSheetPlaysWhenLive)
     ASSERT_TRUE(scheduler->nextFire());
     EXPECT_EQ(scheduler->nextFire()->at, todayAt(9, 0));
     ScheduleDayModel day(*store, app, calendar, page->day);
-    const auto& next = *scheduler->nextFire();
-    const auto rows = day.rows(clock.now(), ScheduleTimeline::NextFire{next.at, next.cueID});
+    const auto rows = day.rows(clock.now(), ScheduleDayModel::nextFireOf(scheduler->nextFire()));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].status.kind, StatusKind::next); // the exact time the scheduler holds
 
