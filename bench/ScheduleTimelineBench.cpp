@@ -56,3 +56,65 @@ void BM_TimelineRedrawUncached(benchmark::State& state)
 BENCHMARK(BM_TimelineRedrawUncached)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// The same day through the day view's model: the schedules, items and the day's plays fetched
+// from a store (in memory) every redraw, then the rows.
+#include "Orvane/model/entities/Announcement.h"
+#include "Orvane/model/entities/Cue.h"
+#include "Orvane/model/entities/PlaybackEvent.h"
+#include "Orvane/model/store/LibraryStore.h"
+#include "Orvane/ui/schedule/ScheduleApp.h"
+#include "Orvane/ui/schedule/ScheduleDayModel.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+struct BenchApp final : ScheduleApp {
+    std::string chimeLabel(const std::optional<ChimeChoice>&, const QUuid&) override { return "Two-tone chime"; }
+    std::string sequenceChimeLabel(const PlaySequence&, const QUuid&) override { return "Two-tone chime"; }
+    bool isLive() const override { return true; }
+    bool isEngineRunning() const override { return true; }
+    void play(const LibraryItem&) override { }
+    void preview(const LibraryItem&, std::function<void()>) override { }
+    void showToast(const std::string&) override { }
+};
+
+void BM_DayModelRedraw(benchmark::State& state)
+{
+    Day d;
+    QTemporaryDir dir;
+    FakeClock clock(d.now);
+    auto store =
+        std::move(*LibraryStore::open(std::filesystem::path(dir.path().toStdString()) / "Library", true, clock));
+    for (const auto& cue : d.cues) {
+        Announcement a;
+        a.id = QUuid::createUuid();
+        a.title = cue.title;
+        a.createdAt = d.now;
+        const auto announcement = store->context().insert(std::move(a));
+        auto made = Cue::make(announcement->id, cue.recurrence, std::nullopt, d.now);
+        made.id = cue.id;
+        store->context().insert(std::move(made));
+    }
+    for (const auto& event : d.events) {
+        PlaybackEvent e;
+        e.id = QUuid::createUuid();
+        e.at = event.at;
+        e.cueID = event.cueID;
+        e.outcomeRaw = "played";
+        store->context().insert(std::move(e));
+    }
+    store->save();
+    BenchApp app;
+    ScheduleDayModel model(*store, app, d.calendar, d.day);
+    auto rows = model.rows(d.now, std::nullopt); // the first
+    for (auto _ : state) {
+        rows = model.rows(d.now, std::nullopt);
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.counters["rows"] = static_cast<double>(rows.size());
+}
+BENCHMARK(BM_DayModelRedraw)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -40,6 +40,12 @@ template <typename E> Live<E> find(const std::map<QUuid, Live<E>>& map, const QU
 ScheduleDayModel::ScheduleDayModel(LibraryStore& store, ScheduleApp& app, const Calendar& calendar, TimePoint day)
     : store_(store), app_(app), calendar_(calendar), day_(day)
 {
+    saveObserver_ = store_.addSaveObserver([this] { inputsStale_ = true; });
+}
+
+ScheduleDayModel::~ScheduleDayModel()
+{
+    store_.removeSaveObserver(saveObserver_);
 }
 
 std::string ScheduleDayModel::cueTitle(const Cue& cue, const Live<Announcement>& announcement,
@@ -103,9 +109,12 @@ std::vector<ScheduleTimeline::EventInfo> ScheduleDayModel::eventInfos()
 
 std::vector<Row> ScheduleDayModel::rows(TimePoint now, const std::optional<ScheduleTimeline::NextFire>& nextFire)
 {
-    const auto cues = cueInfos();
-    const auto events = eventInfos();
-    return ScheduleTimeline::rows(day_, cues, events, now, nextFire, calendar_, &cache_);
+    if (inputsStale_) {
+        cueInputs_ = cueInfos();
+        eventInputs_ = eventInfos();
+        inputsStale_ = false;
+    }
+    return ScheduleTimeline::rows(day_, cueInputs_, eventInputs_, now, nextFire, calendar_, &cache_);
 }
 
 std::string ScheduleDayModel::summary(const std::vector<Row>& rows, TimePoint now,

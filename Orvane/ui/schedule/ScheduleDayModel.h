@@ -10,6 +10,7 @@
 
 #include <QUuid>
 
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -30,6 +31,9 @@ public:
     static constexpr std::chrono::seconds kPlayLead{600};
 
     ScheduleDayModel(LibraryStore& store, ScheduleApp& app, const Calendar& calendar, TimePoint day);
+    ~ScheduleDayModel();
+    ScheduleDayModel(const ScheduleDayModel&) = delete;
+    ScheduleDayModel& operator=(const ScheduleDayModel&) = delete;
 
     TimePoint day() const { return day_; }
 
@@ -51,7 +55,8 @@ public:
             return std::nullopt;
         return ScheduleTimeline::NextFire{next->at, next->cueID};
     }
-    // One redraw's rows.
+    // One redraw's rows. The schedules and plays are fetched again after each store save (the
+    // queries follow the store); between saves a redraw recomputes only the statuses.
     std::vector<ScheduleTimeline::Row> rows(TimePoint now, const std::optional<ScheduleTimeline::NextFire>& nextFire);
 
     // "12 to play · 7 played · 1 skipped · next in 04:09", upper-cased; the next-fire part only
@@ -92,6 +97,10 @@ private:
     const Calendar& calendar_;
     TimePoint day_;
     ScheduleTimeline::OccurrenceCache cache_;
+    std::uint64_t saveObserver_ = 0;
+    bool inputsStale_ = true;
+    std::vector<ScheduleTimeline::CueInfo> cueInputs_;
+    std::vector<ScheduleTimeline::EventInfo> eventInputs_;
 };
 
 } // namespace orvane

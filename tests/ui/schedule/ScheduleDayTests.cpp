@@ -182,6 +182,7 @@ TEST_F(ScheduleDayTest, CheckboxSavesAtOnceUnlessLockedAndOffRowsBecomeDisabled)
     const auto cue = addDaily(a->id, 10);
     logPlay(cue->id, todayAt(9, 0), "played");
     auto model = day();
+    EXPECT_EQ(model.rows(clock.now(), std::nullopt).at(0).status, Status::of(StatusKind::upcoming));
     const int before = saves;
     EXPECT_FALSE(model.setEnabled(cue->id, false, true));
     EXPECT_EQ(saves, before);
