@@ -164,6 +164,41 @@ RuleLine ruleLine(const CueDraft& draft, const Calendar& calendar)
     return {draft.recurrence().summary(calendar), false};
 }
 
+std::vector<std::string> rowsFor(const CueDraft& draft)
+{
+    std::vector<std::string> rows{"Plays"};
+    const auto add = [&](std::initializer_list<const char*> labels) {
+        rows.insert(rows.end(), labels.begin(), labels.end());
+    };
+    switch (draft.kind) {
+    case CueDraft::Kind::once:
+        add({"On"});
+        break;
+    case CueDraft::Kind::daily:
+        add({"At"});
+        break;
+    case CueDraft::Kind::weekly:
+        add({"Days", "At"});
+        break;
+    case CueDraft::Kind::interval:
+        rows.push_back(stepperLabel(draft.everyMinutes));
+        add({"From", "Until", "Every day"});
+        if (!draft.intervalAllDays)
+            add({"Days"});
+        break;
+    case CueDraft::Kind::monthly:
+        add({"On the", "Months", "At"});
+        break;
+    }
+    if (draft.kind != CueDraft::Kind::once) {
+        add({"Starting", "Stop after a date"});
+        if (draft.hasEnd)
+            add({"Last day"});
+    }
+    rows.push_back("rule line");
+    return rows;
+}
+
 TimePoint timeRowShown(TimeOfDay time, TimePoint now, const Calendar& calendar)
 {
     const auto today = calendar.dayOf(now);

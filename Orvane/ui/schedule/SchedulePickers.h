@@ -71,6 +71,9 @@ struct RuleLine {
     bool operator==(const RuleLine&) const = default;
 };
 RuleLine ruleLine(const CueDraft& draft, const Calendar& calendar);
+// The rows the draft's kind shows, in order, by their labels ("Plays", "At", "Days", "Starting",
+// "Stop after a date", "Last day", …); the rule line is always last.
+std::vector<std::string> rowsFor(const CueDraft& draft);
 // The time row's shown value: today with the field's hour and minute (a skipped time gives
 // the next valid one, a repeated time the first); the present moment when none can be formed.
 TimePoint timeRowShown(TimeOfDay time, TimePoint now, const Calendar& calendar);

@@ -178,6 +178,30 @@ TEST(RuleEditor, TextsStepperAndRuleLine)
     EXPECT_EQ(draft.weekdays, std::set<std::int64_t>{2});
 }
 
+TEST(RuleEditor, RowsFollowKindEveryDayAndEnd)
+{
+    using Rows = std::vector<std::string>;
+    auto draft = CueDraft::makeDefault(kToday);
+    EXPECT_EQ(rule_editor::rowsFor(draft), (Rows{"Plays", "Days", "At", "Starting", "Stop after a date", "rule line"}));
+    draft.kind = CueDraft::Kind::once;
+    EXPECT_EQ(rule_editor::rowsFor(draft), (Rows{"Plays", "On", "rule line"}));
+    draft.kind = CueDraft::Kind::interval;
+    draft.hasEnd = true;
+    EXPECT_EQ(rule_editor::rowsFor(draft),
+              (Rows{"Plays", "Every 30 min", "From", "Until", "Every day", "Starting", "Stop after a date", "Last day",
+                    "rule line"}));
+    draft.intervalAllDays = false;
+    draft.hasEnd = false;
+    EXPECT_EQ(rule_editor::rowsFor(draft),
+              (Rows{"Plays", "Every 30 min", "From", "Until", "Every day", "Days", "Starting", "Stop after a date",
+                    "rule line"}));
+    draft.kind = CueDraft::Kind::monthly;
+    EXPECT_EQ(rule_editor::rowsFor(draft),
+              (Rows{"Plays", "On the", "Months", "At", "Starting", "Stop after a date", "rule line"}));
+    // Turning the end off hides "Last day" without changing the end.
+    EXPECT_EQ(draft.end, kToday);
+}
+
 TEST(RuleEditor, TimeRowsShowTheNextValidOrFirstRepeatedTime)
 {
     const Calendar calendar("America/New_York", "en_US");
