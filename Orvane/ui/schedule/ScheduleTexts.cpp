@@ -3,6 +3,8 @@
 #include "Orvane/model/schedule/Calendar.h"
 
 #include <fmt/format.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 
 #include <cmath>
 
@@ -18,12 +20,10 @@ std::string countdownText(double seconds)
 
 std::string upperCased(std::string_view text)
 {
-    std::string out(text);
-    for (auto& c : out) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
+    auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+    unicode.toUpper(icu::Locale::getRoot());
+    std::string out;
+    return unicode.toUTF8String(out);
 }
 
 std::string chimeCellText(const std::string& chimeLabel)

@@ -27,8 +27,7 @@ inline constexpr std::string_view kSystemOutputIsPA =
 // negative or non-finite count reads as 0.
 std::string countdownText(double seconds);
 
-// Upper-cases ASCII letters only (the fixed words and digits of the schedule texts); other
-// characters pass unchanged.
+// The text upper-cased as a whole (any script: a German "März" gives "MÄRZ").
 std::string upperCased(std::string_view text);
 
 // The chime cell: "None" for "No chime", else the label without any " chime".

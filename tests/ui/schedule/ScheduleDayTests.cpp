@@ -242,6 +242,7 @@ TEST(ScheduleTexts, BadgesByStatus)
     const Row late{at, QUuid::createUuid(), "T", "", "", Status::of(StatusKind::next), false};
     EXPECT_EQ(badgeOf(late, at + 5s, calendar).text, "next \u00b7 T-00:00");
     EXPECT_EQ(upperCased("next \u00b7 T-04:09"), "NEXT \u00b7 T-04:09");
+    EXPECT_EQ(upperCased("Sonntag, 1. M\u00e4rz"), "SONNTAG, 1. M\u00c4RZ");
 }
 
 } // namespace
