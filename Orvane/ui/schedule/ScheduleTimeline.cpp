@@ -151,6 +151,7 @@ std::vector<Row> rows(TimePoint day, std::span<const CueInfo> cues, std::span<co
         const std::vector<TimePoint>* times;
         std::string summary;
         std::string title;
+        const std::vector<Logged>* logged; // its plays, or null
     };
     std::vector<Source> sources;
     std::vector<std::vector<TimePoint>> own; // occurrences without a cache
@@ -171,7 +172,9 @@ std::vector<Row> rows(TimePoint day, std::span<const CueInfo> cues, std::span<co
         if (times->empty())
             continue;
         total += times->size();
-        sources.push_back({&cue, times, std::move(summary), composed(cue.title)});
+        const auto found = logged.find(cue.id);
+        sources.push_back(
+            {&cue, times, std::move(summary), composed(cue.title), found == logged.end() ? nullptr : &found->second});
     }
 
     // The timeline order over (schedule, occurrence) pairs, stable, before any row is built.
@@ -201,8 +204,8 @@ std::vector<Row> rows(TimePoint day, std::span<const CueInfo> cues, std::span<co
         const auto& cue = *source.cue;
         const auto at = timeOf(slot);
         std::optional<std::size_t> match;
-        if (const auto found = logged.find(cue.id); found != logged.end()) {
-            const auto& list = found->second;
+        if (source.logged) {
+            const auto& list = *source.logged;
             auto it = std::lower_bound(list.begin(), list.end(), at - 1s,
                                        [](const Logged& l, TimePoint t) { return l.at < t; });
             for (; it != list.end() && it->at < at + 180s; ++it) {
@@ -223,12 +226,19 @@ std::vector<Row> rows(TimePoint day, std::span<const CueInfo> cues, std::span<co
     }
 
     if (!sorted.empty()) {
+        // Rows that share an instant share its minute: ask the zone once per instant.
         const WallClockReader clock(calendar);
-        auto previous = clock.localMinute(sorted.front().at);
+        auto previousAt = sorted.front().at;
+        auto previous = clock.localMinute(previousAt);
         for (std::size_t i = 1; i < sorted.size(); ++i) {
+            if (sorted[i].at == previousAt) {
+                sorted[i].overlaps = true;
+                continue;
+            }
             const auto minute = clock.localMinute(sorted[i].at);
             sorted[i].overlaps = minute == previous;
             previous = minute;
+            previousAt = sorted[i].at;
         }
     }
     return sorted;
