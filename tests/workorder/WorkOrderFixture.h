@@ -12,6 +12,7 @@
 
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace orvane::testing {
@@ -117,7 +118,8 @@ protected:
     GeoFrame frame = siteGeoFrame(makeNewSite(std::nullopt, "x", "", 40, -75, 600, 400));
 };
 
-// The text of each page of a PDF, through pdftotext.
+// The text of each page of a PDF, through pdftotext, with ligatures expanded and every run of
+// white space (wrapped lines) made one space.
 inline QStringList pdfPages(const QByteArray& pdf)
 {
     QTemporaryDir dir;
@@ -134,6 +136,9 @@ inline QStringList pdfPages(const QByteArray& pdf)
     QStringList pages = QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\f'));
     if (!pages.isEmpty() && pages.back().trimmed().isEmpty())
         pages.removeLast();
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    for (QString& page : pages)
+        page = page.normalized(QString::NormalizationForm_KC).replace(space, QStringLiteral(" "));
     return pages;
 }
 

@@ -121,8 +121,8 @@ TEST_F(WriterTest, FootersCarryThePageNumberAndTheTotalWhenKnown)
         w.newPage();
         const QStringList pages = pdfPages(finish());
         ASSERT_EQ(pages.size(), 2);
-        EXPECT_TRUE(pages[0].contains(QStringLiteral("Fair · Job Work Order · Page 1\n")));
-        EXPECT_TRUE(pages[1].contains(QStringLiteral("Fair · Job Work Order · Page 2\n")));
+        EXPECT_TRUE(pages[0].contains(QStringLiteral("Fair · Job Work Order · Page 1 ")));
+        EXPECT_TRUE(pages[1].contains(QStringLiteral("Fair · Job Work Order · Page 2 ")));
     }
     bytes.clear();
     SetUp();
