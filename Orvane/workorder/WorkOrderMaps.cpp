@@ -30,7 +30,15 @@ QImage canvas(int width, int height)
 {
     if (width < 1 || height < 1 || width > 20000 || height > 20000)
         return {};
-    return QImage(width, height, QImage::Format_RGBA8888_Premultiplied);
+    // Drawn in the raster engine's own format, handed out as RGBA (finish()).
+    return QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+}
+
+MapImage finish(QPainter& painter, MapImage image)
+{
+    painter.end();
+    image.image.convertTo(QImage::Format_RGBA8888_Premultiplied);
+    return image;
 }
 
 QColor withAlpha(QColor colour, double alpha)
@@ -218,7 +226,7 @@ std::optional<MapImage> routeMapImage(ModelContext& context, const WorkOrderPlan
         const double width = mapTextWidth(out.credit, 13 * u, false);
         drawMapText(painter, out.credit, 13 * u, false, W - 12 * u - width, H - 26 * u, Qt::white);
     }
-    return out;
+    return finish(painter, std::move(out));
 }
 
 std::optional<MapImage> coverageMapImage(ModelContext& context, const CoverageSession& session, const Site& site,
@@ -328,7 +336,7 @@ std::optional<MapImage> coverageMapImage(ModelContext& context, const CoverageSe
         drawMapText(painter, QString::fromStdString(pole->label), 22 * u, true, p.x() + 13 * u, p.y() - 32 * u,
                     Qt::white, 22 * u * 0.03);
     }
-    return out;
+    return finish(painter, std::move(out));
 }
 
 } // namespace orvane::WorkOrderPDF

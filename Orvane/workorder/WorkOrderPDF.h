@@ -97,8 +97,9 @@ public:
 
 private:
     void drawDocument(QTextDocument& document, double x, double y, double width);
-    void drawRow(const std::vector<Cell>& cells, const std::vector<double>& widths, double height, double size,
-                 bool header);
+    struct LaidRow;
+    LaidRow layRow(const std::vector<Cell>& cells, const std::vector<double>& widths, double size, double minRowHeight);
+    void drawRow(const std::vector<Cell>& cells, const std::vector<double>& widths, LaidRow& row, bool header);
     void prepare(QTextDocument& document);
 
     QPagedPaintDevice& device_;

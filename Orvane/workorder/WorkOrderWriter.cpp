@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace orvane::WorkOrderPDF {
 namespace {
@@ -236,14 +237,34 @@ std::vector<double> cellHeights(const std::vector<Cell>& cells, const std::vecto
     return heights;
 }
 
-void Writer::drawRow(const std::vector<Cell>& cells, const std::vector<double>& widths, double height, double size,
-                     bool header)
+// A row's cell texts, laid out once for measuring and drawing.
+struct Writer::LaidRow {
+    std::vector<std::unique_ptr<QTextDocument>> texts;
+    double height = 0;
+};
+
+Writer::LaidRow Writer::layRow(const std::vector<Cell>& cells, const std::vector<double>& widths, double size,
+                               double minRowHeight)
+{
+    LaidRow row;
+    row.height = minRowHeight;
+    for (std::size_t i = 0; i < cells.size() && i < widths.size(); ++i) {
+        auto text = std::make_unique<QTextDocument>();
+        prepare(*text);
+        cellText(*text, size, cells[i]);
+        row.height = std::max(row.height, fittedHeight(*text, widths[i] - 8) + 8);
+        row.texts.push_back(std::move(text));
+    }
+    return row;
+}
+
+void Writer::drawRow(const std::vector<Cell>& cells, const std::vector<double>& widths, LaidRow& row, bool header)
 {
     if (!open_)
         return;
     double x = kLeft;
-    for (std::size_t i = 0; i < cells.size() && i < widths.size(); ++i) {
-        const QRectF rect(x, y, widths[i], height);
+    for (std::size_t i = 0; i < row.texts.size(); ++i) {
+        const QRectF rect(x, y, widths[i], row.height);
         if (header)
             painter_.fillRect(rect, grey(0.9));
         painter_.setPen(QPen(grey(0.6), 0.7));
@@ -251,10 +272,7 @@ void Writer::drawRow(const std::vector<Cell>& cells, const std::vector<double>& 
         painter_.drawRect(rect);
         if (cells[i].swatch)
             painter_.fillRect(QRectF(x + 4, y + 6, 9, 9), *cells[i].swatch);
-        QTextDocument text;
-        prepare(text);
-        cellText(text, size, cells[i]);
-        drawDocument(text, x + 4, y + 4, widths[i] - 8);
+        drawDocument(*row.texts[i], x + 4, y + 4, widths[i] - 8);
         x += widths[i];
     }
 }
@@ -262,33 +280,33 @@ void Writer::drawRow(const std::vector<Cell>& cells, const std::vector<double>& 
 void Writer::table(const std::optional<QStringList>& header, const std::vector<double>& widths,
                    const std::vector<std::vector<Cell>>& rows, double size, double minRowHeight)
 {
-    auto rowHeight = [&](const std::vector<Cell>& cells) {
-        const std::vector<double> heights = cellHeights(cells, widths, size, 4, &device_);
-        return std::max(minRowHeight, heights.empty() ? 0.0 : *std::max_element(heights.begin(), heights.end()));
-    };
     std::vector<Cell> headerCells;
     if (header)
         for (const QString& text : *header)
             headerCells.push_back(Cell{text, true, std::nullopt, false});
-    const double headerHeight = header ? rowHeight(headerCells) : 0;
+    LaidRow headerRow = layRow(headerCells, widths, size, minRowHeight);
+    const double headerHeight = header ? headerRow.height : 0;
     auto drawHeader = [&] {
         if (header) {
-            drawRow(headerCells, widths, headerHeight, size, true);
+            drawRow(headerCells, widths, headerRow, true);
             y += headerHeight;
         }
     };
-    const double firstHeight = rows.empty() ? minRowHeight : rowHeight(rows.front());
+    std::vector<LaidRow> laid;
+    laid.reserve(rows.size());
+    for (const auto& row : rows)
+        laid.push_back(layRow(row, widths, size, minRowHeight));
+    const double firstHeight = rows.empty() ? minRowHeight : laid.front().height;
     if (y + headerHeight + firstHeight > kBottom)
         newPage();
     drawHeader();
-    for (const auto& row : rows) {
-        const double h = rowHeight(row);
-        if (y + h > kBottom) {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (y + laid[r].height > kBottom) {
             newPage();
             drawHeader();
         }
-        drawRow(row, widths, h, size, false);
-        y += h;
+        drawRow(rows[r], widths, laid[r], false);
+        y += laid[r].height;
     }
     y += 8;
 }
