@@ -418,10 +418,11 @@ QFont mapFont(bool bold)
 // below a whole pixel count and the image's resolution plays no part.
 QPainterPath textPath(const QString& text, double size, bool bold, double x, double y)
 {
-    const QFont base = mapFont(bold);
-    const QFontMetricsF metrics(base);
+    // Main thread only, as every drawing here.
+    static const QFont fonts[2] = {mapFont(false), mapFont(true)};
+    static const double ascents[2] = {QFontMetricsF(fonts[0]).ascent(), QFontMetricsF(fonts[1]).ascent()};
     QPainterPath path;
-    path.addText(0, metrics.ascent(), base, text);
+    path.addText(0, ascents[bold ? 1 : 0], fonts[bold ? 1 : 0], text);
     QTransform transform;
     transform.translate(x, y);
     transform.scale(size / 100.0, size / 100.0);
