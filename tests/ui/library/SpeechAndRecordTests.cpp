@@ -11,6 +11,7 @@
 #include "Orvane/ui/library/RegenerateModel.h"
 
 #include <cmath>
+#include <map>
 #include <numbers>
 
 using namespace orvane;
@@ -42,7 +43,13 @@ public:
             return;
         }
         const auto file = folder_ / ("ld-speech-" + std::to_string(++made) + ".wav");
-        writeTone(file, 200 + double(std::hash<std::string>{}(recipe.text) % 800), seconds);
+        // The same text gives the same bytes (a written file's header holds the time of writing).
+        const auto key = recipe.text + "/" + std::to_string(seconds);
+        if (!firstFiles_.contains(key)) {
+            firstFiles_[key] = folder_ / ("first-" + std::to_string(made) + ".wav");
+            writeTone(firstFiles_[key], 200 + double(std::hash<std::string>{}(recipe.text) % 800), seconds);
+        }
+        std::filesystem::copy_file(firstFiles_[key], file);
         if (hold)
             held = [done, file] { done(file); };
         else
@@ -59,6 +66,7 @@ public:
 
 private:
     std::filesystem::path folder_;
+    std::map<std::string, std::filesystem::path> firstFiles_;
 };
 
 class SpeechSheetTest : public LibraryPageFixture {
