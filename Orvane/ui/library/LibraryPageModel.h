@@ -51,6 +51,8 @@ public:
                      ImportPipeline::Environment importEnvironment = {}, QObject* parent = nullptr);
     ~LibraryPageModel() override;
 
+    LibraryStore& store() { return store_; }
+
     // ---- stored options ------------------------------------------------------------------
     bool showSequences() const;
     void setShowSequences(bool sequences); // speech and music filters become all for sequences

@@ -191,7 +191,7 @@ QWidget* LibraryView::makeRow(const QString& id)
         place(row,
               cellLabel(chimeLabelText(s->chimeRaw ? std::optional(ChimeChoice::parse(*s->chimeRaw)) : std::nullopt)),
               columns[2].width);
-        place(row, cellLabel("", true), columns[3].width);
+        place(row, cellLabel(sequenceUsedByText(*s, model_.store()), true), columns[3].width);
         place(row, cellLabel(lastPlayedText(s->lastPlayedAt, now, calendar), true), columns[4].width);
         return widget;
     }
