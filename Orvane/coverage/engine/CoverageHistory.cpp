@@ -1,7 +1,7 @@
 #include "Orvane/coverage/engine/CoverageHistory.h"
 
 #include "Orvane/base/SystemLog.h"
-#include "Orvane/coverage/engine/UndoManager.h"
+#include "Orvane/base/UndoManager.h"
 
 namespace orvane {
 

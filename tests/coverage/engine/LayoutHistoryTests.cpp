@@ -1,7 +1,7 @@
 #include "coverage/model/LayoutFixture.h"
 
+#include "Orvane/base/UndoManager.h"
 #include "Orvane/coverage/engine/CoverageHistory.h"
-#include "Orvane/coverage/engine/UndoManager.h"
 #include "Orvane/coverage/model/PoleHornEditing.h"
 
 #include <gmock/gmock.h>

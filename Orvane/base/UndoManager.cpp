@@ -1,4 +1,4 @@
-#include "Orvane/coverage/engine/UndoManager.h"
+#include "Orvane/base/UndoManager.h"
 
 #include <utility>
 

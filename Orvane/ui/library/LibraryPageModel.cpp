@@ -1,0 +1,412 @@
+#include "Orvane/ui/library/LibraryPageModel.h"
+
+#include "Orvane/base/Async.h"
+#include "Orvane/base/Defaults.h"
+#include "Orvane/base/DurationText.h"
+#include "Orvane/model/store/LibraryDeletion.h"
+#include "Orvane/model/store/LibraryStore.h"
+#include "Orvane/model/values/SequenceStep.h"
+#include "Orvane/playlogic/SequenceLength.h"
+#include "Orvane/ui/library/LibraryHost.h"
+#include "Orvane/ui/library/LibraryUndo.h"
+
+#include <fmt/format.h>
+
+#include <QPointer>
+
+#include <utility>
+
+namespace orvane {
+
+namespace {
+
+constexpr const char* kUndoHint = " Edit \u25B8 Undo (Ctrl+Z) brings it back.";
+
+} // namespace
+
+std::string deleteTitle(std::size_t announcements, std::size_t sequences, const std::string& itemTitle)
+{
+    const std::size_t n = announcements + sequences;
+    if (n == 1)
+        return "Delete \u201C" + itemTitle + "\u201D?";
+    if (sequences == 0)
+        return "Delete " + std::to_string(announcements) + " announcements?";
+    if (announcements == 0)
+        return "Delete " + std::to_string(sequences) + " sequences?";
+    return "Delete " + std::to_string(n) + " items?";
+}
+
+std::string importLogLine(const Announcement& a)
+{
+    return fmt::format("Imported {}: {}, {:.1f} LUFS, peak {:.1f} dBFS", a.title, formatMinutesSeconds(a.duration),
+                       a.loudnessLUFS, a.peakDBFS);
+}
+
+std::string importSheetHeading(int count)
+{
+    return "Import " + std::to_string(count) + " file" + (count == 1 ? "" : "s");
+}
+
+struct LibraryPageModel::Run {
+    std::vector<std::filesystem::path> files;
+    std::size_t next = 0;
+    std::optional<ChimeChoice> chime;
+    std::vector<std::string> lines;
+    std::optional<QUuid> selected;
+    std::function<void()> finished;
+    // What the run needs after the page has gone.
+    LibraryStore* store = nullptr;
+    LibraryHost* host = nullptr;
+    ImportPipeline::Environment environment;
+    QPointer<LibraryPageModel> page;
+    std::shared_ptr<SerialQueue> queue; // kept alive while the run is
+};
+
+LibraryPageModel::LibraryPageModel(LibraryStore& store, Defaults& defaults, LibraryHost& host, UndoManager* undo,
+                                   ImportPipeline::Environment importEnvironment, QObject* parent)
+    : QObject(parent),
+      store_(store),
+      defaults_(defaults),
+      host_(host),
+      undo_(undo),
+      importEnvironment_(importEnvironment),
+      imports_(std::make_shared<SerialQueue>())
+{
+}
+
+LibraryPageModel::~LibraryPageModel() = default;
+
+// ---- stored options ---------------------------------------------------------------------------
+
+bool LibraryPageModel::showSequences() const
+{
+    return defaults_.boolValue(kShowsSequencesKey).value_or(false);
+}
+
+void LibraryPageModel::setShowSequences(bool sequences)
+{
+    if (sequences == showSequences())
+        return;
+    defaults_.set(kShowsSequencesKey, sequences);
+    const std::string filter = filterAfterListChange(filterRaw(), sequences);
+    if (filter != filterRaw())
+        defaults_.set(kFilterKey, filter);
+    emit changed();
+}
+
+std::string LibraryPageModel::sortRaw() const
+{
+    return defaults_.stringValue(kSortKey).value_or("title");
+}
+
+bool LibraryPageModel::ascending() const
+{
+    return defaults_.boolValue(kAscendingKey).value_or(true);
+}
+
+void LibraryPageModel::clickSortHeader(LibrarySort key)
+{
+    LibrarySort sort = sortKey();
+    bool up = ascending();
+    orvane::clickSortHeader(key, sort, up);
+    defaults_.set(kSortKey, std::string(rawValue(sort)));
+    defaults_.set(kAscendingKey, up);
+    emit changed();
+}
+
+std::string LibraryPageModel::filterRaw() const
+{
+    return defaults_.stringValue(kFilterKey).value_or("all");
+}
+
+void LibraryPageModel::setFilterRaw(const std::string& raw)
+{
+    defaults_.set(kFilterKey, raw);
+    emit changed();
+}
+
+void LibraryPageModel::setSearch(std::string text)
+{
+    search_ = std::move(text);
+    emit changed();
+}
+
+void LibraryPageModel::dismissMessage()
+{
+    message_.reset();
+    emit changed();
+}
+
+// ---- listings ---------------------------------------------------------------------------------
+
+std::vector<Live<Announcement>> LibraryPageModel::listedAnnouncements()
+{
+    return listAnnouncements(store_.allAnnouncements(), {search_, filterRaw(), sortRaw(), ascending()}, store_);
+}
+
+std::vector<Live<PlaySequence>> LibraryPageModel::listedSequences()
+{
+    return listSequences(store_.allSequences(), {search_, filterRaw(), sortRaw(), ascending()}, store_,
+                         [this](const PlaySequence& s) { return lengthOf(s); });
+}
+
+double LibraryPageModel::lengthOf(const PlaySequence& sequence)
+{
+    return sequenceLength(sequence, store_);
+}
+
+std::size_t LibraryPageModel::totalCount()
+{
+    return showSequences() ? store_.allSequences().size() : store_.allAnnouncements().size();
+}
+
+std::string LibraryPageModel::countText()
+{
+    const std::size_t shown = showSequences() ? listedSequences().size() : listedAnnouncements().size();
+    return filterCountText(shown, totalCount(), showSequences());
+}
+
+Live<Announcement> LibraryPageModel::selectedAnnouncement()
+{
+    return selection ? store_.announcementWithID(*selection) : nullptr;
+}
+
+Live<PlaySequence> LibraryPageModel::selectedSequence()
+{
+    return sequenceSelection ? store_.sequenceWithID(*sequenceSelection) : nullptr;
+}
+
+std::set<QUuid> LibraryPageModel::selectedAnnouncementIDs() const
+{
+    std::set<QUuid> ids = moreSelected;
+    if (selection)
+        ids.insert(*selection);
+    return ids;
+}
+
+std::set<QUuid> LibraryPageModel::selectedSequenceIDs() const
+{
+    std::set<QUuid> ids = moreSequences;
+    if (sequenceSelection)
+        ids.insert(*sequenceSelection);
+    return ids;
+}
+
+// ---- delete and duplicate ---------------------------------------------------------------------
+
+void LibraryPageModel::requestDelete(const std::set<QUuid>& announcements, const std::set<QUuid>& sequences)
+{
+    if (announcements.empty() && sequences.empty())
+        return;
+    DeletionImpact impact = store_.deletionImpact(announcements, sequences);
+    const std::size_t n = announcements.size() + sequences.size();
+    if (n == 1 && impact == DeletionImpact{}) {
+        performDelete(announcements, sequences);
+        return;
+    }
+    std::string itemTitle;
+    if (n == 1) {
+        if (!announcements.empty()) {
+            if (const auto a = store_.announcementWithID(*announcements.begin()))
+                itemTitle = a->title;
+        } else if (const auto s = store_.sequenceWithID(*sequences.begin())) {
+            itemTitle = s->title;
+        }
+    }
+    pendingDelete_ = PendingDelete{announcements, sequences, std::move(impact),
+                                   deleteTitle(announcements.size(), sequences.size(), itemTitle)};
+    emit changed();
+}
+
+std::string LibraryPageModel::pendingDeleteMessage() const
+{
+    return pendingDelete_ ? pendingDelete_->impact.summary() + kUndoHint : std::string();
+}
+
+void LibraryPageModel::confirmDelete()
+{
+    if (auto pending = std::exchange(pendingDelete_, std::nullopt))
+        performDelete(pending->announcements, pending->sequences);
+    emit changed();
+}
+
+void LibraryPageModel::cancelDelete()
+{
+    pendingDelete_.reset();
+    emit changed();
+}
+
+void LibraryPageModel::performDelete(const std::set<QUuid>& announcements, const std::set<QUuid>& sequences)
+{
+    const LibraryDeletion record = store_.deleteItems(announcements, sequences);
+    selection.reset();
+    sequenceSelection.reset();
+    moreSelected.clear();
+    moreSequences.clear();
+    registerDeleteUndo(store_, record, undo_);
+    emit changed();
+}
+
+void LibraryPageModel::duplicateAnnouncement(const QUuid& id)
+{
+    const auto original = store_.announcementWithID(id);
+    if (!original)
+        return;
+    const auto copy = store_.duplicateAnnouncement(*original);
+    if (!copy) {
+        addMessage("Couldn't duplicate \u201C" + original->title + "\u201D: " + copy.error().description);
+        return;
+    }
+    moreSelected.clear();
+    selection = (*copy)->id;
+    registerDuplicateUndo((*copy)->id, store_, undo_);
+    emit changed();
+}
+
+void LibraryPageModel::duplicateSequence(const QUuid& id)
+{
+    const auto original = store_.sequenceWithID(id);
+    if (!original)
+        return;
+    const auto copy = store_.duplicateSequence(*original);
+    if (!copy)
+        return;
+    moreSequences.clear();
+    sequenceSelection = copy->id;
+    registerDuplicateUndo(copy->id, store_, undo_);
+    emit changed();
+}
+
+void LibraryPageModel::newSequence()
+{
+    const auto sequence = store_.context().insert(PlaySequence::make(
+        QUuid::createUuid(), "New Sequence", "", std::nullopt, {}, std::nullopt, std::chrono::system_clock::now()));
+    store_.save();
+    setShowSequences(true);
+    sequenceSelection = sequence->id;
+    showInspector = true;
+    emit changed();
+}
+
+// ---- previews ---------------------------------------------------------------------------------
+
+void LibraryPageModel::previewAnnouncement(const QUuid& id)
+{
+    const auto announcement = store_.announcementWithID(id);
+    if (!announcement)
+        return;
+    if (auto error = host_.previewAnnouncement(announcement))
+        addMessage(*error);
+}
+
+void LibraryPageModel::previewSequence(const QUuid& id)
+{
+    if (const auto sequence = store_.sequenceWithID(id))
+        host_.previewSequence(sequence, 0); // a sequence preview's failure shows nothing here
+}
+
+// ---- imports ----------------------------------------------------------------------------------
+
+void LibraryPageModel::chooseFiles(std::vector<std::filesystem::path> files)
+{
+    pendingImport_ = std::move(files);
+    emit changed();
+}
+
+void LibraryPageModel::cancelImport()
+{
+    pendingImport_.reset();
+    emit changed();
+}
+
+void LibraryPageModel::importPending()
+{
+    auto files = std::exchange(pendingImport_, std::nullopt).value_or(std::vector<std::filesystem::path>{});
+    importFiles(std::move(files), importChime);
+}
+
+void LibraryPageModel::importDropped(std::vector<std::filesystem::path> files)
+{
+    importFiles(std::move(files), std::nullopt);
+}
+
+bool LibraryPageModel::importing() const
+{
+    return !imports_->idle();
+}
+
+void LibraryPageModel::importFiles(std::vector<std::filesystem::path> files, std::optional<ChimeChoice> chime)
+{
+    auto run = std::make_shared<Run>();
+    run->files = std::move(files);
+    run->chime = std::move(chime);
+    run->store = &store_;
+    run->host = &host_;
+    run->environment = importEnvironment_;
+    run->page = this;
+    run->queue = imports_; // a run outlives the page that started it
+    imports_->enqueue([run](std::function<void()> finished) {
+        run->finished = std::move(finished);
+        LibraryPageModel::importNext(run);
+    });
+    emit changed();
+}
+
+void LibraryPageModel::importNext(std::shared_ptr<Run> run)
+{
+    if (run->next >= run->files.size()) {
+        if (run->page)
+            run->page->finishRun(run);
+        auto finished = std::move(run->finished);
+        if (finished)
+            finished();
+        return;
+    }
+    const std::filesystem::path file = run->files[run->next++];
+    ImportPipeline::importAudio(
+        file, *run->store, std::nullopt, SourceKind::imported, std::nullopt,
+        [run, file](std::expected<ImportPipeline::ImportResult, ImportPipeline::ImportError> result) {
+            const std::string name = file.filename().string();
+            if (!result) {
+                run->lines.push_back(name + ": " + result.error().description);
+            } else if (result->kind == ImportPipeline::ImportResult::Kind::added && result->announcement) {
+                const auto& added = result->announcement;
+                run->selected = added->id;
+                if (run->chime) {
+                    run->store->context().modify(added,
+                                                 [&](Announcement& a) { a.chimeOverrideRaw = run->chime->raw(); });
+                    run->store->save();
+                }
+                run->host->log(importLogLine(*added));
+            } else if (result->announcement) {
+                run->selected = result->announcement->id;
+                run->lines.push_back(name + " is already in the library as \"" + result->announcement->title + "\".");
+            }
+            if (run->page && run->selected) {
+                run->page->selection = run->selected;
+                emit run->page->changed();
+            }
+            importNext(run);
+        },
+        run->environment);
+}
+
+void LibraryPageModel::finishRun(const std::shared_ptr<Run>& run)
+{
+    if (!run->lines.empty()) {
+        std::string text;
+        for (const auto& line : run->lines)
+            text += (text.empty() ? "" : "\n") + line;
+        addMessage(text);
+    }
+    emit importRunFinished();
+}
+
+void LibraryPageModel::addMessage(const std::string& text)
+{
+    // A message still showing is kept: the new text is added below it.
+    message_ = message_ && !message_->empty() ? *message_ + "\n" + text : text;
+    emit changed();
+}
+
+} // namespace orvane

@@ -1,0 +1,40 @@
+#pragma once
+// The library page's widgets over LibraryPageModel: the search field, the filter bar with its
+// count, the sort headers and the list of announcements or sequences with the kit's rows. It
+// keeps no state of its own: every redraw reads the model. Main thread.
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace orvane {
+
+class LibraryPageModel;
+class SelectableRows;
+
+class LibraryView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit LibraryView(LibraryPageModel& model, QWidget* parent = nullptr);
+
+    // Rebuilds the filter bar, headers and rows from the model.
+    void reload();
+    SelectableRows* rows() const { return rows_; }
+    QLabel* countLabel() const { return count_; }
+
+private:
+    QWidget* makeHeader();
+    QWidget* makeRow(const QString& id);
+
+    LibraryPageModel& model_;
+    QLineEdit* search_ = nullptr;
+    QWidget* filters_ = nullptr;
+    QLabel* count_ = nullptr;
+    QVBoxLayout* listBox_ = nullptr;
+    SelectableRows* rows_ = nullptr;
+};
+
+} // namespace orvane
