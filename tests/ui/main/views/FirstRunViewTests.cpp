@@ -7,6 +7,7 @@
 #include "Orvane/base/Defaults.h"
 #include "Orvane/base/MainExecutor.h"
 #include "Orvane/ui/main/FirstRunModel.h"
+#include "Orvane/ui/main/views/BluetoothConnectSheet.h"
 #include "Orvane/ui/main/views/FirstRunView.h"
 
 #include <QApplication>
@@ -118,4 +119,32 @@ TEST_F(FirstRunViewTest, WalksEveryStep)
     EXPECT_EQ(events(),
               (std::vector<std::string>{"First-run setup finished | PA: bt-1 \u00B7 preset VOD AUX1 "
                                         "(Kestrelton) \u00B7 volunteer code set | ok | Operator"}));
+}
+
+TEST(BluetoothConnectSheetView, EmptyThenFilledAndChoosingCloses)
+{
+    std::vector<PairedSpeaker> paired;
+    std::vector<std::string> connected;
+    BluetoothConnectSheet sheet([&] { return paired; },
+                                [&](const PairedSpeaker& s) { connected.push_back(s.address); });
+    shot(sheet, "connect-sheet-empty");
+    ASSERT_NE(sheet.findChild<QLabel*>("noSpeakers"), nullptr);
+    EXPECT_TRUE(sheet.findChild<QLabel*>("noSpeakers")->isVisible());
+
+    paired = {{"Boom Speaker", "aa:bb:cc:dd:ee:ff", true}, {"Party Box", "11:22:33:44:55:66", false}};
+    QPushButton* refresh = nullptr;
+    for (auto* b : sheet.findChildren<QPushButton*>())
+        if (b->text() == "Refresh")
+            refresh = b;
+    ASSERT_NE(refresh, nullptr);
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QApplication::processEvents();
+    auto rows = sheet.findChildren<QPushButton*>("speakerRow");
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_TRUE(rows[0]->text().endsWith("Connected"));
+    EXPECT_TRUE(rows[1]->text().endsWith("Not connected"));
+    shot(sheet, "connect-sheet-filled");
+    QTest::mouseClick(rows[1], Qt::LeftButton);
+    EXPECT_EQ(connected, (std::vector<std::string>{"11:22:33:44:55:66"}));
+    EXPECT_FALSE(sheet.isVisible());
 }
