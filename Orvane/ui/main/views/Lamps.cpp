@@ -1,0 +1,87 @@
+#include "Orvane/ui/main/views/Lamps.h"
+
+#include "Orvane/ui/kit/ConsolePalette.h"
+#include "Orvane/ui/kit/Lamps.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace orvane {
+
+QColor OutcomePill::ledColor(LogRow::Tone tone)
+{
+    switch (tone) {
+    case LogRow::Tone::notable:
+        return consoleAmber();
+    case LogRow::Tone::bad:
+        return systemOrange();
+    default:
+        return Qt::white;
+    }
+}
+
+QColor OutcomePill::textColor(LogRow::Tone tone)
+{
+    switch (tone) {
+    case LogRow::Tone::bad:
+        return systemOrange();
+    case LogRow::Tone::neutral:
+        return withOpacity(Qt::white, 0.45);
+    default:
+        return withOpacity(Qt::white, 0.75);
+    }
+}
+
+OutcomePill::OutcomePill(const QString& text, LogRow::Tone tone, QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(new LED(ledColor(tone), tone != LogRow::Tone::neutral), 0, Qt::AlignVCenter);
+    if (tone == LogRow::Tone::bad) {
+        auto* triangle = new QLabel(QStringLiteral("\u26A0"));
+        QFont f = triangle->font();
+        f.setPointSizeF(9);
+        triangle->setFont(f);
+        triangle->setStyleSheet(QStringLiteral("color: %1").arg(systemOrange().name()));
+        layout->addWidget(triangle, 0, Qt::AlignVCenter);
+    }
+    auto* label = new QLabel(text.toUpper());
+    QFont f(QStringLiteral("monospace"));
+    f.setStyleHint(QFont::Monospace);
+    f.setPointSizeF(10);
+    f.setBold(true);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    label->setFont(f);
+    label->setObjectName(QStringLiteral("outcomeText"));
+    label->setStyleSheet(QStringLiteral("color: %1").arg(textColor(tone).name(QColor::HexArgb)));
+    layout->addWidget(label, 0, Qt::AlignVCenter);
+    layout->addStretch(1);
+}
+
+QColor CheckLight::color(IsolationCheck::Status status)
+{
+    switch (status) {
+    case IsolationCheck::Status::ok:
+        return Qt::white;
+    case IsolationCheck::Status::warn:
+        return consoleAmber();
+    case IsolationCheck::Status::fail:
+        return systemOrange();
+    case IsolationCheck::Status::off:
+        return labelDim();
+    }
+    return Qt::white;
+}
+
+CheckLight::CheckLight(IsolationCheck::Status status, QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* led = new LED(color(status), status != IsolationCheck::Status::off);
+    led->setFixedSize(16, 16);
+    layout->addWidget(led);
+    setFixedSize(16, 16);
+}
+
+} // namespace orvane

@@ -1,0 +1,206 @@
+#include "Orvane/ui/main/views/LogView.h"
+
+#include "Orvane/ui/kit/SelectableRows.h"
+#include "Orvane/ui/main/LogPageModel.h"
+#include "Orvane/ui/main/views/Lamps.h"
+#include "Orvane/ui/main/views/ListStyles.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimeZone>
+
+namespace orvane {
+
+namespace {
+
+struct Column {
+    int minimum;
+    int maximum;
+};
+constexpr Column kColumns[] = {{54, 90}, {180, 300}, {90, 150}, {66, 110}, {0, QWIDGETSIZE_MAX}};
+
+QLabel* secondary(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: rgba(255,255,255,140)"));
+    label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2 + 2);
+    return label;
+}
+
+void place(QHBoxLayout* layout, QWidget* cell, int column)
+{
+    cell->setMinimumWidth(kColumns[column].minimum);
+    cell->setMaximumWidth(kColumns[column].maximum);
+    layout->addWidget(cell, column == 4 ? 1 : 0, Qt::AlignVCenter | Qt::AlignLeft);
+}
+
+QHBoxLayout* columns(QWidget* owner)
+{
+    auto* layout = new QHBoxLayout(owner);
+    layout->setSpacing(16);
+    layout->setContentsMargins(8, 8, 8, 8);
+    return layout;
+}
+
+} // namespace
+
+QWidget* LogView::makeRow(const LogRow& row, QWidget* parent)
+{
+    auto* widget = new QWidget(parent);
+    auto* layout = columns(widget);
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(row.at).time_since_epoch().count();
+    auto* time =
+        new QLabel(QLocale().toString(QDateTime::fromSecsSinceEpoch(seconds).time(), QStringLiteral("hh:mm:ss")));
+    time->setStyleSheet(QStringLiteral("color: white"));
+    place(layout, time, 0);
+    auto* event = new QWidget;
+    auto* eventLayout = new QHBoxLayout(event);
+    eventLayout->setContentsMargins(row.parentID ? 12 : 0, 0, 0, 0);
+    eventLayout->setSpacing(4);
+    if (row.parentID) {
+        auto* arrow = secondary(QStringLiteral("\u21B3"));
+        arrow->setObjectName(QStringLiteral("stepArrow"));
+        eventLayout->addWidget(arrow);
+    }
+    auto* title = new QLabel(QString::fromStdString(row.event));
+    title->setWordWrap(true);
+    title->setStyleSheet(QStringLiteral("color: white"));
+    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
+    eventLayout->addWidget(title, 1);
+    place(layout, event, 1);
+    place(layout, secondary(QString::fromStdString(row.trigger)), 2);
+    // The outcome never wraps or cuts: its cell grows past the column's ideal width when needed.
+    auto* pill = new OutcomePill(QString::fromStdString(row.outcome), row.tone);
+    place(layout, pill, 3);
+    pill->setMaximumWidth(std::max(kColumns[3].maximum, pill->sizeHint().width()));
+    pill->setMinimumWidth(std::max(kColumns[3].minimum, pill->sizeHint().width()));
+    place(layout, secondary(QString::fromStdString(row.detail)), 4);
+    return widget;
+}
+
+LogView::LogView(LogPageModel& model, LogExportDialogs& dialogs, AppLog* log, QWidget* parent)
+    : QWidget(parent), model_(model)
+{
+    setWindowTitle(QStringLiteral("Log"));
+    auto* page = new QVBoxLayout(this);
+    auto* toolbar = new QHBoxLayout;
+    search_ = new QLineEdit;
+    search_->setPlaceholderText(QStringLiteral("Search log"));
+    toolbar->addWidget(search_, 1);
+    toolbar->addWidget(new QLabel(QStringLiteral("Show")));
+    filter_ = new QComboBox;
+    for (LogFilter f : kAllLogFilters)
+        filter_->addItem(QString::fromUtf8(rawValue(f).data(), qsizetype(rawValue(f).size())));
+    toolbar->addWidget(filter_);
+    day_ = new QDateEdit;
+    day_->setCalendarPopup(false);
+    day_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    day_->setMinimumDate(QDate(1, 1, 1));
+    day_->setMaximumDate(QDate(9999, 12, 31));
+    day_->setAccessibleName(QStringLiteral("Day"));
+    toolbar->addWidget(day_);
+    export_ = new QPushButton(QStringLiteral("Export CSV\u2026"));
+    export_->setStyleSheet(QStringLiteral("background: rgb(71,71,71); color: white; padding: 4px 10px;"));
+    toolbar->addWidget(export_);
+    page->addLayout(toolbar);
+
+    content_ = new QVBoxLayout;
+    page->addLayout(content_, 1);
+    empty_ = new QLabel;
+    empty_->setAlignment(Qt::AlignCenter);
+    empty_->setWordWrap(true);
+    content_->addWidget(empty_);
+
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { model_.setSearch(text); });
+    connect(filter_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0 && index < int(kAllLogFilters.size()))
+            model_.setFilter(kAllLogFilters[std::size_t(index)]);
+    });
+    connect(day_, &QDateEdit::dateChanged, this, [this](QDate date) {
+        model_.setDay(CalendarDay{date.year(), date.month(), date.day()});
+    });
+    connect(export_, &QPushButton::clicked, this, &LogView::exportCSVRequested);
+    connect(this, &LogView::exportCSVRequested, this, [this, &dialogs, log] { model_.exportCSV(dialogs, log); });
+    connect(&model_, &LogPageModel::listIdentityChanged, this, [this] {
+        selection_.reset();
+        rebuildList();
+    });
+    connect(&model_, &LogPageModel::rowsChanged, this, [this] {
+        syncControls();
+        refreshRows();
+    });
+    syncControls();
+    rebuildList();
+}
+
+LogView::~LogView() = default;
+
+void LogView::syncControls()
+{
+    const QSignalBlocker a(search_), b(filter_), c(day_);
+    if (search_->text() != model_.search())
+        search_->setText(model_.search());
+    filter_->setCurrentIndex(int(model_.filter()));
+    day_->setDate(QDate(model_.day().year, model_.day().month, model_.day().day));
+}
+
+void LogView::rebuildList()
+{
+    if (list_) {
+        content_->removeWidget(list_);
+        list_->deleteLater();
+        list_ = nullptr;
+    }
+    SelectableRowsSpec spec;
+    spec.selection = {[this] { return selection_; }, [this](const std::optional<QString>& s) { selection_ = s; }};
+    spec.row = [this](const RowId& id) -> QWidget* {
+        const auto found = rowIndex_.find(id);
+        if (found == rowIndex_.end() || found->second >= model_.rows().size())
+            return new QWidget;
+        return makeRow(model_.rows()[found->second]);
+    };
+    spec.header = [] {
+        auto* header = new QWidget;
+        auto* headerLayout = columns(header);
+        const char* captions[] = {"TIME", "EVENT", "TRIGGER", "OUTCOME", "DETAIL"};
+        for (int i = 0; i < 5; ++i)
+            place(headerLayout, View::columnHeaderLabel(QString::fromLatin1(captions[i])), i);
+        return header;
+    };
+    spec.rowHeight = 44;
+    if (model_.focus())
+        spec.initialScrollID = model_.focus()->toString(QUuid::WithoutBraces);
+    list_ = new SelectableRows(std::move(spec));
+    content_->insertWidget(0, list_, 1);
+    refreshRows();
+}
+
+void LogView::refreshRows()
+{
+    rowIndex_.clear();
+    std::vector<RowId> ids;
+    std::map<QString, int> seen;
+    const auto& rows = model_.rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        QString id = rows[i].id.toString(QUuid::WithoutBraces);
+        // Stored ids are not unique: a repeated one gets a suffix so each row keeps its own.
+        if (const int n = seen[id]++; n > 0)
+            id += QStringLiteral("/%1").arg(n);
+        rowIndex_[id] = i;
+        ids.push_back(id);
+    }
+    if (list_) {
+        list_->setItems(std::move(ids));
+        list_->setVisible(!rows.empty());
+    }
+    empty_->setVisible(rows.empty());
+    empty_->setText(QStringLiteral("<b>Nothing logged</b><br>") + model_.emptyDescription().toHtmlEscaped());
+}
+
+} // namespace orvane
