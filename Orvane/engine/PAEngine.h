@@ -29,6 +29,7 @@
 
 #include <expected>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -164,7 +165,8 @@ public:
 
     // --- published state ---------------------------------------------------------------------
     bool isPlaying() const { return isPlaying_; }
-    const std::optional<PlayRequest>& nowPlaying() const { return queue_.current; }
+    const std::optional<PlayRequest>& nowPlaying() const { return nowPlaying_; }
+    const std::optional<TimePoint>& playStartedAt() const { return playStartedAt_; }
     const std::vector<PlayRequest>& waiting() const { return waiting_; }
     float meterPeakDB() const { return meterPeakDB_; }
     float meterRMSDB() const { return meterRMSDB_; }
@@ -235,6 +237,22 @@ public:
     std::optional<PlayQueue::Decision> play(PlayRequest request);
     void stop();
     void goIdle();
+    // Why the last play was refused: the output device is gone, or the engine does not run.
+    enum class Refusal { deviceMissing, engine };
+    const std::optional<Refusal>& lastRefusal() const { return lastRefusal_; }
+    // Stops that request when it plays as a zone job or is current; a waiting one is not touched.
+    void stopRequest(const QUuid& id);
+    // Fades the current request out, reports it stopped and starts the next waiting one.
+    void stopCurrent();
+    // Takes a waiting (or held) request out of the line and reports it stopped.
+    void removeFromQueue(const QUuid& id);
+    // The request playing now that came from that Quick Board slot.
+    std::optional<PlayRequest> playingRequest(std::int64_t slot) const;
+    // Seconds into the announcement audio now playing; negative during chime and gap.
+    std::optional<double> playPosition() const;
+    std::int64_t announcementStartSample() const { return announcementStartSample_; }
+    double interruptFadeSeconds = 0.08;
+    double stopFadeSeconds = 0.03;
     void endZoneJob(const QUuid& id, PlayOutcome outcome, bool fade);
     std::uint64_t playbackID() const { return playbackID_; }
 
@@ -290,6 +308,13 @@ private:
     void resetProgramPlayers();
 
     void startPlayback(const PlayRequest& request);
+    void fadeOut(double seconds, std::function<void()> then);
+    void fadeOutAndStop(double seconds);
+    void fadeStep(int step, std::uint64_t token, const std::function<void()>& then);
+    void applyRoute(const PlayRequest& request);
+    // Zone branch index -> its chime, when the request brings chimes per zone.
+    std::optional<std::map<std::size_t, std::shared_ptr<const AudioBuffer>>>
+    zoneChimeMap(const PlayRequest& request) const;
     void playbackFinished(std::uint64_t token);
     void startNextWaiting();
     void startZoneJob(const PlayRequest& request);
@@ -339,6 +364,10 @@ private:
     std::uint64_t playbackID_ = 0;
     std::uint64_t jobToken_ = 0;
     std::int64_t announcementStartSample_ = 0;
+    std::optional<PlayRequest> nowPlaying_;
+    std::optional<TimePoint> playStartedAt_;
+    std::optional<Refusal> lastRefusal_;
+    std::optional<std::int64_t> voiceTime_; // playerB's last reported sample time
 };
 
 } // namespace orvane
