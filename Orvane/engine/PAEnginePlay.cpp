@@ -452,13 +452,22 @@ void PAEngine::admitHeldZoneRequests()
 
 void PAEngine::startZoneJob(const PlayRequest& request)
 {
-    if (!allZones_)
-        return;
-    const auto& target = request.route ? request.route->zones : *allZones_;
     std::vector<int> jobBranches;
-    for (std::size_t i = 0; i < allZones_->size() && i < branches_.size(); ++i)
-        if (std::find(target.begin(), target.end(), (*allZones_)[i]) != target.end())
-            jobBranches.push_back(int(i));
+    if (allZones_) {
+        const auto& target = request.route ? request.route->zones : *allZones_;
+        for (std::size_t i = 0; i < allZones_->size() && i < branches_.size(); ++i)
+            if (std::find(target.begin(), target.end(), (*allZones_)[i]) != target.end())
+                jobBranches.push_back(int(i));
+    }
+    if (jobBranches.empty()) {
+        // Its zones are gone (they changed while it waited): a job there would never end and
+        // would hold the main path. It ends now, as a missing output, and the line moves on.
+        zoneScheduler_.finish(request.id);
+        say("Zone job not started (its zones are gone): " + request.title);
+        ended(request, PlayOutcome::failedDeviceMissing);
+        admitHeldZoneRequests();
+        return;
+    }
     const std::uint64_t token = ++jobToken_;
     const double rate = 48000;
     auto chimeOf = [&](int branch) -> std::shared_ptr<const AudioBuffer> {
