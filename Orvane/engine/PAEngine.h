@@ -21,6 +21,7 @@
 #include "Orvane/model/values/SystemEventNote.h"
 #include "Orvane/platform/AudioOutputStream.h"
 #include "Orvane/playlogic/PlayQueue.h"
+#include "Orvane/playlogic/StepEvent.h"
 #include "Orvane/playlogic/ZoneScheduler.h"
 
 #include <QObject>
@@ -32,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -253,6 +255,28 @@ public:
     std::int64_t announcementStartSample() const { return announcementStartSample_; }
     double interruptFadeSeconds = 0.08;
     double stopFadeSeconds = 0.03;
+
+    // --- sequences (PAEngineSequence.cpp) ------------------------------------------------------
+    struct SequenceProgress {
+        int step = 0;
+        int count = 0;
+        std::string title;
+        double remaining = 0; // whole seconds
+        bool waitingForGo = false;
+        bool heldBetweenSteps = false;
+        std::optional<TimePoint> autoContinueAt;
+        bool operator==(const SequenceProgress&) const = default;
+    };
+    const std::optional<SequenceProgress>& sequenceProgress() const { return sequenceProgress_; }
+    std::function<void(const PlayRequest&, int, const StepEvent&)> onSequenceStep;
+    // Hold a running sequence before every following step (mirrors the schedule's hold).
+    bool holdBetweenSteps = false;
+    // An interrupted sequence resumes mid-step ("sequenceResumeContinues"), else from the step's start.
+    bool sequenceResumeContinues = false;
+    // GO: starts the step the sequence waits at; false when nothing waits.
+    bool go();
+    // NEXT: skips to the following step; false without a current sequence.
+    bool nextStep();
     void endZoneJob(const QUuid& id, PlayOutcome outcome, bool fade);
     std::uint64_t playbackID() const { return playbackID_; }
 
@@ -312,6 +336,16 @@ private:
     void fadeOutAndStop(double seconds);
     void fadeStep(int step, std::uint64_t token, const std::function<void()>& then);
     void applyRoute(const PlayRequest& request);
+    bool pauseSequenceForInterruption(const PlayRequest& interrupted, const std::string& newTitle);
+    void clearSequenceState();
+    void startSequence(const PlayRequest& request);
+    void startStep(const PlayRequest& request, int step, double skip);
+    void enterWait(const PlayRequest& request, int step, bool held);
+    void sequenceTick();
+    void segmentFinished(std::uint64_t token);
+    void sequenceFinished(const PlayRequest& request);
+    void sequenceStep(const PlayRequest& request, int step, const StepEvent& event);
+    void setSequenceProgress(std::optional<SequenceProgress> progress);
     // Zone branch index -> its chime, when the request brings chimes per zone.
     std::optional<std::map<std::size_t, std::shared_ptr<const AudioBuffer>>>
     zoneChimeMap(const PlayRequest& request) const;
@@ -368,6 +402,13 @@ private:
     std::optional<TimePoint> playStartedAt_;
     std::optional<Refusal> lastRefusal_;
     std::optional<std::int64_t> voiceTime_; // playerB's last reported sample time
+    std::optional<SequenceMixer::Segment> segment_;
+    std::optional<int> segmentStep_;
+    std::optional<int> waitingStep_;
+    std::uint64_t sequenceTimer_ = 0;
+    std::uint64_t autoContinueTimer_ = 0;
+    std::set<QUuid> announced_;
+    std::optional<SequenceProgress> sequenceProgress_;
 };
 
 } // namespace orvane

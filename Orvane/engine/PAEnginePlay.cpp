@@ -150,8 +150,9 @@ std::optional<PlayQueue::Decision> PAEngine::play(PlayRequest request)
     } else {
         say(request.title + " interrupts " + (former ? former->title : std::string()));
         const PlayRequest next = *queue_.current;
-        fadeOut(interruptFadeSeconds, [this, former, next] {
-            if (former)
+        const bool putBack = former && pauseSequenceForInterruption(*former, request.title);
+        fadeOut(interruptFadeSeconds, [this, former, next, putBack] {
+            if (former && !putBack)
                 ended(*former, PlayOutcome::interrupted);
             // Something newer may have taken the program path while the fade ran.
             if (queue_.current && queue_.current->id == next.id)
@@ -205,6 +206,11 @@ void PAEngine::applyRoute(const PlayRequest& request)
 
 void PAEngine::startPlayback(const PlayRequest& request)
 {
+    clearSequenceState();
+    if (request.sequence) {
+        startSequence(request);
+        return;
+    }
     setMusicPlaying(request.isMusic);
     const std::uint64_t token = ++playbackID_;
     resetProgramPlayers();
@@ -298,6 +304,10 @@ void PAEngine::playbackFinished(std::uint64_t token)
 {
     if (token != playbackID_ || !queue_.current)
         return;
+    if (queue_.current->sequence) {
+        segmentFinished(token);
+        return;
+    }
     const PlayRequest done = *queue_.current;
     queue_.current.reset();
     say("Finished " + done.title);
@@ -331,6 +341,7 @@ void PAEngine::stop()
         goIdle();
         return;
     }
+    clearSequenceState();
     const auto started = std::chrono::steady_clock::now();
     auto current = std::move(queue_.current);
     auto waiting = std::move(queue_.waiting);
@@ -363,6 +374,7 @@ void PAEngine::stopCurrent()
 {
     if (!queue_.current)
         return;
+    clearSequenceState();
     ++playbackID_;
     const PlayRequest stopping = *queue_.current;
     fadeOut(stopFadeSeconds, [this, stopping] {
@@ -420,6 +432,8 @@ void PAEngine::goIdle()
         playingZoneNames_.clear();
         emit playingZoneNamesChanged();
     }
+    clearSequenceState();
+    announced_.clear();
     resetProgramPlayers();
     stopPlayer(renderPlayer::programVoice);
     setMusicPlaying(false);
