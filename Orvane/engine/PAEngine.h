@@ -338,6 +338,7 @@ private:
     void applyRoute(const PlayRequest& request);
     bool pauseSequenceForInterruption(const PlayRequest& interrupted, const std::string& newTitle);
     void clearSequenceState();
+    void stopSequenceTick();
     void startSequence(const PlayRequest& request);
     void startStep(const PlayRequest& request, int step, double skip);
     void enterWait(const PlayRequest& request, int step, bool held);

@@ -36,6 +36,14 @@ void PAEngine::setSequenceProgress(std::optional<SequenceProgress> progress)
         sequenceProgress_ = std::move(progress);
 }
 
+void PAEngine::stopSequenceTick()
+{
+    if (sequenceTimer_)
+        executor_.cancel(sequenceTimer_);
+    sequenceTimer_ = 0;
+    segment_.reset();
+}
+
 void PAEngine::clearSequenceState()
 {
     if (sequenceTimer_)
@@ -121,6 +129,7 @@ void PAEngine::sequenceTick()
         if (next != segment_->placements.end() && next->start - position < 0.06) {
             sequenceStep(request, *segmentStep_, StepEvent::ended(PlayOutcome::played));
             segmentStep_.reset();
+            stopSequenceTick();
             fadeOut(stopFadeSeconds, [this, request, following] {
                 if (queue_.current && queue_.current->id == request.id)
                     enterWait(request, following, true);
@@ -225,6 +234,8 @@ bool PAEngine::nextStep()
         next = *segmentStep_ + 1;
     }
     segmentStep_.reset();
+    // The tick would announce the fading step once more.
+    stopSequenceTick();
     if (next >= int(request.sequence->steps.size())) {
         stopCurrent();
         return true;
