@@ -1,6 +1,7 @@
-// A random run of plays (main path and zone jobs, every tier), Stop All, stops and removals by
-// id, time passing and output losses: every request taken in is started at most once, never
-// after it ended, and ended exactly once; a collapsed one is neither started nor ended.
+// A random run of plays (main path, sequences and zone jobs, every tier), GO, NEXT, Stop All,
+// stops and removals by id, time passing and output losses: every request taken in is started
+// at most once, never after it ended, and ended exactly once; a collapsed one is neither
+// started nor ended.
 
 #include "engine/EngineFixture.h"
 
@@ -61,6 +62,17 @@ TEST_F(ReportingInvariantTest, EveryRequestEndsExactlyOnce)
                 }
                 if (pick(4) == 0)
                     r.collapseKey = "key" + std::to_string(pick(2));
+                if (pick(5) == 0) {
+                    SequenceMixer::Step a, b;
+                    a.title = "a";
+                    a.buffer = sounds[0];
+                    b.title = "b";
+                    b.buffer = sounds[1];
+                    if (pick(2) == 0)
+                        b.start.value = StepStart::WaitForGo{};
+                    r.sequence =
+                        std::make_shared<SequencePlayback>(QUuid::createUuid(), std::vector<SequenceMixer::Step>{a, b});
+                }
                 if (const int zone = pick(4); zone < 2)
                     r.route = ZoneRoute{{Zones{{0, 1}, {2, 3}}[std::size_t(zone)]}, {"Z"}};
                 ids.push_back(r.id);
@@ -76,7 +88,13 @@ TEST_F(ReportingInvariantTest, EveryRequestEndsExactlyOnce)
             } else if (action == 16 && !ids.empty()) {
                 engine->removeFromQueue(ids[std::size_t(pick(int(ids.size())))]);
             } else if (action == 17) {
-                engine->stopCurrent();
+                const int which = pick(3);
+                if (which == 0)
+                    engine->stopCurrent();
+                else if (which == 1)
+                    engine->go();
+                else
+                    engine->nextStep();
             } else if (action == 18) {
                 engine->outputLost();
             } else if (!engine->isRunning()) {
