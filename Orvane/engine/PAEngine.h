@@ -355,6 +355,7 @@ private:
     void startZoneJob(const PlayRequest& request);
     void jobFinished(const QUuid& id, std::uint64_t token);
     void dropZoneJob(const QUuid& id);
+    void fadeJobStep(const std::vector<int>& jobBranches, int step);
     void admitHeldZoneRequests();
     void onRenderReport(const RenderReport& report);
 

@@ -547,7 +547,7 @@ void PAEngine::dropZoneJob(const QUuid& id)
     setPlaying(queue_.current.has_value() || !zoneJobs_.empty());
 }
 
-void PAEngine::endZoneJob(const QUuid& id, PlayOutcome outcome, bool /*fade*/)
+void PAEngine::endZoneJob(const QUuid& id, PlayOutcome outcome, bool fade)
 {
     const auto job =
         std::find_if(zoneJobs_.begin(), zoneJobs_.end(), [&](const ZoneJob& j) { return j.request.id == id; });
@@ -555,14 +555,47 @@ void PAEngine::endZoneJob(const QUuid& id, PlayOutcome outcome, bool /*fade*/)
         return;
     const ZoneJob ending = *job;
     dropZoneJob(id);
-    // The eight-step fade joins with the play path's fades; until then the players stop at once.
-    for (int b : ending.branches)
-        if (std::size_t(b) < branches_.size()) {
-            stopPlayer(renderPlayer::jobChime(std::uint32_t(b)));
-            stopPlayer(renderPlayer::jobVoice(std::uint32_t(b)));
+    const double seconds = outcome == PlayOutcome::interrupted ? interruptFadeSeconds : stopFadeSeconds;
+    if (fade && seconds > 0) {
+        for (int k = 1; k <= 8; ++k) {
+            const auto delay = Milliseconds(std::llround(double(k) * seconds * 1000.0 / 8.0));
+            executor_.postDelayed(delay, [this, alive = std::weak_ptr<int>(alive_), branches = ending.branches, k] {
+                if (alive.lock())
+                    fadeJobStep(branches, k);
+            });
         }
+    } else {
+        for (int b : ending.branches)
+            if (std::size_t(b) < branches_.size()) {
+                stopPlayer(renderPlayer::jobChime(std::uint32_t(b)));
+                stopPlayer(renderPlayer::jobVoice(std::uint32_t(b)));
+            }
+    }
     say((outcome == PlayOutcome::interrupted ? "Interrupted " : "Stopped ") + ending.request.title);
     ended(ending.request, outcome);
+}
+
+void PAEngine::fadeJobStep(const std::vector<int>& jobBranches, int step)
+{
+    const float level = float(8 - step) / 8.0f;
+    for (int b : jobBranches) {
+        if (std::size_t(b) >= branches_.size())
+            continue;
+        // A newer job owns this branch's players now: its start already reset them.
+        const bool owned = std::any_of(zoneJobs_.begin(), zoneJobs_.end(), [&](const ZoneJob& j) {
+            return std::find(j.branches.begin(), j.branches.end(), b) != j.branches.end();
+        });
+        if (owned)
+            continue;
+        for (const auto player : {renderPlayer::jobChime(std::uint32_t(b)), renderPlayer::jobVoice(std::uint32_t(b))}) {
+            if (step == 8) {
+                stopPlayer(player);
+                sendPlayerVolume(player, 1.0f);
+            } else {
+                sendPlayerVolume(player, level);
+            }
+        }
+    }
 }
 
 } // namespace orvane

@@ -83,6 +83,32 @@ TEST_F(ZonePlayTest, RoutedMainPathPlayLeavesEveryZoneOpenWhenDone)
     EXPECT_EQ(endings.back(), (Ending{"Job", PlayOutcome::played}));
 }
 
+TEST_F(ZonePlayTest, InterruptFadesOnlyThePlayersNoNewerJobOwns)
+{
+    PlayRequest old = request("Old", tone(500, 0.2f, 2));
+    old.tier = PlayTier::scheduled;
+    old.route = ZoneRoute{{{0, 1}, {2, 3}}, {"A", "B"}};
+    engine->play(old);
+    advance(200);
+    output->clearRecorded();
+    logs.clear();
+    engine->play(routed("New", {2, 3}, PlayTier::board, 1000));
+    EXPECT_EQ(
+        logs,
+        (std::vector<std::string>{"New interrupts Old", "Interrupted Old", "Playing New in Zone (0.3 s, Manual)"}));
+    EXPECT_EQ(endings, (std::vector<Ending>{{"Old", PlayOutcome::interrupted}}));
+    advance(200);
+
+    // Zone A: the old job fades over 0.08 s instead of stopping dead, then is silent.
+    const double full = amplitudeAt(recorded(0, 0, 0.008), 500);
+    EXPECT_GT(full, 0.1);
+    EXPECT_LT(amplitudeAt(recorded(0, 0.062, 0.008), 500), full * 0.4);
+    EXPECT_LT(peak(recorded(0, 0.1, 0.1)), 1e-4f);
+    // Zone B: the new job at full level, untouched by the old job's fade.
+    EXPECT_GT(amplitudeAt(recorded(2, 0.1, 0.1), 1000), 0.15);
+    EXPECT_LT(amplitudeAt(recorded(2, 0.1, 0.1), 500), 0.005);
+}
+
 TEST_F(ZonePlayTest, ZoneJobWithoutAnyCurrentZoneEndsAtOnce)
 {
     engine->play(routed("Lost", {7}, PlayTier::board, 500));
