@@ -216,6 +216,10 @@ void PAEngine::onRenderReport(const RenderReport& report)
     case RenderReport::Kind::compression:
         compression_ = report.amount;
         return;
+    case RenderReport::Kind::playerTime:
+        if (report.player == renderPlayer::programVoice)
+            voiceTime_ = report.value;
+        return;
     default:
         return;
     }

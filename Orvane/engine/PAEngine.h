@@ -21,6 +21,7 @@
 #include "Orvane/model/values/SystemEventNote.h"
 #include "Orvane/platform/AudioOutputStream.h"
 #include "Orvane/playlogic/PlayQueue.h"
+#include "Orvane/playlogic/StepEvent.h"
 #include "Orvane/playlogic/ZoneScheduler.h"
 
 #include <QObject>
@@ -29,8 +30,10 @@
 
 #include <expected>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -164,7 +167,8 @@ public:
 
     // --- published state ---------------------------------------------------------------------
     bool isPlaying() const { return isPlaying_; }
-    const std::optional<PlayRequest>& nowPlaying() const { return queue_.current; }
+    const std::optional<PlayRequest>& nowPlaying() const { return nowPlaying_; }
+    const std::optional<TimePoint>& playStartedAt() const { return playStartedAt_; }
     const std::vector<PlayRequest>& waiting() const { return waiting_; }
     float meterPeakDB() const { return meterPeakDB_; }
     float meterRMSDB() const { return meterRMSDB_; }
@@ -235,6 +239,44 @@ public:
     std::optional<PlayQueue::Decision> play(PlayRequest request);
     void stop();
     void goIdle();
+    // Why the last play was refused: the output device is gone, or the engine does not run.
+    enum class Refusal { deviceMissing, engine };
+    const std::optional<Refusal>& lastRefusal() const { return lastRefusal_; }
+    // Stops that request when it plays as a zone job or is current; a waiting one is not touched.
+    void stopRequest(const QUuid& id);
+    // Fades the current request out, reports it stopped and starts the next waiting one.
+    void stopCurrent();
+    // Takes a waiting (or held) request out of the line and reports it stopped.
+    void removeFromQueue(const QUuid& id);
+    // The request playing now that came from that Quick Board slot.
+    std::optional<PlayRequest> playingRequest(std::int64_t slot) const;
+    // Seconds into the announcement audio now playing; negative during chime and gap.
+    std::optional<double> playPosition() const;
+    std::int64_t announcementStartSample() const { return announcementStartSample_; }
+    double interruptFadeSeconds = 0.08;
+    double stopFadeSeconds = 0.03;
+
+    // --- sequences (PAEngineSequence.cpp) ------------------------------------------------------
+    struct SequenceProgress {
+        int step = 0;
+        int count = 0;
+        std::string title;
+        double remaining = 0; // whole seconds
+        bool waitingForGo = false;
+        bool heldBetweenSteps = false;
+        std::optional<TimePoint> autoContinueAt;
+        bool operator==(const SequenceProgress&) const = default;
+    };
+    const std::optional<SequenceProgress>& sequenceProgress() const { return sequenceProgress_; }
+    std::function<void(const PlayRequest&, int, const StepEvent&)> onSequenceStep;
+    // Hold a running sequence before every following step (mirrors the schedule's hold).
+    bool holdBetweenSteps = false;
+    // An interrupted sequence resumes mid-step ("sequenceResumeContinues"), else from the step's start.
+    bool sequenceResumeContinues = false;
+    // GO: starts the step the sequence waits at; false when nothing waits.
+    bool go();
+    // NEXT: skips to the following step; false without a current sequence.
+    bool nextStep();
     void endZoneJob(const QUuid& id, PlayOutcome outcome, bool fade);
     std::uint64_t playbackID() const { return playbackID_; }
 
@@ -290,11 +332,30 @@ private:
     void resetProgramPlayers();
 
     void startPlayback(const PlayRequest& request);
+    void fadeOut(double seconds, std::function<void()> then);
+    void fadeOutAndStop(double seconds);
+    void fadeStep(int step, std::uint64_t token, const std::function<void()>& then);
+    void applyRoute(const PlayRequest& request);
+    bool pauseSequenceForInterruption(const PlayRequest& interrupted, const std::string& newTitle);
+    void clearSequenceState();
+    void stopSequenceTick();
+    void startSequence(const PlayRequest& request);
+    void startStep(const PlayRequest& request, int step, double skip);
+    void enterWait(const PlayRequest& request, int step, bool held);
+    void sequenceTick();
+    void segmentFinished(std::uint64_t token);
+    void sequenceFinished(const PlayRequest& request);
+    void sequenceStep(const PlayRequest& request, int step, const StepEvent& event);
+    void setSequenceProgress(std::optional<SequenceProgress> progress);
+    // Zone branch index -> its chime, when the request brings chimes per zone.
+    std::optional<std::map<std::size_t, std::shared_ptr<const AudioBuffer>>>
+    zoneChimeMap(const PlayRequest& request) const;
     void playbackFinished(std::uint64_t token);
     void startNextWaiting();
     void startZoneJob(const PlayRequest& request);
     void jobFinished(const QUuid& id, std::uint64_t token);
     void dropZoneJob(const QUuid& id);
+    void fadeJobStep(const std::vector<int>& jobBranches, int step);
     void admitHeldZoneRequests();
     void onRenderReport(const RenderReport& report);
 
@@ -339,6 +400,17 @@ private:
     std::uint64_t playbackID_ = 0;
     std::uint64_t jobToken_ = 0;
     std::int64_t announcementStartSample_ = 0;
+    std::optional<PlayRequest> nowPlaying_;
+    std::optional<TimePoint> playStartedAt_;
+    std::optional<Refusal> lastRefusal_;
+    std::optional<std::int64_t> voiceTime_; // playerB's last reported sample time
+    std::optional<SequenceMixer::Segment> segment_;
+    std::optional<int> segmentStep_;
+    std::optional<int> waitingStep_;
+    std::uint64_t sequenceTimer_ = 0;
+    std::uint64_t autoContinueTimer_ = 0;
+    std::set<QUuid> announced_;
+    std::optional<SequenceProgress> sequenceProgress_;
 };
 
 } // namespace orvane

@@ -3,6 +3,7 @@
 // to idle. Fades, sequences, routes on the main path and live talk build on these.
 
 #include "Orvane/base/Clock.h"
+#include "Orvane/base/MainExecutor.h"
 #include "Orvane/engine/PAEngine.h"
 #include "Orvane/engine/Renderer.h"
 
@@ -16,6 +17,8 @@
 
 namespace orvane {
 namespace {
+
+constexpr double kWorkingRate = 48000;
 
 std::string_view triggerLabel(PlayTrigger trigger)
 {
@@ -87,12 +90,12 @@ void PAEngine::resetProgramPlayers()
 
 std::optional<PlayQueue::Decision> PAEngine::play(PlayRequest request)
 {
-    if (deviceMissing_) {
-        ended(request, PlayOutcome::failedDeviceMissing);
-        return std::nullopt;
-    }
-    if (!isRunning_) {
-        ended(request, PlayOutcome::failedEngine);
+    lastRefusal_.reset();
+    if (deviceMissing_ || !isRunning_) {
+        lastRefusal_ = deviceMissing_ ? Refusal::deviceMissing : Refusal::engine;
+        say("Play refused (" + std::string(deviceMissing_ ? "output missing" : "engine not running") +
+            "): " + request.title);
+        ended(request, deviceMissing_ ? PlayOutcome::failedDeviceMissing : PlayOutcome::failedEngine);
         return std::nullopt;
     }
     if (!branches_.empty()) {
@@ -136,51 +139,178 @@ std::optional<PlayQueue::Decision> PAEngine::play(PlayRequest request)
             return PlayQueue::Decision::startNow();
         }
     }
-    auto former = queue_.current;
+    const auto former = queue_.current;
     const auto decision = queue_.decide(request);
-    if (std::holds_alternative<PlayQueue::Decision::StartNow>(decision.value)) {
+    if (const auto* queued = std::get_if<PlayQueue::Decision::Queued>(&decision.value)) {
+        say(fmt::format("Queued {} (position {})", request.title, queued->position + 1));
+    } else if (std::holds_alternative<PlayQueue::Decision::StartNow>(decision.value)) {
         startPlayback(*queue_.current);
-    } else if (std::holds_alternative<PlayQueue::Decision::InterruptThenStart>(decision.value)) {
-        ++playbackID_;
-        if (former)
-            ended(*former, PlayOutcome::interrupted);
-        startPlayback(*queue_.current);
-    } else if (std::holds_alternative<PlayQueue::Decision::Queued>(decision.value)) {
-        publishWaiting();
+    } else if (std::holds_alternative<PlayQueue::Decision::Collapsed>(decision.value)) {
+        say("Collapsed " + request.title + ": the same cue is already playing or queued");
+    } else {
+        say(request.title + " interrupts " + (former ? former->title : std::string()));
+        const PlayRequest next = *queue_.current;
+        const bool putBack = former && pauseSequenceForInterruption(*former, request.title);
+        fadeOut(interruptFadeSeconds, [this, former, next, putBack] {
+            if (former && !putBack)
+                ended(*former, PlayOutcome::interrupted);
+            // Something newer may have taken the program path while the fade ran.
+            if (queue_.current && queue_.current->id == next.id)
+                startPlayback(*queue_.current);
+        });
     }
+    publishWaiting();
     return decision;
+}
+
+std::optional<std::map<std::size_t, std::shared_ptr<const AudioBuffer>>>
+PAEngine::zoneChimeMap(const PlayRequest& request) const
+{
+    if (!request.zoneChimes || !allZones_ || branches_.empty())
+        return std::nullopt;
+    std::map<std::size_t, std::shared_ptr<const AudioBuffer>> map;
+    for (std::size_t i = 0; i < allZones_->size() && i < branches_.size(); ++i) {
+        const auto found = request.zoneChimes->find((*allZones_)[i]);
+        if (found != request.zoneChimes->end() && found->second)
+            map[i] = found->second;
+    }
+    return map;
+}
+
+void PAEngine::applyRoute(const PlayRequest& request)
+{
+    std::optional<std::vector<ZoneChannels>> target;
+    std::vector<std::string> names;
+    if (request.route) {
+        names = request.route->names;
+        target = request.route->zones;
+    }
+    // Without a route the target is every zone: kept as "absent" rather than a copy of the
+    // zone list, so that a zone change while it plays does not leave it routed to the old list.
+    if (names != playingZoneNames_) {
+        playingZoneNames_ = std::move(names);
+        emit playingZoneNamesChanged();
+    }
+    if (!target) {
+        if (routedZones_) {
+            routedZones_.reset();
+            applyChannelMap();
+        }
+        return;
+    }
+    if (target == routedZones_)
+        return;
+    routedZones_ = std::move(target);
+    applyChannelMap();
 }
 
 void PAEngine::startPlayback(const PlayRequest& request)
 {
+    clearSequenceState();
+    if (request.sequence) {
+        startSequence(request);
+        return;
+    }
     setMusicPlaying(request.isMusic);
     const std::uint64_t token = ++playbackID_;
     resetProgramPlayers();
     stopPlayer(renderPlayer::programVoice);
     sendPlayerVolume(renderPlayer::programVoice, 1.0f);
-    const double rate = 48000;
+    voiceTime_.reset();
+    const double rate = kWorkingRate;
     const auto gapFrames = static_cast<std::int64_t>(rate * double(request.gapMilliseconds) / 1000.0);
     announcementStartSample_ = 0;
-    std::uint64_t mask = std::uint64_t(1) << renderPlayer::programVoice;
-    if (request.chime && request.chime->frameLength() > 0) {
+    std::uint64_t mask =
+        (std::uint64_t(1) << renderPlayer::programChime) | (std::uint64_t(1) << renderPlayer::programVoice);
+    if (const auto zoneChimes = zoneChimeMap(request)) {
+        std::int64_t longest = 0;
+        for (const auto& [branch, chime] : *zoneChimes) {
+            const auto player = renderPlayer::branchChime(std::uint32_t(branch));
+            renderer_->schedule(player, chime, 0, token, false);
+            mask |= std::uint64_t(1) << player;
+            longest = std::max<std::int64_t>(longest, chime->frameLength());
+        }
+        if (longest > 0)
+            announcementStartSample_ = gapFrames + longest;
+    } else if (request.chime) {
         renderer_->schedule(renderPlayer::programChime, request.chime, 0, token, false);
         announcementStartSample_ = gapFrames + request.chime->frameLength();
-        mask |= std::uint64_t(1) << renderPlayer::programChime;
     }
     renderer_->schedule(renderPlayer::programVoice, request.buffer, announcementStartSample_, token, true);
+    // Every player starts together at the top of the next rendered block.
     startPlayers(mask);
+    applyRoute(request);
+    nowPlaying_ = request;
     setPlaying(true);
+    playStartedAt_ = clock_.now();
     publishWaiting();
+    const double seconds = request.buffer && request.buffer->sampleRate() > 0
+        ? double(request.buffer->frameLength()) / request.buffer->sampleRate()
+        : 0.0;
+    const std::string chimePart = request.chime
+        ? fmt::format(", {} + {} ms gap", request.chimeName.value_or("chime"), request.gapMilliseconds)
+        : std::string();
+    say(fmt::format("Playing {} ({:.1f} s{}, {})", request.title, seconds, chimePart, triggerLabel(request.trigger)));
     if (onPlaybackStarted)
         onPlaybackStarted(request);
+}
+
+void PAEngine::fadeOut(double seconds, std::function<void()> then)
+{
+    const std::uint64_t token = ++playbackID_;
+    if (seconds > 0 && isPlaying_) {
+        auto shared = std::make_shared<std::function<void()>>(std::move(then));
+        for (int k = 1; k <= 8; ++k) {
+            const auto delay = Milliseconds(std::llround(double(k) * seconds * 1000.0 / 8.0));
+            executor_.postDelayed(delay, [this, alive = std::weak_ptr<int>(alive_), k, token, shared] {
+                if (alive.lock())
+                    fadeStep(k, token, *shared);
+            });
+        }
+        return;
+    }
+    resetProgramPlayers();
+    stopPlayer(renderPlayer::programVoice);
+    if (then)
+        then();
+}
+
+void PAEngine::fadeStep(int step, std::uint64_t token, const std::function<void()>& then)
+{
+    if (token == playbackID_) {
+        const float level = float(8 - step) / 8.0f;
+        sendPlayerVolume(renderPlayer::programChime, level);
+        sendPlayerVolume(renderPlayer::programVoice, level);
+        for (std::size_t b = 0; b < branches_.size(); ++b)
+            sendPlayerVolume(renderPlayer::branchChime(std::uint32_t(b)), zoneChimeLevel() * level);
+        if (step == 8) {
+            resetProgramPlayers();
+            stopPlayer(renderPlayer::programVoice);
+        }
+    }
+    if (step == 8 && then)
+        then();
+}
+
+void PAEngine::fadeOutAndStop(double seconds)
+{
+    fadeOut(seconds, [this] {
+        if (!queue_.current)
+            goIdle();
+    });
 }
 
 void PAEngine::playbackFinished(std::uint64_t token)
 {
     if (token != playbackID_ || !queue_.current)
         return;
+    if (queue_.current->sequence) {
+        segmentFinished(token);
+        return;
+    }
     const PlayRequest done = *queue_.current;
     queue_.current.reset();
+    say("Finished " + done.title);
     ended(done, PlayOutcome::played);
     startNextWaiting();
 }
@@ -188,6 +318,7 @@ void PAEngine::playbackFinished(std::uint64_t token)
 void PAEngine::startNextWaiting()
 {
     if (queue_.waiting.empty()) {
+        queue_.current.reset();
         goIdle();
         return;
     }
@@ -210,15 +341,15 @@ void PAEngine::stop()
         goIdle();
         return;
     }
+    clearSequenceState();
     const auto started = std::chrono::steady_clock::now();
     auto current = std::move(queue_.current);
     auto waiting = std::move(queue_.waiting);
     queue_.current.reset();
     queue_.waiting.clear();
-    ++playbackID_;
-    resetProgramPlayers();
-    stopPlayer(renderPlayer::programVoice);
-    setPlaying(!zoneJobs_.empty());
+    fadeOutAndStop(stopFadeSeconds);
+    setPlaying(false);
+    publishWaiting();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     say(fmt::format("Playback stopped ({:.1f} ms){}", ms,
                     waiting.empty() ? std::string() : fmt::format(", {} queued dropped", waiting.size())));
@@ -226,7 +357,73 @@ void PAEngine::stop()
         ended(*current, PlayOutcome::stopped);
     for (const auto& request : waiting)
         ended(request, PlayOutcome::stopped);
-    goIdle();
+}
+
+void PAEngine::stopRequest(const QUuid& id)
+{
+    if (std::any_of(zoneJobs_.begin(), zoneJobs_.end(), [&](const ZoneJob& j) { return j.request.id == id; })) {
+        endZoneJob(id, PlayOutcome::stopped, true);
+        admitHeldZoneRequests();
+        return;
+    }
+    if (queue_.current && queue_.current->id == id)
+        stopCurrent();
+}
+
+void PAEngine::stopCurrent()
+{
+    if (!queue_.current)
+        return;
+    clearSequenceState();
+    ++playbackID_;
+    const PlayRequest stopping = *queue_.current;
+    fadeOut(stopFadeSeconds, [this, stopping] {
+        // Only when nothing else took the program path during the fade.
+        if (!queue_.current || queue_.current->id != stopping.id)
+            return;
+        queue_.current.reset();
+        say("Stopped " + stopping.title);
+        ended(stopping, PlayOutcome::stopped);
+        startNextWaiting();
+    });
+}
+
+void PAEngine::removeFromQueue(const QUuid& id)
+{
+    std::optional<PlayRequest> removed;
+    const auto held = std::find_if(zoneScheduler_.held.begin(), zoneScheduler_.held.end(),
+                                   [&](const PlayRequest& r) { return r.id == id; });
+    if (held != zoneScheduler_.held.end()) {
+        removed = *held;
+        zoneScheduler_.removeHeld(id);
+    } else {
+        const auto waiting = std::find_if(queue_.waiting.begin(), queue_.waiting.end(),
+                                          [&](const PlayRequest& r) { return r.id == id; });
+        if (waiting == queue_.waiting.end())
+            return;
+        removed = *waiting;
+        queue_.remove(id);
+    }
+    publishWaiting();
+    say("Removed " + removed->title + " from the queue");
+    ended(*removed, PlayOutcome::stopped);
+}
+
+std::optional<PlayRequest> PAEngine::playingRequest(std::int64_t slot) const
+{
+    if (nowPlaying_ && nowPlaying_->quickBoardSlot == slot)
+        return nowPlaying_;
+    for (const auto& job : zoneJobs_)
+        if (job.request.quickBoardSlot == slot)
+            return job.request;
+    return std::nullopt;
+}
+
+std::optional<double> PAEngine::playPosition() const
+{
+    if (!isPlaying_ || !voiceTime_)
+        return std::nullopt;
+    return double(*voiceTime_ - announcementStartSample_) / kWorkingRate;
 }
 
 void PAEngine::goIdle()
@@ -235,10 +432,21 @@ void PAEngine::goIdle()
         playingZoneNames_.clear();
         emit playingZoneNamesChanged();
     }
+    clearSequenceState();
+    announced_.clear();
     resetProgramPlayers();
     stopPlayer(renderPlayer::programVoice);
     setMusicPlaying(false);
-    setPlaying(!zoneJobs_.empty() || queue_.current.has_value());
+    nowPlaying_.reset();
+    playStartedAt_.reset();
+    voiceTime_.reset();
+    // A routed play leaves the zone routing as it was: back to every zone, or zone jobs in
+    // other zones would play into closed matrix points.
+    if (routedZones_) {
+        routedZones_.reset();
+        applyChannelMap();
+    }
+    setPlaying(!zoneJobs_.empty());
     publishWaiting();
     admitHeldZoneRequests();
 }
@@ -258,13 +466,22 @@ void PAEngine::admitHeldZoneRequests()
 
 void PAEngine::startZoneJob(const PlayRequest& request)
 {
-    if (!allZones_)
-        return;
-    const auto& target = request.route ? request.route->zones : *allZones_;
     std::vector<int> jobBranches;
-    for (std::size_t i = 0; i < allZones_->size() && i < branches_.size(); ++i)
-        if (std::find(target.begin(), target.end(), (*allZones_)[i]) != target.end())
-            jobBranches.push_back(int(i));
+    if (allZones_) {
+        const auto& target = request.route ? request.route->zones : *allZones_;
+        for (std::size_t i = 0; i < allZones_->size() && i < branches_.size(); ++i)
+            if (std::find(target.begin(), target.end(), (*allZones_)[i]) != target.end())
+                jobBranches.push_back(int(i));
+    }
+    if (jobBranches.empty()) {
+        // Its zones are gone (they changed while it waited): a job there would never end and
+        // would hold the main path. It ends now, as a missing output, and the line moves on.
+        zoneScheduler_.finish(request.id);
+        say("Zone job not started (its zones are gone): " + request.title);
+        ended(request, PlayOutcome::failedDeviceMissing);
+        admitHeldZoneRequests();
+        return;
+    }
     const std::uint64_t token = ++jobToken_;
     const double rate = 48000;
     auto chimeOf = [&](int branch) -> std::shared_ptr<const AudioBuffer> {
@@ -330,7 +547,7 @@ void PAEngine::dropZoneJob(const QUuid& id)
     setPlaying(queue_.current.has_value() || !zoneJobs_.empty());
 }
 
-void PAEngine::endZoneJob(const QUuid& id, PlayOutcome outcome, bool /*fade*/)
+void PAEngine::endZoneJob(const QUuid& id, PlayOutcome outcome, bool fade)
 {
     const auto job =
         std::find_if(zoneJobs_.begin(), zoneJobs_.end(), [&](const ZoneJob& j) { return j.request.id == id; });
@@ -338,14 +555,47 @@ void PAEngine::endZoneJob(const QUuid& id, PlayOutcome outcome, bool /*fade*/)
         return;
     const ZoneJob ending = *job;
     dropZoneJob(id);
-    // The eight-step fade joins with the play path's fades; until then the players stop at once.
-    for (int b : ending.branches)
-        if (std::size_t(b) < branches_.size()) {
-            stopPlayer(renderPlayer::jobChime(std::uint32_t(b)));
-            stopPlayer(renderPlayer::jobVoice(std::uint32_t(b)));
+    const double seconds = outcome == PlayOutcome::interrupted ? interruptFadeSeconds : stopFadeSeconds;
+    if (fade && seconds > 0) {
+        for (int k = 1; k <= 8; ++k) {
+            const auto delay = Milliseconds(std::llround(double(k) * seconds * 1000.0 / 8.0));
+            executor_.postDelayed(delay, [this, alive = std::weak_ptr<int>(alive_), branches = ending.branches, k] {
+                if (alive.lock())
+                    fadeJobStep(branches, k);
+            });
         }
+    } else {
+        for (int b : ending.branches)
+            if (std::size_t(b) < branches_.size()) {
+                stopPlayer(renderPlayer::jobChime(std::uint32_t(b)));
+                stopPlayer(renderPlayer::jobVoice(std::uint32_t(b)));
+            }
+    }
     say((outcome == PlayOutcome::interrupted ? "Interrupted " : "Stopped ") + ending.request.title);
     ended(ending.request, outcome);
+}
+
+void PAEngine::fadeJobStep(const std::vector<int>& jobBranches, int step)
+{
+    const float level = float(8 - step) / 8.0f;
+    for (int b : jobBranches) {
+        if (std::size_t(b) >= branches_.size())
+            continue;
+        // A newer job owns this branch's players now: its start already reset them.
+        const bool owned = std::any_of(zoneJobs_.begin(), zoneJobs_.end(), [&](const ZoneJob& j) {
+            return std::find(j.branches.begin(), j.branches.end(), b) != j.branches.end();
+        });
+        if (owned)
+            continue;
+        for (const auto player : {renderPlayer::jobChime(std::uint32_t(b)), renderPlayer::jobVoice(std::uint32_t(b))}) {
+            if (step == 8) {
+                stopPlayer(player);
+                sendPlayerVolume(player, 1.0f);
+            } else {
+                sendPlayerVolume(player, level);
+            }
+        }
+    }
 }
 
 } // namespace orvane

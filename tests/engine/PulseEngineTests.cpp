@@ -189,6 +189,49 @@ TEST_F(PulseEngineTest, PlaysOnTheMappedChannelsOfThePinnedSinkAndFollowsItsLoss
     EXPECT_EQ(eventsTitled("Output device reconnected"), 1);
 }
 
+TEST_F(PulseEngineTest, ChimeGapAndAudioReachTheSinkInOrder)
+{
+    NullSink sink("orvane_engine_chime", 2);
+    ASSERT_TRUE(sink.loaded());
+    auto pa = device("orvane_engine_chime");
+    ASSERT_TRUE(pa);
+    ASSERT_TRUE(engine->pin(*pa).has_value());
+
+    QProcess parec;
+    parec.start("parec",
+                {"-d", "orvane_engine_chime.monitor", "--format=float32le", "--rate=48000", "--channels=2",
+                 "--channel-map=" + sink.channelMap(), "--raw", "--latency-msec=20"});
+    ASSERT_TRUE(parec.waitForStarted());
+    QThread::msleep(300);
+    PlayRequest r = request("Ann", tone(1000, 0.3f, 0.5));
+    r.chime = tone(500, 0.3f, 0.2);
+    r.gapMilliseconds = 300;
+    engine->play(r);
+    ASSERT_TRUE(waitUntil([&] { return !ended.empty(); }));
+    waitUntil([] { return false; }, 300);
+    parec.terminate();
+    parec.waitForFinished();
+    const QByteArray bytes = parec.readAllStandardOutput();
+    std::vector<float> left;
+    for (std::size_t i = 0; i + 1 < std::size_t(bytes.size()) / sizeof(float); i += 2) {
+        float s = 0;
+        std::memcpy(&s, bytes.data() + i * sizeof(float), sizeof(float));
+        left.push_back(s);
+    }
+    const auto onset = std::find_if(left.begin(), left.end(), [](float s) { return std::fabs(s) > 0.05f; });
+    ASSERT_NE(onset, left.end());
+    const auto o = std::size_t(onset - left.begin());
+    ASSERT_GT(left.size(), o + 48000);
+    auto slice = [&](double from, double seconds) {
+        return std::span<const float>(left.data() + o + std::size_t(from * 48000), std::size_t(seconds * 48000));
+    };
+    EXPECT_NEAR(amplitudeAt(slice(0.02, 0.16), 500), 0.3, 0.03);
+    EXPECT_LT(peak(slice(0.23, 0.24)), 1e-3f); // the gap
+    EXPECT_NEAR(amplitudeAt(slice(0.52, 0.43), 1000), 0.3, 0.03);
+    EXPECT_LT(amplitudeAt(slice(0.52, 0.43), 500), 0.01);
+    EXPECT_EQ(ended, std::vector<std::string>{"Ann"});
+}
+
 TEST_F(PulseEngineTest, AnUnknownSinkFailsToPin)
 {
     AudioDevice ghost;
