@@ -180,7 +180,7 @@ TEST(PreShowReport, GoldenText)
     EXPECT_EQ(PreShowReport::reportText(items, s, {failure, play}, PreShowReport::versionText("2.1", std::nullopt),
                                         PreShowReport::hostName(QString("FOH laptop")), copiedAt, ny),
               "Orvane \u00B7 Pre-Show Check report\n"
-              "Jun 13, 2026, 9:30:00\u202FPM \u00B7 FOH laptop \u00B7 version 2.1 (?)\n"
+              "Jun 13, 2026, 9:30:00 PM \u00B7 FOH laptop \u00B7 version 2.1 (?)\n"
               "State: STANDBY \u00B7 HOLD\n"
               "\n"
               "1. OK \u00B7 PA device: Announcements play to USB Box\n"

@@ -219,7 +219,7 @@ TEST(ScheduleTexts, BadgesByStatus)
         bool highlighted;
     };
     const Case cases[] = {
-        {Status::played(todayAt(9, 0, 4)), false, "played 9:00:04\u202fAM", true, true, false},
+        {Status::played(todayAt(9, 0, 4)), false, "played 9:00:04 AM", true, true, false},
         {Status::of(StatusKind::skippedLate), false, "skipped \u00b7 late", true, true, false},
         {Status::of(StatusKind::skippedHeld), false, "skipped \u00b7 held", true, true, false},
         {Status::of(StatusKind::failed), false, "failed", true, true, false},

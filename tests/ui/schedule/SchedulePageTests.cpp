@@ -259,7 +259,7 @@ TEST_F(DayPreviewTest, OneItemPerComingScheduleWithoutEmergencyOrMissingItems)
     std::vector<std::string> titles;
     for (const auto& item : audition.queue)
         titles.push_back(item.title);
-    EXPECT_EQ(titles, (std::vector<std::string>{"1:00\u202fPM Doors", "3:00\u202fPM Opening"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"1:00 PM Doors", "3:00 PM Opening"}));
     EXPECT_EQ(audition.queue[0].audio->channel(0)[0], 5.0f); // the announcement's own preview
     EXPECT_EQ(audition.queue[1].audio->channel(0)[0], -1.0f);
     EXPECT_NE(audition.queue[0].id, doors->id); // a fresh identifier
@@ -272,7 +272,7 @@ TEST_F(DayPreviewTest, OneItemPerComingScheduleWithoutEmergencyOrMissingItems)
     titles.clear();
     for (const auto& item : audition.queue)
         titles.push_back(item.title);
-    EXPECT_EQ(titles, (std::vector<std::string>{"8:00\u202fAM Doors", "1:00\u202fPM Doors", "3:00\u202fPM Opening"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"8:00 AM Doors", "1:00 PM Doors", "3:00 PM Opening"}));
 }
 
 TEST_F(DayPreviewTest, RefusesWhenTheSystemOutputIsOrMayBeThePA)
