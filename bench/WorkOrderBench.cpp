@@ -2,7 +2,7 @@
 // route map over the local renderer's streets and buildings, the coverage map with its heat
 // image, and the two rendering passes of the PDF. Goal: under 2 s.
 
-#include "Orvane/coverage/engine/BackgroundTasks.h"
+#include "Orvane/base/Async.h"
 #include "Orvane/coverage/engine/CoverageSession.h"
 #include "Orvane/coverage/engine/GeoJSON.h"
 #include "Orvane/coverage/model/CoverageDerived.h"
@@ -24,7 +24,7 @@ struct WorkOrderVenue {
     std::unique_ptr<StoreConnection> store;
     std::unique_ptr<ModelContext> context;
     Live<Site> site;
-    ImmediateTaskRunner tasks;
+    InlineRunner tasks;
     std::unique_ptr<CoverageSession> session;
 };
 

@@ -20,29 +20,6 @@ namespace {
 
 constexpr double kWorkingRate = 48000;
 
-std::string_view triggerLabel(PlayTrigger trigger)
-{
-    switch (trigger) {
-    case PlayTrigger::schedule:
-        return "Schedule";
-    case PlayTrigger::quickBoard:
-        return "Quick Board";
-    case PlayTrigger::manual:
-        return "Manual";
-    case PlayTrigger::liveMic:
-        return "Mic";
-    case PlayTrigger::remote:
-        return "Remote";
-    case PlayTrigger::shortcut:
-        return "Shortcuts";
-    case PlayTrigger::hotkey:
-        return "Hotkey";
-    case PlayTrigger::midi:
-        return "MIDI";
-    }
-    return "";
-}
-
 std::string joined(const std::vector<std::string>& names)
 {
     std::string text;
@@ -250,7 +227,7 @@ void PAEngine::startPlayback(const PlayRequest& request)
     const std::string chimePart = request.chime
         ? fmt::format(", {} + {} ms gap", request.chimeName.value_or("chime"), request.gapMilliseconds)
         : std::string();
-    say(fmt::format("Playing {} ({:.1f} s{}, {})", request.title, seconds, chimePart, triggerLabel(request.trigger)));
+    say(fmt::format("Playing {} ({:.1f} s{}, {})", request.title, seconds, chimePart, displayLabel(request.trigger)));
     if (onPlaybackStarted)
         onPlaybackStarted(request);
 }
@@ -521,7 +498,7 @@ void PAEngine::startZoneJob(const PlayRequest& request)
         : 0.0;
     say(fmt::format("Playing {} in {} ({:.1f} s, {})", request.title,
                     request.route ? joined(request.route->names) : std::string("all zones"), seconds,
-                    triggerLabel(request.trigger)));
+                    displayLabel(request.trigger)));
     if (onPlaybackStarted)
         onPlaybackStarted(request);
 }

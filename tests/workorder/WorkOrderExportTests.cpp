@@ -36,7 +36,7 @@ protected:
             file.write(pdf);
     }
 
-    ImmediateTaskRunner tasks;
+    InlineRunner tasks;
     std::unique_ptr<CoverageSession> session;
 };
 

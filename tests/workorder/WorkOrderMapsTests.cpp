@@ -33,7 +33,7 @@ protected:
 
     QColor pixel(const QImage& image, double x, double y) { return image.pixelColor(int(x), int(y)); }
 
-    ManualTaskRunner tasks; // shadows never arrive: the coverage maps have no heat image
+    ManualRunner tasks; // shadows never arrive: the coverage maps have no heat image
     std::unique_ptr<CoverageSession> session;
 };
 

@@ -34,7 +34,7 @@ std::string poleEngineKey(const Pole& pole)
     return fmt::format("{}|{}|{}|{}", json::uuidText(pole.id), pole.lat, pole.lon, pole.heightFt);
 }
 
-CoverageSession::CoverageSession(ModelContext& context, Live<Site> site, TaskRunner& shadowTasks, QObject* parent)
+CoverageSession::CoverageSession(ModelContext& context, Live<Site> site, BackgroundRunner& shadowTasks, QObject* parent)
     : QObject(parent),
       context_(context),
       site_(std::move(site)),

@@ -5,7 +5,7 @@
 // through a weak reference and are dropped when they belong to an earlier load of the map data
 // or no longer to the pole's position.
 
-#include "Orvane/coverage/engine/BackgroundTasks.h"
+#include "Orvane/base/Async.h"
 #include "Orvane/coverage/engine/BuildingMasks.h"
 #include "Orvane/coverage/engine/CoverageEngine.h"
 #include "Orvane/coverage/engine/CoverageHorns.h"
@@ -50,7 +50,7 @@ public:
     };
 
     // Loads the site's map data and starts the first estimate (and the shadow tasks).
-    CoverageSession(ModelContext& context, Live<Site> site, TaskRunner& shadowTasks, QObject* parent = nullptr);
+    CoverageSession(ModelContext& context, Live<Site> site, BackgroundRunner& shadowTasks, QObject* parent = nullptr);
     ~CoverageSession() override;
 
     // After the map data or the map's centre or extent changed: re-reads it, empties the shadow
@@ -93,7 +93,7 @@ private:
 
     ModelContext& context_;
     Live<Site> site_;
-    TaskRunner& shadowTasks_;
+    BackgroundRunner& shadowTasks_;
     GeoFrame frame_;
     CoverageGrid grid_;
     std::string gridProblem_;

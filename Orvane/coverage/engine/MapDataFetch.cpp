@@ -93,7 +93,7 @@ std::string FetchFailure::description() const
     return message;
 }
 
-Fetcher::Fetcher(MapDataTransport& transport, MainExecutor& executor, TaskRunner& converter, QUrl endpoint)
+Fetcher::Fetcher(MapDataTransport& transport, MainExecutor& executor, BackgroundRunner& converter, QUrl endpoint)
     : transport_(transport), executor_(executor), converter_(converter), endpoint_(std::move(endpoint))
 {
 }

@@ -3,8 +3,8 @@
 // for the frame's bounding box, up to three attempts (waits of 2 s and 5 s between them),
 // progress reports on the main thread, and the answer converted into the stored GeoJSON.
 
+#include "Orvane/base/Async.h"
 #include "Orvane/base/MainExecutor.h"
-#include "Orvane/coverage/engine/BackgroundTasks.h"
 #include "Orvane/coverage/engine/MapDataTransport.h"
 #include "Orvane/coverage/engine/OSMImport.h"
 #include "Orvane/coverage/model/GeoFrame.h"
@@ -65,7 +65,7 @@ public:
     using ProgressHandler = std::function<void(const Progress&)>;
     using Completion = std::function<void(std::expected<Result, FetchFailure>)>;
 
-    Fetcher(MapDataTransport& transport, MainExecutor& executor, TaskRunner& converter,
+    Fetcher(MapDataTransport& transport, MainExecutor& executor, BackgroundRunner& converter,
             QUrl endpoint = defaultEndpoint());
     ~Fetcher();
     Fetcher(const Fetcher&) = delete;
@@ -91,7 +91,7 @@ private:
 
     MapDataTransport& transport_;
     MainExecutor& executor_;
-    TaskRunner& converter_;
+    BackgroundRunner& converter_;
     QUrl endpoint_;
 
     bool running_ = false;

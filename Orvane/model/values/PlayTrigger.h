@@ -35,4 +35,28 @@ constexpr std::optional<PlayTrigger> playTriggerFromRaw(std::string_view word)
     return raw_words::caseOf(detail::kPlayTriggerWords, word);
 }
 
+// How the operator reads a trigger, in log lines and the log page: "Quick Board", "Mic".
+constexpr std::string_view displayLabel(PlayTrigger trigger)
+{
+    switch (trigger) {
+    case PlayTrigger::schedule:
+        return "Schedule";
+    case PlayTrigger::quickBoard:
+        return "Quick Board";
+    case PlayTrigger::manual:
+        return "Manual";
+    case PlayTrigger::liveMic:
+        return "Mic";
+    case PlayTrigger::remote:
+        return "Remote";
+    case PlayTrigger::shortcut:
+        return "Shortcuts";
+    case PlayTrigger::hotkey:
+        return "Hotkey";
+    case PlayTrigger::midi:
+        return "MIDI";
+    }
+    return "Manual";
+}
+
 } // namespace orvane

@@ -10,29 +10,6 @@ namespace orvane {
 
 namespace {
 
-std::string_view triggerName(PlayTrigger trigger)
-{
-    switch (trigger) {
-    case PlayTrigger::schedule:
-        return "Schedule";
-    case PlayTrigger::quickBoard:
-        return "Quick Board";
-    case PlayTrigger::manual:
-        return "Manual";
-    case PlayTrigger::liveMic:
-        return "Mic";
-    case PlayTrigger::remote:
-        return "Remote";
-    case PlayTrigger::shortcut:
-        return "Shortcuts";
-    case PlayTrigger::hotkey:
-        return "Hotkey";
-    case PlayTrigger::midi:
-        return "MIDI";
-    }
-    return "Manual";
-}
-
 LogRow::Tone playTone(PlayOutcome outcome)
 {
     switch (outcome) {
@@ -108,7 +85,7 @@ LogRow LogRow::fromSystem(const SystemEvent& e)
 std::string LogRow::triggerLabel(const PlaybackEvent& e)
 {
     const PlayTrigger trigger = playTriggerFromRaw(e.triggerRaw).value_or(PlayTrigger::manual);
-    const std::string name(triggerName(trigger));
+    const std::string name(displayLabel(trigger));
     if (!e.quickBoardSlot)
         return name;
     const std::string slot = std::to_string(*e.quickBoardSlot);

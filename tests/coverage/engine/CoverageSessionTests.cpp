@@ -81,7 +81,7 @@ protected:
     std::unique_ptr<ModelContext> context;
     Live<Site> site;
     GeoFrame frame;
-    ManualTaskRunner tasks;
+    ManualRunner tasks;
     int resultSignals = 0;
     int pendingSignals = 0;
 };
@@ -347,7 +347,7 @@ TEST_F(CoverageSessionTest, ShadowsWorkedOutOnThePoolArriveOnTheMainThread)
     orvane::testing::application();
     for (int i = 0; i < 4; ++i)
         addHorn(addPole("P" + std::to_string(i), 20 + 20 * i, 30), "H" + std::to_string(i), 90);
-    ThreadPoolTaskRunner pool;
+    ThreadPoolRunner pool;
     CoverageSession session(*context, site, pool);
     EXPECT_EQ(session.pendingShadows().size(), 4u);
     // The bound only keeps a broken build from hanging.

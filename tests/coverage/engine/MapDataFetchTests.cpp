@@ -106,7 +106,7 @@ protected:
     FakeClock clock;
     FakeExecutor executor{clock};
     FakeTransport transport{executor};
-    ImmediateTaskRunner converter;
+    InlineRunner converter;
     Fetcher fetcher{transport, executor, converter, QUrl("http://127.0.0.1:9/api/interpreter")};
     std::vector<Progress> reports;
     std::optional<std::expected<Result, FetchFailure>> outcome;

@@ -117,7 +117,7 @@ protected:
     FakeClock clock;
     FakeExecutor executor{clock};
     NetworkMapDataTransport transport;
-    ImmediateTaskRunner converter;
+    InlineRunner converter;
     Fetcher fetcher{transport, executor, converter, server.url()};
     std::vector<Progress> reports;
     std::optional<std::expected<Result, FetchFailure>> outcome;
