@@ -61,7 +61,7 @@ class PAEngine final : public QObject, public PAOutputState {
     Q_PROPERTY(QStringList playingZoneNames READ playingZoneNameList NOTIFY playingZoneNamesChanged)
 
 public:
-    // --- the nodes' settings, as the main thread set them last ------------------------------
+    // --- the nodes' settings, as the main thread set them last -------------------------------------
     struct EQBandSetting {
         ProcessingChain::EQBand::Kind kind = ProcessingChain::EQBand::Kind::parametric;
         double frequency = 1000;
@@ -97,7 +97,7 @@ public:
         bool trimBandBypassed = true;
         float trimGainDB = 0;
     };
-    // One zone's nodes (Part 3.109): its own chain, and the copy of the master chain its zone
+    // One zone's nodes: its own chain, and the copy of the master chain its zone
     // jobs play through.
     struct ZoneBranch {
         float chimeVolume = 1;
@@ -151,13 +151,13 @@ public:
     }
     ~PAEngine() override;
 
-    // --- reports to the owner, always on the main thread -------------------------------------
+    // --- reports to the owner, always on the main thread --------------------------------------------
     std::function<void(const std::string&)> log;
     std::function<void(const SystemEventNote&)> onEvent;
     std::function<void(const PlayRequest&)> onPlaybackStarted;
     std::function<void(const PlayRequest&, PlayOutcome)> onPlaybackEnded;
 
-    // --- PAOutputState ----------------------------------------------------------------------
+    // --- PAOutputState -----------------------------------------------------------------------------
     std::optional<std::string> pinnedDeviceUID() const override { return pinnedDeviceUID_; }
     std::optional<std::string> pinnedDeviceName() const override { return pinnedDeviceName_; }
     bool isRunning() const override { return isRunning_; }
@@ -165,7 +165,7 @@ public:
     std::vector<std::string> memberUIDs() const override { return memberUIDs_; }
     void setMemberUIDs(std::vector<std::string> uids);
 
-    // --- published state ---------------------------------------------------------------------
+    // --- published state ----------------------------------------------------------------------------
     bool isPlaying() const { return isPlaying_; }
     const std::optional<PlayRequest>& nowPlaying() const { return nowPlaying_; }
     const std::optional<TimePoint>& playStartedAt() const { return playStartedAt_; }
@@ -177,7 +177,7 @@ public:
     const std::vector<ZoneJob>& zoneJobs() const { return zoneJobs_; }
     int deviceOutputChannels() const { return deviceOutputChannels_; }
 
-    // --- sound chain (Part 3.101) --------------------------------------------------------------
+    // --- sound chain ---------------------------------------------------------------------
     const ProcessingChain& chain() const { return chain_; }
     void setChain(const ProcessingChain& chain);
     bool abBypass() const { return abBypass_; }
@@ -193,7 +193,7 @@ public:
     void setMusicPlaying(bool music);
     const MasterChain& masterNodes() const { return master_; }
 
-    // --- output pinning (Part 3.102) -----------------------------------------------------------
+    // --- output pinning ------------------------------------------------------------------
     std::expected<void, PinFailure> pin(const AudioDevice& device);
     void unpin();
     void devicesChanged(const std::vector<AudioDevice>& devices);
@@ -205,7 +205,7 @@ public:
     void outputLost();
     void abandonAll(PlayOutcome outcome);
 
-    // --- zones, channel map, matrix (Part 3.109) ----------------------------------------------
+    // --- zones, channel map, matrix -----------------------------------------------------
     const std::optional<std::vector<ZoneChannels>>& allZones() const { return allZones_; }
     void setAllZones(std::optional<std::vector<ZoneChannels>> zones);
     const std::vector<ZoneSound>& zoneSounds() const { return zoneSounds_; }
@@ -229,11 +229,11 @@ public:
     const std::vector<std::int32_t>& outputChannelMap() const { return outputChannelMap_; }
     float zoneChimeLevel() const;
 
-    // --- graph (Part 3.101) --------------------------------------------------------------------
+    // --- graph ---------------------------------------------------------------------------
     void connectGraph();
     void buildZoneGraph();
 
-    // --- play path, as far as pinning and zones need it ----------------------------------------
+    // --- play path, as far as pinning and zones need it -----------------------------------------------
     // Plays a request on the program path, or as a zone job while zone branches exist.
     // Refused (and reported ended) while the device is missing or the engine does not run.
     std::optional<PlayQueue::Decision> play(PlayRequest request);

@@ -1,4 +1,4 @@
-// The sound chain of the master path and the meter (Part 3.101).
+// The sound chain of the master path and the meter.
 
 #include "Orvane/audio/EQFilter.h"
 #include "Orvane/base/BiquadMath.h"

@@ -1,4 +1,4 @@
-// Output pinning, device loss, reconciling and configuration changes (Part 3.102).
+// Output pinning, device loss, reconciling and configuration changes.
 
 #include "Orvane/base/MainExecutor.h"
 #include "Orvane/engine/PAEngine.h"

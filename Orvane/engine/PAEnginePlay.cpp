@@ -1,6 +1,6 @@
-// The parts of the play path that pinning, device loss and zones need (Parts 3.103, 3.118):
-// a request on the program players or as a zone job, its completion, Stop All and the return
-// to idle. Fades, sequences, routes on the main path and live talk build on these.
+// The play path: a request on the program players or as a zone job, its chime, gap and audio,
+// queue decisions, fades, completions, Stop All and the return to idle. Sequences build on it
+// (PAEngineSequence.cpp).
 
 #include "Orvane/base/Clock.h"
 #include "Orvane/base/MainExecutor.h"

@@ -1,5 +1,5 @@
 // Zones: the output side of the graph, the channel map, the matrix, zone sounds and the
-// zone branches' job chains (Parts 3.101 and 3.109).
+// zone branches' job chains.
 
 #include "Orvane/engine/MatrixGains.h"
 #include "Orvane/engine/PAEngine.h"
