@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace orvane {
 
@@ -160,10 +161,10 @@ std::string Scheduler::latenessText(double lateBy, double tolerance)
 
 namespace {
 
-std::vector<SchedulerCore::CueState> cueStates(LibraryStore& store)
+std::vector<SchedulerCore::CueState> cueStates(const std::vector<Live<Cue>>& cues)
 {
     std::vector<SchedulerCore::CueState> states;
-    for (const auto& cue : store.allCues()) {
+    for (const auto& cue : cues) {
         // A rule that does not decode is left out, silently.
         if (auto rule = decodedRule(*cue))
             states.push_back({cue->id, std::move(*rule), cue->isEnabled, cue->lastFiredAt});
@@ -183,7 +184,7 @@ std::string Scheduler::cueTitle(const QUuid& cueID)
 
 void Scheduler::reschedule()
 {
-    const auto states = cueStates(store_);
+    const auto states = cueStates(store_.allCues());
     const TimePoint now = clock_.now();
     std::optional<NextFire> next;
     if (auto found = core_->nextFire(states, now, *calendar_))
@@ -205,23 +206,24 @@ void Scheduler::reschedule()
 void Scheduler::evaluate(TimePoint now)
 {
     if (isLive_) {
-        const auto states = cueStates(store_);
-        const auto decisions = core_->decisions(states, lastEvaluation_, now, isHeld_, *calendar_);
+        // One fetch of the cues serves every decision of this look.
+        const auto cues = store_.allCues();
+        std::map<QUuid, Live<Cue>> byID;
+        for (const auto& cue : cues)
+            byID.emplace(cue->id, cue);
+        const auto decisions = core_->decisions(cueStates(cues), lastEvaluation_, now, isHeld_, *calendar_);
         lastEvaluation_ = now;
         for (const auto& decision : decisions)
-            handle(static_cast<const Decision&>(decision), now);
+            if (const auto found = byID.find(decision.cue()); found != byID.end())
+                handle(static_cast<const Decision&>(decision), found->second, now);
         if (!decisions.empty())
             store_.save();
     }
     reschedule();
 }
 
-void Scheduler::handle(const Decision& decision, TimePoint now)
+void Scheduler::handle(const Decision& decision, const Live<Cue>& cue, TimePoint now)
 {
-    const Live<Cue> cue = findCue(store_, decision.cue());
-    if (!cue)
-        return; // deleted meanwhile: dropped without a trace
-
     const auto* run = std::get_if<SchedulerCore::Decision::SkipRun>(&decision.value);
     const TimePoint lastOccurrence = run ? run->through : decision.date();
     store_.context().modify(cue, [&](Cue& c) { c.lastFiredAt = lastOccurrence; });

@@ -23,6 +23,7 @@ class LibraryStore;
 class MainExecutor;
 class ScheduledPlayback;
 class SystemNotifications;
+struct Cue;
 struct SchedulerCore;
 
 class Scheduler : public QObject {
@@ -77,7 +78,7 @@ signals:
 
 private:
     struct Decision;
-    void handle(const Decision& decision, TimePoint now);
+    void handle(const Decision& decision, const std::shared_ptr<const Cue>& cue, TimePoint now);
     void wake();
     void clockChanged();
     void cancelTimer();
