@@ -69,8 +69,17 @@ protected:
     std::optional<AudioDevice> device(const std::string& uid)
     {
         std::optional<AudioDevice> found;
-        runUntil([&] { return (found = AudioDevice::find(*hardware, uid)).has_value(); });
+        waitUntil([&] { return (found = AudioDevice::find(*hardware, uid)).has_value(); });
         return found;
+    }
+
+    // Makes the sink the server's default output and waits until the hardware layer sees it.
+    bool makeDefault(const std::string& sink)
+    {
+        return pactl({"set-default-sink", QString::fromStdString(sink)}) && waitUntil([&] {
+                   auto id = hardware->defaultDevice(DefaultDeviceRole::output);
+                   return id && hardware->deviceUID(*id).value_or(std::nullopt) == std::optional(sink);
+               });
     }
 
     static std::unique_ptr<AudioOutputStream> pulseStream() { return PulseOutputStream::connect(); }
@@ -101,16 +110,16 @@ TEST_F(PulseMonitorTest, TheMonitorPlaysTheProgramOnItsOwnSink)
     monitor->setLevelDB(-6);
     monitor->setOn(true);
     ASSERT_EQ(monitor->problem(), std::nullopt);
-    runUntil([] { return false; }, 400); // past the restart due after creation
+    waitUntil([] { return false; }, 400); // past the restart due after creation
 
     SinkRecording onPA(kPA);
     SinkRecording onMonitor(kSpeakers);
     ASSERT_TRUE(onPA.started());
     ASSERT_TRUE(onMonitor.started());
-    runUntil([] { return false; }, 300);
+    waitUntil([] { return false; }, 300);
     engine->play(request("Ann", tone(1000, 0.4f, 1.0)));
-    ASSERT_TRUE(runUntil([&] { return ended; }));
-    runUntil([] { return false; }, 400);
+    ASSERT_TRUE(waitUntil([&] { return ended; }));
+    waitUntil([] { return false; }, 400);
     const auto program = listen(onPA.stop(), 1000, 0.5);
     const auto heard = listen(onMonitor.stop(), 1000, 0.5);
     EXPECT_NEAR(program.amplitude, 0.4, 0.03);
@@ -125,37 +134,29 @@ TEST_F(PulseMonitorTest, TheMonitorPlaysTheProgramOnItsOwnSink)
 TEST_F(PulseMonitorTest, APreviewPlaysOnTheDefaultSinkAndNeverOnThePA)
 {
     AuditionPlayer player(*hardware, *executor, pulseStream, nullptr, dir.path().toStdString());
-    ASSERT_TRUE(pactl({"set-default-sink", kSpeakers}));
-    ASSERT_TRUE(runUntil([&] {
-        auto id = hardware->defaultDevice(DefaultDeviceRole::output);
-        return id && hardware->deviceUID(*id).value_or(std::nullopt) == std::optional<std::string>(kSpeakers);
-    }));
+    ASSERT_TRUE(makeDefault(kSpeakers));
 
     SinkRecording onSpeakers(kSpeakers);
     ASSERT_TRUE(onSpeakers.started());
-    runUntil([] { return false; }, 200);
+    waitUntil([] { return false; }, 200);
     const AuditionPlayer::Item item{QUuid::createUuid(), "Ann", tone(700, 0.3f, 0.6)};
     ASSERT_TRUE(player.toggleItem(item, kPA));
     EXPECT_EQ(player.playingID(), item.id);
-    ASSERT_TRUE(runUntil([&] { return !player.playingID(); }));
-    runUntil([] { return false; }, 200);
+    ASSERT_TRUE(waitUntil([&] { return !player.playingID(); }));
+    waitUntil([] { return false; }, 200);
     const auto heard = listen(onSpeakers.stop(), 700, 0.4);
     ASSERT_TRUE(heard.sounded);
     EXPECT_NEAR(heard.amplitude, 0.3, 0.03);
     EXPECT_TRUE(player.tempFiles().empty());
 
     // With the PA as the system output the preview is refused and the PA hears nothing.
-    ASSERT_TRUE(pactl({"set-default-sink", kPA}));
-    ASSERT_TRUE(runUntil([&] {
-        auto id = hardware->defaultDevice(DefaultDeviceRole::output);
-        return id && hardware->deviceUID(*id).value_or(std::nullopt) == std::optional<std::string>(kPA);
-    }));
+    ASSERT_TRUE(makeDefault(kPA));
     SinkRecording onPA(kPA);
     ASSERT_TRUE(onPA.started());
     const auto refused = player.toggleItem(item, kPA);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code, AuditionPlayer::AuditionError::Code::systemOutputIsPA);
-    runUntil([] { return false; }, 500);
+    waitUntil([] { return false; }, 500);
     EXPECT_FALSE(listen(onPA.stop(), 700, 0.1).sounded);
 }
 

@@ -14,7 +14,7 @@
 namespace orvane::test {
 
 // Runs the event loop until `done` or `milliseconds` passed; whether it happened.
-template <class F> bool runUntil(F done, int milliseconds = 5000)
+template <class F> bool waitUntil(F done, int milliseconds = 5000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (!done()) {
