@@ -12,6 +12,9 @@
 
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <thread>
+
 namespace orvane::test {
 namespace {
 
@@ -153,6 +156,51 @@ TEST(MonitorRingTest, GainMonoAndWrapAround)
     // A buffer without channels writes nothing.
     ring.write(AudioBuffer{});
     EXPECT_EQ(ring.counters().fill, 1536u);
+}
+
+TEST(MonitorRingTest, ConcurrentWriterAndReaderLoseNothingUncounted)
+{
+    // The tap thread writes 1024-frame chunks while the stream thread reads 512 at a time:
+    // every frame comes out once, in order, or is counted as dropped.
+    MonitorRing ring(MonitorRing::kMonitorCapacity, MonitorRing::kMonitorTargetFill);
+    constexpr int kChunks = 400;
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        std::vector<float> left(1024), right(1024);
+        float next = 1;
+        for (int chunk = 0; chunk < kChunks; ++chunk) {
+            for (std::size_t i = 0; i < 1024; ++i) {
+                left[i] = next;
+                right[i] = -next;
+                next += 1;
+            }
+            ring.write(left, right);
+            if (chunk % 8 == 0)
+                std::this_thread::yield();
+        }
+        done = true;
+    });
+    std::vector<float> out(2 * 512);
+    float last = 0;
+    std::size_t heard = 0;
+    bool ordered = true;
+    for (;;) {
+        const bool finished = done.load();
+        ring.read(out.data(), 512, 1.0f);
+        for (std::size_t i = 0; i < 512; ++i) {
+            if (out[2 * i] == 0)
+                continue;
+            ordered = ordered && out[2 * i] > last && out[2 * i + 1] == -out[2 * i];
+            last = out[2 * i];
+            ++heard;
+        }
+        if (finished && ring.counters().fill < MonitorRing::kMonitorTargetFill)
+            break;
+    }
+    writer.join();
+    const auto counters = ring.counters();
+    EXPECT_TRUE(ordered);
+    EXPECT_EQ(heard + counters.dropped + counters.fill, std::size_t(kChunks) * 1024);
 }
 
 TEST(MonitorSinkTest, FeedsOnlyTheRingItHolds)
