@@ -1,6 +1,7 @@
-// The monitor and the audition player against the private sound server of the test run: the
-// null sink "orvane_test_pa" is the PA and "orvane_test_speakers" the operator's own output.
-// Recordings of the sinks show what each one played. Skipped without the server.
+// The monitor and the audition player against the private sound server of the test run: one
+// null sink of these tests' own is the PA and another the operator's own output (the server's
+// shared sinks keep their rate for other tests). Recordings of the sinks show what each one
+// played. Skipped without the server.
 
 #include "Orvane/base/Defaults.h"
 #include "Orvane/base/MainExecutor.h"
@@ -19,8 +20,8 @@
 namespace orvane::test {
 namespace {
 
-constexpr const char* kPA = "orvane_test_pa";
-constexpr const char* kSpeakers = "orvane_test_speakers";
+constexpr const char* kPA = "orvane_monitor_pa";
+constexpr const char* kSpeakers = "orvane_monitor_speakers";
 
 // Whether the recording sounded, and the level of `frequency` over `seconds` after its onset:
 // the upper quartile of 50 ms windows, so that a dropout of the loaded server in a few windows
@@ -58,12 +59,17 @@ protected:
         ASSERT_NE(hardware, nullptr) << why;
         executor = std::make_unique<QtMainExecutor>();
         defaults = std::make_unique<Defaults>(std::filesystem::path(dir.path().toStdString()) / "defaults.json");
+        formerDefault = pactl({"get-default-sink"}).value_or("");
+        paSink = std::make_unique<TestSink>(kPA, "Monitor_Test_PA");
+        speakersSink = std::make_unique<TestSink>(kSpeakers, "Monitor_Test_Speakers");
+        ASSERT_TRUE(paSink->loaded() && speakersSink->loaded());
     }
     void TearDown() override
     {
-        if (!testPulseAvailable())
-            return;
-        pactl({"set-default-sink", kSpeakers});
+        if (!formerDefault.empty())
+            pactl({"set-default-sink", QString::fromStdString(formerDefault)});
+        paSink.reset();
+        speakersSink.reset();
     }
 
     std::optional<AudioDevice> device(const std::string& uid)
@@ -89,6 +95,9 @@ protected:
     std::unique_ptr<PulseAudioHardware> hardware;
     std::unique_ptr<QtMainExecutor> executor;
     std::unique_ptr<Defaults> defaults;
+    std::string formerDefault;
+    std::unique_ptr<TestSink> paSink;
+    std::unique_ptr<TestSink> speakersSink;
 };
 
 TEST_F(PulseMonitorTest, TheMonitorPlaysTheProgramOnItsOwnSink)
@@ -101,6 +110,7 @@ TEST_F(PulseMonitorTest, TheMonitorPlaysTheProgramOnItsOwnSink)
     bool ended = false;
     engine->onPlaybackEnded = [&](const PlayRequest&, PlayOutcome) { ended = true; };
     auto pa = device(kPA);
+    ASSERT_TRUE(device(kSpeakers));
     ASSERT_TRUE(pa);
     ASSERT_TRUE(engine->pin(*pa).has_value());
 
