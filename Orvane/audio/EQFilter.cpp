@@ -24,7 +24,7 @@ namespace {
 // working set (about 18 KB, on the stack) in the first-level cache.
 constexpr std::size_t kMaxLanes = 256;
 // Lanes are computed in groups of this many, so every group is whole vectors.
-constexpr std::size_t kLaneGroup = 4;
+constexpr std::size_t kLaneGroup = 8;
 
 // Lane l = stage × width + channel: a step runs every stage of every channel at once, each
 // stage on the sample its predecessor finished the step before.
