@@ -1,6 +1,7 @@
 #include "Orvane/engine/RenderGraph.h"
 
 #include "Orvane/audio/AudioBuffer.h"
+#include "Orvane/audio/BlockMath.h"
 #include "Orvane/audio/EQFilter.h"
 #include "Orvane/engine/SpscRing.h"
 
@@ -175,11 +176,8 @@ void RenderGraph::renderPlayer(Player& p, std::uint8_t index, float* left, float
             const float* r = s.buffer->channel(s.buffer->channelCount() > 1 ? 1 : 0).data() + (from - s.at);
             float* dl = left + (from - t0);
             float* dr = right + (from - t0);
-            const float v = p.volume;
-            for (std::int64_t k = 0; k < to - from; ++k) {
-                dl[k] += l[k] * v;
-                dr[k] += r[k] * v;
-            }
+            block::addScaled(dl, l, std::uint32_t(to - from), p.volume);
+            block::addScaled(dr, r, std::uint32_t(to - from), p.volume);
         }
         if (s.at + length <= t1) {
             RenderReport report;
@@ -204,10 +202,7 @@ void RenderGraph::runChains(std::span<const ChainRun> runs, std::uint32_t frames
 {
     auto scale = [frames](float* left, float* right, float gain) {
         if (gain != 1.0f)
-            for (std::uint32_t i = 0; i < frames; ++i) {
-                left[i] *= gain;
-                right[i] *= gain;
-            }
+            block::scale(left, right, frames, gain);
     };
     // A bypass switch is wet × effect + dry × source; one of the two volumes is 0.
     auto keepDry = [frames](const ChainRun& run, float wet, float dry) {
@@ -220,12 +215,20 @@ void RenderGraph::runChains(std::span<const ChainRun> runs, std::uint32_t frames
         const bool mix = dry != 0.0f;
         if (wet == 1.0f && !mix)
             return;
-        const float* dryL = run.dry;
-        const float* dryR = run.dry + kBlockFrames;
-        for (std::uint32_t i = 0; i < frames; ++i) {
-            run.left[i] = run.left[i] * wet + (mix ? dryL[i] * dry : 0.0f);
-            run.right[i] = run.right[i] * wet + (mix ? dryR[i] * dry : 0.0f);
-        }
+        const float* __restrict dryL = run.dry;
+        const float* __restrict dryR = run.dry + kBlockFrames;
+        float* __restrict left = run.left;
+        float* __restrict right = run.right;
+        if (mix)
+            block::forEach(frames, [&](std::uint32_t i) {
+                left[i] = left[i] * wet + dryL[i] * dry;
+                right[i] = right[i] * wet + dryR[i] * dry;
+            });
+        else
+            block::forEach(frames, [&](std::uint32_t i) {
+                left[i] = left[i] * wet + 0.0f;
+                right[i] = right[i] * wet + 0.0f;
+            });
     };
 
     // Input gain and the EQ's switch; the EQs that run go together.
@@ -278,9 +281,7 @@ void RenderGraph::matrixAdd(std::uint32_t row, const float* signal, std::span<fl
         const auto& point = matrix_->points[k];
         if (point.row != row || point.column >= out.size() || point.gain == 0.0f)
             continue;
-        float* dst = out[point.column];
-        for (std::uint32_t i = 0; i < frames; ++i)
-            dst[i] += signal[i] * point.gain;
+        block::addScaled(out[point.column], signal, frames, point.gain);
     }
 }
 
@@ -345,22 +346,17 @@ void RenderGraph::process(std::span<float* const> out, std::uint32_t frames, std
         for (std::uint32_t b = 0; b < branches_; ++b) {
             float* inL = inputL(b);
             float* inR = inputR(b);
-            for (std::uint32_t i = 0; i < frames; ++i) {
-                inL[i] += programL_[i];
-                inR[i] += programR_[i];
-            }
+            block::add(inL, programL_, frames);
+            block::add(inR, programR_, frames);
             Chain& job = chains_[renderChain::job(b)];
             if (!job.asleep) {
                 const float* jL = jobL(b);
                 const float* jR = jobR(b);
-                float peak = 0;
-                for (std::uint32_t i = 0; i < frames; ++i) {
-                    inL[i] += jL[i];
-                    inR[i] += jR[i];
-                    copyL_[i] += jL[i];
-                    copyR_[i] += jR[i];
-                    peak = std::max(peak, std::max(std::fabs(jL[i]), std::fabs(jR[i])));
-                }
+                block::add(inL, jL, frames);
+                block::add(inR, jR, frames);
+                block::add(copyL_, jL, frames);
+                block::add(copyR_, jR, frames);
+                const float peak = block::peak(jL, jR, frames);
                 // Idle and decayed below -140 dBFS: skipped until a player gets a buffer.
                 if (players_[renderPlayer::jobChime(b)].used == 0 && players_[renderPlayer::jobVoice(b)].used == 0 &&
                     peak < 1e-7f) {
