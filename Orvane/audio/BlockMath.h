@@ -6,18 +6,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace orvane::block {
 
-inline constexpr std::uint32_t kGroup = 8;
+inline constexpr std::size_t kGroup = 8;
 
-// Calls f(i) for i in [0, frames): whole groups first.
-template <class F> inline void forEach(std::uint32_t frames, F&& f)
+// Calls f(i) for i in [0, frames): whole groups first. Give it a lambda that captures by
+// value, so the compiler sees the pointers cannot change under the stores.
+template <class F> inline void forEach(std::size_t frames, F f)
 {
-    std::uint32_t i = 0;
+    std::size_t i = 0;
     for (; i + kGroup <= frames; i += kGroup)
-        for (std::uint32_t k = 0; k < kGroup; ++k)
+        for (std::size_t k = 0; k < kGroup; ++k)
             f(i + k);
     for (; i < frames; ++i)
         f(i);
@@ -26,7 +28,7 @@ template <class F> inline void forEach(std::uint32_t frames, F&& f)
 // left, right ×= gain.
 inline void scale(float* __restrict left, float* __restrict right, std::uint32_t frames, float gain)
 {
-    forEach(frames, [&](std::uint32_t i) {
+    forEach(frames, [=](std::size_t i) {
         left[i] *= gain;
         right[i] *= gain;
     });
@@ -35,22 +37,22 @@ inline void scale(float* __restrict left, float* __restrict right, std::uint32_t
 // dst += src × gain.
 inline void addScaled(float* __restrict dst, const float* __restrict src, std::uint32_t frames, float gain)
 {
-    forEach(frames, [&](std::uint32_t i) { dst[i] += src[i] * gain; });
+    forEach(frames, [=](std::size_t i) { dst[i] += src[i] * gain; });
 }
 
 // dst += src.
 inline void add(float* __restrict dst, const float* __restrict src, std::uint32_t frames)
 {
-    forEach(frames, [&](std::uint32_t i) { dst[i] += src[i]; });
+    forEach(frames, [=](std::size_t i) { dst[i] += src[i]; });
 }
 
 // The largest magnitude in either channel (0 for none; a frame with a NaN is passed over).
 inline float peak(const float* __restrict left, const float* __restrict right, std::uint32_t frames)
 {
     float lanes[kGroup] = {};
-    std::uint32_t i = 0;
+    std::size_t i = 0;
     for (; i + kGroup <= frames; i += kGroup)
-        for (std::uint32_t k = 0; k < kGroup; ++k)
+        for (std::size_t k = 0; k < kGroup; ++k)
             lanes[k] = std::max(lanes[k], std::max(std::fabs(left[i + k]), std::fabs(right[i + k])));
     float level = 0;
     for (const float lane : lanes)

@@ -68,7 +68,7 @@ void Compressor::process(float* left, float* right, std::uint32_t frames)
         // The gain ramps linearly to the target over the step.
         const float start = gain_ * makeup_;
         const float step = (target - gain_) * makeup_ / float(n);
-        block::forEach(n, [&, l = left + i, r = right + i](std::uint32_t k) {
+        block::forEach(n, [=, l = left + i, r = right + i](std::size_t k) {
             const float g = start + step * float(k + 1);
             l[k] *= g;
             r[k] *= g;

@@ -220,12 +220,12 @@ void RenderGraph::runChains(std::span<const ChainRun> runs, std::uint32_t frames
         float* __restrict left = run.left;
         float* __restrict right = run.right;
         if (mix)
-            block::forEach(frames, [&](std::uint32_t i) {
+            block::forEach(frames, [=](std::size_t i) {
                 left[i] = left[i] * wet + dryL[i] * dry;
                 right[i] = right[i] * wet + dryR[i] * dry;
             });
         else
-            block::forEach(frames, [&](std::uint32_t i) {
+            block::forEach(frames, [=](std::size_t i) {
                 left[i] = left[i] * wet + 0.0f;
                 right[i] = right[i] * wet + 0.0f;
             });
