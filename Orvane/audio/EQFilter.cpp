@@ -35,6 +35,7 @@ struct Wavefront {
     // out[width + l], so a stage's output is the next stage's input one step later. In lanes
     // 0 .. width the inputs of the first stage.
     alignas(64) float carry[2][2 * kMaxLanes];
+    float gain[32];         // each channel's filter's global gain, applied on the way out
     std::size_t width = 0;  // channels side by side
     std::size_t stages = 0; // the longest filter's stage count
     std::size_t lanes = 0;  // stages × width, rounded up to whole groups
@@ -93,7 +94,7 @@ ORVANE_WIDER_VECTORS void runWavefront(Wavefront& w, float* const* channels, std
             stepLanes(w, lowest * width, (highest + 1) * width, in, out + width);
         if (t >= std::int64_t(last))
             for (std::size_t c = 0; c < width; ++c)
-                channels[c][t - std::int64_t(last)] = out[width + last * width + c];
+                channels[c][t - std::int64_t(last)] = out[width + last * width + c] * w.gain[c];
         std::swap(in, out);
     }
 }
@@ -142,11 +143,11 @@ void EQFilter::process(std::span<float* const> channels, std::uint32_t frames)
             const Part one{this, channels.data() + c, 1, c};
             if (!processWavefront(std::span(&one, 1), frames)) {
                 processStages(channels.first(count), frames);
-                break;
+                applyGain(channels.first(count), frames);
+                return;
             }
         }
     }
-    applyGain(channels.first(count), frames);
 }
 
 void EQFilter::processTogether(std::span<EQFilter* const> filters, std::span<float* const> channels,
@@ -164,16 +165,13 @@ void EQFilter::processTogether(std::span<EQFilter* const> filters, std::span<flo
             filter->process(channels.subspan(offset, count), frames);
         offset += count;
     }
-    if (!processWavefront(std::span(parts, partCount), frames)) {
+    if (!processWavefront(std::span(parts, partCount), frames))
         for (std::size_t i = 0; i < partCount; ++i)
             parts[i].filter->process(std::span(parts[i].channels, parts[i].count), frames);
-        return;
-    }
-    for (std::size_t i = 0; i < partCount; ++i)
-        parts[i].filter->applyGain(std::span(parts[i].channels, parts[i].count), frames);
 }
 
-// Gathers the parts' stages into lanes, runs them and puts their memory back. A filter with
+// Gathers the parts' stages into lanes, runs them (global gains included) and puts their memory
+// back. A filter with
 // fewer stages than the longest gets pass-through stages after its own (y = 1 × x + 0, exact).
 // False when they do not fit in one wavefront (nothing touched).
 bool EQFilter::processWavefront(std::span<const Part> parts, std::uint32_t frames)
@@ -184,10 +182,15 @@ bool EQFilter::processWavefront(std::span<const Part> parts, std::uint32_t frame
         width += part.count;
         stages = std::max(stages, part.filter->stages_.size());
     }
-    if (width == 0 || stages == 0 || frames == 0)
+    if (frames == 0)
         return true;
     if (stages * width > kMaxLanes || width > 32)
         return false;
+    if (stages == 0) {
+        for (const Part& part : parts)
+            part.filter->applyGain(std::span(part.channels, part.count), frames);
+        return true;
+    }
 
     Wavefront w;
     w.width = width;
@@ -198,6 +201,7 @@ bool EQFilter::processWavefront(std::span<const Part> parts, std::uint32_t frame
     for (const Part& part : parts) {
         for (std::uint32_t c = 0; c < part.count; ++c) {
             channels[first + c] = part.channels[c];
+            w.gain[first + c] = part.filter->gain_;
             for (std::size_t s = 0; s < stages; ++s) {
                 const std::size_t l = s * width + first + c;
                 if (s < part.filter->stages_.size()) {

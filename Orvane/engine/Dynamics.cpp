@@ -8,6 +8,9 @@
 namespace orvane {
 namespace {
 
+// 20 / ln 10: dB per neper of amplitude.
+constexpr float kDBPerNeper = 8.6858896380650365f;
+
 // The one-pole coefficient of a time constant.
 float coefficient(float seconds, double sampleRate)
 {
@@ -54,10 +57,11 @@ void Compressor::process(float* left, float* right, std::uint32_t frames)
         // The gain at the end of this step, from the envelope at its start.
         float target = 1;
         if (envelope_ > 1e-8f && envelope_ >= gate_) {
-            const float x = 20.0f * std::log10(envelope_);
+            // dB to and from natural logarithms (the quicker functions; the same curve).
+            const float x = kDBPerNeper * std::log(envelope_);
             if (x > threshold_) {
                 const float y = threshold_ + headroom_ * (1.0f - std::exp(-(x - threshold_) / headroom_));
-                target = std::pow(10.0f, (y - x) / 20.0f);
+                target = std::exp((y - x) / kDBPerNeper);
             }
         }
         // The detector follows the step's peak, with the time constants over the step's length.

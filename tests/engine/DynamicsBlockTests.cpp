@@ -32,10 +32,10 @@ struct PlainCompressor {
             const std::uint32_t n = std::min(16u, frames - i);
             float target = 1;
             if (envelope > 1e-8f) {
-                const float x = 20.0f * std::log10(envelope);
+                const float x = 8.6858896380650365f * std::log(envelope);
                 if (x > threshold) {
                     const float y = threshold + headroom * (1.0f - std::exp(-(x - threshold) / headroom));
-                    target = std::pow(10.0f, (y - x) / 20.0f);
+                    target = std::exp((y - x) / 8.6858896380650365f);
                 }
             }
             float level = 0;
