@@ -73,7 +73,7 @@ void Compressor::process(float* left, float* right, std::uint32_t frames)
         const float start = gain_ * makeup_;
         const float step = (target - gain_) * makeup_ / float(n);
         block::forEach(n, [=, l = left + i, r = right + i](std::size_t k) {
-            const float g = start + step * float(k + 1);
+            const float g = start + step * float(int(k) + 1); // int: converts in vectors
             l[k] *= g;
             r[k] *= g;
         });
