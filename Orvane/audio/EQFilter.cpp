@@ -135,6 +135,10 @@ void EQFilter::process(std::span<float* const> channels, std::uint32_t frames)
     if (bypass_)
         return;
     const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(channels.size(), channelCount_));
+    if (stages_.empty()) {
+        applyGain(channels.first(count), frames);
+        return;
+    }
     const Part part{this, channels.data(), count};
     if (!processWavefront(std::span(&part, 1), frames)) {
         // Too many stages for one wavefront of every channel: a channel at a time, or, longer
@@ -159,10 +163,17 @@ void EQFilter::processTogether(std::span<EQFilter* const> filters, std::span<flo
     std::size_t offset = 0;
     for (EQFilter* filter : filters) {
         const std::size_t count = std::min<std::size_t>(filter->channelCount_, channels.size() - offset);
-        if (!filter->bypass_ && count > 0 && partCount < kMaxParts)
+        if (filter->bypass_ || count == 0) {
+            // passes unchanged
+        } else if (filter->stages_.empty()) {
+            // Only a gain: kept out of the wavefront, whose pass-through stages would turn
+            // an infinite sample into NaN for the rest of the block.
+            filter->applyGain(channels.subspan(offset, count), frames);
+        } else if (partCount < kMaxParts) {
             parts[partCount++] = Part{filter, channels.data() + offset, std::uint32_t(count)};
-        else if (!filter->bypass_ && count > 0)
+        } else {
             filter->process(channels.subspan(offset, count), frames);
+        }
         offset += count;
     }
     if (!processWavefront(std::span(parts, partCount), frames))
@@ -170,8 +181,8 @@ void EQFilter::processTogether(std::span<EQFilter* const> filters, std::span<flo
             parts[i].filter->process(std::span(parts[i].channels, parts[i].count), frames);
 }
 
-// Gathers the parts' stages into lanes, runs them (global gains included) and puts their memory
-// back. A filter with
+// Gathers the parts' stages (every part has some) into lanes, runs them (global gains included)
+// and puts their memory back. A filter with
 // fewer stages than the longest gets pass-through stages after its own (y = 1 × x + 0, exact).
 // False when they do not fit in one wavefront (nothing touched).
 bool EQFilter::processWavefront(std::span<const Part> parts, std::uint32_t frames)
@@ -182,15 +193,10 @@ bool EQFilter::processWavefront(std::span<const Part> parts, std::uint32_t frame
         width += part.count;
         stages = std::max(stages, part.filter->stages_.size());
     }
-    if (frames == 0)
+    if (width == 0 || frames == 0)
         return true;
     if (stages * width > kMaxLanes || width > 32)
         return false;
-    if (stages == 0) {
-        for (const Part& part : parts)
-            part.filter->applyGain(std::span(part.channels, part.count), frames);
-        return true;
-    }
 
     Wavefront w;
     w.width = width;

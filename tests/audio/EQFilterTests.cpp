@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -183,6 +184,7 @@ TEST(EQFilter, FilteredTogetherExactlyAsThePlainFilter)
         {"tone into a long tail",
          shaped([](std::size_t i) { return i < 300 ? float(std::sin(0.05 * double(i))) : 0.0f; })},
         {"tiny impulse (subnormal tail)", shaped([](std::size_t i) { return i == 5 ? 1e-30f : 0.0f; })},
+        {"an infinite sample", shaped([](std::size_t i) { return i == 40 ? INFINITY : 0.25f; })},
         {"noise", shaped([&](std::size_t) {
              seed = seed * 1664525u + 1013904223u;
              return static_cast<float>(int(seed >> 8) % 2001 - 1000) / 1000.0f;
@@ -235,8 +237,11 @@ TEST(EQFilter, FilteredTogetherExactlyAsThePlainFilter)
                     references[f].process(c, std::span(expected[row]).subspan(start, count));
             start += count;
         }
+        // Equal values, or NaN in both.
+        auto same = [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); };
         for (std::size_t row = 0; row < actual.size(); ++row)
-            ASSERT_EQ(actual[row], expected[row]) << input.name << ", channel row " << row;
+            ASSERT_TRUE(std::equal(actual[row].begin(), actual[row].end(), expected[row].begin(), same))
+                << input.name << ", channel row " << row;
     }
 }
 
