@@ -82,10 +82,14 @@ ORVANE_WIDER_VECTORS void runWavefront(Wavefront& w, float* const* channels, std
     std::fill_n(w.carry[1], w.lanes + width, 0.0f);
     float* in = w.carry[0];
     float* out = w.carry[1];
+    for (std::size_t c = 0; c < width; ++c)
+        in[c] = channels[c][0];
     for (std::int64_t t = 0; t < steps; ++t) {
-        if (t < n)
+        // The next step's inputs one step ahead: stored this early, they have left the store
+        // buffer by the time the step reads them as a vector.
+        if (t + 1 < n)
             for (std::size_t c = 0; c < width; ++c)
-                in[c] = channels[c][t];
+                out[c] = channels[c][t + 1];
         const std::size_t lowest = std::size_t(std::max<std::int64_t>(0, t - n + 1));
         const std::size_t highest = std::size_t(std::min<std::int64_t>(t, std::int64_t(last)));
         if (lowest == 0 && highest == last)
