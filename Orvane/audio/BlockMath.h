@@ -13,8 +13,8 @@ namespace orvane::block {
 
 inline constexpr std::size_t kGroup = 8;
 
-// Calls f(i) for i in [0, frames): whole groups first. Give it a lambda that captures by
-// value, so the compiler sees the pointers cannot change under the stores.
+// Calls f(i) for i in [0, frames): whole groups first. The pointers f writes through must be
+// __restrict parameters of the calling function, or the compiler keeps it scalar.
 template <class F> inline void forEach(std::size_t frames, F f)
 {
     std::size_t i = 0;
@@ -25,29 +25,51 @@ template <class F> inline void forEach(std::size_t frames, F f)
         f(i);
 }
 
-// left, right ×= gain.
-inline void scale(float* __restrict left, float* __restrict right, std::uint32_t frames, float gain)
+// x ×= gain.
+inline void scale(float* __restrict x, std::size_t frames, float gain)
 {
-    forEach(frames, [=](std::size_t i) {
-        left[i] *= gain;
-        right[i] *= gain;
-    });
+    forEach(frames, [=](std::size_t i) { x[i] *= gain; });
+}
+
+// left, right ×= gain.
+inline void scale(float* left, float* right, std::size_t frames, float gain)
+{
+    scale(left, frames, gain);
+    scale(right, frames, gain);
+}
+
+// x = x × wet + dry × dryGain: a bypass switch's two paths.
+inline void mix(float* __restrict x, const float* __restrict dry, std::size_t frames, float wet, float dryGain)
+{
+    forEach(frames, [=](std::size_t i) { x[i] = x[i] * wet + dry[i] * dryGain; });
+}
+
+// x = x × wet + 0: the switch without its dry path (the + 0 as the switch adds it).
+inline void mix(float* __restrict x, std::size_t frames, float wet)
+{
+    forEach(frames, [=](std::size_t i) { x[i] = x[i] * wet + 0.0f; });
+}
+
+// x[k] ×= start + step × (k + 1): a gain ramped linearly over the frames.
+inline void ramp(float* __restrict x, std::size_t frames, float start, float step)
+{
+    forEach(frames, [=](std::size_t k) { x[k] *= start + step * float(int(k) + 1); });
 }
 
 // dst += src × gain.
-inline void addScaled(float* __restrict dst, const float* __restrict src, std::uint32_t frames, float gain)
+inline void addScaled(float* __restrict dst, const float* __restrict src, std::size_t frames, float gain)
 {
     forEach(frames, [=](std::size_t i) { dst[i] += src[i] * gain; });
 }
 
 // dst += src.
-inline void add(float* __restrict dst, const float* __restrict src, std::uint32_t frames)
+inline void add(float* __restrict dst, const float* __restrict src, std::size_t frames)
 {
     forEach(frames, [=](std::size_t i) { dst[i] += src[i]; });
 }
 
 // The largest magnitude in either channel (0 for none; a frame with a NaN is passed over).
-inline float peak(const float* __restrict left, const float* __restrict right, std::uint32_t frames)
+inline float peak(const float* __restrict left, const float* __restrict right, std::size_t frames)
 {
     float lanes[kGroup] = {};
     std::size_t i = 0;

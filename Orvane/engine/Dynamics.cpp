@@ -72,11 +72,8 @@ void Compressor::process(float* left, float* right, std::uint32_t frames)
         // The gain ramps linearly to the target over the step.
         const float start = gain_ * makeup_;
         const float step = (target - gain_) * makeup_ / float(n);
-        block::forEach(n, [=, l = left + i, r = right + i](std::size_t k) {
-            const float g = start + step * float(int(k) + 1); // int: converts in vectors
-            l[k] *= g;
-            r[k] *= g;
-        });
+        block::ramp(left + i, n, start, step);
+        block::ramp(right + i, n, start, step);
         i += n;
         gain_ = target;
     }

@@ -215,20 +215,13 @@ void RenderGraph::runChains(std::span<const ChainRun> runs, std::uint32_t frames
         const bool mix = dry != 0.0f;
         if (wet == 1.0f && !mix)
             return;
-        const float* __restrict dryL = run.dry;
-        const float* __restrict dryR = run.dry + kBlockFrames;
-        float* __restrict left = run.left;
-        float* __restrict right = run.right;
-        if (mix)
-            block::forEach(frames, [=](std::size_t i) {
-                left[i] = left[i] * wet + dryL[i] * dry;
-                right[i] = right[i] * wet + dryR[i] * dry;
-            });
-        else
-            block::forEach(frames, [=](std::size_t i) {
-                left[i] = left[i] * wet + 0.0f;
-                right[i] = right[i] * wet + 0.0f;
-            });
+        if (mix) {
+            block::mix(run.left, run.dry, frames, wet, dry);
+            block::mix(run.right, run.dry + kBlockFrames, frames, wet, dry);
+        } else {
+            block::mix(run.left, frames, wet);
+            block::mix(run.right, frames, wet);
+        }
     };
 
     // Input gain and the EQ's switch; the EQs that run go together.
