@@ -9,6 +9,7 @@
 #include "Orvane/platform/sim/SimulatedAudioHardware.h"
 #include "Orvane/platform/sim/SimulatedOutputStream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -61,6 +62,20 @@ inline double amplitudeAt(std::span<const float> samples, double frequency)
         im += samples[i] * std::sin(w);
     }
     return 2 * std::hypot(re, im) / double(samples.size());
+}
+
+// The amplitude of `frequency` most 20 ms windows of a recording show (the upper quartile of
+// the windows): a window the sound server dropped under load does not pull it down.
+inline double typicalAmplitudeAt(std::span<const float> samples, double frequency)
+{
+    constexpr std::size_t window = 960;
+    std::vector<double> amplitudes;
+    for (std::size_t at = 0; at + window <= samples.size(); at += window)
+        amplitudes.push_back(amplitudeAt(samples.subspan(at, window), frequency));
+    if (amplitudes.empty())
+        return 0;
+    std::sort(amplitudes.begin(), amplitudes.end());
+    return amplitudes[amplitudes.size() * 3 / 4];
 }
 
 inline PlayRequest request(std::string title, std::shared_ptr<const AudioBuffer> buffer)

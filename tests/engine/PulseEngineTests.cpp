@@ -206,17 +206,29 @@ TEST_F(PulseEngineTest, ChimeGapAndAudioReachTheSinkInOrder)
         std::memcpy(&s, bytes.data() + i * sizeof(float), sizeof(float));
         left.push_back(s);
     }
+    // A busy machine can drop a server period (a few ms of silence) anywhere in the recording, so
+    // the parts are found by what they are rather than at fixed offsets: the gap is the longest
+    // quiet run after the onset, the chime what comes before it, the announcement what follows.
     const auto onset = std::find_if(left.begin(), left.end(), [](float s) { return std::fabs(s) > 0.05f; });
     ASSERT_NE(onset, left.end());
     const auto o = std::size_t(onset - left.begin());
     ASSERT_GT(left.size(), o + 48000);
-    auto slice = [&](double from, double seconds) {
-        return std::span<const float>(left.data() + o + std::size_t(from * 48000), std::size_t(seconds * 48000));
-    };
-    EXPECT_NEAR(amplitudeAt(slice(0.02, 0.16), 500), 0.3, 0.03);
-    EXPECT_LT(peak(slice(0.23, 0.24)), 1e-3f); // the gap
-    EXPECT_NEAR(amplitudeAt(slice(0.52, 0.43), 1000), 0.3, 0.03);
-    EXPECT_LT(amplitudeAt(slice(0.52, 0.43), 500), 0.01);
+    std::size_t gapStart = o, gapLength = 0;
+    for (std::size_t i = o, run = 0; i < left.size(); ++i) {
+        run = std::fabs(left[i]) < 1e-3f ? run + 1 : 0;
+        if (run > gapLength) {
+            gapLength = run;
+            gapStart = i + 1 - run;
+        }
+    }
+    EXPECT_NEAR(double(gapLength) / 48000, 0.3, 0.05); // the gap
+    const std::span<const float> chime(left.data() + o, gapStart - o);
+    const std::span<const float> audio(left.data() + gapStart + gapLength,
+                                       std::min<std::size_t>(left.size() - gapStart - gapLength, 24000));
+    EXPECT_NEAR(double(chime.size()) / 48000, 0.2, 0.05);
+    EXPECT_NEAR(typicalAmplitudeAt(chime, 500), 0.3, 0.03);
+    EXPECT_NEAR(typicalAmplitudeAt(audio, 1000), 0.3, 0.03);
+    EXPECT_LT(typicalAmplitudeAt(audio, 500), 0.01);
     EXPECT_EQ(ended, std::vector<std::string>{"Ann"});
 }
 
