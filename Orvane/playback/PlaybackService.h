@@ -170,20 +170,15 @@ public:
     LibraryStore& store() { return store_; }
 
 private:
-    std::optional<PlayQueue::Decision> playAnnouncement(const Announcement& announcement, PlayTrigger trigger,
-                                                        PlayTier tier, std::optional<QUuid> cueID,
-                                                        std::optional<std::int64_t> slot,
-                                                        std::optional<std::string> collapseKey);
     // The item's chime plan for these zones, with an emergency tone from the default or a
-    // zone's own chime taken out (and logged under the title when one was).
+    // zone's own chime taken out (and logged under the title, unless it is empty).
     ChimePlan safeChimes(const std::optional<ChimeChoice>& ownChime, const std::vector<ActiveZone>& inPlay,
-                         const std::string& title);
+                         const std::string& logTitle);
     std::vector<ActiveZone> currentZones() const;
     void say(const std::string& line) const;
 
     PAEngine& engine_;
     LibraryStore& store_;
-    const Clock& clock_;
     std::unique_ptr<PlaybackRows> rows_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
