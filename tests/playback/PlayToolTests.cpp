@@ -116,4 +116,41 @@ TEST(PlayTool, PlaysChimeGapAndAnnouncementAtHouseLoudnessAndLogsOneRow)
     EXPECT_NEAR(db(amplitudeAt(voice, 1000)), db(expected), 0.5) << "measured " << loudness << " LUFS";
 }
 
+TEST(PlayTool, WrongUseExitsNonZeroWithAClearMessage)
+{
+    QTemporaryDir dir;
+    const QString library = dir.path() + "/Library";
+    {
+        SystemClock clock;
+        ASSERT_TRUE(LibraryStore::open(library.toStdString(), false, clock));
+    }
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        int exitCode;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"help", {"--help"}, 0, "Usage: orvane-play"},
+        {"no folder", {}, 2, "give the library folder"},
+        {"unknown option", {"--loud", library}, 2, "unknown argument"},
+        {"option without value", {library, "--item"}, 2, "--item needs a value"},
+        {"folder missing", {dir.path() + "/Nowhere", "--item", "Doors"}, 1, "no library folder at"},
+        {"item unknown", {library, "--item", "Doors"}, 1, "no announcement or sequence is titled"},
+        {"nothing to play", {library}, 1, "nothing to play"},
+        {"file to add missing", {library, "--import", dir.path() + "/none.wav"}, 1, "could not add"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess tool;
+        tool.start(ORVANE_PLAY_TOOL, c.arguments);
+        ASSERT_TRUE(tool.waitForFinished(30000));
+        const std::string output =
+            tool.readAllStandardOutput().toStdString() + tool.readAllStandardError().toStdString();
+        EXPECT_EQ(tool.exitCode(), c.exitCode) << output;
+        EXPECT_NE(output.find(c.says), std::string::npos) << output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path().toStdString() + "/Nowhere"));
+}
+
 } // namespace
