@@ -120,25 +120,32 @@ private:
     std::vector<Chunk> chunks_;
 };
 
-// When the first sample at or after `due` louder than the threshold reached the monitor; none
-// when nothing sounded, or when the sink was not silent in the quiet time before `due` (the
-// cue before still sounding would hide this one's start).
-std::optional<TimePoint> firstSoundAfter(const std::vector<MonitorRecorder::Chunk>& chunks, TimePoint due)
+// What the monitor heard around one cue's due time.
+struct Heard {
+    std::optional<TimePoint> firstSound; // the first sample at or after `due` above the threshold
+    bool busyBefore = false;             // something sounded in the quiet time before `due`
+};
+
+Heard listen(const std::vector<MonitorRecorder::Chunk>& chunks, TimePoint due)
 {
     const auto frame = std::chrono::duration_cast<std::chrono::system_clock::duration>(
         std::chrono::duration<double>(1.0 / kRecordRate));
+    Heard heard;
     for (const auto& chunk : chunks) {
         const auto n = chunk.samples.size();
         for (std::size_t i = 0; i < n; ++i) {
             const TimePoint at = chunk.lastSampleAt - frame * std::int64_t(n - 1 - i);
             if (std::fabs(chunk.samples[i]) <= kSoundThreshold || at < due - kQuietBefore)
                 continue;
-            if (at < due)
-                return std::nullopt;
-            return at;
+            if (at < due) {
+                heard.busyBefore = true;
+                continue;
+            }
+            heard.firstSound = at;
+            return heard;
         }
     }
-    return std::nullopt;
+    return heard;
 }
 
 std::shared_ptr<const AudioBuffer> tone(double seconds)
@@ -235,12 +242,18 @@ void BM_ScheduledCueChimeLatency(benchmark::State& state)
         engine.unpin();
 
         std::vector<double> lateness;
-        for (const auto& at : due)
-            if (const auto sounded = firstSoundAfter(chunks, at))
-                lateness.push_back(std::chrono::duration<double, std::milli>(*sounded - at).count());
-        if (lateness.size() != due.size()) {
-            state.SkipWithError(
-                fmt::format("{} of {} cues were heard after a silent sink", lateness.size(), due.size()).c_str());
+        std::string problems;
+        for (std::size_t i = 0; i < due.size(); ++i) {
+            const Heard heard = listen(chunks, due[i]);
+            if (heard.busyBefore)
+                problems += fmt::format(" cue {}: the sink was not silent before it;", i + 1);
+            else if (!heard.firstSound)
+                problems += fmt::format(" cue {}: not heard;", i + 1);
+            else
+                lateness.push_back(std::chrono::duration<double, std::milli>(*heard.firstSound - due[i]).count());
+        }
+        if (!problems.empty()) {
+            state.SkipWithError(("not measured:" + problems).c_str());
             return;
         }
         fmt::print("Each cue, ms late:");

@@ -2,7 +2,6 @@
 
 #include "Orvane/audio/AudioFileLoader.h"
 #include "Orvane/audio/BuiltInChimeSound.h"
-#include "Orvane/base/Async.h"
 #include "Orvane/base/Json.h"
 #include "Orvane/base/Paths.h"
 #include "Orvane/engine/PAEngine.h"
@@ -91,15 +90,11 @@ PlaybackService::PlaybackService(PAEngine& engine, LibraryStore& store, const Cl
         if (alive.lock())
             recordStep(request, step, event);
     };
-    // A chime is made on its first use, on the main thread: the first cue of the day would sound
-    // that much late. Make the everyday chimes now, off the main thread (the emergency tones
-    // only ever play after the PIN has been typed).
-    sharedBackgroundRunner().start([] {
-        for (BuiltInChime chime :
-             {BuiltInChime::twoTone, BuiltInChime::threeToneRising, BuiltInChime::singleBell, BuiltInChime::alertWhoop})
-            BuiltInChimeSound::buffer(chime, kWorkingFormat);
-        return MainContinuation{};
-    });
+    // A chime is made on its first use: the first cue of the day would sound that much late.
+    // The profile's default chime is made now (it stays cached for the process).
+    const auto defaultChime = withoutEmergencyTone(ChimeChoice::parse(store_.currentProfile()->chimeRaw));
+    if (const auto* builtIn = std::get_if<ChimeChoice::BuiltIn>(&defaultChime.value))
+        BuiltInChimeSound::buffer(builtIn->chime, kWorkingFormat);
 }
 
 PlaybackService::~PlaybackService()
