@@ -6,12 +6,17 @@
 #include "Orvane/audio/AudioFileLoader.h"
 #include "Orvane/audio/AudioFileWriter.h"
 #include "Orvane/audio/BuiltInChimeSound.h"
+#include "Orvane/model/entities/Cue.h"
 #include "Orvane/model/entities/DerivedProperties.h"
 #include "Orvane/model/entities/PlaybackEvent.h"
 #include "Orvane/model/entities/ZoneOutput.h"
+#include "Orvane/model/schedule/Calendar.h"
+#include "Orvane/model/schedule/Recurrence.h"
 #include "Orvane/model/store/LibraryStore.h"
 #include "Orvane/model/values/SequenceStep.h"
+#include "Orvane/platform/sim/SimulatedSystemNotifications.h"
 #include "Orvane/playback/PlaybackService.h"
+#include "Orvane/playback/Scheduler.h"
 
 #include <QTemporaryDir>
 
@@ -20,6 +25,7 @@
 
 using namespace orvane;
 using namespace orvane::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -36,6 +42,11 @@ protected:
         service = std::make_unique<PlaybackService>(*engine, *store, clock);
         service->log = [this](const std::string& line) { lines.push_back(line); };
         service->zones = [this] { return zones; };
+        // The service took over the engine's start report; the fixture still counts starts.
+        engine->onPlaybackStarted = [this, record = engine->onPlaybackStarted](const PlayRequest& r) {
+            record(r);
+            started.push_back(r.title);
+        };
     }
 
     void setProfile(std::string chimeRaw, std::int64_t gapMS)
@@ -433,6 +444,32 @@ TEST_F(PlaybackServiceTest, ScheduledAnnouncementLeavesOnePlayedRow)
     EXPECT_TRUE(rows[0].endedAt);
     EXPECT_EQ(rows[0].detail, "0:00 · three-tone rising chime · -17.9 LUFS");
     EXPECT_EQ(store->announcementWithID(a->id)->lastPlayedAt, start);
+}
+
+TEST_F(PlaybackServiceTest, TheLiveScheduleDrivesTheService)
+{
+    const auto doors = addAnnouncement("Doors");
+    const auto alarm =
+        change(addAnnouncement("Evacuate"), [](Announcement& a) { a.chimeOverrideRaw = "builtin:attention3"; });
+    const auto doorsCue = Cue::make(doors->id, Recurrence::once(clock.now() + 10s), std::nullopt, clock.now());
+    const auto alarmCue = Cue::make(alarm->id, Recurrence::once(clock.now() + 20s), std::nullopt, clock.now());
+    store->context().insert(doorsCue);
+    store->context().insert(alarmCue);
+    store->save();
+    SimulatedSystemNotifications notifications;
+    Scheduler scheduler(*store, *service, clock, executor, notifications, Calendar("UTC", "en_US"));
+    scheduler.start();
+    advance(30000);
+    const auto rows = events();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].announcementTitle, "Doors");
+    EXPECT_EQ(rows[0].outcomeRaw, "played");
+    EXPECT_EQ(rows[0].cueID, doorsCue.id);
+    EXPECT_EQ(rows[0].triggerRaw, "schedule");
+    EXPECT_EQ(rows[1].announcementTitle, "Evacuate");
+    EXPECT_EQ(rows[1].outcomeRaw, "blockedEmergency");
+    EXPECT_EQ(rows[1].detail, "Emergency tone: never played from the schedule");
+    EXPECT_EQ(started, std::vector<std::string>{"Doors"});
 }
 
 TEST_F(PlaybackServiceTest, SequenceLeavesItsRowAndOneRowPerStep)
