@@ -215,6 +215,23 @@ TEST_F(PlaybackServiceTest, AnnouncementRequestCarriesProfileChimeGapAndCallerFi
     EXPECT_FALSE(none->chime);
     EXPECT_FALSE(none->chimeName);
     EXPECT_EQ(service->chimeLabel(ChimeChoice::parse("none"), {}, {}), "No chime");
+
+    // A custom chime is read from the Audio folder; one that can't be read plays no chime but
+    // keeps its name, and a path leading out of the folder is never read.
+    writeTone("Chimes/ding.wav", 0.1f, 0.3);
+    struct Case {
+        const char* chime;
+        std::uint32_t frames; // 0: no buffer
+    };
+    for (const Case& c : {Case{"custom:Chimes/ding.wav", 14400}, Case{"custom:Chimes/gone.wav", 0},
+                          Case{"custom:../Orvane.store", 0}}) {
+        SCOPED_TRACE(c.chime);
+        const auto custom = change(a, [&](Announcement& x) { x.chimeOverrideRaw = c.chime; });
+        const auto r = service->makeRequest(*custom, PlayTrigger::manual, PlayTier::board, {}, {}, {});
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->chime ? r->chime->frameLength() : 0u, c.frames);
+        EXPECT_EQ(r->chimeName, ChimeChoice::parse(c.chime).displayName());
+    }
 }
 
 TEST_F(PlaybackServiceTest, ZoneRoutesChimesAndMissingZones)
