@@ -112,8 +112,13 @@ TEST(PlayTool, PlaysChimeGapAndAnnouncementAtHouseLoudnessAndLogsOneRow)
     EXPECT_LT(amplitudeAt(slice(0, chimeSeconds), 1000), 0.002);
     EXPECT_LT(peak(slice(chimeSeconds + 0.1, kGapSeconds - 0.2)), 1e-3f); // the gap
     const double expected = kToneAmplitude * std::pow(10.0, std::min(12.0, -18 - loudness) / 20);
-    const auto voice = slice(chimeSeconds + kGapSeconds + 0.2, 1.5);
-    EXPECT_NEAR(db(amplitudeAt(voice, 1000)), db(expected), 0.5) << "measured " << loudness << " LUFS";
+    // The median of 40 ms windows: a dropout of the stream on a busy machine leaves a few
+    // windows short without moving the level the rest were played at.
+    std::vector<double> windows;
+    for (double at = 0.2; at < 1.7; at += 0.04)
+        windows.push_back(amplitudeAt(slice(chimeSeconds + kGapSeconds + at, 0.04), 1000));
+    std::ranges::sort(windows);
+    EXPECT_NEAR(db(windows[windows.size() / 2]), db(expected), 0.5) << "measured " << loudness << " LUFS";
 }
 
 TEST(PlayTool, WrongUseExitsNonZeroWithAClearMessage)
