@@ -44,6 +44,7 @@ namespace orvane {
 
 class AudioInputStream;
 class AudioOutputStream;
+class EQFilter;
 class Clock;
 class LivePath;
 class LoopFeed;
@@ -405,6 +406,8 @@ private:
     void startPlayers(std::uint64_t mask);
     void configureGraph(RenderGraph& graph);
     static CompressorParams compressorParams(const ProcessingChain& chain, bool music);
+    // The running filter of a node's settings (bands that pass unchanged left out).
+    static std::unique_ptr<EQFilter> filterOf(const EQNode& node, std::uint32_t channels = 2);
     static void setBands(EQNode& node, const std::vector<ProcessingChain::EQBand>& bands, bool forceBypass);
     void resetProgramPlayers();
 

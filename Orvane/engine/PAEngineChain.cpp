@@ -28,8 +28,9 @@ bool passesUnchanged(const PAEngine::EQBandSetting& band)
     return gainKind && band.gainDB == 0.0;
 }
 
-// The running filter of an EQ node's settings.
-std::unique_ptr<EQFilter> filterOf(const PAEngine::EQNode& node)
+} // namespace
+
+std::unique_ptr<EQFilter> PAEngine::filterOf(const EQNode& node, std::uint32_t channels)
 {
     std::vector<ProcessingChain::EQBand> bands;
     for (const auto& setting : node.bands) {
@@ -42,12 +43,10 @@ std::unique_ptr<EQFilter> filterOf(const PAEngine::EQNode& node)
         band.q = setting.q;
         bands.push_back(band);
     }
-    auto filter = std::make_unique<EQFilter>(2, 48000);
+    auto filter = std::make_unique<EQFilter>(channels, 48000);
     filter->setBands(bands, node.globalGainDB, false);
     return filter;
 }
-
-} // namespace
 
 CompressorParams PAEngine::compressorParams(const ProcessingChain& chain, bool music)
 {

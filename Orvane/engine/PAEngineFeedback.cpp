@@ -24,25 +24,6 @@ double qOfBandwidth(double octaves)
     return std::sqrt(n) / (n - 1.0);
 }
 
-// A mono running filter of a bank's or the microphone EQ's settings.
-std::unique_ptr<EQFilter> monoFilterOf(const PAEngine::EQNode& node)
-{
-    std::vector<ProcessingChain::EQBand> bands;
-    for (const auto& setting : node.bands) {
-        if (setting.bypass)
-            continue;
-        ProcessingChain::EQBand band;
-        band.kind = setting.kind;
-        band.frequency = setting.frequency;
-        band.gainDB = setting.gainDB;
-        band.q = setting.q;
-        bands.push_back(band);
-    }
-    auto filter = std::make_unique<EQFilter>(1, 48000);
-    filter->setBands(bands, node.globalGainDB, false);
-    return filter;
-}
-
 PAEngine::EQBandSetting bandOf(ProcessingChain::EQBand::Kind kind, double frequency, double gainDB, double octaves,
                                double q, bool bypass)
 {
@@ -104,7 +85,7 @@ void PAEngine::sendNotchBank(LiveSource source)
 {
     const bool mic = source == LiveSource::mic;
     renderer_->live().setFilter(mic ? LivePath::Filter::micNotches : LivePath::Filter::phoneNotches,
-                                monoFilterOf(mic ? micNotches_ : phoneNotches_));
+                                filterOf(mic ? micNotches_ : phoneNotches_, 1));
 }
 
 void PAEngine::applyMicEQ(const ProcessingChain::MicEQ& m)
@@ -122,7 +103,7 @@ void PAEngine::applyMicEQ(const ProcessingChain::MicEQ& m)
             micEQ_.bands[2 + i] = bandOf(Kind::parametric, 1000, 0, 0.1, qOfBandwidth(0.1), true);
         }
     }
-    renderer_->live().setFilter(LivePath::Filter::micEQ, monoFilterOf(micEQ_));
+    renderer_->live().setFilter(LivePath::Filter::micEQ, filterOf(micEQ_, 1));
 }
 
 const std::vector<HowlDetector::Howl>& PAEngine::currentHowls(LiveSource source) const

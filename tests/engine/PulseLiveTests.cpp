@@ -27,18 +27,6 @@
 namespace orvane::test {
 namespace {
 
-template <class F> bool waitUntil(F done, int milliseconds = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 // A server module loaded for the length of a test.
 class Module {
 public:
