@@ -381,6 +381,24 @@ TEST_F(LiveTalkTest, ALowMarginPlacesAPreemptiveNotchOnlyWhileTheSourceIsOpen)
     EXPECT_TRUE(std::ranges::any_of(logs, [](const std::string& l) { return l.starts_with("Mac microphone: Close"); }));
 }
 
+TEST_F(LiveTalkTest, TheRingingScanFollowsOnlyWhileTheSearchIsOn)
+{
+    int levels = 0;
+    QObject::connect(engine.get(), &PAEngine::micLevelChanged, [&] { ++levels; });
+    engine->setFeedbackSearch(true);
+    speak(1000, 1000, 0.3f); // the gate stays shut: the meter and the scan run all the same
+    ASSERT_TRUE(engine->feedbackHz());
+    EXPECT_NEAR(*engine->feedbackHz(), 1000, 15);
+    EXPECT_NEAR(engine->micLevelDB(), -10.5, 1.5);
+    EXPECT_GE(levels, 3);
+    EXPECT_LE(levels, 5);
+
+    engine->setFeedbackSearch(false);
+    speak(1000, 2500, 0.05f);
+    EXPECT_NEAR(*engine->feedbackHz(), 1000, 15);
+    EXPECT_LT(engine->micLevelDB(), -20);
+}
+
 TEST_F(LiveTalkTest, DisablingDuringATalkEndsItFirst)
 {
     ASSERT_TRUE(engine->beginMicTalk(nullptr));
@@ -393,6 +411,31 @@ TEST_F(LiveTalkTest, DisablingDuringATalkEndsItFirst)
     EXPECT_EQ(engine->micLevelDB(), -160);
     EXPECT_FALSE(engine->micEnabled());
     EXPECT_FALSE(engine->beginMicTalk(nullptr));
+}
+
+TEST_F(LiveTalkTest, ArmingStopsWhatPlaysAndRestartsTheOutput)
+{
+    engine->disableMic();
+    engine->play(request("Doors", tone(400, 0.2f, 3)));
+    advance(100);
+    const int starts = output->startCount();
+    ASSERT_TRUE(engine->enableMic().has_value());
+    EXPECT_EQ(endings, (std::vector<Ending>{{"Doors", PlayOutcome::stopped}}));
+    EXPECT_EQ(output->startCount(), starts + 1);
+    EXPECT_TRUE(engine->isRunning());
+    EXPECT_TRUE(logged("Push-to-talk ready on USB Mixer input"));
+}
+
+TEST_F(LiveTalkTest, StopAllTellsThePhoneAndClosesItsStream)
+{
+    ASSERT_TRUE(engine->beginPhoneTalk(nullptr));
+    engine->stop();
+    EXPECT_EQ(remote.back(), (Remote{false, "Stopped on the Mac"}));
+    EXPECT_EQ(endings, (std::vector<Ending>{{"Phone", PlayOutcome::stopped}}));
+    advance(100);
+    EXPECT_FALSE(engine->remoteLiveOpen());
+    phoneFrame();
+    EXPECT_EQ(engine->remoteFramesQueued(), 0);
 }
 
 TEST_F(LiveTalkTest, ArmingWithoutInputsFailsAndLeavesPushToTalkOff)
