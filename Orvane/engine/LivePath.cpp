@@ -14,7 +14,7 @@ constexpr std::size_t kMicPrimeFrames = 512;
 } // namespace
 
 LivePath::LivePath()
-    : mic_(kMicCapacity), tap_(kTapCapacity), phone_(kPhoneChunks), retired_(64), scratch_(2 * kChunkFrames)
+    : mic_(kMicCapacity), tap_(kTapCapacity), phone_(kPhoneChunks), retired_(64), scratch_(3 * kChunkFrames)
 {
 }
 
@@ -24,10 +24,11 @@ LivePath::~LivePath()
     collect();
     for (auto& slot : pending_)
         delete slot.exchange(nullptr);
-    for (EQFilter*& filter : current_) {
-        delete filter;
-        filter = nullptr;
-    }
+    for (EQFilter** held : {current_, fading_})
+        for (std::size_t i = 0; i < 3; ++i) {
+            delete held[i];
+            held[i] = nullptr;
+        }
 }
 
 void LivePath::capture(const float* samples, std::uint32_t frames)
@@ -76,28 +77,46 @@ std::int64_t LivePath::phoneQueued() const
     return phoneWritten_.load(std::memory_order_acquire) - phoneRead_.load(std::memory_order_acquire);
 }
 
-// Render thread: no allocation, no locks, no logging.
+// Render thread: no allocation, no locks, no logging. A swap needs room in the retire ring
+// for the filter still fading and, later, the one it replaces; with one fading filter at most
+// per slot, six free places cover every slot.
 void LivePath::takePending()
 {
     for (std::size_t i = 0; i < 3; ++i) {
-        if (!pending_[i].load(std::memory_order_relaxed) || retired_.space() == 0)
+        if (!pending_[i].load(std::memory_order_relaxed) || retired_.space() < 6)
             continue;
         EQFilter* next = pending_[i].exchange(nullptr, std::memory_order_acq_rel);
         if (!next)
             continue;
-        if (current_[i])
-            retired_.push(current_[i]);
+        if (fading_[i])
+            retired_.push(fading_[i]);
+        fading_[i] = current_[i];
         current_[i] = next;
     }
 }
 
 // Render thread: no allocation, no locks, no logging.
-void LivePath::runFilter(EQFilter* filter, float* samples, std::uint32_t frames)
+void LivePath::runFilter(Filter which, float* samples, std::uint32_t frames)
 {
-    if (!filter)
+    const auto i = std::size_t(which);
+    EQFilter* old = fading_[i];
+    float* before = scratch_.data() + 2 * kChunkFrames;
+    if (old)
+        std::memcpy(before, samples, frames * sizeof(float));
+    if (current_[i]) {
+        float* const channels[1] = {samples};
+        current_[i]->process(channels, frames);
+    }
+    if (!old)
         return;
-    float* const channels[1] = {samples};
-    filter->process(channels, frames);
+    float* const channels[1] = {before};
+    old->process(channels, frames);
+    for (std::uint32_t k = 0; k < frames; ++k) {
+        const float in = float(k + 1) / float(frames);
+        samples[k] = samples[k] * in + before[k] * (1.0f - in);
+    }
+    fading_[i] = nullptr;
+    retired_.push(old); // room was kept when it was replaced (see takePending)
 }
 
 // Render thread: no allocation, no locks, no logging.
@@ -137,10 +156,10 @@ void LivePath::mixMic(float* left, float* right, std::uint32_t frames)
         if (primed_)
             primed_ = false; // ran dry: wait for a little input again
     }
-    runFilter(current_[std::size_t(Filter::micEQ)], samples, frames);
+    runFilter(Filter::micEQ, samples, frames);
     if (got > 0)
         tap_.write(samples, frames);
-    runFilter(current_[std::size_t(Filter::micNotches)], samples, frames);
+    runFilter(Filter::micNotches, samples, frames);
 
     const float target = gate_.load(std::memory_order_acquire);
     if (target == 0.0f && gateNow_ == 0.0f)
@@ -217,7 +236,7 @@ void LivePath::mixPhone(float* left, float* right, std::uint32_t frames)
             read += n;
         }
         std::fill(samples + filled, samples + frames, 0.0f);
-        runFilter(current_[std::size_t(Filter::phoneNotches)], samples, frames);
+        runFilter(Filter::phoneNotches, samples, frames);
         for (std::uint32_t i = 0; i < frames; ++i) {
             left[i] += samples[i];
             right[i] += samples[i];

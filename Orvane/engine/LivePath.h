@@ -82,7 +82,9 @@ public:
 
 private:
     void takePending();
-    void runFilter(EQFilter* filter, float* samples, std::uint32_t frames);
+    // Runs the current filter of a slot; a filter just replaced still runs beside it for this
+    // call and is crossfaded out, so a new setting does not click.
+    void runFilter(Filter which, float* samples, std::uint32_t frames);
     void mixMic(float* left, float* right, std::uint32_t frames);
     void mixPhone(float* left, float* right, std::uint32_t frames);
 
@@ -92,6 +94,7 @@ private:
     SpscRing<EQFilter*> retired_;
     std::atomic<EQFilter*> pending_[3] = {nullptr, nullptr, nullptr};
     EQFilter* current_[3] = {nullptr, nullptr, nullptr}; // render side
+    EQFilter* fading_[3] = {nullptr, nullptr, nullptr};  // render side: replaced, fading out
     std::atomic<bool> micEnabled_{false};
     std::atomic<float> gate_{0};
     bool primed_ = false; // render side: enough input waits to play without gaps
@@ -102,7 +105,7 @@ private:
     std::atomic<std::int64_t> phoneRead_{0};    // render side count of samples played or dropped
     PhoneChunk playing_{};                      // render side: the chunk being played
     std::uint32_t playingAt_ = 0;
-    std::vector<float> scratch_; // render side, kChunkFrames * 2
+    std::vector<float> scratch_; // render side, kChunkFrames * 3
 };
 
 } // namespace orvane
