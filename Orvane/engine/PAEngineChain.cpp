@@ -28,8 +28,9 @@ bool passesUnchanged(const PAEngine::EQBandSetting& band)
     return gainKind && band.gainDB == 0.0;
 }
 
-// The running filter of an EQ node's settings.
-std::unique_ptr<EQFilter> filterOf(const PAEngine::EQNode& node)
+} // namespace
+
+std::unique_ptr<EQFilter> PAEngine::filterOf(const EQNode& node, std::uint32_t channels)
 {
     std::vector<ProcessingChain::EQBand> bands;
     for (const auto& setting : node.bands) {
@@ -42,12 +43,10 @@ std::unique_ptr<EQFilter> filterOf(const PAEngine::EQNode& node)
         band.q = setting.q;
         bands.push_back(band);
     }
-    auto filter = std::make_unique<EQFilter>(2, 48000);
+    auto filter = std::make_unique<EQFilter>(channels, 48000);
     filter->setBands(bands, node.globalGainDB, false);
     return filter;
 }
-
-} // namespace
 
 CompressorParams PAEngine::compressorParams(const ProcessingChain& chain, bool music)
 {
@@ -122,7 +121,8 @@ void PAEngine::applyChain(const ProcessingChain& chain)
     // 5-6. The compressor behind its switch; its parameters are set either way.
     master_.compressorBypass.set(chain.compressor.enabled ? abBypass_ : true);
     master_.compressor = compressorParams(chain, musicPlaying_);
-    // 7. The microphone EQ belongs to live talk.
+    // 7.
+    applyMicEQ(chain.micEQ);
     // 8. The limiter, always the same.
     master_.limiter = LimiterParams{0.002f, 0.05f, 0.0f};
     // 9. The ceiling is a fixed gain after the limiter.

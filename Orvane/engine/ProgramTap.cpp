@@ -35,6 +35,8 @@ void ProgramTap::pump()
             publish_(*level);
         if (monitor_)
             monitor_->write(buffer_);
+        if (onBuffer)
+            onBuffer(buffer_);
     }
 }
 

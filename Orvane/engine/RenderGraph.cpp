@@ -3,6 +3,7 @@
 #include "Orvane/audio/AudioBuffer.h"
 #include "Orvane/audio/BlockMath.h"
 #include "Orvane/audio/EQFilter.h"
+#include "Orvane/engine/LivePath.h"
 #include "Orvane/engine/SpscRing.h"
 
 #include <algorithm>
@@ -289,6 +290,10 @@ void RenderGraph::process(std::span<float* const> out, std::uint32_t frames, std
                  blockFrame, reports);
     renderPlayer(players_[renderPlayer::programVoice], renderPlayer::programVoice, programL_, programR_, frames,
                  blockFrame, reports);
+
+    // Live voices join the program ahead of the master chain.
+    if (live_)
+        live_->mix(programL_, programR_, frames);
 
     // The master chain and the zone jobs' chains do not depend on each other: they run as one
     // batch, then the zone chains as another.

@@ -1,10 +1,10 @@
 #pragma once
 // Records what a sink of the test sound server plays (parec on its monitor source), as
-// 48 kHz float stereo, and waits on the Qt event loop.
+// 48 kHz float stereo.
 
-#include <QCoreApplication>
+#include "platform/PulseTestServer.h"
+
 #include <QProcess>
-#include <QThread>
 
 #include <chrono>
 #include <cstring>
@@ -12,19 +12,6 @@
 #include <vector>
 
 namespace orvane::test {
-
-// Runs the event loop until `done` or `milliseconds` passed; whether it happened.
-template <class F> bool waitUntil(F done, int milliseconds = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 class SinkRecording {
 public:

@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QStringList>
+#include <QThread>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -23,6 +25,19 @@ inline QCoreApplication& coreApplication()
     static char* argv[] = {name, nullptr};
     static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
     return app ? *app : *QCoreApplication::instance();
+}
+
+// Runs the event loop until `done` or `milliseconds` passed; whether it happened.
+template <class F> bool waitUntil(F done, int milliseconds = 5000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+    return true;
 }
 
 // Runs pactl with these arguments; its standard output, or nullopt when it failed.
