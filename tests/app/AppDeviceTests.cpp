@@ -107,11 +107,13 @@ TEST_F(AppDevices, SavedDeviceArrivesLater)
     EXPECT_EQ(app.engine().pinnedDeviceUID(), std::nullopt);
 
     scene.hw.plug(simBox("usb-late", "Late box", 2));
+    scene.executor.runPending();
     EXPECT_TRUE(scene.logged("Saved PA device arrived; pinning it"));
     EXPECT_EQ(app.engine().pinnedDeviceUID(), "usb-late");
 
     // Already pinned: another arrival pins nothing.
     scene.hw.plug(simBox("usb-other", "Other", 2));
+    scene.executor.runPending();
     EXPECT_EQ(app.engine().pinnedDeviceUID(), "usb-late");
 }
 
@@ -119,6 +121,7 @@ TEST_F(AppDevices, DefaultOutputChangeIsLogged)
 {
     start("usb-pa");
     scene.hw.setDefaultExternally(DefaultDeviceRole::output, scene.hw.idOf("usb-pa"));
+    scene.executor.runPending();
     const auto lines = scene.logLines();
     EXPECT_TRUE(std::ranges::any_of(
         lines, [](const std::string& l) { return l.starts_with("System default changed → usb-pa / fx "); }));

@@ -170,7 +170,7 @@ public:
     Defaults defaults{std::filesystem::path(temp.path().toStdString()) / "defaults.json"};
     FakeClock clock;
     FakeExecutor executor{clock};
-    SimulatedAudioHardware hw;
+    SimulatedAudioHardware hw{&executor}; // device notifications arrive on the main queue
     SimulatedSleepInhibitor sleep;
     SimulatedSystemNotifications notifications;
     SimulatedBluetoothDevices bluetooth;
