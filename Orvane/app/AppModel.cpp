@@ -5,9 +5,11 @@
 #include "Orvane/devices/IsolationController.h"
 #include "Orvane/devices/SnapshotStore.h"
 #include "Orvane/engine/AuditionPlayer.h"
+#include "Orvane/engine/FeedbackGuardSetting.h"
 #include "Orvane/engine/MonitorController.h"
 #include "Orvane/engine/PAEngine.h"
 #include "Orvane/model/store/LibraryStore.h"
+#include "Orvane/platform/AudioInputStream.h"
 #include "Orvane/platform/AudioOutputStream.h"
 #include "Orvane/playback/EmergencyToneDefaults.h"
 #include "Orvane/playback/PlaybackService.h"
@@ -75,6 +77,11 @@ AppModel::AppModel(Services services, std::optional<bool> demo, QObject* parent)
     monitor_ = std::make_unique<AudioDeviceMonitor>(services_.hardware);
     engine_ = std::make_unique<PAEngine>(services_.hardware, services_.makeOutputStream(), services_.clock,
                                          services_.executor, PAEngine::Options{.tapThread = services_.engineTapThread});
+    if (services_.makeInputStream)
+        engine_->setInputStream(services_.makeInputStream());
+    engine_->feedbackControlEnabled = [defaults = &services_.defaults] {
+        return feedbackGuardEnabledSetting(*defaults);
+    };
     IsolationController::Services isolation{SnapshotStore::init(services_.applicationSupport),
                                             services_.shortcuts,
                                             services_.sleep,
@@ -115,6 +122,12 @@ AppModel::AppModel(Services services, std::optional<bool> demo, QObject* parent)
     } else if (midi_) {
         midi_->setModel(*this);
     }
+
+    // 17: a play that live talk interrupted is offered again.
+    engine_->onLiveInterrupted = [this](const PlayRequest& request) {
+        offerReplay_ = request;
+        emit offerReplayChanged();
+    };
 
     // 18, 19
     if (services_.makeRemote)
@@ -163,6 +176,8 @@ AppModel::~AppModel()
     if (engine_) {
         engine_->log = {};
         engine_->onEvent = {};
+        engine_->onFeedbackMute = {};
+        engine_->onLiveInterrupted = {};
     }
     if (isolation_) {
         isolation_->log = {};
@@ -219,6 +234,13 @@ void AppModel::installHooks()
     // 2: engine notes become system events.
     engine_->onEvent = [store = store_.get()](const SystemEventNote& note) {
         store->logSystemEvent(note.title, note.outcome, note.source, note.detail);
+    };
+
+    // 3: feedback mutes are notices.
+    engine_->onFeedbackMute = [this](PAEngine::LiveSource source) {
+        showToast(source == PAEngine::LiveSource::phone
+                      ? "Phone's live talk ended: feedback. Ask them to step back or use Record, then send."
+                      : "Mic muted: feedback kept growing. Release and move away from the speaker.");
     };
 
     // 4: isolation notes become system events; a restored state is also a notice.

@@ -49,6 +49,7 @@
 namespace orvane {
 
 class AudioHardware;
+class AudioInputStream;
 class AudioOutputStream;
 class AuditionPlayer;
 class MonitorController;
@@ -109,6 +110,8 @@ public:
         // The streams of the audition player and the monitor output; empty: makeOutputStream.
         std::function<std::unique_ptr<AudioOutputStream>()> makeAuditionStream;
         std::function<std::unique_ptr<AudioOutputStream>()> makeMonitorStream;
+        // The capture stream of push-to-talk; empty: no microphone.
+        std::function<std::unique_ptr<AudioInputStream>()> makeInputStream;
         SleepInhibitor& sleep;
         SystemNotifications& notifications;
         BluetoothDevices& bluetooth;

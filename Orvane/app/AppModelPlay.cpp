@@ -49,12 +49,22 @@ bool AppModel::usesEmergencyTone(const LibraryItem& item)
 
 bool AppModel::microphoneEnabled() const
 {
-    return false; // the engine's live microphone is wired here once the engine offers it
+    return engine_->micEnabled();
 }
 
-void AppModel::pushToTalk(bool /*down*/)
+void AppModel::pushToTalk(bool down)
 {
-    // The engine's live microphone is wired here once the engine offers it.
+    if (!engine_->micEnabled())
+        return;
+    if (!down) {
+        engine_->endMicTalk();
+        return;
+    }
+    std::shared_ptr<const AudioBuffer> chime;
+    if (pttChime_)
+        chime = playback_->chimeBuffer(ChimeChoice::parse(store_->currentProfile()->chimeRaw));
+    if (!engine_->beginMicTalk(std::move(chime)))
+        showToast("Push-to-talk unavailable: check the PA device");
 }
 
 void AppModel::play(const LibraryItem& item)
