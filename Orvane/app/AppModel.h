@@ -62,6 +62,7 @@ class PAEngine;
 class Scheduler;
 class SleepInhibitor;
 class SystemNotifications;
+struct OutputProfile;
 struct Site;
 
 class AppModel : public QObject, public ZoneHost, public TriggerHost {
@@ -355,6 +356,8 @@ private:
     void insertZoneOutput(const std::string& name, const std::string& deviceUID, const std::string& deviceName,
                           std::vector<std::int64_t> channels);
     void removeZoneFromTargets(const QUuid& zoneID);
+    // The profile's isolation level and lockdown options into the isolation controller.
+    void applyIsolationSettings(const OutputProfile& profile);
     void storeChain();
     void storeIsolationLevel();
     void storeLockdown();

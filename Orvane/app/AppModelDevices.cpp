@@ -84,12 +84,7 @@ void AppModel::restoreSavedDevice()
 
     reloadZones();
 
-    isolation_->setLevel(profile->isolationRaw == "lockdown" ? IsolationLevel::lockdown : IsolationLevel::routing);
-    isolation_->refreshShortcutStatus();
-    isolation_->setLockdown(LockdownOptions{.exclusiveAccess = profile->lockdownHog,
-                                            .silenceMac = profile->lockdownSilenceMac,
-                                            .runFocusShortcut = profile->lockdownFocus});
-    isolation_->refreshShortcutStatus();
+    applyIsolationSettings(*profile);
 
     if (profile->deviceUID.empty())
         return;

@@ -14,34 +14,6 @@
 
 namespace orvane {
 
-namespace {
-
-// The source text of the emergency events for each trigger.
-std::string triggerLogName(PlayTrigger trigger)
-{
-    switch (trigger) {
-    case PlayTrigger::schedule:
-        return "Schedule";
-    case PlayTrigger::quickBoard:
-        return "Quick Board";
-    case PlayTrigger::manual:
-        return "Manual";
-    case PlayTrigger::liveMic:
-        return "Mic";
-    case PlayTrigger::remote:
-        return "Remote";
-    case PlayTrigger::shortcut:
-        return "Shortcuts";
-    case PlayTrigger::hotkey:
-        return "Hotkey";
-    case PlayTrigger::midi:
-        return "MIDI";
-    }
-    return "";
-}
-
-} // namespace
-
 bool AppModel::usesEmergencyTone(const LibraryItem& item)
 {
     return isEmergencyToneItem(item, *store_);
@@ -94,7 +66,7 @@ void AppModel::preview(const LibraryItem& item, std::function<void()> run)
 EmergencyPIN::Result AppModel::submitEmergencyPIN(const EmergencyRequest& request, const std::string& pin)
 {
     const auto result = emergencyPIN_->check(pin, services_.clock.now());
-    const std::string source = triggerLogName(request.trigger);
+    const std::string source(displayLabel(request.trigger));
     switch (result.kind) {
     case EmergencyPIN::Result::Kind::ok: {
         const auto decision = playback_->play(request.item, request.trigger, PlayTier::board, std::nullopt,

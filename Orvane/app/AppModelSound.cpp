@@ -97,11 +97,16 @@ void AppModel::applyCurrentProfile()
     setPresetName(profile->presetName.value_or("Custom"));
     if (isolation_->isArmed())
         return; // the settings in force stay until the next launch
-    isolation_->setLevel(profile->isolationRaw == "lockdown" ? IsolationLevel::lockdown : IsolationLevel::routing);
+    applyIsolationSettings(*profile);
+}
+
+void AppModel::applyIsolationSettings(const OutputProfile& profile)
+{
+    isolation_->setLevel(profile.isolationRaw == "lockdown" ? IsolationLevel::lockdown : IsolationLevel::routing);
     isolation_->refreshShortcutStatus();
-    isolation_->setLockdown(LockdownOptions{.exclusiveAccess = profile->lockdownHog,
-                                            .silenceMac = profile->lockdownSilenceMac,
-                                            .runFocusShortcut = profile->lockdownFocus});
+    isolation_->setLockdown(LockdownOptions{.exclusiveAccess = profile.lockdownHog,
+                                            .silenceMac = profile.lockdownSilenceMac,
+                                            .runFocusShortcut = profile.lockdownFocus});
     isolation_->refreshShortcutStatus();
 }
 

@@ -16,6 +16,7 @@
 #include "Orvane/platform/sim/SimulatedShortcutsTool.h"
 #include "Orvane/platform/sim/SimulatedSleepInhibitor.h"
 #include "Orvane/platform/sim/SimulatedSystemNotifications.h"
+#include "devices/DeviceFixtures.h"
 #include "platform/PulseTestServer.h"
 
 #include <QTemporaryDir>
@@ -30,15 +31,11 @@
 
 namespace orvane::test {
 
+// A simulated box with outputs only.
 inline SimulatedDevice simBox(std::string uid, std::string name, std::int64_t outputs,
                               std::uint32_t transport = audioTransport::usb)
 {
-    SimulatedDevice d;
-    d.uid = std::move(uid);
-    d.name = std::move(name);
-    d.outputChannels = outputs;
-    d.transportType = transport;
-    return d;
+    return simDevice(std::move(uid), std::move(name), outputs, 0, transport);
 }
 
 // A hot-key port that records what it was asked and answers a scripted problem text.
