@@ -206,3 +206,20 @@ TEST_F(AppLive, EngineAndIsolationNotesBecomeEvents)
     EXPECT_EQ(scene.events("System state restored").size(), 1u);
     EXPECT_EQ(app.toast(), "System state restored · x");
 }
+
+TEST_F(AppLive, LiveTalkNoticesAndTheReplayOffer)
+{
+    AppModel& app = start();
+    app.engine().onFeedbackMute(PAEngine::LiveSource::phone);
+    EXPECT_EQ(app.toast(), "Phone's live talk ended: feedback. Ask them to step back or use Record, then send.");
+    app.engine().onFeedbackMute(PAEngine::LiveSource::mic);
+    EXPECT_EQ(app.toast(), "Mic muted: feedback kept growing. Release and move away from the speaker.");
+
+    PlayRequest interrupted;
+    interrupted.title = "Doors";
+    app.engine().onLiveInterrupted(interrupted);
+    ASSERT_TRUE(app.offerReplay().has_value());
+    EXPECT_EQ(app.offerReplay()->id, interrupted.id);
+    app.clearOfferReplay();
+    EXPECT_FALSE(app.hasOfferReplay());
+}
