@@ -257,6 +257,8 @@ public:
     // Why the last play was refused: the output device is gone, or the engine does not run.
     enum class Refusal { deviceMissing, engine };
     const std::optional<Refusal>& lastRefusal() const { return lastRefusal_; }
+    // Forgets the last refusal, so that a play that fails before reaching the engine shows none.
+    void clearLastRefusal() { lastRefusal_.reset(); }
     // Stops that request when it plays as a zone job or is current; a waiting one is not touched.
     void stopRequest(const QUuid& id);
     // Fades the current request out, reports it stopped and starts the next waiting one.
