@@ -1,0 +1,441 @@
+#include "Orvane/app/AppModel.h"
+
+#include "Orvane/base/Defaults.h"
+#include "Orvane/base/SystemLog.h"
+#include "Orvane/devices/IsolationController.h"
+#include "Orvane/devices/SnapshotStore.h"
+#include "Orvane/engine/PAEngine.h"
+#include "Orvane/model/store/LibraryStore.h"
+#include "Orvane/platform/AudioOutputStream.h"
+#include "Orvane/playback/EmergencyToneDefaults.h"
+#include "Orvane/playback/Scheduler.h"
+
+#include <QPointer>
+
+#include <cstdlib>
+
+namespace orvane {
+
+namespace {
+
+QPointer<AppModel>& currentModel()
+{
+    static QPointer<AppModel> model;
+    return model;
+}
+
+// Stands in for the playback service until it is wired: the scheduler's due plays are logged
+// and not played.
+class UnwiredPlayback final : public ScheduledPlayback {
+public:
+    explicit UnwiredPlayback(std::function<void(const std::string&)> log) : log_(std::move(log)) { }
+    void playScheduled(const LibraryItem& item, const QUuid&, const std::optional<std::string>&) override
+    {
+        log_("Playback service unavailable: " + item.title() + " not played");
+    }
+    void blockEmergencyFromSchedule(const LibraryItem&, const QUuid&) override { }
+
+private:
+    std::function<void(const std::string&)> log_;
+};
+
+} // namespace
+
+AppModel* AppModel::current()
+{
+    return currentModel().data();
+}
+
+bool AppModel::isRunningUnitTests()
+{
+    static const bool hosted = std::getenv("XCTestConfigurationFilePath") != nullptr;
+    return hosted;
+}
+
+AppModel::AppModel(Services services, std::optional<bool> demo, QObject* parent)
+    : QObject(parent), services_(std::move(services)), zoneAggregate_(services_.hardware)
+{
+    auto& defaults = services_.defaults;
+    const bool hosted = services_.hosted.value_or(isRunningUnitTests());
+
+    // 1-4: the audition player, the volunteer lock, the Emergency PIN store, the hot keys and MIDI.
+    // (The audition player is wired once the engine provides it.)
+    volunteer_ = std::make_unique<VolunteerLock>(defaults, services_.executor);
+    emergencyPIN_ = std::make_unique<EmergencyPIN>(defaults);
+    if (services_.makeHotKeys)
+        hotKeys_ = services_.makeHotKeys();
+    if (services_.makeMidi)
+        midi_ = services_.makeMidi();
+
+    // 5: published values and the operator log.
+    pttChime_ = defaults.boolValue("pttChime").value_or(true);
+    log_ = std::make_unique<AppLog>(services_.clock);
+    presetName_ = "Flat";
+
+    // 6
+    isDemo_ = demo.value_or(defaults.boolValue("demoLibraryActive").value_or(false));
+
+    // 7: the former product's library moves before the store opens.
+    if (services_.applicationSupport.empty())
+        services_.applicationSupport = LibraryStore::applicationSupportFolder();
+    if (services_.libraryFolder.empty())
+        services_.libraryFolder = services_.applicationSupport / SnapshotStore::kLibraryFolderName;
+    LibraryStore::migrateFormerLibrary(services_.applicationSupport, services_.libraryFolder, defaults,
+                                       services_.formerDefaults);
+
+    // 8
+    monitor_ = std::make_unique<AudioDeviceMonitor>(services_.hardware);
+    engine_ = std::make_unique<PAEngine>(services_.hardware, services_.makeOutputStream(), services_.clock,
+                                         services_.executor, PAEngine::Options{.tapThread = services_.engineTapThread});
+    IsolationController::Services isolation{SnapshotStore::init(services_.applicationSupport),
+                                            services_.shortcuts,
+                                            services_.sleep,
+                                            services_.clock,
+                                            services_.calendar,
+                                            [runner = &services_.runner](std::function<void()> work) {
+                                                runner->start([work = std::move(work)] {
+                                                    work();
+                                                    return MainContinuation{};
+                                                });
+                                            }};
+    isolation_ = std::make_unique<IsolationController>(*engine_, services_.hardware, *monitor_, std::move(isolation));
+
+    // 9
+    openStore();
+
+    // 10-14: the playback service, the trash, the presets, the scheduler, the monitor controller.
+    store_->emptyTrash();
+    presets_ = std::make_unique<PresetStore>(store_->presetsFolder());
+    scheduledPlayback_ = std::make_unique<UnwiredPlayback>([this](const std::string& line) { log_->add(line); });
+    scheduler_ = std::make_unique<Scheduler>(*store_, *scheduledPlayback_, services_.clock, services_.executor,
+                                             services_.notifications, services_.calendar);
+
+    // 15
+    installHooks();
+
+    // 16
+    if (!hosted) {
+        registerHotKeys();
+        if (midi_)
+            midi_->attach(*this);
+    } else if (midi_) {
+        midi_->setModel(*this);
+    }
+
+    // 18, 19
+    if (services_.makeRemote)
+        remote_ = services_.makeRemote(*this);
+    if (!currentModel())
+        currentModel() = this;
+
+    // 20
+    store_->logSystemEvent("Launched", SystemEventOutcome::ok, "System", "Orvane " + services_.version);
+
+    // 21, 22
+    isolation_->recoverIfNeeded();
+    if (isolation_->recoveredFromCrash()) {
+        if (defaults.boolValue("autoRearmAfterCrash").value_or(false))
+            rearmAfterCrash();
+        else
+            setOfferRearm(true);
+    }
+
+    // 23
+    if (isDemo_ && store_->allAnnouncements().empty() && !hosted && services_.loadDemo) {
+        services_.executor.post([this, alive = std::weak_ptr<bool>(alive_)] {
+            if (alive.lock())
+                services_.loadDemo(*this);
+        });
+    }
+
+    // 24
+    for (const auto& note : clearEmergencyToneDefaults(*store_)) {
+        log_->add(note);
+        store_->logSystemEvent("Emergency tone removed", SystemEventOutcome::warning, "System", note);
+    }
+
+    // 25, 26
+    log_->add("Orvane ready. " + std::to_string(monitor_->outputDevices().size()) + " output device(s).");
+    isolation_->refreshChecks();
+}
+
+AppModel::~AppModel()
+{
+    *alive_ = false;
+    for (auto task : {toastTask_, monitorRestart_, chainDebounce_, rearmTask_})
+        if (task)
+            services_.executor.cancel(*task);
+    stopBluetoothReconnect();
+}
+
+void AppModel::openStore()
+{
+    std::filesystem::path location;
+    if (services_.libraryLocation)
+        location = services_.libraryLocation(isDemo_);
+    else
+        location = isDemo_ ? services_.libraryFolder.parent_path() / "Orvane Demo" : services_.libraryFolder;
+
+    auto opened = LibraryStore::open(location, false, services_.clock);
+    if (opened) {
+        store_ = std::move(*opened);
+        return;
+    }
+    const std::string reason = opened.error().message;
+    const auto fallback = std::filesystem::temp_directory_path() /
+        ("Orvane-fallback-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString());
+    auto temporary = LibraryStore::open(fallback, true, services_.clock);
+    if (!temporary) {
+        // Without any store the application cannot run.
+        systemLog("console", "No library store could be opened: " + temporary.error().message);
+        std::abort();
+    }
+    store_ = std::move(*temporary);
+    log_->add("Library store could not open (" + reason + "); using a temporary library");
+    // Besides the log line: the operator sees it and the views can say so for the whole session.
+    isTemporaryLibrary_ = true;
+    setLastError("The library could not open (" + reason +
+                 "). This session uses a temporary library; nothing "
+                 "is kept after quitting.");
+}
+
+void AppModel::installHooks()
+{
+    // 1: every service's log lines go to the operator log.
+    auto toLog = [log = log_.get()](const std::string& line) { log->add(line); };
+    engine_->log = toLog;
+    isolation_->log = toLog;
+    scheduler_->log = toLog;
+
+    // 2: engine notes become system events.
+    engine_->onEvent = [store = store_.get()](const SystemEventNote& note) {
+        store->logSystemEvent(note.title, note.outcome, note.source, note.detail);
+    };
+
+    // 4: isolation notes become system events; a restored state is also a notice.
+    isolation_->onEvent = [this, store = store_.get()](const SystemEventNote& note) {
+        store->logSystemEvent(note.title, note.outcome, note.source, note.detail);
+        if (note.outcome == SystemEventOutcome::restored)
+            showToast(note.title + " · " + note.detail);
+    };
+
+    // 6
+    monitor_->onChange = [this](AudioDeviceMonitor::Change change) { deviceChanged(change); };
+
+    // 7: the keep-awake and reconnect decision, on every change of the pinned device or its
+    // missing flag, delivered later on the main queue.
+    auto reconnectDecision = [this] {
+        services_.executor.post([this, alive = std::weak_ptr<bool>(alive_)] {
+            if (alive.lock())
+                startBluetoothReconnect();
+        });
+    };
+    connect(engine_.get(), &PAEngine::pinnedDeviceChanged, this, reconnectDecision);
+    connect(engine_.get(), &PAEngine::deviceMissingChanged, this, reconnectDecision);
+    reconnectDecision();
+
+    // 8: the pre-show checks follow the engine's state.
+    auto checks = [this] {
+        services_.executor.post([this, alive = std::weak_ptr<bool>(alive_)] {
+            if (alive.lock())
+                isolation_->refreshChecks();
+        });
+    };
+    connect(engine_.get(), &PAEngine::runningChanged, this, checks);
+    connect(engine_.get(), &PAEngine::deviceMissingChanged, this, checks);
+    connect(engine_.get(), &PAEngine::pinnedDeviceChanged, this, checks);
+
+    // 9
+    restoreSavedDevice();
+    observeSettings();
+
+    // 10
+    scheduler_->setLateTolerance(services_.defaults.doubleValue("lateToleranceSeconds"));
+
+    // 11
+    pruneOldEvents();
+
+    // 12 and 14: Live changes (duplicates removed). The monitor restart skips the value of now.
+    lastArmed_ = isolation_->isArmed();
+    connect(isolation_.get(), &IsolationController::isArmedChanged, this, [this] {
+        const bool armed = isolation_->isArmed();
+        if (armed == lastArmed_)
+            return;
+        lastArmed_ = armed;
+        if (monitorRestart_)
+            services_.executor.cancel(*monitorRestart_);
+        monitorRestart_ = services_.executor.postDelayed(Milliseconds(1000), [this] {
+            monitorRestart_.reset();
+            // The monitor controller restarts here once it is wired.
+        });
+        liveStateChanged(armed);
+        emit liveChanged();
+    });
+    liveStateChanged(lastArmed_);
+
+    // 13: the schedule's hold reaches the engine; releasing it continues a sequence waiting for GO.
+    lastHeld_ = scheduler_->isHeld();
+    engine_->holdBetweenSteps = lastHeld_;
+    connect(scheduler_.get(), &Scheduler::isHeldChanged, this, [this] {
+        const bool held = scheduler_->isHeld();
+        if (held == lastHeld_)
+            return;
+        lastHeld_ = held;
+        engine_->holdBetweenSteps = held;
+        const auto& progress = engine_->sequenceProgress();
+        if (!held && progress && progress->waitingForGo)
+            engine_->go();
+    });
+
+    // 15-17: the global hot keys.
+    if (hotKeys_) {
+        hotKeys_->onPress = [this](HotKeyPort::Action action) {
+            if (action == HotKeyPort::Action::pushToTalk) {
+                pushToTalk(true);
+                return;
+            }
+            stopEverything();
+            log_->add("Stop All (global hotkey)");
+        };
+        hotKeys_->onRelease = [this](HotKeyPort::Action action) {
+            if (action == HotKeyPort::Action::pushToTalk)
+                pushToTalk(false);
+        };
+        hotKeys_->onBoard = [this](int button) {
+            const TriggerAnswer answer = pressQuickBoardButton(button, *this, TriggerSource::hotkey);
+            if (!answer.ok)
+                showToast(answer.message);
+        };
+    }
+}
+
+// ---- published values -----------------------------------------------------------------------
+
+void AppModel::clearOfferReplay()
+{
+    if (!offerReplay_)
+        return;
+    offerReplay_.reset();
+    emit offerReplayChanged();
+}
+
+void AppModel::setPttChime(bool on)
+{
+    pttChime_ = on;
+    services_.defaults.set("pttChime", on);
+    emit pttChimeChanged();
+}
+
+void AppModel::setOfferRearm(bool offer)
+{
+    if (offerRearm_ == offer)
+        return;
+    offerRearm_ = offer;
+    emit offerRearmChanged();
+}
+
+void AppModel::setLogFocus(std::optional<QUuid> id)
+{
+    logFocus_ = id;
+    emit logFocusChanged();
+}
+
+void AppModel::setLastError(std::optional<std::string> text)
+{
+    if (lastError_ == text)
+        return;
+    lastError_ = std::move(text);
+    emit lastErrorChanged();
+}
+
+void AppModel::setPendingImport(std::optional<PendingImport> pending)
+{
+    pendingImport_ = std::move(pending);
+    emit pendingImportChanged();
+}
+
+void AppModel::setCoverageFiles(std::optional<CoverageFileActions> actions)
+{
+    coverageFiles_ = std::move(actions);
+    emit coverageFilesChanged();
+}
+
+void AppModel::setEmergencyRequest(std::optional<EmergencyRequest> request)
+{
+    emergencyRequest_ = std::move(request);
+    emit emergencyRequestChanged();
+}
+
+void AppModel::setEmergencyPreview(std::optional<PendingPreview> preview)
+{
+    emergencyPreview_ = std::move(preview);
+    emit emergencyPreviewChanged();
+}
+
+void AppModel::setSelectedDeviceUID(std::optional<std::string> uid)
+{
+    if (selectedDeviceUID_ == uid)
+        return;
+    selectedDeviceUID_ = std::move(uid);
+    emit selectedDeviceUIDChanged();
+}
+
+void AppModel::setPresetName(std::string name)
+{
+    if (presetName_ == name)
+        return;
+    presetName_ = std::move(name);
+    emit presetNameChanged();
+}
+
+void AppModel::setBluetoothStatus(std::optional<std::string> status)
+{
+    if (bluetoothStatus_ == status)
+        return;
+    bluetoothStatus_ = std::move(status);
+    emit bluetoothStatusChanged();
+}
+
+void AppModel::setHotKeyProblem(std::optional<std::string> problem)
+{
+    if (hotKeyProblem_ == problem)
+        return;
+    hotKeyProblem_ = std::move(problem);
+    emit hotKeyProblemChanged();
+}
+
+bool AppModel::isLiveNow() const
+{
+    return isolation_->isArmed();
+}
+
+// ---- operator log and notices --------------------------------------------------------------
+
+void AppModel::addLog(const std::string& line)
+{
+    log_->add(line);
+}
+
+void AppModel::showToast(const std::string& text)
+{
+    toast_ = text;
+    emit toastChanged();
+    if (toastTask_)
+        services_.executor.cancel(*toastTask_);
+    // Only this task may clear this notice: a newer notice cancels it first.
+    toastTask_ = services_.executor.postDelayed(Milliseconds(5000), [this] {
+        toastTask_.reset();
+        toast_.reset();
+        emit toastChanged();
+    });
+}
+
+// ---- hot keys --------------------------------------------------------------------------------
+
+void AppModel::registerHotKeys()
+{
+    if (hotKeys_)
+        setHotKeyProblem(hotKeys_->registerFromSettings(services_.defaults));
+}
+
+} // namespace orvane

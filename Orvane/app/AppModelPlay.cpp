@@ -1,0 +1,180 @@
+// The operator's play paths (push-to-talk, play on the PA, audition on this computer), the
+// emergency request answered with the Emergency PIN, and what the trigger commands use.
+
+#include "Orvane/app/AppModel.h"
+
+#include "Orvane/devices/IsolationController.h"
+#include "Orvane/engine/PAEngine.h"
+#include "Orvane/model/store/LibraryStore.h"
+#include "Orvane/playback/Scheduler.h"
+
+#include <algorithm>
+
+namespace orvane {
+
+namespace {
+
+// The source text of the emergency events for each trigger.
+std::string triggerLogName(PlayTrigger trigger)
+{
+    switch (trigger) {
+    case PlayTrigger::schedule:
+        return "Schedule";
+    case PlayTrigger::quickBoard:
+        return "Quick Board";
+    case PlayTrigger::manual:
+        return "Manual";
+    case PlayTrigger::liveMic:
+        return "Mic";
+    case PlayTrigger::remote:
+        return "Remote";
+    case PlayTrigger::shortcut:
+        return "Shortcuts";
+    case PlayTrigger::hotkey:
+        return "Hotkey";
+    case PlayTrigger::midi:
+        return "MIDI";
+    }
+    return "";
+}
+
+} // namespace
+
+bool AppModel::usesEmergencyTone(const LibraryItem& item)
+{
+    return isEmergencyToneItem(item, *store_);
+}
+
+void AppModel::pushToTalk(bool /*down*/)
+{
+    // The engine's live microphone is wired here once the engine offers it.
+}
+
+void AppModel::play(const LibraryItem& item)
+{
+    if (usesEmergencyTone(item)) {
+        setEmergencyRequest(EmergencyRequest{QUuid::createUuid(), item, PlayTrigger::manual, std::nullopt});
+        return;
+    }
+    // The playback service is wired here once it exists.
+}
+
+void AppModel::preview(const LibraryItem& item, std::function<void()> run)
+{
+    if (!usesEmergencyTone(item)) {
+        run();
+        return;
+    }
+    setEmergencyPreview(PendingPreview{QUuid::createUuid(), item.title(), std::move(run)});
+}
+
+EmergencyPIN::Result AppModel::submitEmergencyPIN(const EmergencyRequest& request, const std::string& pin)
+{
+    const auto result = emergencyPIN_->check(pin, services_.clock.now());
+    const std::string source = triggerLogName(request.trigger);
+    switch (result.kind) {
+    case EmergencyPIN::Result::Kind::ok: {
+        const auto decision = std::optional<PlayQueue::Decision>(); // the playback service plays it once wired
+        store_->logSystemEvent("Emergency tone played",
+                               decision ? SystemEventOutcome::warning : SystemEventOutcome::failed, source,
+                               request.item.title() + ", with the Emergency PIN");
+        break;
+    }
+    case EmergencyPIN::Result::Kind::wrong:
+    case EmergencyPIN::Result::Kind::locked:
+        store_->logSystemEvent("Emergency PIN refused", SystemEventOutcome::failed, source, request.item.title());
+        break;
+    case EmergencyPIN::Result::Kind::notSet:
+        break;
+    }
+    return result;
+}
+
+// ---- TriggerHost -----------------------------------------------------------------------------
+
+std::optional<QUuid> AppModel::playingRequestFromSlot(std::int64_t slot)
+{
+    if (const auto request = engine_->playingRequest(slot))
+        return request->id;
+    return std::nullopt;
+}
+
+void AppModel::stopRequest(const QUuid& id)
+{
+    engine_->stopRequest(id);
+}
+
+std::optional<QUuid> AppModel::firstWaitingRequestFromSlot(std::int64_t slot)
+{
+    const auto& waiting = engine_->waiting();
+    const auto found = std::ranges::find(waiting, std::optional(slot), &PlayRequest::quickBoardSlot);
+    if (found == waiting.end())
+        return std::nullopt;
+    return found->id;
+}
+
+void AppModel::removeFromQueue(const QUuid& id)
+{
+    engine_->removeFromQueue(id);
+}
+
+bool AppModel::outputDeviceMissing()
+{
+    return engine_->deviceMissing();
+}
+
+bool AppModel::engineRunning()
+{
+    return engine_->isRunning();
+}
+
+void AppModel::stopEverything()
+{
+    engine_->stop();
+    // The audition player stops here too once it is wired.
+}
+
+std::optional<PlayQueue::Decision> AppModel::playFromTrigger(const LibraryItem& /*item*/, PlayTrigger /*trigger*/,
+                                                             std::optional<std::int64_t> /*slot*/)
+{
+    // The playback service is wired here once it exists.
+    return std::nullopt;
+}
+
+void AppModel::blockEmergency(const LibraryItem& /*item*/, PlayTrigger /*trigger*/,
+                              std::optional<std::int64_t> /*slot*/)
+{
+    // The playback service records the blocked play here once it exists.
+}
+
+void AppModel::publishEmergencyRequest(EmergencyRequest request)
+{
+    setEmergencyRequest(std::move(request));
+}
+
+void AppModel::showMainWindow()
+{
+    emit mainWindowRequested();
+}
+
+bool AppModel::scheduleHeld()
+{
+    return scheduler_->isHeld();
+}
+
+void AppModel::setScheduleHeld(bool held)
+{
+    scheduler_->setHeld(held);
+}
+
+bool AppModel::volunteerLocked()
+{
+    return volunteer_->isLocked();
+}
+
+bool AppModel::verifyVolunteerCode(const std::string& code)
+{
+    return volunteer_->verify(code);
+}
+
+} // namespace orvane
