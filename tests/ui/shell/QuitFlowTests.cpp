@@ -3,6 +3,7 @@
 // nothing, confirming goes to Standby (logged, system state restored) before the exit.
 
 #include "app/AppFixture.h"
+#include "ui/shell/ShellWidgetSupport.h"
 
 #include "Orvane/app/AppShellHost.h"
 #include "Orvane/app/QuitRoutine.h"
@@ -20,17 +21,8 @@
 namespace orvane::test {
 namespace {
 
-QApplication& widgetApp()
-{
-    static int argc = 1;
-    static char name[] = "orvane_ui_shell_tests";
-    static char* argv[] = {name, nullptr};
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return *existing;
-    static QApplication* a = new QApplication(argc, argv);
-    applyDarkPalette(*a);
-    return *a;
-}
+using shelltest::saveShot;
+using shelltest::widgetApp;
 
 struct QuitFlowCase {
     const char* name;
@@ -72,9 +64,7 @@ TEST_P(QuitFlow, AnswersThroughTheAlert)
             return;
         alertSeen = true;
         EXPECT_EQ(box->text(), "Orvane is Live");
-        const QString dir = QStringLiteral(ORVANE_SCREENSHOT_DIR "/shell");
-        QDir().mkpath(dir);
-        box->grab().save(dir + QStringLiteral("/quit-alert-") + c.name + QStringLiteral(".png"));
+        saveShot(*box, QStringLiteral("quit-alert-") + c.name);
         for (QAbstractButton* b : box->buttons())
             if (b->text() == QString::fromUtf8(c.press ? c.press : ""))
                 b->click();

@@ -1,6 +1,7 @@
 // The shell's windows offscreen: each state saved as a PNG under <build>/screenshots/shell/.
 
 #include "app/ShellTestSupport.h"
+#include "ui/shell/ShellWidgetSupport.h"
 
 #include "Orvane/app/AppLog.h"
 #include "Orvane/app/ImportSheetModel.h"
@@ -31,22 +32,7 @@ namespace {
 
 QApplication& app()
 {
-    static int argc = 1;
-    static char name[] = "orvane_ui_shell_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = [] {
-        auto* created = new QApplication(argc, argv);
-        applyDarkPalette(*created);
-        return created;
-    }();
-    return *a;
-}
-
-void saveShot(QWidget& widget, const QString& name)
-{
-    const QString dir = QStringLiteral(ORVANE_SCREENSHOT_DIR "/shell");
-    QDir().mkpath(dir);
-    EXPECT_TRUE(widget.grab().save(dir + u'/' + name + QStringLiteral(".png")));
+    return widgetApp();
 }
 
 TEST(ShellWindows, MainWindowShowsTheLogNewestFirstAndTheNotice)
