@@ -339,6 +339,7 @@ int main(int argc, char** argv)
     });
     MenuCleaner cleaner(executor, [&] { return std::make_unique<QtMenuAccess>(window.menuBar()); });
     cleaner.start();
+    watchAddedMenuItems(window.menuBar(), [&cleaner] { cleaner.scheduleClean(); });
 
     QObject::connect(&model, &AppModel::toastChanged, &window, [&] { window.setNotice(model.toast()); });
     window.setNotice(model.toast());

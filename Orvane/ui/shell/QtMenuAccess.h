@@ -5,6 +5,8 @@
 
 #include <QList>
 
+#include <functional>
+
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -27,5 +29,13 @@ private:
     QList<QAction*> actions() const;
     QWidget* menu_;
 };
+
+} // namespace orvane
+
+namespace orvane {
+
+// Calls `added` whenever an item is added to the menu bar or to any menu under it, menus added
+// later included (the cleaner's observer). Lives as long as the bar.
+void watchAddedMenuItems(QMenuBar* bar, std::function<void()> added);
 
 } // namespace orvane

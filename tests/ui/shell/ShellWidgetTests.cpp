@@ -6,10 +6,13 @@
 #include "Orvane/app/AppLog.h"
 #include "Orvane/app/ImportSheetModel.h"
 #include "Orvane/app/LoginItem.h"
+#include "Orvane/app/MenuCleaner.h"
+#include "Orvane/base/MainExecutor.h"
 #include "Orvane/transfer/ExportFolder.h"
 #include "Orvane/ui/shell/HelpBook.h"
 #include "Orvane/ui/shell/ImportSheet.h"
 #include "Orvane/ui/shell/MainWindow.h"
+#include "Orvane/ui/shell/QtMenuAccess.h"
 #include "Orvane/ui/shell/SettingsWindow.h"
 #include "Orvane/ui/shell/ShellMenus.h"
 #include "Orvane/ui/shell/ShellPalette.h"
@@ -54,6 +57,28 @@ TEST(ShellWindows, MainWindowShowsTheLogNewestFirstAndTheNotice)
     saveShot(window, "main-window");
     window.setNotice(std::nullopt);
     EXPECT_FALSE(window.noticeLabel()->isVisible());
+}
+
+TEST(ShellWindows, TheCleanerStripsItemsAddedToTheRealMenusAfterLaunch)
+{
+    app();
+    QMenuBar bar;
+    QMenu* edit = bar.addMenu(QStringLiteral("Edit"));
+    edit->addAction(QStringLiteral("Copy"));
+    FakeClock clock(kNow);
+    FakeExecutor executor(clock);
+    MenuCleaner cleaner(executor, [&] { return std::make_unique<QtMenuAccess>(&bar); });
+    cleaner.start();
+    watchAddedMenuItems(&bar, [&] { cleaner.scheduleClean(); });
+
+    edit->addSeparator();
+    edit->addAction(QStringLiteral("Start Dictation"))->setObjectName(QStringLiteral("startDictation:"));
+    QMenu* tabs = edit->addMenu(QStringLiteral("Tabs"));
+    tabs->addAction(QStringLiteral("Next Tab"))->setObjectName(QStringLiteral("selectNextTab:"));
+    EXPECT_EQ(edit->actions().size(), 4);
+    executor.runPending();
+    ASSERT_EQ(edit->actions().size(), 1);
+    EXPECT_EQ(edit->actions()[0]->text(), "Copy");
 }
 
 struct MenuCase {
