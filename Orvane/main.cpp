@@ -393,7 +393,13 @@ int main(int argc, char** argv)
         }
     });
 
-    window.show();
+    // Hosted for an automated run: no window and no tray.
+    if (AppModel::isRunningUnitTests()) {
+        if (tray)
+            tray->hide();
+    } else {
+        window.show();
+    }
     if (env("ORVANE_START_LIVE") == "1")
         QTimer::singleShot(0, &model, [&] {
             // A start straight into Live (kiosk use, tests) takes the first output when none is saved.

@@ -17,6 +17,11 @@ for _ in $(seq 1 200); do
 done
 grep -q "LIVE" "$work/out.log" || { cat "$work/out.log"; echo "never went Live"; exit 1; }
 [ -f "$snapshot" ] || { echo "no system-state snapshot while Live"; exit 1; }
+# A second start brings the running window forward and ends at once.
+second=0
+"$program" >"$work/second.log" 2>&1 || second=$?
+[ "$second" -eq 0 ] && grep -q "already running" "$work/second.log" || { cat "$work/second.log"; echo "second start: $second"; exit 1; }
+kill -0 "$pid" || { echo "the first instance ended"; exit 1; }
 kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
