@@ -4,10 +4,15 @@
 #include "Orvane/base/SystemLog.h"
 #include "Orvane/devices/IsolationController.h"
 #include "Orvane/devices/SnapshotStore.h"
+#include "Orvane/engine/AuditionPlayer.h"
+#include "Orvane/engine/FeedbackGuardSetting.h"
+#include "Orvane/engine/MonitorController.h"
 #include "Orvane/engine/PAEngine.h"
 #include "Orvane/model/store/LibraryStore.h"
+#include "Orvane/platform/AudioInputStream.h"
 #include "Orvane/platform/AudioOutputStream.h"
 #include "Orvane/playback/EmergencyToneDefaults.h"
+#include "Orvane/playback/PlaybackService.h"
 #include "Orvane/playback/Scheduler.h"
 
 #include <QPointer>
@@ -23,21 +28,6 @@ QPointer<AppModel>& currentModel()
     static QPointer<AppModel> model;
     return model;
 }
-
-// Stands in for the playback service until it is wired: the scheduler's due plays are logged
-// and not played.
-class UnwiredPlayback final : public ScheduledPlayback {
-public:
-    explicit UnwiredPlayback(std::function<void(const std::string&)> log) : log_(std::move(log)) { }
-    void playScheduled(const LibraryItem& item, const QUuid&, const std::optional<std::string>&) override
-    {
-        log_("Playback service unavailable: " + item.title() + " not played");
-    }
-    void blockEmergencyFromSchedule(const LibraryItem&, const QUuid&) override { }
-
-private:
-    std::function<void(const std::string&)> log_;
-};
 
 } // namespace
 
@@ -58,8 +48,8 @@ AppModel::AppModel(Services services, std::optional<bool> demo, QObject* parent)
     auto& defaults = services_.defaults;
     const bool hosted = services_.hosted.value_or(isRunningUnitTests());
 
-    // 1-4: the audition player, the volunteer lock, the Emergency PIN store, the hot keys and MIDI.
-    // (The audition player is wired once the engine provides it.)
+    // 1-4: the volunteer lock, the Emergency PIN store, the hot keys and MIDI. The audition
+    // player checks the engine's zone boxes, so it is made right after the engine (step 8).
     volunteer_ = std::make_unique<VolunteerLock>(defaults, services_.executor);
     emergencyPIN_ = std::make_unique<EmergencyPIN>(defaults);
     if (services_.makeHotKeys)
@@ -87,6 +77,11 @@ AppModel::AppModel(Services services, std::optional<bool> demo, QObject* parent)
     monitor_ = std::make_unique<AudioDeviceMonitor>(services_.hardware);
     engine_ = std::make_unique<PAEngine>(services_.hardware, services_.makeOutputStream(), services_.clock,
                                          services_.executor, PAEngine::Options{.tapThread = services_.engineTapThread});
+    if (services_.makeInputStream)
+        engine_->setInputStream(services_.makeInputStream());
+    engine_->feedbackControlEnabled = [defaults = &services_.defaults] {
+        return feedbackGuardEnabledSetting(*defaults);
+    };
     IsolationController::Services isolation{SnapshotStore::init(services_.applicationSupport),
                                             services_.shortcuts,
                                             services_.sleep,
@@ -99,16 +94,22 @@ AppModel::AppModel(Services services, std::optional<bool> demo, QObject* parent)
                                                 });
                                             }};
     isolation_ = std::make_unique<IsolationController>(*engine_, services_.hardware, *monitor_, std::move(isolation));
+    audition_ = std::make_unique<AuditionPlayer>(
+        services_.hardware, services_.executor,
+        services_.makeAuditionStream ? services_.makeAuditionStream : services_.makeOutputStream, engine_.get());
 
     // 9
     openStore();
 
     // 10-14: the playback service, the trash, the presets, the scheduler, the monitor controller.
+    playback_ = std::make_unique<PlaybackService>(*engine_, *store_, services_.clock);
     store_->emptyTrash();
     presets_ = std::make_unique<PresetStore>(store_->presetsFolder());
-    scheduledPlayback_ = std::make_unique<UnwiredPlayback>([this](const std::string& line) { log_->add(line); });
-    scheduler_ = std::make_unique<Scheduler>(*store_, *scheduledPlayback_, services_.clock, services_.executor,
+    scheduler_ = std::make_unique<Scheduler>(*store_, *playback_, services_.clock, services_.executor,
                                              services_.notifications, services_.calendar);
+    paMonitor_ = std::make_unique<MonitorController>(
+        *engine_, *monitor_, services_.hardware, defaults, services_.executor,
+        services_.makeMonitorStream ? services_.makeMonitorStream : services_.makeOutputStream);
 
     // 15
     installHooks();
@@ -121,6 +122,12 @@ AppModel::AppModel(Services services, std::optional<bool> demo, QObject* parent)
     } else if (midi_) {
         midi_->setModel(*this);
     }
+
+    // 17: a play that live talk interrupted is offered again.
+    engine_->onLiveInterrupted = [this](const PlayRequest& request) {
+        offerReplay_ = request;
+        emit offerReplayChanged();
+    };
 
     // 18, 19
     if (services_.makeRemote)
@@ -161,7 +168,23 @@ AppModel::AppModel(Services services, std::optional<bool> demo, QObject* parent)
 
 AppModel::~AppModel()
 {
-    *alive_ = false;
+    // Nothing the services report while they go may reach this half-gone object.
+    for (QObject* sender : std::initializer_list<QObject*>{engine_.get(), isolation_.get(), monitor_.get(),
+                                                           scheduler_.get(), volunteer_.get()})
+        if (sender)
+            sender->disconnect(this);
+    if (engine_) {
+        engine_->log = {};
+        engine_->onEvent = {};
+        engine_->onFeedbackMute = {};
+        engine_->onLiveInterrupted = {};
+    }
+    if (isolation_) {
+        isolation_->log = {};
+        isolation_->onEvent = {};
+    }
+    if (monitor_)
+        monitor_->onChange = {};
     for (auto task : {toastTask_, monitorRestart_, chainDebounce_, rearmTask_})
         if (task)
             services_.executor.cancel(*task);
@@ -205,11 +228,19 @@ void AppModel::installHooks()
     auto toLog = [log = log_.get()](const std::string& line) { log->add(line); };
     engine_->log = toLog;
     isolation_->log = toLog;
+    playback_->log = toLog;
     scheduler_->log = toLog;
 
     // 2: engine notes become system events.
     engine_->onEvent = [store = store_.get()](const SystemEventNote& note) {
         store->logSystemEvent(note.title, note.outcome, note.source, note.detail);
+    };
+
+    // 3: feedback mutes are notices.
+    engine_->onFeedbackMute = [this](PAEngine::LiveSource source) {
+        showToast(source == PAEngine::LiveSource::phone
+                      ? "Phone's live talk ended: feedback. Ask them to step back or use Record, then send."
+                      : "Mic muted: feedback kept growing. Release and move away from the speaker.");
     };
 
     // 4: isolation notes become system events; a restored state is also a notice.
@@ -218,6 +249,9 @@ void AppModel::installHooks()
         if (note.outcome == SystemEventOutcome::restored)
             showToast(note.title + " · " + note.detail);
     };
+
+    // 5: the zones a play is built for.
+    playback_->zones = [this] { return activeZones_; };
 
     // 6
     monitor_->onChange = [this](AudioDeviceMonitor::Change change) { deviceChanged(change); };
@@ -266,7 +300,8 @@ void AppModel::installHooks()
             services_.executor.cancel(*monitorRestart_);
         monitorRestart_ = services_.executor.postDelayed(Milliseconds(1000), [this] {
             monitorRestart_.reset();
-            // The monitor controller restarts here once it is wired.
+            if (paMonitor_->isOn())
+                paMonitor_->start();
         });
         liveStateChanged(armed);
         emit liveChanged();

@@ -31,7 +31,6 @@
 #include "Orvane/model/zones/ZoneSource.h"
 #include "Orvane/playback/EmergencyPIN.h"
 #include "Orvane/playback/EmergencyRequest.h"
-#include "Orvane/playback/ScheduledPlayback.h"
 #include "Orvane/playback/TriggerCommands.h"
 #include "Orvane/playlogic/PlayRequest.h"
 #include "Orvane/transfer/TransferManifest.h"
@@ -50,7 +49,11 @@
 namespace orvane {
 
 class AudioHardware;
+class AudioInputStream;
 class AudioOutputStream;
+class AuditionPlayer;
+class MonitorController;
+class PlaybackService;
 class BluetoothDevices;
 class Defaults;
 class IsolationController;
@@ -104,6 +107,11 @@ public:
         AudioHardware& hardware;
         // The PA engine's output stream.
         std::function<std::unique_ptr<AudioOutputStream>()> makeOutputStream;
+        // The streams of the audition player and the monitor output; empty: makeOutputStream.
+        std::function<std::unique_ptr<AudioOutputStream>()> makeAuditionStream;
+        std::function<std::unique_ptr<AudioOutputStream>()> makeMonitorStream;
+        // The capture stream of push-to-talk; empty: no microphone.
+        std::function<std::unique_ptr<AudioInputStream>()> makeInputStream;
         SleepInhibitor& sleep;
         SystemNotifications& notifications;
         BluetoothDevices& bluetooth;
@@ -154,7 +162,10 @@ public:
     PAEngine& engine() { return *engine_; }
     IsolationController& isolation() { return *isolation_; }
     LibraryStore& store() override { return *store_; }
-    Scheduler* scheduler() { return scheduler_.get(); }
+    PlaybackService& playback() { return *playback_; }
+    AuditionPlayer& audition() { return *audition_; }
+    MonitorController& paMonitor() { return *paMonitor_; }
+    Scheduler& scheduler() { return *scheduler_; }
     VolunteerLock& volunteer() { return *volunteer_; }
     EmergencyPIN& emergencyPIN() { return *emergencyPIN_; }
     const PresetStore& presets() const { return *presets_; }
@@ -264,6 +275,8 @@ public:
     static constexpr Milliseconds kChainDebounce{400};
 
     // ---- play paths and the emergency request -----------------------------------------------------
+    // The live microphone is enabled in the sound settings.
+    bool microphoneEnabled() const;
     void pushToTalk(bool down);
     void play(const LibraryItem& item);
     void preview(const LibraryItem& item, std::function<void()> run);
@@ -350,6 +363,8 @@ private:
     Services services_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
+    // First made, last gone: every service's log callback writes here.
+    std::unique_ptr<AppLog> log_;
     std::unique_ptr<VolunteerLock> volunteer_;
     std::unique_ptr<EmergencyPIN> emergencyPIN_;
     std::unique_ptr<HotKeyPort> hotKeys_;
@@ -359,10 +374,11 @@ private:
     std::unique_ptr<IsolationController> isolation_;
     std::unique_ptr<LibraryStore> store_;
     std::unique_ptr<PresetStore> presets_;
-    std::unique_ptr<ScheduledPlayback> scheduledPlayback_;
+    std::unique_ptr<PlaybackService> playback_;
+    std::unique_ptr<AuditionPlayer> audition_;
+    std::unique_ptr<MonitorController> paMonitor_;
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<RemotePort> remote_;
-    std::unique_ptr<AppLog> log_;
 
     bool isDemo_ = false;
     bool isTemporaryLibrary_ = false;

@@ -4,8 +4,10 @@
 #include "Orvane/app/AppModel.h"
 
 #include "Orvane/devices/IsolationController.h"
+#include "Orvane/engine/AuditionPlayer.h"
 #include "Orvane/engine/PAEngine.h"
 #include "Orvane/model/store/LibraryStore.h"
+#include "Orvane/playback/PlaybackService.h"
 #include "Orvane/playback/Scheduler.h"
 
 #include <algorithm>
@@ -45,9 +47,24 @@ bool AppModel::usesEmergencyTone(const LibraryItem& item)
     return isEmergencyToneItem(item, *store_);
 }
 
-void AppModel::pushToTalk(bool /*down*/)
+bool AppModel::microphoneEnabled() const
 {
-    // The engine's live microphone is wired here once the engine offers it.
+    return engine_->micEnabled();
+}
+
+void AppModel::pushToTalk(bool down)
+{
+    if (!engine_->micEnabled())
+        return;
+    if (!down) {
+        engine_->endMicTalk();
+        return;
+    }
+    std::shared_ptr<const AudioBuffer> chime;
+    if (pttChime_)
+        chime = playback_->chimeBuffer(ChimeChoice::parse(store_->currentProfile()->chimeRaw));
+    if (!engine_->beginMicTalk(std::move(chime)))
+        showToast("Push-to-talk unavailable: check the PA device");
 }
 
 void AppModel::play(const LibraryItem& item)
@@ -56,12 +73,18 @@ void AppModel::play(const LibraryItem& item)
         setEmergencyRequest(EmergencyRequest{QUuid::createUuid(), item, PlayTrigger::manual, std::nullopt});
         return;
     }
-    // The playback service is wired here once it exists.
+    // A refusal left from an earlier play must not explain this one: a play that fails before
+    // it reaches the engine has already said why (its failure row and log line).
+    engine_->clearLastRefusal();
+    const auto decision =
+        playback_->play(item, PlayTrigger::manual, PlayTier::board, std::nullopt, std::nullopt, std::nullopt, false);
+    if (!decision && !emergencyRequest_ && engine_->lastRefusal())
+        showToast("Couldn't play: check the PA device (Settings ▸ Speakers).");
 }
 
 void AppModel::preview(const LibraryItem& item, std::function<void()> run)
 {
-    if (!usesEmergencyTone(item)) {
+    if (!usesEmergencyTone(item) || audition_->playingID() == item.id()) {
         run();
         return;
     }
@@ -74,7 +97,8 @@ EmergencyPIN::Result AppModel::submitEmergencyPIN(const EmergencyRequest& reques
     const std::string source = triggerLogName(request.trigger);
     switch (result.kind) {
     case EmergencyPIN::Result::Kind::ok: {
-        const auto decision = std::optional<PlayQueue::Decision>(); // the playback service plays it once wired
+        const auto decision = playback_->play(request.item, request.trigger, PlayTier::board, std::nullopt,
+                                              request.slot, std::nullopt, true);
         store_->logSystemEvent("Emergency tone played",
                                decision ? SystemEventOutcome::warning : SystemEventOutcome::failed, source,
                                request.item.title() + ", with the Emergency PIN");
@@ -131,20 +155,18 @@ bool AppModel::engineRunning()
 void AppModel::stopEverything()
 {
     engine_->stop();
-    // The audition player stops here too once it is wired.
+    audition_->stop();
 }
 
-std::optional<PlayQueue::Decision> AppModel::playFromTrigger(const LibraryItem& /*item*/, PlayTrigger /*trigger*/,
-                                                             std::optional<std::int64_t> /*slot*/)
+std::optional<PlayQueue::Decision> AppModel::playFromTrigger(const LibraryItem& item, PlayTrigger trigger,
+                                                             std::optional<std::int64_t> slot)
 {
-    // The playback service is wired here once it exists.
-    return std::nullopt;
+    return playback_->play(item, trigger, PlayTier::board, std::nullopt, slot, std::nullopt, false);
 }
 
-void AppModel::blockEmergency(const LibraryItem& /*item*/, PlayTrigger /*trigger*/,
-                              std::optional<std::int64_t> /*slot*/)
+void AppModel::blockEmergency(const LibraryItem& item, PlayTrigger trigger, std::optional<std::int64_t> slot)
 {
-    // The playback service records the blocked play here once it exists.
+    playback_->blockEmergency(item, trigger, std::nullopt, slot);
 }
 
 void AppModel::publishEmergencyRequest(EmergencyRequest request)

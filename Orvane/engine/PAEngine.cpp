@@ -2,8 +2,11 @@
 
 #include "Orvane/base/Clock.h"
 #include "Orvane/base/MainExecutor.h"
+#include "Orvane/engine/LoopFeed.h"
+#include "Orvane/engine/MicTap.h"
 #include "Orvane/engine/ProgramTap.h"
 #include "Orvane/engine/Renderer.h"
+#include "Orvane/platform/AudioInputStream.h"
 #include "Orvane/platform/AudioOutputStream.h"
 
 #include <QMetaObject>
@@ -63,6 +66,7 @@ PAEngine::PAEngine(AudioHardware& hardware, std::unique_ptr<AudioOutputStream> o
         if (alive.lock())
             drainRenderReports();
     });
+    initLive();
     if (options_.tapThread)
         tap_->startThread();
 }
@@ -71,6 +75,7 @@ PAEngine::~PAEngine()
 {
     alive_.reset();
     executor_.cancel(drainTimer_);
+    shutdownLive();
     if (output_)
         output_->stop();
     tap_->stopThread();

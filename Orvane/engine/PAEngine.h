@@ -9,6 +9,8 @@
 // change), PAEngineZones.cpp (zones, channel map, matrix, zone sounds, job chains),
 // PAEnginePlay.cpp (the parts of the play path pinning needs: stop, go idle, zone jobs).
 
+#include "Orvane/audio/FeedbackGuard.h"
+#include "Orvane/audio/LoopEstimator.h"
 #include "Orvane/base/Clock.h"
 #include "Orvane/devices/AudioDevice.h"
 #include "Orvane/devices/PAOutputState.h"
@@ -34,13 +36,18 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace orvane {
 
+class AudioInputStream;
 class AudioOutputStream;
 class Clock;
+class LivePath;
+class LoopFeed;
+class MicTap;
 class MainExecutor;
 class ProgramTap;
 class RenderGraph;
@@ -59,6 +66,12 @@ class PAEngine final : public QObject, public PAOutputState {
     Q_PROPERTY(bool musicPlaying READ musicPlaying NOTIFY musicPlayingChanged)
     Q_PROPERTY(QStringList memberUIDs READ memberUIDList NOTIFY memberUIDsChanged)
     Q_PROPERTY(QStringList playingZoneNames READ playingZoneNameList NOTIFY playingZoneNamesChanged)
+    Q_PROPERTY(bool micEnabled READ micEnabled NOTIFY micChanged)
+    Q_PROPERTY(bool micOpen READ micOpen NOTIFY micChanged)
+    Q_PROPERTY(float micLevelDB READ micLevelDB NOTIFY micLevelChanged)
+    Q_PROPERTY(bool remoteLiveOpen READ remoteLiveOpen NOTIFY remoteLiveChanged)
+    Q_PROPERTY(bool micMutedForFeedback READ micMutedForFeedback NOTIFY feedbackChanged)
+    Q_PROPERTY(bool feedbackSearch READ feedbackSearch WRITE setFeedbackSearch NOTIFY feedbackChanged)
 
 public:
     // --- the nodes' settings, as the main thread set them last -------------------------------------
@@ -242,6 +255,8 @@ public:
     // Why the last play was refused: the output device is gone, or the engine does not run.
     enum class Refusal { deviceMissing, engine };
     const std::optional<Refusal>& lastRefusal() const { return lastRefusal_; }
+    // Forgets the last refusal, so that a play that fails before reaching the engine shows none.
+    void clearLastRefusal() { lastRefusal_.reset(); }
     // Stops that request when it plays as a zone job or is current; a waiting one is not touched.
     void stopRequest(const QUuid& id);
     // Fades the current request out, reports it stopped and starts the next waiting one.
@@ -280,6 +295,65 @@ public:
     void endZoneJob(const QUuid& id, PlayOutcome outcome, bool fade);
     std::uint64_t playbackID() const { return playbackID_; }
 
+    // --- live talk (PAEngineLive.cpp) -----------------------------------------------------------
+    enum class LiveSource { mic, phone };
+    // The capture stream push-to-talk uses (the owner supplies it; none: no microphone).
+    void setInputStream(std::unique_ptr<AudioInputStream> input);
+    std::expected<void, CoreAudioError> enableMic();
+    void disableMic();
+    bool beginMicTalk(std::shared_ptr<const AudioBuffer> chime);
+    void endMicTalk();
+    bool beginPhoneTalk(std::shared_ptr<const AudioBuffer> chime);
+    // One frame of the phone's audio: mono, 24 kHz, -1 ... 1.
+    void receivePhoneAudio(std::span<const float> samples);
+    void endPhoneTalk(bool interrupted, std::optional<std::string> reason);
+    void remoteStallCheck();
+    void closeMic();
+    bool micEnabled() const { return micEnabled_; }
+    bool micOpen() const { return micOpen_; }
+    float micLevelDB() const { return micLevelDB_; }
+    bool remoteLiveOpen() const { return remoteLiveOpen_; }
+    int remoteFramesQueued() const { return remoteFramesQueued_; }
+    // Phone frames refused as malformed (non-finite samples, oversize) since the engine started.
+    int phoneFramesRefused() const { return phoneFramesRefused_; }
+    std::function<void(const PlayRequest&)> onLiveInterrupted;
+    std::function<void(bool, const std::optional<std::string>&)> onRemoteLive;
+    // Largest phone frame taken: 0.5 s at 24 kHz.
+    static constexpr std::size_t kMaxPhoneFrameSamples = 12000;
+    static constexpr double kRemoteStallSeconds = 0.6;
+
+    // --- feedback control (PAEngineFeedback.cpp) -------------------------------------------------
+    // Whether feedback control is on; read at every guard tick and margin result (the owner sets
+    // it to read "feedbackGuardEnabled"; unset: on).
+    std::function<bool()> feedbackControlEnabled;
+    std::function<void(LiveSource)> onFeedbackMute;
+    static std::string label(LiveSource source);
+    static EQNode makeNotchBank();
+    static void applyNotchBank(const FeedbackGuard& guard, EQNode& bank);
+    void guardTimerTick(double t);
+    bool guardStep(FeedbackGuard& guard, EQNode& bank, LiveSource source, double t);
+    void requestMargins(double t);
+    using MarginBands = std::optional<std::vector<LoopEstimator::Band>>;
+    void applyMargins(double t, const MarginBands& mic, const MarginBands& phone);
+    void endFeedbackGuard(LiveSource source);
+    void applyMicEQ(const ProcessingChain::MicEQ& micEQ);
+    bool micMutedForFeedback() const { return micMutedForFeedback_; }
+    std::optional<double> micMarginDB() const { return micMarginDB_; }
+    std::optional<double> phoneMarginDB() const { return phoneMarginDB_; }
+    bool feedbackSearch() const { return feedbackSearch_; }
+    void setFeedbackSearch(bool on);
+    std::optional<double> feedbackHz() const { return feedbackHz_; }
+    const std::vector<HowlDetector::Howl>& currentHowls(LiveSource source) const;
+    void setCurrentHowls(LiveSource source, std::vector<HowlDetector::Howl> howls);
+    const FeedbackGuard& micGuard() const { return micGuard_; }
+    const FeedbackGuard& phoneGuard() const { return phoneGuard_; }
+    const EQNode& micNotches() const { return micNotches_; }
+    const EQNode& phoneNotches() const { return phoneNotches_; }
+    const EQNode& micEQNode() const { return micEQ_; }
+    LoopFeed& loopFeed() { return *loopFeed_; }
+    // Runs the microphone tap on this thread (only without the tap thread).
+    void pumpMicTap();
+
     // Handles what the render side reported (the engine does this every 10 ms by itself).
     void drainRenderReports();
     // Reads the program tap on this thread (only without the tap thread).
@@ -299,6 +373,11 @@ signals:
     void playingZoneNamesChanged();
     void channelMapChanged();
     void zoneJobsChanged();
+    void micChanged();
+    void micLevelChanged();
+    void remoteLiveChanged();
+    void feedbackChanged();
+    void marginsChanged();
 
 private:
     QString pinnedDeviceUIDText() const { return QString::fromStdString(pinnedDeviceUID_.value_or("")); }
@@ -358,6 +437,23 @@ private:
     void fadeJobStep(const std::vector<int>& jobBranches, int step);
     void admitHeldZoneRequests();
     void onRenderReport(const RenderReport& report);
+    void initLive();
+    void shutdownLive();
+    void followPinWithMic(const AudioDevice& device);
+    bool startLive(PlayRequest request);
+    void liveAfterFade(const std::optional<PlayRequest>& former, bool paused, const PlayRequest& live);
+    void openLive(const PlayRequest& request);
+    void openAfterChime(std::uint64_t token, const PlayRequest& request);
+    void openMicGate();
+    void openPhoneStream();
+    void closePhoneStream();
+    void setMicOpen(bool open);
+    void setRemoteLiveOpen(bool open);
+    void setMicLevel(float levelDB, std::optional<double> ringingHz);
+    void sendNotchBank(LiveSource source);
+    void setMicMutedForFeedback(bool muted);
+    bool feedbackOn() const { return !feedbackControlEnabled || feedbackControlEnabled(); }
+    double uptimeSeconds() const;
 
     AudioHardware& hardware_;
     std::unique_ptr<AudioOutputStream> output_;
@@ -411,6 +507,35 @@ private:
     std::uint64_t autoContinueTimer_ = 0;
     std::set<QUuid> announced_;
     std::optional<SequenceProgress> sequenceProgress_;
+
+    // Live talk and feedback control.
+    std::unique_ptr<AudioInputStream> input_;
+    std::unique_ptr<LoopFeed> loopFeed_;
+    std::unique_ptr<MicTap> micTap_;
+    std::uint64_t liveTimer_ = 0;
+    std::uint64_t guardTimer_ = 0;
+    std::uint64_t remoteStallTimer_ = 0;
+    bool micEnabled_ = false;
+    bool micOpen_ = false;
+    float micLevelDB_ = -160;
+    bool remoteLiveOpen_ = false;
+    int remoteFramesQueued_ = 0;
+    int phoneFramesRefused_ = 0;
+    TimePoint remoteLastFrameAt_{};
+    std::unique_ptr<HowlDetector> remoteHowl_;
+    std::vector<float> phoneUpsampled_;
+    float phoneLastSample_ = 0;
+    EQNode micEQ_{std::vector<EQBandSetting>(5), 0};
+    EQNode micNotches_;
+    EQNode phoneNotches_;
+    FeedbackGuard micGuard_;
+    FeedbackGuard phoneGuard_;
+    std::vector<HowlDetector::Howl> micHowls_, phoneHowls_;
+    int marginTicks_ = 0;
+    bool micMutedForFeedback_ = false;
+    std::optional<double> micMarginDB_, phoneMarginDB_;
+    bool feedbackSearch_ = false;
+    std::optional<double> feedbackHz_;
 };
 
 } // namespace orvane

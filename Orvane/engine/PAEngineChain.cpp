@@ -122,7 +122,8 @@ void PAEngine::applyChain(const ProcessingChain& chain)
     // 5-6. The compressor behind its switch; its parameters are set either way.
     master_.compressorBypass.set(chain.compressor.enabled ? abBypass_ : true);
     master_.compressor = compressorParams(chain, musicPlaying_);
-    // 7. The microphone EQ belongs to live talk.
+    // 7.
+    applyMicEQ(chain.micEQ);
     // 8. The limiter, always the same.
     master_.limiter = LimiterParams{0.002f, 0.05f, 0.0f};
     // 9. The ceiling is a fixed gain after the limiter.

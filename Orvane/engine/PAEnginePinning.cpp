@@ -37,7 +37,8 @@ std::expected<void, PinFailure> PAEngine::pin(const AudioDevice& d)
         setRunning(false);
         return std::unexpected(CoreAudioError::status(bound.error(), "pin output device"));
     }
-    // 5. Push-to-talk's input follows the PA device with live talk.
+    // 5. Push-to-talk's input follows the PA device.
+    followPinWithMic(d);
 
     // 6.
     const bool changed = pinnedDeviceUID_ != d.uid || pinnedDeviceName_ != d.name;

@@ -189,6 +189,7 @@ void PAEngine::startPlayback(const PlayRequest& request)
         return;
     }
     setMusicPlaying(request.isMusic);
+    closeMic();
     const std::uint64_t token = ++playbackID_;
     resetProgramPlayers();
     stopPlayer(renderPlayer::programVoice);
@@ -306,6 +307,8 @@ void PAEngine::startNextWaiting()
 
 void PAEngine::stop()
 {
+    if (remoteLiveOpen_ && onRemoteLive)
+        onRemoteLive(false, std::string("Stopped on the Mac"));
     auto playing = std::move(zoneScheduler_.playing);
     auto held = std::move(zoneScheduler_.held);
     zoneScheduler_.playing.clear();
@@ -411,6 +414,7 @@ void PAEngine::goIdle()
     }
     clearSequenceState();
     announced_.clear();
+    closeMic();
     resetProgramPlayers();
     stopPlayer(renderPlayer::programVoice);
     setMusicPlaying(false);

@@ -87,6 +87,7 @@ void PAEngine::startStep(const PlayRequest& request, int step, double skip)
         return;
     }
     clearSequenceState();
+    closeMic();
     const std::uint64_t token = ++playbackID_;
     stopPlayer(renderPlayer::programChime);
     stopPlayer(renderPlayer::programVoice);

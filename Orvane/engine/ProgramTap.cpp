@@ -32,6 +32,8 @@ void ProgramTap::pump()
         }
         if (auto level = meter_.process(buffer_); level && publish_)
             publish_(*level);
+        if (onBuffer)
+            onBuffer(buffer_);
     }
 }
 

@@ -22,6 +22,9 @@ public:
     ProgramTap(SpscRing<float>& ring, const Clock& clock, std::function<void(MeterTap::Level)> publish);
     ~ProgramTap();
 
+    // Given every tap buffer after the meter, on the reading thread (set before it runs).
+    std::function<void(const AudioBuffer&)> onBuffer;
+
     // Every whole buffer waiting in the ring.
     void pump();
     void startThread();

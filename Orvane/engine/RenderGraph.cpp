@@ -2,6 +2,7 @@
 
 #include "Orvane/audio/AudioBuffer.h"
 #include "Orvane/audio/EQFilter.h"
+#include "Orvane/engine/LivePath.h"
 #include "Orvane/engine/SpscRing.h"
 
 #include <algorithm>
@@ -261,6 +262,8 @@ void RenderGraph::process(std::span<float* const> out, std::uint32_t frames, std
                  blockFrame, reports);
     renderPlayer(players_[renderPlayer::programVoice], renderPlayer::programVoice, programL_, programR_, frames,
                  blockFrame, reports);
+    if (live_)
+        live_->mix(programL_, programR_, frames);
     runChain(chains_[renderChain::master], programL_, programR_, frames, &noise);
 
     for (float* channel : out)

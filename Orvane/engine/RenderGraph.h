@@ -22,6 +22,7 @@
 namespace orvane {
 
 class EQFilter;
+class LivePath;
 template <class T> class SpscRing;
 
 class RenderGraph {
@@ -48,6 +49,8 @@ public:
     void setMatrix(std::unique_ptr<MatrixGains> gains);
     void setPlayerVolume(std::uint8_t player, float volume);
     void setKeepAwakeVolume(float volume) { keepAwakeVolume_ = volume; }
+    // The live sources mixed into the program (they outlive the graph).
+    void setLivePath(LivePath* live) { live_ = live; }
 
     // --- render thread: no allocation, no locks, no logging ---------------------------------
     // Applies one command meant for this graph. Returns false when a report it had to send
@@ -99,6 +102,7 @@ private:
     std::vector<Chain> chains_;
     std::unique_ptr<MatrixGains> matrix_;
     float keepAwakeVolume_ = 0;
+    LivePath* live_ = nullptr;
     // Scratch, kBlockFrames each: program L/R, program copy L/R, job L/R, branch input L/R,
     // bypass dry L/R, tap interleaving.
     std::vector<float> scratch_;

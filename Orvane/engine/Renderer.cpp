@@ -31,6 +31,7 @@ Renderer::~Renderer()
 void Renderer::install(std::unique_ptr<RenderGraph> graph)
 {
     epoch_ = graph->epoch();
+    graph->setLivePath(live_.get());
     RenderGraph* old = current_.exchange(graph.release(), std::memory_order_acq_rel);
     if (old)
         retired_.emplace_back(old);

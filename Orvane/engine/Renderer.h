@@ -7,6 +7,7 @@
 // Main thread: everything but render. Render thread: render only (no allocation, no locks, no
 // logging). While no stream runs (`setActive(false)`), the main thread applies commands itself.
 
+#include "Orvane/engine/LivePath.h"
 #include "Orvane/engine/RenderGraph.h"
 #include "Orvane/engine/RenderMessages.h"
 #include "Orvane/engine/SpscRing.h"
@@ -69,10 +70,14 @@ public:
     // --- tap thread -----------------------------------------------------------------------
     SpscRing<float>& tapRing() { return tap_; }
 
+    // The live sources every graph mixes in (capture, main and tap threads as it says).
+    LivePath& live() { return *live_; }
+
 private:
     void applyCommands(RenderGraph& graph, std::int64_t blockFrame);
     void collect();
 
+    std::unique_ptr<LivePath> live_ = std::make_unique<LivePath>();
     std::atomic<RenderGraph*> current_{nullptr};
     std::atomic<std::uint64_t> inUse_{0};
     std::uint64_t epoch_ = 0;

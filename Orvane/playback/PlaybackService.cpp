@@ -2,6 +2,7 @@
 
 #include "Orvane/audio/AudioFileLoader.h"
 #include "Orvane/audio/BuiltInChimeSound.h"
+#include "Orvane/base/Async.h"
 #include "Orvane/base/Json.h"
 #include "Orvane/base/Paths.h"
 #include "Orvane/engine/PAEngine.h"
@@ -90,6 +91,15 @@ PlaybackService::PlaybackService(PAEngine& engine, LibraryStore& store, const Cl
         if (alive.lock())
             recordStep(request, step, event);
     };
+    // A chime is made on its first use, on the main thread: the first cue of the day would sound
+    // that much late. Make the everyday chimes now, off the main thread (the emergency tones
+    // only ever play after the PIN has been typed).
+    sharedBackgroundRunner().start([] {
+        for (BuiltInChime chime :
+             {BuiltInChime::twoTone, BuiltInChime::threeToneRising, BuiltInChime::singleBell, BuiltInChime::alertWhoop})
+            BuiltInChimeSound::buffer(chime, kWorkingFormat);
+        return MainContinuation{};
+    });
 }
 
 PlaybackService::~PlaybackService()

@@ -41,6 +41,30 @@ inline SimulatedDevice simBox(std::string uid, std::string name, std::int64_t ou
     return d;
 }
 
+// A hot-key port that records what it was asked and answers a scripted problem text.
+class FakeHotKeys final : public HotKeyPort {
+public:
+    std::optional<std::string> registerFromSettings(const Defaults&) override
+    {
+        ++registrations;
+        return problem;
+    }
+    int registrations = 0;
+    std::optional<std::string> problem;
+};
+
+class FakeMidi final : public MidiPort {
+public:
+    void attach(AppModel& m) override
+    {
+        attached = true;
+        model = &m;
+    }
+    void setModel(AppModel& m) override { model = &m; }
+    bool attached = false;
+    AppModel* model = nullptr;
+};
+
 class AppScene {
 public:
     AppScene()
@@ -52,6 +76,26 @@ public:
     }
 
     std::filesystem::path libraryFolder() const { return support / "Orvane"; }
+
+    // The computer's own speakers and a two-channel USB PA box.
+    void standardDevices()
+    {
+        hw.plug(simBox("speakers", "MacBook Speakers", 2, audioTransport::builtIn));
+        hw.plug(simBox("usb-pa", "USB PA", 2));
+    }
+
+    // Changes the library before the application object opens it.
+    template <typename F> void seed(F&& change)
+    {
+        auto opened = LibraryStore::open(libraryFolder(), false, clock);
+        ASSERT_TRUE(opened.has_value());
+        change(**opened);
+        (*opened)->save();
+    }
+    template <typename F> void seedProfile(F&& change)
+    {
+        seed([&](LibraryStore& store) { store.context().modify(store.currentProfile(), change); });
+    }
 
     AppModel::Services services()
     {
@@ -74,6 +118,18 @@ public:
             .applicationSupport = support,
         };
         s.hosted = false;
+        s.makeHotKeys = [this] {
+            auto keys = std::make_unique<FakeHotKeys>();
+            keys->problem = hotKeyProblem;
+            hotKeys = keys.get();
+            return keys;
+        };
+        s.makeMidi = [this] {
+            auto m = std::make_unique<FakeMidi>();
+            midi = m.get();
+            return m;
+        };
+        s.loadDemo = [this](AppModel&) { ++demoLoads; };
         s.engineTapThread = false;
         s.version = "1.0";
         return s;
@@ -114,13 +170,17 @@ public:
     Defaults defaults{std::filesystem::path(temp.path().toStdString()) / "defaults.json"};
     FakeClock clock;
     FakeExecutor executor{clock};
-    SimulatedAudioHardware hw;
+    SimulatedAudioHardware hw{&executor}; // device notifications arrive on the main queue
     SimulatedSleepInhibitor sleep;
     SimulatedSystemNotifications notifications;
     SimulatedBluetoothDevices bluetooth;
     SimulatedShortcutsTool shortcuts;
     ManualRunner runner;
     std::unique_ptr<AppModel> app;
+    FakeHotKeys* hotKeys = nullptr;
+    FakeMidi* midi = nullptr;
+    std::optional<std::string> hotKeyProblem;
+    int demoLoads = 0;
 };
 
 } // namespace orvane::test

@@ -46,7 +46,12 @@ TEST_F(EmergencyToneDefaults, ClearsEveryDefaultAndSaves)
     EXPECT_EQ(zoneAfter.levelDB, -4);
     EXPECT_EQ(store->announcementWithID(alarm->id)->chimeOverrideRaw, "builtin:attention8");
 
+    // A second run finds nothing: no notes and no save.
+    int saves = 0;
+    const auto observer = store->addSaveObserver([&] { ++saves; });
     EXPECT_TRUE(clearEmergencyToneDefaults(*store).empty());
+    EXPECT_EQ(saves, 0);
+    store->removeSaveObserver(observer);
 }
 
 } // namespace

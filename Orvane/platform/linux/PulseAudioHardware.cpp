@@ -1,5 +1,7 @@
 #include "Orvane/platform/linux/PulseAudioHardware.h"
 
+#include "Orvane/platform/linux/PulseCardSource.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QTimer>
@@ -189,14 +191,25 @@ std::uint32_t latencyFrames(const Endpoint& e)
     return std::uint32_t(usec * e.rate / 1'000'000);
 }
 
-DeviceProperties propertiesOf(const Endpoint& e)
+// A sink's input channels are those of its card's capture source; a source's are its own.
+std::int64_t inputChannelsOf(const Endpoint& e, const std::vector<Endpoint>& sources)
+{
+    if (!e.isSink)
+        return e.channels;
+    for (const auto& source : sources)
+        if (!source.isSink && source.monitorOfSink == PA_INVALID_INDEX && sameCard(e.properties, source.properties))
+            return source.channels;
+    return 0;
+}
+
+DeviceProperties propertiesOf(const Endpoint& e, const std::vector<Endpoint>& sources)
 {
     DeviceProperties p;
     p.id = idOf(e);
     p.uid = std::optional<std::string>(e.name);
     p.name = std::optional<std::string>(e.description);
     p.outputChannels = channelsOn(e, AudioScope::output);
-    p.inputChannels = channelsOn(e, AudioScope::input);
+    p.inputChannels = inputChannelsOf(e, sources);
     p.transportType = transportOf(e);
     p.isHidden = e.property(kHiddenKey) == "1";
     p.nominalSampleRate = double(e.rate);
@@ -1065,6 +1078,12 @@ HardwareResult<std::int64_t> PulseAudioHardware::channelCount(AudioObjectID devi
         return std::unexpected(e.error());
     if (scope == AudioScope::global)
         return std::unexpected(audioStatus::unknownProperty);
+    if (scope == AudioScope::input && e->isSink && hasCard(e->properties)) {
+        auto sources = d->list(false);
+        if (!sources)
+            return std::unexpected(sources.error());
+        return inputChannelsOf(*e, *sources);
+    }
     return channelsOn(*e, scope);
 }
 
@@ -1140,7 +1159,17 @@ DeviceProperties PulseAudioHardware::deviceProperties(AudioObjectID device)
         p.uid = std::unexpected(e.error());
         return p;
     }
-    return propertiesOf(*e);
+    std::vector<Endpoint> sources;
+    if (e->isSink && hasCard(e->properties)) {
+        auto listed = d->list(false);
+        if (!listed) {
+            DeviceProperties p = propertiesOf(*e, {});
+            p.inputChannels = std::unexpected(listed.error());
+            return p;
+        }
+        sources = std::move(*listed);
+    }
+    return propertiesOf(*e, sources);
 }
 
 HardwareResult<std::vector<DeviceProperties>> PulseAudioHardware::allDeviceProperties()
@@ -1150,7 +1179,7 @@ HardwareResult<std::vector<DeviceProperties>> PulseAudioHardware::allDevicePrope
         return std::unexpected(all.error());
     std::vector<DeviceProperties> out;
     for (const auto& e : *all)
-        out.push_back(propertiesOf(e));
+        out.push_back(propertiesOf(e, *all));
     return out;
 }
 

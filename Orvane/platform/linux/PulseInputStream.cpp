@@ -1,0 +1,356 @@
+#include "Orvane/platform/linux/PulseInputStream.h"
+
+#include "Orvane/platform/linux/PulseCardSource.h"
+
+#include <QMetaObject>
+#include <QObject>
+
+#include <pulse/pulseaudio.h>
+
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+constexpr std::uint32_t kRate = 48000;
+constexpr std::uint32_t kMaxChannels = 32;
+constexpr std::size_t kMaxFrames = 4096; // per delivery; longer fragments go in parts
+constexpr std::uint32_t kFragmentFrames = 240;
+
+std::map<std::string, std::string> propertiesOf(pa_proplist* list)
+{
+    std::map<std::string, std::string> out;
+    void* state = nullptr;
+    while (const char* key = pa_proplist_iterate(list, &state))
+        if (const char* value = pa_proplist_gets(list, key))
+            out[key] = value;
+    return out;
+}
+
+OSStatus statusOf(int error)
+{
+    switch (error) {
+    case PA_ERR_NOENTITY:
+        return audioStatus::badDevice;
+    case PA_ERR_CONNECTIONREFUSED:
+    case PA_ERR_CONNECTIONTERMINATED:
+    case PA_ERR_KILLED:
+        return audioStatus::notRunning;
+    case PA_ERR_NOTSUPPORTED:
+    case PA_ERR_INVALID:
+        return audioStatus::illegalOperation;
+    default:
+        return audioStatus::unspecified;
+    }
+}
+
+} // namespace
+
+struct PulseInputStream::Impl {
+    PulseInputStream* owner = nullptr;
+    pa_threaded_mainloop* loop = nullptr;
+    pa_context* context = nullptr;
+    pa_stream* stream = nullptr;
+    std::string source;
+    pa_channel_map map{};
+    std::uint32_t channels = 0;
+    std::atomic<bool> running{false};
+    bool stopping = false;
+    std::vector<std::vector<float>> buffers; // one per channel, kMaxFrames each
+    std::vector<const float*> pointers;
+    std::unique_ptr<QObject> receiver;
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
+
+    // Lookups while the lock is held.
+    struct Found {
+        bool done = false;
+        bool any = false;
+        std::uint32_t monitorOf = PA_INVALID_INDEX;
+        std::string name;
+        std::uint32_t channels = 0;
+        pa_channel_map map{};
+        std::map<std::string, std::string> properties;
+    };
+    struct Listing {
+        pa_threaded_mainloop* loop;
+        std::vector<Found> sources;
+    };
+
+    bool wait(pa_operation* op)
+    {
+        if (!op)
+            return false;
+        while (pa_operation_get_state(op) == PA_OPERATION_RUNNING) {
+            if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) {
+                pa_operation_cancel(op);
+                break;
+            }
+            pa_threaded_mainloop_wait(loop);
+        }
+        const bool done = pa_operation_get_state(op) == PA_OPERATION_DONE;
+        pa_operation_unref(op);
+        return done;
+    }
+
+    static void contextState(pa_context*, void* self)
+    {
+        pa_threaded_mainloop_signal(static_cast<Impl*>(self)->loop, 0);
+    }
+
+    static void sinkInfo(pa_context*, const pa_sink_info* info, int eol, void* user)
+    {
+        auto* pair = static_cast<std::pair<Impl*, Found*>*>(user);
+        if (!eol && info) {
+            pair->second->any = true;
+            pair->second->name = info->name ? info->name : "";
+            pair->second->properties = propertiesOf(info->proplist);
+        }
+        pa_threaded_mainloop_signal(pair->first->loop, 0);
+    }
+
+    static void sourceInfo(pa_context*, const pa_source_info* info, int eol, void* user)
+    {
+        auto* listing = static_cast<Listing*>(user);
+        if (!eol && info) {
+            Found f;
+            f.any = true;
+            f.monitorOf = info->monitor_of_sink;
+            f.name = info->name ? info->name : "";
+            f.channels = info->channel_map.channels;
+            f.map = info->channel_map;
+            f.properties = propertiesOf(info->proplist);
+            listing->sources.push_back(std::move(f));
+        }
+        pa_threaded_mainloop_signal(listing->loop, 0);
+    }
+
+    static void streamState(pa_stream* s, void* self)
+    {
+        auto* d = static_cast<Impl*>(self);
+        const auto state = pa_stream_get_state(s);
+        if ((state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) && d->running.exchange(false) && !d->stopping)
+            QMetaObject::invokeMethod(
+                d->receiver.get(),
+                [owner = d->owner, alive = d->alive] {
+                    if (alive->load())
+                        owner->report(StreamEvent::configurationChanged);
+                },
+                Qt::QueuedConnection);
+        pa_threaded_mainloop_signal(d->loop, 0);
+    }
+
+    // Capture thread (the main loop's): no allocation of ours, no waiting, nothing posted.
+    static void read(pa_stream* s, std::size_t, void* self)
+    {
+        auto* d = static_cast<Impl*>(self);
+        const std::size_t frameBytes = sizeof(float) * d->channels;
+        for (;;) {
+            const void* data = nullptr;
+            std::size_t bytes = 0;
+            if (pa_stream_peek(s, &data, &bytes) < 0 || bytes == 0)
+                return;
+            if (data) {
+                const auto* samples = static_cast<const float*>(data);
+                std::size_t frames = bytes / frameBytes;
+                while (frames > 0) {
+                    const std::size_t n = std::min(frames, kMaxFrames);
+                    for (std::uint32_t c = 0; c < d->channels; ++c) {
+                        float* out = d->buffers[c].data();
+                        for (std::size_t i = 0; i < n; ++i)
+                            out[i] = samples[i * d->channels + c];
+                    }
+                    d->owner->deliver(d->pointers, std::uint32_t(n));
+                    samples += n * d->channels;
+                    frames -= n;
+                }
+            }
+            pa_stream_drop(s);
+        }
+    }
+
+    // Lock held.
+    void teardown()
+    {
+        if (!stream)
+            return;
+        stopping = true;
+        pa_stream_set_read_callback(stream, nullptr, nullptr);
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
+        stream = nullptr;
+        running = false;
+        stopping = false;
+    }
+};
+
+PulseInputStream::PulseInputStream() : d(std::make_unique<Impl>())
+{
+    d->owner = this;
+}
+
+std::unique_ptr<PulseInputStream> PulseInputStream::connect(std::string* why)
+{
+    std::unique_ptr<PulseInputStream> in(new PulseInputStream);
+    Impl& d = *in->d;
+    d.receiver = std::make_unique<QObject>();
+    d.loop = pa_threaded_mainloop_new();
+    if (!d.loop) {
+        if (why)
+            *why = "no main loop";
+        return nullptr;
+    }
+    d.context = pa_context_new(pa_threaded_mainloop_get_api(d.loop), "Orvane microphone");
+    pa_context_set_state_callback(d.context, &Impl::contextState, &d);
+    if (pa_context_connect(d.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
+        pa_threaded_mainloop_start(d.loop) < 0) {
+        if (why)
+            *why = pa_strerror(pa_context_errno(d.context));
+        return nullptr;
+    }
+    pa_threaded_mainloop_lock(d.loop);
+    for (;;) {
+        const auto state = pa_context_get_state(d.context);
+        if (state == PA_CONTEXT_READY)
+            break;
+        if (!PA_CONTEXT_IS_GOOD(state)) {
+            if (why)
+                *why = pa_strerror(pa_context_errno(d.context));
+            pa_threaded_mainloop_unlock(d.loop);
+            return nullptr;
+        }
+        pa_threaded_mainloop_wait(d.loop);
+    }
+    pa_threaded_mainloop_unlock(d.loop);
+    return in;
+}
+
+PulseInputStream::~PulseInputStream()
+{
+    d->alive->store(false);
+    if (d->loop) {
+        pa_threaded_mainloop_lock(d->loop);
+        d->teardown();
+        if (d->context) {
+            pa_context_set_state_callback(d->context, nullptr, nullptr);
+            pa_context_disconnect(d->context);
+            pa_context_unref(d->context);
+            d->context = nullptr;
+        }
+        pa_threaded_mainloop_unlock(d->loop);
+        pa_threaded_mainloop_stop(d->loop);
+        pa_threaded_mainloop_free(d->loop);
+    }
+}
+
+HardwareResult<void> PulseInputStream::open(const std::string& uid)
+{
+    pa_threaded_mainloop_lock(d->loop);
+    d->teardown();
+    d->source.clear();
+    d->channels = 0;
+    auto fail = [&](OSStatus status) {
+        pa_threaded_mainloop_unlock(d->loop);
+        return HardwareResult<void>(std::unexpected(status));
+    };
+    Impl::Found sink;
+    std::pair<Impl*, Impl::Found*> sinkQuery{d.get(), &sink};
+    const bool sinkDone =
+        d->wait(pa_context_get_sink_info_by_name(d->context, uid.c_str(), &Impl::sinkInfo, &sinkQuery));
+    Impl::Listing listing{d->loop, {}};
+    const bool listed = d->wait(pa_context_get_source_info_list(d->context, &Impl::sourceInfo, &listing));
+    if (!listed || (!sinkDone && !PA_CONTEXT_IS_GOOD(pa_context_get_state(d->context))))
+        return fail(audioStatus::notRunning);
+    const Impl::Found* chosen = nullptr;
+    for (const auto& source : listing.sources) {
+        if (source.monitorOf != PA_INVALID_INDEX)
+            continue;
+        if ((sink.any && sameCard(sink.properties, source.properties)) || (!sink.any && source.name == uid)) {
+            chosen = &source;
+            break;
+        }
+    }
+    if (!chosen || chosen->channels == 0 || chosen->channels > kMaxChannels)
+        return fail(audioStatus::badDevice);
+    d->source = chosen->name;
+    d->channels = chosen->channels;
+    d->map = chosen->map;
+    d->buffers.assign(d->channels, std::vector<float>(kMaxFrames));
+    d->pointers.clear();
+    for (const auto& buffer : d->buffers)
+        d->pointers.push_back(buffer.data());
+    pa_threaded_mainloop_unlock(d->loop);
+    return {};
+}
+
+HardwareResult<void> PulseInputStream::start()
+{
+    pa_threaded_mainloop_lock(d->loop);
+    d->teardown();
+    if (d->source.empty()) {
+        pa_threaded_mainloop_unlock(d->loop);
+        return std::unexpected(audioStatus::illegalOperation);
+    }
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kRate, std::uint8_t(d->channels)};
+    d->stream = pa_stream_new(d->context, "Orvane microphone", &spec, &d->map);
+    if (!d->stream) {
+        const OSStatus status = statusOf(pa_context_errno(d->context));
+        pa_threaded_mainloop_unlock(d->loop);
+        return std::unexpected(status);
+    }
+    pa_stream_set_state_callback(d->stream, &Impl::streamState, d.get());
+    pa_stream_set_read_callback(d->stream, &Impl::read, d.get());
+    pa_buffer_attr attr{};
+    attr.maxlength = std::uint32_t(-1);
+    attr.fragsize = kFragmentFrames * std::uint32_t(pa_frame_size(&spec));
+    attr.tlength = attr.prebuf = attr.minreq = std::uint32_t(-1);
+    const auto flags = pa_stream_flags_t(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY);
+    if (pa_stream_connect_record(d->stream, d->source.c_str(), &attr, flags) < 0) {
+        const OSStatus status = statusOf(pa_context_errno(d->context));
+        d->teardown();
+        pa_threaded_mainloop_unlock(d->loop);
+        return std::unexpected(status);
+    }
+    for (;;) {
+        const auto state = pa_stream_get_state(d->stream);
+        if (state == PA_STREAM_READY)
+            break;
+        if (!PA_STREAM_IS_GOOD(state)) {
+            const OSStatus status = statusOf(pa_context_errno(d->context));
+            d->teardown();
+            pa_threaded_mainloop_unlock(d->loop);
+            return std::unexpected(status);
+        }
+        pa_threaded_mainloop_wait(d->loop);
+    }
+    d->running = true;
+    pa_threaded_mainloop_unlock(d->loop);
+    return {};
+}
+
+void PulseInputStream::stop()
+{
+    pa_threaded_mainloop_lock(d->loop);
+    d->teardown();
+    pa_threaded_mainloop_unlock(d->loop);
+}
+
+bool PulseInputStream::isRunning() const
+{
+    return d->running.load();
+}
+
+std::uint32_t PulseInputStream::channels() const
+{
+    return d->channels;
+}
+
+std::string PulseInputStream::sourceName() const
+{
+    return d->source;
+}
+
+} // namespace orvane

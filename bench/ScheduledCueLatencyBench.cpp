@@ -1,0 +1,264 @@
+// How late a scheduled cue sounds: cues are due at known wall-clock times, the live scheduler
+// plays them through the playback service and the PA engine on the test sound server's PA
+// sink, and a record stream on the sink's monitor finds each cue's first chime sample. The
+// record stream's own latency is taken off, so what is left is due time to sound at the sink.
+// Prints min/median/max over the cues; the goal is within 50 ms. Needs the private test sound
+// server (scripts/pulse-env, start_test_pulse); skipped with a message without it.
+
+#include "Orvane/audio/AudioFileWriter.h"
+#include "Orvane/base/Clock.h"
+#include "Orvane/base/MainExecutor.h"
+#include "Orvane/devices/AudioDevice.h"
+#include "Orvane/engine/PAEngine.h"
+#include "Orvane/model/entities/Cue.h"
+#include "Orvane/model/entities/DerivedProperties.h"
+#include "Orvane/model/schedule/Calendar.h"
+#include "Orvane/model/schedule/Recurrence.h"
+#include "Orvane/model/sound/ProcessingChain.h"
+#include "Orvane/model/store/LibraryStore.h"
+#include "Orvane/platform/linux/PulseAudioHardware.h"
+#include "Orvane/platform/linux/PulseOutputStream.h"
+#include "Orvane/platform/sim/SimulatedSystemNotifications.h"
+#include "Orvane/playback/PlaybackService.h"
+#include "Orvane/playback/Scheduler.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <pulse/error.h>
+#include <pulse/simple.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace orvane;
+using namespace std::chrono_literals;
+
+constexpr int kCues = 12;
+constexpr auto kFirstCueIn = 3s;
+constexpr auto kCueSpacing = 4s;
+constexpr auto kQuietBefore = 200ms;
+constexpr std::uint32_t kRecordRate = 48000;
+constexpr std::uint32_t kChunkFrames = 240;
+constexpr float kSoundThreshold = 1e-4f;
+
+QCoreApplication& coreApplication()
+{
+    static int argc = 1;
+    static char name[] = "orvane-bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    return app ? *app : *QCoreApplication::instance();
+}
+
+// Mono float samples of the sink's monitor, each chunk stamped with the wall-clock time its
+// last sample reached the monitor (read time less the record stream's latency).
+class MonitorRecorder {
+public:
+    struct Chunk {
+        TimePoint lastSampleAt;
+        std::vector<float> samples;
+    };
+
+    bool start(const std::string& source, std::string& why)
+    {
+        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kRecordRate, 1};
+        pa_buffer_attr attr{};
+        attr.maxlength = std::uint32_t(-1);
+        attr.fragsize = kChunkFrames * sizeof(float);
+        int error = 0;
+        simple_ = pa_simple_new(nullptr, "orvane-bench", PA_STREAM_RECORD, source.c_str(), "cue latency", &spec,
+                                nullptr, &attr, &error);
+        if (!simple_) {
+            why = pa_strerror(error);
+            return false;
+        }
+        thread_ = std::thread([this] { run(); });
+        return true;
+    }
+
+    std::vector<Chunk> stop()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        if (simple_)
+            pa_simple_free(simple_);
+        simple_ = nullptr;
+        return std::move(chunks_);
+    }
+
+    ~MonitorRecorder() { stop(); }
+
+private:
+    void run()
+    {
+        std::vector<float> buffer(kChunkFrames);
+        while (!stop_) {
+            int error = 0;
+            if (pa_simple_read(simple_, buffer.data(), buffer.size() * sizeof(float), &error) < 0)
+                return;
+            const TimePoint readAt = std::chrono::system_clock::now();
+            const pa_usec_t latency = pa_simple_get_latency(simple_, &error);
+            chunks_.push_back({readAt - std::chrono::microseconds(latency), buffer});
+        }
+    }
+
+    pa_simple* simple_ = nullptr;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::vector<Chunk> chunks_;
+};
+
+// When the first sample at or after `due` louder than the threshold reached the monitor; none
+// when nothing sounded, or when the sink was not silent in the quiet time before `due` (the
+// cue before still sounding would hide this one's start).
+std::optional<TimePoint> firstSoundAfter(const std::vector<MonitorRecorder::Chunk>& chunks, TimePoint due)
+{
+    const auto frame = std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::duration<double>(1.0 / kRecordRate));
+    for (const auto& chunk : chunks) {
+        const auto n = chunk.samples.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const TimePoint at = chunk.lastSampleAt - frame * std::int64_t(n - 1 - i);
+            if (std::fabs(chunk.samples[i]) <= kSoundThreshold || at < due - kQuietBefore)
+                continue;
+            if (at < due)
+                return std::nullopt;
+            return at;
+        }
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<const AudioBuffer> tone(double seconds)
+{
+    std::vector<float> samples(std::size_t(seconds * 48000));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.1f * float(std::sin(2 * std::numbers::pi * 1000.0 * double(i) / 48000.0));
+    return std::make_shared<AudioBuffer>(48000, std::vector<std::vector<float>>{samples, samples});
+}
+
+void BM_ScheduledCueChimeLatency(benchmark::State& state)
+{
+    if (!std::getenv("ORVANE_TEST_PULSE")) {
+        state.SkipWithError("no test sound server: ORVANE_TEST_PULSE is unset (source scripts/pulse-env and run "
+                            "start_test_pulse <build folder> first)");
+        return;
+    }
+    coreApplication();
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        SystemClock clock;
+        QtMainExecutor executor;
+        auto opened = LibraryStore::open(std::filesystem::path(dir.path().toStdString()) / "Library", false, clock);
+        if (!opened) {
+            state.SkipWithError(opened.error().message.c_str());
+            return;
+        }
+        LibraryStore& store = **opened;
+        ProcessingChain plain = ProcessingChain::flat();
+        plain.compressor.enabled = false;
+        plain.limiterCeilingDB = 0;
+        plain.masterGainDB = 0;
+        store.context().modify(store.currentProfile(), [&](OutputProfile& p) {
+            p.chimeRaw = "builtin:twoTone";
+            p.preRollGapMS = 200;
+            setProcessing(p, plain);
+        });
+        Announcement a;
+        a.id = QUuid::createUuid();
+        a.title = "Tone";
+        a.cacheFile = "Cache/tone.wav";
+        a.loudnessLUFS = -18;
+        std::filesystem::create_directories(store.cacheFolder());
+        if (!AudioFileWriter::write(*tone(0.2), store.audioFolder() / a.cacheFile,
+                                    AudioFileWriter::FileType::wavFloat32)) {
+            state.SkipWithError("cannot write the tone file");
+            return;
+        }
+        store.context().insert(a);
+
+        std::string why;
+        auto hardware = PulseAudioHardware::connect(&why);
+        auto stream = hardware ? PulseOutputStream::connect(&why) : nullptr;
+        if (!stream) {
+            state.SkipWithError(("no sound server: " + why).c_str());
+            return;
+        }
+        const auto device = AudioDevice::find(*hardware, "orvane_test_pa");
+        if (!device) {
+            state.SkipWithError("no sink orvane_test_pa on the test sound server");
+            return;
+        }
+        PAEngine engine(*hardware, std::move(stream), clock, executor);
+        engine.setChain(plain);
+        if (!engine.pin(*device)) {
+            state.SkipWithError("pin failed");
+            return;
+        }
+        PlaybackService playback(engine, store, clock);
+        SimulatedSystemNotifications notifications;
+        Scheduler scheduler(store, playback, clock, executor, notifications, Calendar::current());
+
+        MonitorRecorder recorder;
+        if (!recorder.start("orvane_test_pa.monitor", why)) {
+            state.SkipWithError(("cannot record the monitor: " + why).c_str());
+            return;
+        }
+        // Due on whole milliseconds of the wall clock, as cues stored by the views are.
+        const TimePoint first = std::chrono::floor<std::chrono::seconds>(clock.now()) + kFirstCueIn;
+        std::vector<TimePoint> due;
+        for (int i = 0; i < kCues; ++i) {
+            due.push_back(first + kCueSpacing * i);
+            store.context().insert(Cue::make(a.id, Recurrence::once(due.back()), std::nullopt, clock.now()));
+        }
+        store.save();
+        scheduler.start();
+        const TimePoint end = due.back() + 2s;
+        while (clock.now() < end) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(1);
+        }
+        scheduler.stop();
+        const auto chunks = recorder.stop();
+        engine.unpin();
+
+        std::vector<double> lateness;
+        for (const auto& at : due)
+            if (const auto sounded = firstSoundAfter(chunks, at))
+                lateness.push_back(std::chrono::duration<double, std::milli>(*sounded - at).count());
+        if (lateness.size() != due.size()) {
+            state.SkipWithError(
+                fmt::format("{} of {} cues were heard after a silent sink", lateness.size(), due.size()).c_str());
+            return;
+        }
+        fmt::print("Each cue, ms late:");
+        for (double late : lateness)
+            fmt::print(" {:.1f}", late);
+        fmt::print("\n");
+        std::ranges::sort(lateness);
+        const double median = lateness.size() % 2
+            ? lateness[lateness.size() / 2]
+            : (lateness[lateness.size() / 2 - 1] + lateness[lateness.size() / 2]) / 2;
+        fmt::print("Scheduled cue to first chime sample at the PA sink, {} cues: min {:.1f} ms, median {:.1f} ms, "
+                   "max {:.1f} ms (goal: within 50 ms)\n",
+                   lateness.size(), lateness.front(), median, lateness.back());
+        state.counters["min_ms"] = lateness.front();
+        state.counters["median_ms"] = median;
+        state.counters["max_ms"] = lateness.back();
+    }
+}
+BENCHMARK(BM_ScheduledCueChimeLatency)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace

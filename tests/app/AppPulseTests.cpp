@@ -1,0 +1,159 @@
+// The application object against the private sound server of the test run: the saved PA
+// device (the null sink "orvane_test_pa") is pinned at start, a test tone reaches it (recorded
+// from its monitor), and Go Live / Standby moves the default output off it and back.
+// Skipped without the server.
+
+#include "Orvane/app/AppModel.h"
+#include "Orvane/base/Defaults.h"
+#include "Orvane/devices/IsolationController.h"
+#include "Orvane/engine/PAEngine.h"
+#include "Orvane/model/store/LibraryStore.h"
+#include "Orvane/platform/linux/PulseAudioHardware.h"
+#include "Orvane/platform/linux/PulseOutputStream.h"
+#include "Orvane/platform/sim/SimulatedBluetoothDevices.h"
+#include "Orvane/platform/sim/SimulatedShortcutsTool.h"
+#include "Orvane/platform/sim/SimulatedSleepInhibitor.h"
+#include "Orvane/platform/sim/SimulatedSystemNotifications.h"
+#include "platform/PulseTestServer.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace orvane::test {
+namespace {
+
+template <class F> bool waitUntil(F done, int milliseconds = 5000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+double amplitudeAt(std::span<const float> samples, double frequency)
+{
+    double re = 0, im = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double w = 2 * std::numbers::pi * frequency * double(i) / 48000.0;
+        re += samples[i] * std::cos(w);
+        im += samples[i] * std::sin(w);
+    }
+    return 2 * std::hypot(re, im) / double(samples.size());
+}
+
+class AppOnPulse : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testPulseAvailable())
+            GTEST_SKIP() << "no test sound server (ORVANE_TEST_PULSE is unset)";
+        coreApplication();
+        std::string why;
+        hardware = PulseAudioHardware::connect(&why);
+        ASSERT_NE(hardware, nullptr) << why;
+        ASSERT_TRUE(pactl({"set-default-sink", "orvane_test_pa"}));
+        support = std::filesystem::path(dir.path().toStdString()) / "Support";
+        std::filesystem::create_directories(support);
+        {
+            auto opened = LibraryStore::open(support / "Orvane", false, clock);
+            ASSERT_TRUE(opened);
+            (*opened)->context().modify((*opened)->currentProfile(),
+                                        [](OutputProfile& p) { p.deviceUID = "orvane_test_pa"; });
+            (*opened)->save();
+        }
+        AppModel::Services services{
+            .defaults = defaults,
+            .clock = clock,
+            .executor = executor,
+            .hardware = *hardware,
+            .makeOutputStream = [] { return PulseOutputStream::connect(); },
+            .sleep = sleep,
+            .notifications = notifications,
+            .bluetooth = bluetooth,
+            .runner = runner,
+            .shortcuts = ShortcutsRunning::over(shortcuts),
+            .calendar = Calendar("UTC", "en_US"),
+            .applicationSupport = support,
+        };
+        services.hosted = true;
+        app = std::make_unique<AppModel>(std::move(services));
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        pactl({"set-default-sink", "orvane_test_pa"});
+    }
+
+    QTemporaryDir dir;
+    std::filesystem::path support;
+    Defaults defaults{std::filesystem::path(dir.path().toStdString()) / "defaults.json"};
+    SystemClock clock;
+    QtMainExecutor executor;
+    std::unique_ptr<PulseAudioHardware> hardware;
+    SimulatedSleepInhibitor sleep;
+    SimulatedSystemNotifications notifications;
+    SimulatedBluetoothDevices bluetooth;
+    SimulatedShortcutsTool shortcuts;
+    InlineRunner runner;
+    std::unique_ptr<AppModel> app;
+};
+
+TEST_F(AppOnPulse, SavedDeviceIsPinnedAndATestToneReachesIt)
+{
+    EXPECT_EQ(app->engine().pinnedDeviceUID(), "orvane_test_pa");
+    EXPECT_TRUE(app->engine().isRunning());
+    EXPECT_EQ(app->selectedDeviceUID(), "orvane_test_pa");
+
+    QProcess parec;
+    parec.start("parec",
+                {"-d", "orvane_test_pa.monitor", "--format=float32le", "--rate=48000", "--channels=2", "--raw",
+                 "--latency-msec=20"});
+    ASSERT_TRUE(parec.waitForStarted());
+    waitUntil([] { return false; }, 300);
+    app->playTestTone(TestTone::quickCheck);
+    waitUntil([] { return false; }, 4000);
+    parec.terminate();
+    parec.waitForFinished();
+    const QByteArray bytes = parec.readAllStandardOutput();
+    std::vector<float> left;
+    for (std::size_t i = 0; i + 1 < std::size_t(bytes.size()) / sizeof(float); i += 2) {
+        float sample;
+        std::memcpy(&sample, bytes.data() + i * sizeof(float), sizeof(float));
+        left.push_back(sample);
+    }
+    ASSERT_GT(left.size(), 48000u) << parec.readAllStandardError().toStdString();
+    const std::span<const float> last(left.data() + left.size() - 24000, 24000);
+    // The quick check is 1 kHz at -30 dBFS; the chain may shape its level a little.
+    EXPECT_GT(amplitudeAt(last, 1000), 0.01);
+    EXPECT_LT(amplitudeAt(last, 1000), 0.2);
+    EXPECT_LT(amplitudeAt(last, 3000), 0.002);
+}
+
+TEST_F(AppOnPulse, GoLiveAndStandbyMoveTheDefaultOutputAndBack)
+{
+    ASSERT_EQ(app->engine().pinnedDeviceUID(), "orvane_test_pa");
+    app->toggleLive("Operator");
+    ASSERT_TRUE(app->isLiveNow()) << app->lastErrorText().value_or("");
+    const std::string moved = pactl({"get-default-sink"}).value_or("");
+    EXPECT_NE(moved, "orvane_test_pa");
+    EXPECT_FALSE(moved.empty());
+
+    app->toggleLive("Operator");
+    EXPECT_FALSE(app->isLiveNow());
+    EXPECT_EQ(pactl({"get-default-sink"}).value_or(""), "orvane_test_pa");
+}
+
+} // namespace
+} // namespace orvane::test
