@@ -17,16 +17,21 @@
 #include "Orvane/base/Clock.h"
 #include "Orvane/base/Defaults.h"
 #include "Orvane/base/MainExecutor.h"
+#include "Orvane/control/AppControlModel.h"
 #include "Orvane/devices/AudioDevice.h"
 #include "Orvane/devices/IsolationController.h"
 #include "Orvane/model/store/LibraryStore.h"
 #include "Orvane/platform/AudioHardwareChoice.h"
+#include "Orvane/platform/HotKeyBackendChoice.h"
+#include "Orvane/platform/MidiBackendChoice.h"
 #include "Orvane/platform/SleepInhibitorChoice.h"
 #include "Orvane/platform/linux/BluezBluetoothDevices.h"
 #include "Orvane/platform/linux/LinuxSystemNotifications.h"
 #include "Orvane/platform/linux/PulseOutputStream.h"
 #include "Orvane/platform/sim/SimulatedAudioHardware.h"
 #include "Orvane/platform/sim/SimulatedBluetoothDevices.h"
+#include "Orvane/platform/sim/SimulatedHotKeyBackend.h"
+#include "Orvane/platform/sim/SimulatedMidiBackend.h"
 #include "Orvane/platform/sim/SimulatedOutputStream.h"
 #include "Orvane/platform/sim/SimulatedShortcutsTool.h"
 #include "Orvane/platform/sim/SimulatedSleepInhibitor.h"
@@ -241,7 +246,21 @@ int main(int argc, char** argv)
     }
     SimulatedShortcutsTool shortcuts;
     backendLines.push_back("Shortcuts: none on this system (simulated tool)");
-    backendLines.push_back("Hot keys, MIDI and the phone remote: not connected in this version");
+    std::unique_ptr<HotKeyBackend> hotKeyBackend;
+    std::unique_ptr<MidiBackend> midiBackend;
+    if (simulated) {
+        hotKeyBackend = std::make_unique<SimulatedHotKeyBackend>();
+        midiBackend = std::make_unique<SimulatedMidiBackend>();
+        backendLines.push_back("Hot keys and MIDI: simulated");
+    } else {
+        auto keys = chooseHotKeyBackend();
+        hotKeyBackend = std::move(keys.backend);
+        backendLines.push_back(keys.logLine);
+        auto midi = chooseMidiBackend();
+        midiBackend = std::move(midi.backend);
+        backendLines.push_back(midi.logLine);
+    }
+    backendLines.push_back("Phone remote: not connected in this version");
 
     const fs::path ownLibrary = LibraryStore::defaultBaseURL();
     std::function<void()> requestQuit; // set once the windows exist
@@ -275,6 +294,8 @@ int main(int argc, char** argv)
         ShellCommands(host, dialogs, ownLibrary).loadDemoAtLaunch();
     };
     services.version = kVersion;
+    services.makeHotKeys = hotKeyPortFactory(*hotKeyBackend);
+    services.makeMidi = midiPortFactory(defaults, clock, *midiBackend);
 
     AppModel model(std::move(services));
     for (const auto& line : backendLines)
