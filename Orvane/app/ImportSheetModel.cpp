@@ -1,0 +1,158 @@
+#include "Orvane/app/ImportSheetModel.h"
+
+#include "Orvane/model/schedule/Calendar.h"
+#include "Orvane/model/store/LibraryStore.h"
+#include "Orvane/transfer/DateShift.h"
+
+#include <fmt/core.h>
+
+namespace orvane {
+
+ImportSheetModel::ImportSheetModel(ShellHost& host, PendingImport pending, QObject* parent)
+    : QObject(parent), host_(host), pending_(std::move(pending)), target_(host.clock().now())
+{
+    options_.importProfile = false;
+}
+
+transfer::Options ImportSheetModel::defaultOptions()
+{
+    transfer::Options o;
+    o.shiftDays = 0;
+    o.importCues = true;
+    o.importBoard = true;
+    o.importProfile = false;
+    o.skipFinishedCues = true;
+    o.cuesOff = false;
+    o.boardEmptySlotsOnly = false;
+    return o;
+}
+
+std::string ImportSheetModel::countsLine(const TransferManifest& manifest, const Calendar& calendar)
+{
+    const std::size_t sequences = manifest.sequences ? manifest.sequences->size() : 0;
+    return fmt::format("{} announcements \u00B7 {} sequences \u00B7 {} schedules \u00B7 exported {}",
+                       manifest.items.size(), sequences, manifest.cues.size(),
+                       calendar.formatSkeleton(manifest.exportedAt, "yMMMd"));
+}
+
+std::string ImportSheetModel::shiftSummary(const TransferManifest& manifest, TimePoint target, const Calendar& calendar)
+{
+    const auto first = transfer::firstScheduleDate(manifest);
+    if (!first)
+        return "Not moved";
+    const std::int64_t days = transfer::weekShift(*first, target, calendar);
+    if (days == 0)
+        return "Not moved";
+    const TimePoint moved = calendar.movedByDays(*first, days).value_or(*first);
+    return fmt::format("{} weeks \u00B7 {} \u2192 {}", days / 7, calendar.formatSkeleton(*first, "yMMMEd"),
+                       calendar.formatSkeleton(moved, "yMMMEd"));
+}
+
+TimePoint ImportSheetModel::proposeTarget(const TransferManifest& manifest, TimePoint now, const Calendar& calendar)
+{
+    const auto first = transfer::firstScheduleDate(manifest);
+    if (!first)
+        return now;
+    const auto today = calendar.dayOf(now);
+    const auto startOfToday = today ? calendar.startOfDay(*today) : std::nullopt;
+    if (!startOfToday)
+        return *first;
+    TimePoint date = *first;
+    while (date < *startOfToday) {
+        const auto next = calendar.movedByDays(date, 364);
+        if (!next || *next <= date)
+            break;
+        date = *next;
+    }
+    return date;
+}
+
+std::string ImportSheetModel::title() const
+{
+    return "Import " + pending_.folder.filename().string();
+}
+
+std::string ImportSheetModel::countsLine() const
+{
+    return countsLine(pending_.manifest, host_.calendar());
+}
+
+std::string ImportSheetModel::shiftSummary() const
+{
+    return shiftSummary(pending_.manifest, target_, host_.calendar());
+}
+
+void ImportSheetModel::setTarget(TimePoint target)
+{
+    target_ = target;
+    emit changed();
+}
+
+void ImportSheetModel::propose()
+{
+    setTarget(proposeTarget(pending_.manifest, host_.clock().now(), host_.calendar()));
+}
+
+void ImportSheetModel::setImportCues(bool on)
+{
+    options_.importCues = on;
+    emit changed();
+}
+
+void ImportSheetModel::setImportBoard(bool on)
+{
+    options_.importBoard = on;
+    emit changed();
+}
+
+void ImportSheetModel::setImportProfile(bool on)
+{
+    options_.importProfile = on && canImportProfile();
+    emit changed();
+}
+
+bool ImportSheetModel::showsDateRows() const
+{
+    return options_.importCues && transfer::firstScheduleDate(pending_.manifest).has_value();
+}
+
+bool ImportSheetModel::canImportProfile() const
+{
+    return pending_.manifest.profile.has_value();
+}
+
+std::string ImportSheetModel::resultSymbol() const
+{
+    return result_ && !result_->failed.empty() ? "exclamationmark.triangle" : "checkmark.circle";
+}
+
+void ImportSheetModel::runImport()
+{
+    if (working_ || result_)
+        return;
+    working_ = true;
+    emit changed();
+    const Calendar calendar = host_.calendar();
+    transfer::Options options = options_;
+    const auto first = transfer::firstScheduleDate(pending_.manifest);
+    options.shiftDays = first ? transfer::weekShift(*first, target_, calendar) : 0;
+    auto summary = transfer::importShow(pending_.folder, pending_.manifest, host_.store(), options, host_.clock().now(),
+                                        calendar, host_.importServices());
+    if (!summary) {
+        working_ = false;
+        host_.showToast(summary.error().description());
+        emit changed();
+        return;
+    }
+    if (options.importProfile && summary->profile) {
+        host_.applyStoredProfile();
+        // The profile brought its zones: the running zones are rebuilt from the store too.
+        host_.reloadZones();
+    }
+    host_.store().logSystemEvent("Imported schedule and library", SystemEventOutcome::ok, "Operator", summary->text());
+    result_ = std::move(*summary);
+    working_ = false;
+    emit changed();
+}
+
+} // namespace orvane

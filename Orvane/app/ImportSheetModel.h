@@ -1,0 +1,75 @@
+#pragma once
+// The import sheet's logic: the counts line, the proposed first day of the event, the text of
+// the date shift, what the sheet shows, and the import itself with its event and result. One
+// model per pending import. Main thread.
+
+#include "Orvane/app/ShellHost.h"
+#include "Orvane/base/Clock.h"
+#include "Orvane/transfer/ShowImport.h"
+
+#include <QObject>
+
+#include <optional>
+#include <string>
+
+namespace orvane {
+
+class Calendar;
+
+class ImportSheetModel : public QObject {
+    Q_OBJECT
+
+public:
+    ImportSheetModel(ShellHost& host, PendingImport pending, QObject* parent = nullptr);
+
+    static transfer::Options defaultOptions();
+    // "<n> announcements · <n> sequences · <n> schedules · exported <date>".
+    static std::string countsLine(const TransferManifest& manifest, const Calendar& calendar);
+    // "Not moved", or "<weeks> weeks · <first day> → <moved day>".
+    static std::string shiftSummary(const TransferManifest& manifest, TimePoint target, const Calendar& calendar);
+    // The first schedule date, moved on in steps of 364 days until it is not before today.
+    static TimePoint proposeTarget(const TransferManifest& manifest, TimePoint now, const Calendar& calendar);
+
+    const PendingImport& pending() const { return pending_; }
+    std::string title() const;
+    std::string countsLine() const;
+    std::string shiftSummary() const;
+
+    TimePoint target() const { return target_; }
+    void setTarget(TimePoint target);
+    // Runs proposeTarget at the current time (each time the sheet is shown).
+    void propose();
+
+    const transfer::Options& options() const { return options_; }
+    void setImportCues(bool on);
+    void setImportBoard(bool on);
+    void setImportProfile(bool on);
+
+    // The date picker, "Moves dates" and its caption.
+    bool showsDateRows() const;
+    // The sound-settings toggle (the manifest has sound settings).
+    bool canImportProfile() const;
+
+    bool working() const { return working_; }
+    const std::optional<transfer::Summary>& result() const { return result_; }
+    // "checkmark.circle" without failed titles, else "exclamationmark.triangle".
+    std::string resultSymbol() const;
+
+    // Imports with the week shift, puts imported sound settings and zones into the running
+    // services, logs "Imported schedule and library" and sets the result. A folder refused
+    // before anything was imported shows its notice and leaves no result.
+    void runImport();
+
+signals:
+    void changed();
+
+private:
+    ShellHost& host_;
+    PendingImport pending_;
+    TimePoint target_;
+    transfer::Options options_ = defaultOptions();
+    bool working_ = false;
+    std::optional<transfer::Summary> result_;
+};
+
+} // namespace orvane

@@ -1,0 +1,439 @@
+// The program's entry and composition root: picks the backends (real where this machine has
+// them, simulated otherwise, each choice in the operator log), creates the application object,
+// the windows, the menus and the tray icon, and routes every way out (Quit, the tray's quit,
+// SIGINT/SIGTERM, the end of the session) through the one quit routine. One instance per user:
+// a second start brings the running window forward and exits.
+
+#include "Orvane/app/AppModel.h"
+#include "Orvane/app/AppShellHost.h"
+#include "Orvane/app/DemoLibrary.h"
+#include "Orvane/app/DesktopEntry.h"
+#include "Orvane/app/ImportSheetModel.h"
+#include "Orvane/app/LoginItem.h"
+#include "Orvane/app/MenuCleaner.h"
+#include "Orvane/app/QuitRoutine.h"
+#include "Orvane/app/ShellCommands.h"
+#include "Orvane/base/Async.h"
+#include "Orvane/base/Clock.h"
+#include "Orvane/base/Defaults.h"
+#include "Orvane/base/MainExecutor.h"
+#include "Orvane/control/AppControlModel.h"
+#include "Orvane/devices/AudioDevice.h"
+#include "Orvane/devices/IsolationController.h"
+#include "Orvane/model/store/LibraryStore.h"
+#include "Orvane/platform/AudioHardwareChoice.h"
+#include "Orvane/platform/HotKeyBackendChoice.h"
+#include "Orvane/platform/MidiBackendChoice.h"
+#include "Orvane/platform/SleepInhibitorChoice.h"
+#include "Orvane/platform/linux/BluezBluetoothDevices.h"
+#include "Orvane/platform/linux/LinuxSystemNotifications.h"
+#include "Orvane/platform/linux/PulseOutputStream.h"
+#include "Orvane/platform/sim/SimulatedAudioHardware.h"
+#include "Orvane/platform/sim/SimulatedBluetoothDevices.h"
+#include "Orvane/platform/sim/SimulatedHotKeyBackend.h"
+#include "Orvane/platform/sim/SimulatedMidiBackend.h"
+#include "Orvane/platform/sim/SimulatedOutputStream.h"
+#include "Orvane/platform/sim/SimulatedShortcutsTool.h"
+#include "Orvane/platform/sim/SimulatedSleepInhibitor.h"
+#include "Orvane/platform/sim/SimulatedSystemNotifications.h"
+#include "Orvane/ui/shell/HelpBook.h"
+#include "Orvane/ui/shell/ImportSheet.h"
+#include "Orvane/ui/shell/MainWindow.h"
+#include "Orvane/ui/shell/QtMenuAccess.h"
+#include "Orvane/ui/shell/SettingsWindow.h"
+#include "Orvane/ui/shell/ShellMenus.h"
+#include "Orvane/ui/shell/ShellPalette.h"
+#include "Orvane/ui/shell/WidgetDialogs.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QLibraryInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSocketNotifier>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QUrl>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace orvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kVersion = "0.1";
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int number)
+{
+    const char byte = static_cast<char>(number);
+    [[maybe_unused]] auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+std::string env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+// Says what is missing before the toolkit would abort on it; empty when a display can open.
+std::string displayProblem()
+{
+    const std::string platform = env("QT_QPA_PLATFORM");
+    if (!platform.empty() && platform.rfind("xcb", 0) != 0)
+        return {};
+    const std::string display = env("DISPLAY");
+    if (platform.empty() && display.empty() && !env("WAYLAND_DISPLAY").empty())
+        return {};
+    if (display.empty())
+        return "Orvane needs a graphical display, and none is set (DISPLAY is empty). Start it from a desktop "
+               "session, or without a screen with QT_QPA_PLATFORM=offscreen.";
+    const fs::path plugin =
+        fs::path(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString()) / "platforms" / "libqxcb.so";
+    std::error_code ec;
+    if (!fs::exists(plugin, ec))
+        return "Orvane cannot show its window: the X11 platform plugin of Qt (" + plugin.string() +
+            ") is missing. Install it with: sudo apt-get install libqt6gui6 qt6-qpa-plugins";
+    if (display[0] == ':') {
+        std::string number = display.substr(1);
+        number = number.substr(0, number.find('.'));
+        if (!fs::exists("/tmp/.X11-unix/X" + number, ec))
+            return "Orvane cannot reach the X display " + display +
+                ": no X server answers there. Start one (for a virtual screen: sudo apt-get install xvfb; "
+                "Xvfb " +
+                display + " &) or set DISPLAY to a running one.";
+    }
+    return {};
+}
+
+std::string instanceName()
+{
+    return "orvane-" + std::to_string(::getuid());
+}
+
+void reveal(const fs::path& path)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(QString::fromStdString(path.string())).toString()} << QString();
+    const QDBusMessage answer = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
+    if (answer.type() != QDBusMessage::ReplyMessage)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path.parent_path().string())));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (const std::string problem = displayProblem(); !problem.empty()) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        return 2;
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvane"));
+    QApplication::setApplicationVersion(QString::fromUtf8(kVersion));
+    QGuiApplication::setDesktopFileName(QStringLiteral("orvane"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // One instance per user.
+    const QString name = QString::fromStdString(instanceName());
+    {
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        if (probe.waitForConnected(500)) {
+            probe.write("raise\n");
+            probe.waitForBytesWritten(500);
+            std::fprintf(stderr, "Orvane is already running; its window was brought forward.\n");
+            return 0;
+        }
+    }
+    QLocalServer instance;
+    QLocalServer::removeServer(name);
+    instance.setSocketOptions(QLocalServer::UserAccessOption);
+    instance.listen(name);
+
+    applyDarkPalette(application);
+    const fs::path program = QCoreApplication::applicationFilePath().toStdString();
+    auto launcher = DesktopEntry::installLauncher(DesktopEntry::userDataFolder(), program);
+
+    // SIGINT and SIGTERM reach the main thread through a pipe.
+    ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe);
+    struct sigaction action { };
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+
+    // ---- backends ------------------------------------------------------------------------------
+    const bool simulated = env("ORVANE_SIMULATED") == "1";
+    Defaults defaults(Defaults::standardFile());
+    SystemClock clock;
+    QtMainExecutor executor;
+    std::vector<std::string> backendLines;
+
+    std::unique_ptr<AudioHardware> hardware;
+    bool realAudio = false;
+    if (simulated) {
+        auto sim = std::make_unique<SimulatedAudioHardware>(&executor);
+        SimulatedDevice output;
+        output.uid = "orvane-simulated-output";
+        output.name = "Simulated Output";
+        output.outputChannels = 2;
+        output.transportType = audioTransport::virtualDevice;
+        sim->plug(output);
+        hardware = std::move(sim);
+        backendLines.push_back("Audio devices: simulated (ORVANE_SIMULATED=1)");
+    } else {
+        auto choice = chooseAudioHardware(executor);
+        hardware = std::move(choice.hardware);
+        realAudio = choice.isReal;
+        backendLines.push_back(choice.logLine);
+    }
+    AudioHardware* hw = hardware.get();
+    auto makeOutput = [&executor, hw, realAudio]() -> std::unique_ptr<AudioOutputStream> {
+        if (realAudio) {
+            if (auto pulse = PulseOutputStream::connect())
+                return pulse;
+        }
+        return std::make_unique<SimulatedOutputStream>(executor, [hw](const std::string& uid) {
+            auto ids = hw->deviceIDs();
+            if (!ids)
+                return false;
+            for (AudioObjectID id : *ids) {
+                auto found = hw->deviceUID(id);
+                if (found && *found == uid)
+                    return true;
+            }
+            return false;
+        });
+    };
+
+    std::unique_ptr<SleepInhibitor> sleep;
+    if (simulated) {
+        sleep = std::make_unique<SimulatedSleepInhibitor>();
+        backendLines.push_back("Sleep: simulated");
+    } else {
+        auto choice = chooseSleepInhibitor();
+        sleep = std::move(choice.inhibitor);
+        backendLines.push_back(choice.logLine);
+    }
+    std::unique_ptr<SystemNotifications> notifications;
+    std::unique_ptr<BluetoothDevices> bluetooth;
+    if (simulated) {
+        notifications = std::make_unique<SimulatedSystemNotifications>();
+        bluetooth = std::make_unique<SimulatedBluetoothDevices>();
+        backendLines.push_back("Wake and clock notices, Bluetooth: simulated");
+    } else {
+        notifications = std::make_unique<LinuxSystemNotifications>();
+        bluetooth = std::make_unique<BluezBluetoothDevices>();
+        backendLines.push_back("Wake and clock notices: login manager; Bluetooth: BlueZ");
+    }
+    SimulatedShortcutsTool shortcuts;
+    backendLines.push_back("Shortcuts: none on this system (simulated tool)");
+    std::unique_ptr<HotKeyBackend> hotKeyBackend;
+    std::unique_ptr<MidiBackend> midiBackend;
+    if (simulated) {
+        hotKeyBackend = std::make_unique<SimulatedHotKeyBackend>();
+        midiBackend = std::make_unique<SimulatedMidiBackend>();
+        backendLines.push_back("Hot keys and MIDI: simulated");
+    } else {
+        auto keys = chooseHotKeyBackend();
+        hotKeyBackend = std::move(keys.backend);
+        backendLines.push_back(keys.logLine);
+        auto midi = chooseMidiBackend();
+        midiBackend = std::move(midi.backend);
+        backendLines.push_back(midi.logLine);
+    }
+    backendLines.push_back("Phone remote: not connected in this version");
+
+    const fs::path ownLibrary = LibraryStore::defaultBaseURL();
+    std::function<void()> requestQuit; // set once the windows exist
+    AppShellHost::Hooks hooks{reveal,
+                              [&requestQuit] {
+                                  if (requestQuit)
+                                      requestQuit();
+                              },
+                              kVersion, [hw] { return AudioDevice::allOutputs(*hw); }};
+    WidgetDialogs dialogs;
+
+    AppModel::Services services{
+        .defaults = defaults,
+        .clock = clock,
+        .executor = executor,
+        .hardware = *hardware,
+        .makeOutputStream = makeOutput,
+        .sleep = *sleep,
+        .notifications = *notifications,
+        .bluetooth = *bluetooth,
+        .runner = sharedBackgroundRunner(),
+        .shortcuts = ShortcutsRunning::over(shortcuts),
+        .applicationSupport = LibraryStore::applicationSupportFolder(),
+    };
+    services.libraryFolder = ownLibrary;
+    services.libraryLocation = [ownLibrary](bool demo) {
+        return demo ? ownLibrary.parent_path() / DemoLibrary::kStoreFolderName : ownLibrary;
+    };
+    services.loadDemo = [&hooks, &dialogs, ownLibrary](AppModel& model) {
+        AppShellHost host(model, hooks);
+        ShellCommands(host, dialogs, ownLibrary).loadDemoAtLaunch();
+    };
+    services.version = kVersion;
+    services.makeHotKeys = hotKeyPortFactory(*hotKeyBackend);
+    services.makeMidi = midiPortFactory(defaults, clock, *midiBackend);
+
+    AppModel model(std::move(services));
+    for (const auto& line : backendLines)
+        model.log().add(line);
+    if (!launcher)
+        model.log().add("The launcher entry could not be written: " + launcher.error());
+
+    AppShellHost host(model, hooks);
+    QuitRoutine quit(dialogs);
+    quit.setTarget(&host);
+    ShellCommands commands(host, dialogs, ownLibrary);
+
+    // ---- windows -------------------------------------------------------------------------------
+    MainWindow window(&model.log());
+    dialogs.setParent(&window);
+    if (model.isDemo())
+        window.setBanner(
+            "Demo library: a sample festival to try. Help \u25B8 Leave Demo brings your own library back.");
+    LoginItem loginItem(DesktopEntry::autostartFile(), program);
+    SettingsWindow settings(loginItem);
+    HelpBook help;
+
+    bool quitting = false;
+    auto ask = [&](QuitRoutine::Asker asker) {
+        if (quitting)
+            return;
+        if (quit.confirmQuit(asker) == QuitRoutine::Answer::terminateNow) {
+            quitting = true;
+            model.log().add("Orvane quits.");
+            QTimer::singleShot(0, &application, &QCoreApplication::quit);
+        }
+    };
+    requestQuit = [&] { ask(QuitRoutine::Asker::operatorCommand); };
+
+    MenuCommands menuCommands;
+    menuCommands.exportLibrary = [&] { commands.exportLibrary(); };
+    menuCommands.beginImport = [&] { commands.beginImport(); };
+    menuCommands.venueMap = [&](int which) {
+        const auto& files = model.coverageFiles();
+        if (!files)
+            return;
+        const std::function<void()>* actions[] = {&files->importKML, &files->exportKML, &files->exportSheet,
+                                                  &files->importPlan, &files->exportPlan};
+        if (*actions[which])
+            (*actions[which])();
+    };
+    menuCommands.settings = [&] {
+        settings.show();
+        settings.raise();
+    };
+    menuCommands.quit = requestQuit;
+    menuCommands.help = [&] {
+        help.showPage("index");
+        help.show();
+        help.raise();
+    };
+    menuCommands.openDemo = [&] { commands.openDemoLibrary(); };
+    menuCommands.leaveDemo = [&] { commands.leaveDemo(); };
+    menuCommands.addSamples = [&] { commands.addSampleContent(); };
+    ShellMenus menus(*window.menuBar(), menuCommands, [&] {
+        return MenuState{model.volunteer().isLocked(), model.coverageFiles().has_value(), model.isDemo()};
+    });
+    MenuCleaner cleaner(executor, [&] { return std::make_unique<QtMenuAccess>(window.menuBar()); });
+    cleaner.start();
+    watchAddedMenuItems(window.menuBar(), [&cleaner] { cleaner.scheduleClean(); });
+
+    QObject::connect(&model, &AppModel::toastChanged, &window, [&] { window.setNotice(model.toast()); });
+    window.setNotice(model.toast());
+
+    std::unique_ptr<ImportSheetModel> sheetModel;
+    std::unique_ptr<ImportSheet> sheet;
+    QObject::connect(&model, &AppModel::pendingImportChanged, &window, [&] {
+        const auto& pending = model.pendingImport();
+        if (!pending || sheet)
+            return;
+        sheetModel =
+            std::make_unique<ImportSheetModel>(host, PendingImport{pending->id, pending->folder, pending->manifest});
+        sheet = std::make_unique<ImportSheet>(*sheetModel, &window);
+        QObject::connect(sheet.get(), &QDialog::finished, &window, [&] {
+            model.setPendingImport(std::nullopt);
+            sheet.release()->deleteLater();
+            sheetModel.release()->deleteLater();
+        });
+        sheet->open();
+    });
+
+    // The tray icon, where the desktop has a tray.
+    std::unique_ptr<QSystemTrayIcon> tray;
+    QMenu trayMenu;
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        tray = std::make_unique<QSystemTrayIcon>(
+            QIcon(QString::fromStdString(DesktopEntry::iconFile(DesktopEntry::userDataFolder()).string())));
+        trayMenu.addAction(QStringLiteral("Open Orvane"), &window, &MainWindow::bringForward);
+        trayMenu.addSeparator();
+        trayMenu.addAction(QStringLiteral("Quit Orvane"), &window, [&] { requestQuit(); });
+        tray->setContextMenu(&trayMenu);
+        tray->setToolTip(QStringLiteral("Orvane"));
+        tray->show();
+        model.log().add("Tray icon shown");
+    }
+
+    // Every way out reaches the quit routine.
+    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &application, [&] {
+        char byte = 0;
+        if (::read(signalPipe[0], &byte, 1) == 1)
+            model.log().add(byte == SIGINT ? "Interrupted (SIGINT)" : "Asked to end (SIGTERM)");
+        ask(QuitRoutine::Asker::signal);
+    });
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &application,
+                     [&](QSessionManager&) { ask(QuitRoutine::Asker::sessionEnd); });
+    QObject::connect(&instance, &QLocalServer::newConnection, &window, [&] {
+        while (QLocalSocket* peer = instance.nextPendingConnection()) {
+            QObject::connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+            window.bringForward();
+        }
+    });
+
+    // Hosted for an automated run: no window and no tray.
+    if (AppModel::isRunningUnitTests()) {
+        if (tray)
+            tray->hide();
+    } else {
+        window.show();
+    }
+    if (env("ORVANE_START_LIVE") == "1")
+        QTimer::singleShot(0, &model, [&] {
+            // A start straight into Live (kiosk use, tests) takes the first output when none is saved.
+            if (!model.selectedDeviceUID()) {
+                const auto outputs = AudioDevice::allOutputs(*hw);
+                if (!outputs.empty())
+                    model.selectPADevice(outputs.front().uid);
+            }
+            model.toggleLive("Operator");
+        });
+    const int code = application.exec();
+    // Whatever ended the loop, a Live show never ends without going to Standby.
+    if (!quitting)
+        quit.confirmQuit(QuitRoutine::Asker::signal);
+    return code;
+}

@@ -1,0 +1,159 @@
+#include "Orvane/ui/shell/ImportSheet.h"
+
+#include "Orvane/app/ImportSheetModel.h"
+#include "Orvane/model/schedule/Calendar.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace orvane {
+
+namespace {
+
+QLabel* secondary(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setWordWrap(true);
+    l->setStyleSheet(QStringLiteral("color: #a9adb3;"));
+    return l;
+}
+
+QDate dateOf(TimePoint t)
+{
+    const Calendar calendar = Calendar::current();
+    const auto day = calendar.dayOf(t);
+    return day ? QDate(day->year, day->month, day->day) : QDate();
+}
+
+} // namespace
+
+ImportSheet::ImportSheet(ImportSheetModel& model, QWidget* parent) : QDialog(parent), model_(model)
+{
+    setWindowTitle(QString::fromStdString(model.title()));
+    setFixedSize(560, 520);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(16);
+
+    auto* title = new QLabel(QString::fromStdString(model.title()), this);
+    QFont f = title->font();
+    f.setPointSizeF(f.pointSizeF() * 1.5);
+    f.setWeight(QFont::DemiBold);
+    title->setFont(f);
+    layout->addWidget(title);
+    counts_ = secondary(QString::fromStdString(model.countsLine()), this);
+    layout->addWidget(counts_);
+
+    choosing_ = new QWidget(this);
+    auto* choose = new QVBoxLayout(choosing_);
+    choose->setContentsMargins(0, 0, 0, 0);
+    choose->setSpacing(10);
+    cues_ = new QCheckBox(QStringLiteral("Schedules"), choosing_);
+    choose->addWidget(cues_);
+    dateRows_ = new QWidget(choosing_);
+    auto* form = new QFormLayout(dateRows_);
+    form->setContentsMargins(20, 0, 0, 0);
+    date_ = new QDateEdit(dateRows_);
+    date_->setCalendarPopup(true);
+    form->addRow(QStringLiteral("First day of this event"), date_);
+    shift_ = secondary(QString(), dateRows_);
+    form->addRow(QStringLiteral("Moves dates"), shift_);
+    form->addRow(secondary(QStringLiteral("Dates move in whole weeks so every schedule keeps its weekday. Schedules "
+                                          "still in the past after moving are left out."),
+                           dateRows_));
+    choose->addWidget(dateRows_);
+    board_ = new QCheckBox(QStringLiteral("Quick Board buttons"), choosing_);
+    choose->addWidget(board_);
+    profile_ = new QCheckBox(QStringLiteral("Sound settings (EQ, compressor, chime, gap, isolation)"), choosing_);
+    choose->addWidget(profile_);
+    choose->addWidget(secondary(QStringLiteral("Announcements already in the library (same audio) are matched, not "
+                                               "duplicated. The PA device is never imported; choose it in Settings "
+                                               "\u25B8 Speakers."),
+                                choosing_));
+    choose->addStretch(1);
+    auto* buttons = new QHBoxLayout();
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), choosing_);
+    import_ = new QPushButton(QStringLiteral("Import"), choosing_);
+    import_->setDefault(true);
+    buttons->addWidget(cancel_);
+    buttons->addStretch(1);
+    buttons->addWidget(import_);
+    choose->addLayout(buttons);
+    layout->addWidget(choosing_, 1);
+
+    finished_ = new QWidget(this);
+    auto* fin = new QVBoxLayout(finished_);
+    fin->setContentsMargins(0, 0, 0, 0);
+    result_ = new QLabel(finished_);
+    result_->setWordWrap(true);
+    fin->addWidget(result_);
+    fin->addStretch(1);
+    auto* doneRow = new QHBoxLayout();
+    doneRow->addStretch(1);
+    done_ = new QPushButton(QStringLiteral("Done"), finished_);
+    doneRow->addWidget(done_);
+    fin->addLayout(doneRow);
+    layout->addWidget(finished_, 1);
+
+    connect(cues_, &QCheckBox::toggled, this, [this](bool on) {
+        if (!updating_)
+            model_.setImportCues(on);
+    });
+    connect(board_, &QCheckBox::toggled, this, [this](bool on) {
+        if (!updating_)
+            model_.setImportBoard(on);
+    });
+    connect(profile_, &QCheckBox::toggled, this, [this](bool on) {
+        if (!updating_)
+            model_.setImportProfile(on);
+    });
+    connect(date_, &QDateEdit::dateChanged, this, [this](QDate d) {
+        if (updating_)
+            return;
+        const Calendar calendar = Calendar::current();
+        // Noon of the chosen day: the shift counts whole days either way.
+        if (auto at = calendar.instantOf(CalendarDay{d.year(), d.month(), d.day()}, 12, 0))
+            model_.setTarget(*at);
+    });
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(done_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(import_, &QPushButton::clicked, this, [this] { model_.runImport(); });
+    connect(&model_, &ImportSheetModel::changed, this, &ImportSheet::refresh);
+    model_.propose();
+    refresh();
+}
+
+void ImportSheet::refresh()
+{
+    updating_ = true;
+    const auto& o = model_.options();
+    cues_->setChecked(o.importCues);
+    board_->setChecked(o.importBoard);
+    profile_->setChecked(o.importProfile);
+    profile_->setEnabled(model_.canImportProfile());
+    dateRows_->setVisible(model_.showsDateRows());
+    date_->setDate(dateOf(model_.target()));
+    shift_->setText(QString::fromStdString(model_.shiftSummary()));
+    import_->setText(model_.working() ? QStringLiteral("Importing\u2026") : QStringLiteral("Import"));
+    import_->setEnabled(!model_.working());
+    const bool done = model_.result().has_value();
+    choosing_->setVisible(!done);
+    finished_->setVisible(done);
+    if (done) {
+        const bool warn = model_.resultSymbol() == "exclamationmark.triangle";
+        result_->setText((warn ? QStringLiteral("\u26A0 ") : QStringLiteral("\u2714 ")) +
+                         QString::fromStdString(model_.result()->text()));
+        done_->setDefault(true);
+        done_->setFocus();
+    }
+    updating_ = false;
+}
+
+} // namespace orvane

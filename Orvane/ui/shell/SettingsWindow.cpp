@@ -1,0 +1,50 @@
+#include "Orvane/ui/shell/SettingsWindow.h"
+
+#include "Orvane/app/LoginItem.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace orvane {
+
+SettingsWindow::SettingsWindow(LoginItem& loginItem, QWidget* parent)
+    : QWidget(parent, Qt::Window), loginItem_(loginItem)
+{
+    setWindowTitle(QStringLiteral("Orvane Settings"));
+    resize(560, 360);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(12);
+    auto* title = new QLabel(QStringLiteral("General"), this);
+    QFont f = title->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.3);
+    title->setFont(f);
+    layout->addWidget(title);
+    login_ = new QCheckBox(QStringLiteral("Open Orvane at login"), this);
+    layout->addWidget(login_);
+    error_ = new QLabel(this);
+    error_->setWordWrap(true);
+    error_->setStyleSheet(QStringLiteral("color: #f07a6a;"));
+    layout->addWidget(error_);
+    auto* later = new QLabel(QStringLiteral("Speakers, sound, hot keys, MIDI and the phone remote are set here once "
+                                            "their panes are built."),
+                             this);
+    later->setWordWrap(true);
+    later->setStyleSheet(QStringLiteral("color: #a9adb3;"));
+    layout->addWidget(later);
+    layout->addStretch(1);
+    connect(login_, &QCheckBox::clicked, this, [this](bool on) { loginItem_.setEnabled(on); });
+    connect(&loginItem_, &LoginItem::changed, this, &SettingsWindow::refresh);
+    refresh();
+}
+
+void SettingsWindow::refresh()
+{
+    login_->setChecked(loginItem_.isEnabled());
+    error_->setVisible(loginItem_.error().has_value());
+    error_->setText(QString::fromStdString(loginItem_.error().value_or("")));
+}
+
+} // namespace orvane

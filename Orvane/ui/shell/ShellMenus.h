@@ -1,0 +1,66 @@
+#pragma once
+// The main window's menus: File (export and import of the schedule and library, the venue
+// map's five file commands, Settings, Quit) and Help (the help book, then the demo library's
+// commands). Items are enabled from a MenuState read each time a menu opens. Main thread.
+
+#include <QObject>
+
+#include <array>
+#include <functional>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+
+namespace orvane {
+
+struct MenuState {
+    bool locked = false;   // the volunteer lock is locked
+    bool venueMap = false; // the venue-map page offers its file actions
+    bool demo = false;     // the open library is the demo library
+};
+
+struct MenuCommands {
+    std::function<void()> exportLibrary;
+    std::function<void()> beginImport;
+    std::function<void(int)> venueMap; // 0 importKML … 4 exportPlan
+    std::function<void()> settings;
+    std::function<void()> quit;
+    std::function<void()> help;
+    std::function<void()> openDemo;
+    std::function<void()> leaveDemo;
+    std::function<void()> addSamples;
+};
+
+class ShellMenus : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::array<const char*, 5> kVenueMapTitles{
+        "Import KML into Venue Map\u2026", "Export Venue Map as KML\u2026", "Export Work Order\u2026",
+        "Import Layout (.json)\u2026", "Export Layout (.json)\u2026"};
+
+    ShellMenus(QMenuBar& bar, MenuCommands commands, std::function<MenuState()> state, QObject* parent = nullptr);
+
+    // Sets enabled and visible from the state now.
+    void refresh();
+
+    QMenu* fileMenu() const { return file_; }
+    QMenu* helpMenu() const { return help_; }
+
+private:
+    QAction* add(QMenu* menu, const char* title, std::function<void()> run);
+
+    MenuCommands commands_;
+    std::function<MenuState()> state_;
+    QMenu* file_ = nullptr;
+    QMenu* help_ = nullptr;
+    QAction* export_ = nullptr;
+    QAction* import_ = nullptr;
+    std::array<QAction*, 5> venue_{};
+    QAction* leaveDemo_ = nullptr;
+    QAction* openDemo_ = nullptr;
+    QAction* addSamples_ = nullptr;
+};
+
+} // namespace orvane

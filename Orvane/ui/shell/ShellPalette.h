@@ -1,0 +1,11 @@
+#pragma once
+// The whole application's dark look, whatever the desktop's setting: the Fusion style with a
+// dark palette. Main thread, before the first window is shown.
+
+class QApplication;
+
+namespace orvane {
+
+void applyDarkPalette(QApplication& application);
+
+} // namespace orvane

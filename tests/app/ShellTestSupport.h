@@ -1,0 +1,197 @@
+#pragma once
+// The shell's logic under test: a real library (SQLite in a temporary folder) on a fake clock,
+// scripted dialogs that record what they were asked, a host that records notices, relaunches
+// and reveals, tone files, and a small export folder made by the real exporter.
+
+#include "model/StoreTestSupport.h"
+
+#include "Orvane/app/Dialogs.h"
+#include "Orvane/app/PipelineImporter.h"
+#include "Orvane/app/ShellHost.h"
+#include "Orvane/base/Clock.h"
+#include "Orvane/base/Defaults.h"
+#include "Orvane/base/FileIO.h"
+#include "Orvane/model/entities/Cue.h"
+#include "Orvane/model/entities/SystemEvent.h"
+#include "Orvane/model/schedule/Calendar.h"
+#include "Orvane/model/store/LibraryStore.h"
+#include "Orvane/transfer/ShowExport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvane::shelltest {
+
+namespace fs = std::filesystem;
+
+// 2026-03-01 14:00 UTC, a Sunday (15:00 in Berlin).
+inline const TimePoint kNow = TimePoint(std::chrono::seconds(1772373600));
+
+// A mono 16-bit 48 kHz WAV tone of 0.2 s.
+inline void writeTone(const fs::path& file, double frequency)
+{
+    const std::uint32_t frames = 9600;
+    std::string bytes;
+    auto put32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes += static_cast<char>((v >> (8 * i)) & 0xff);
+    };
+    auto put16 = [&](std::uint16_t v) {
+        bytes += static_cast<char>(v & 0xff);
+        bytes += static_cast<char>(v >> 8);
+    };
+    bytes += "RIFF";
+    put32(36 + frames * 2);
+    bytes += "WAVEfmt ";
+    put32(16);
+    put16(1);
+    put16(1);
+    put32(48000);
+    put32(96000);
+    put16(2);
+    put16(16);
+    bytes += "data";
+    put32(frames * 2);
+    for (std::uint32_t i = 0; i < frames; ++i)
+        put16(static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * frequency * i / 48000))));
+    ASSERT_TRUE(writeFileAtomically(file, bytes));
+}
+
+class ScriptedDialogs : public Dialogs {
+public:
+    int alert(const Alert& a) override
+    {
+        alerts.push_back(a);
+        if (alertAnswers.empty())
+            return -1;
+        const int answer = alertAnswers.front();
+        alertAnswers.pop_front();
+        return answer;
+    }
+    std::optional<fs::path> open(const OpenPanel& panel) override
+    {
+        openPanels.push_back(panel);
+        return next();
+    }
+    std::optional<fs::path> save(const SavePanel& panel) override
+    {
+        savePanels.push_back(panel);
+        return next();
+    }
+
+    std::deque<int> alertAnswers;
+    std::deque<std::optional<fs::path>> panelAnswers;
+    std::vector<Alert> alerts;
+    std::vector<OpenPanel> openPanels;
+    std::vector<SavePanel> savePanels;
+
+private:
+    std::optional<fs::path> next()
+    {
+        if (panelAnswers.empty())
+            return std::nullopt;
+        auto answer = panelAnswers.front();
+        panelAnswers.pop_front();
+        return answer;
+    }
+};
+
+class RecordingHost : public ShellHost {
+public:
+    RecordingHost(const fs::path& root, const std::string& libraryName = "Orvane") : defaults_(root / "defaults.json")
+    {
+        orvane::testing::ensureCoreApplication();
+        auto opened = LibraryStore::open(root / libraryName, false, clock_);
+        EXPECT_TRUE(opened);
+        if (opened)
+            store_ = std::move(*opened);
+    }
+
+    LibraryStore& store() override { return *store_; }
+    Defaults& defaults() override { return defaults_; }
+    const Clock& clock() override { return clock_; }
+    Calendar calendar() override { return Calendar("Europe/Berlin", "en_US"); }
+    std::string appVersion() override { return "0.1"; }
+    bool isArmed() override { return armed; }
+    bool isLocked() override { return locked; }
+    bool isDemo() override { return demo; }
+    void showToast(const std::string& text) override { toasts.push_back(text); }
+    void setPendingImport(std::optional<PendingImport> p) override { pending = std::move(p); }
+    transfer::ImportServices importServices() override
+    {
+        transfer::ImportServices s;
+        s.importAudio = pipelineImporter(clock_);
+        return s;
+    }
+    void applyStoredProfile() override { ++profileApplied; }
+    void reloadZones() override { ++zonesReloaded; }
+    void reveal(const fs::path& path) override { revealed.push_back(path); }
+    bool relaunch() override
+    {
+        ++relaunches;
+        return relaunchWorks;
+    }
+
+    // The titles of the system events, oldest first.
+    std::vector<std::string> eventTitles()
+    {
+        std::vector<std::string> out;
+        auto rows = store_->context().fetch<SystemEvent>();
+        if (rows)
+            for (const auto& e : *rows)
+                out.push_back(e->title);
+        return out;
+    }
+    std::vector<Live<SystemEvent>> events()
+    {
+        auto rows = store_->context().fetch<SystemEvent>();
+        return rows ? *rows : std::vector<Live<SystemEvent>>{};
+    }
+
+    FakeClock clock_{kNow};
+    Defaults defaults_;
+    std::unique_ptr<LibraryStore> store_;
+    bool armed = false;
+    bool locked = false;
+    bool demo = false;
+    bool relaunchWorks = true;
+    int relaunches = 0;
+    int profileApplied = 0;
+    int zonesReloaded = 0;
+    std::vector<std::string> toasts;
+    std::optional<PendingImport> pending;
+    std::vector<fs::path> revealed;
+};
+
+// An export folder of a small show: two announcements (tones) and one schedule on the date
+// given, made with the real exporter from a library of its own.
+inline fs::path makeExport(const fs::path& root, TimePoint scheduleAt, bool withProfile = false)
+{
+    RecordingHost source(root, "Source Library");
+    writeTone(root / "tones" / "Doors open.wav", 440);
+    writeTone(root / "tones" / "Last call.wav", 660);
+    auto importer = pipelineImporter(source.clock());
+    auto doors = importer(root / "tones" / "Doors open.wav", source.store(), "Doors open", SourceKind::imported, "");
+    auto last = importer(root / "tones" / "Last call.wav", source.store(), "Last call", SourceKind::imported, "");
+    EXPECT_TRUE(doors && last);
+    if (doors)
+        source.store().context().insert(Cue::make(doors->announcementID, Recurrence::once(scheduleAt), "Doors", kNow));
+    source.store().save();
+    transfer::ExportRequest request;
+    request.to = root / "exports";
+    request.folderName = "Spring Fair";
+    request.includeProfile = withProfile;
+    fs::create_directories(request.to);
+    auto exported = transfer::exportShow(request, source.store(), source.clock());
+    EXPECT_TRUE(exported) << (exported ? "" : exported.error());
+    return exported ? exported->folder : fs::path();
+}
+
+} // namespace orvane::shelltest

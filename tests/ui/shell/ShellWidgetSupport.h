@@ -1,0 +1,34 @@
+#pragma once
+// Shared by the shell's widget tests: one QApplication with the dark palette for the process,
+// and screenshots under <build>/screenshots/shell/.
+
+#include "Orvane/ui/shell/ShellPalette.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace orvane::shelltest {
+
+inline QApplication& widgetApp()
+{
+    static int argc = 1;
+    static char name[] = "orvane_ui_shell_tests";
+    static char* argv[] = {name, nullptr};
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return *existing;
+    static QApplication* a = new QApplication(argc, argv);
+    applyDarkPalette(*a);
+    return *a;
+}
+
+inline void saveShot(QWidget& widget, const QString& name)
+{
+    const QString dir = QStringLiteral(ORVANE_SCREENSHOT_DIR "/shell");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(widget.grab().save(dir + u'/' + name + QStringLiteral(".png")));
+}
+
+} // namespace orvane::shelltest
