@@ -34,8 +34,19 @@ WindowPresentations::WindowPresentations(AppModel& app, RootPageModel& root, QOb
     update();
 }
 
+void WindowPresentations::setOffered(Presentation kind, bool offered)
+{
+    if (offered)
+        notOffered_.erase(kind);
+    else
+        notOffered_.insert(kind);
+    update();
+}
+
 std::optional<WindowPresentations::Raised> WindowPresentations::raised(Presentation kind) const
 {
+    if (notOffered_.contains(kind))
+        return std::nullopt;
     switch (kind) {
     case Presentation::codeSheet:
         return root_.askingCode() ? std::optional(Raised{kind, kFlag}) : std::nullopt;

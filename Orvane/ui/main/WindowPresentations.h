@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include <optional>
+#include <set>
 #include <string>
 
 namespace orvane {
@@ -26,6 +27,10 @@ public:
     static constexpr const char* kPreviewTitle = "Preview the emergency tone?";
 
     WindowPresentations(AppModel& app, RootPageModel& root, QObject* parent = nullptr);
+
+    // A window that cannot show a presentation (no sheet for it) leaves it out: it never holds
+    // the others back. Every presentation is offered unless told.
+    void setOffered(Presentation kind, bool offered);
 
     // The presentation to show now; none when nothing is raised.
     std::optional<Presentation> current() const { return current_; }
@@ -65,6 +70,7 @@ private:
 
     AppModel& app_;
     RootPageModel& root_;
+    std::set<Presentation> notOffered_;
     std::optional<Presentation> current_;
     QUuid currentToken_;
 };

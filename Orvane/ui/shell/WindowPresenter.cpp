@@ -23,6 +23,8 @@ WindowPresenter::WindowPresenter(WindowPresentations& presentations, AppModel& a
       window_(window),
       sheets_(std::move(sheets))
 {
+    presentations_.setOffered(Presentation::importSheet, bool(sheets_.importSheet));
+    presentations_.setOffered(Presentation::firstRun, bool(sheets_.firstRun));
     connect(&presentations_, &WindowPresentations::currentChanged, this, &WindowPresenter::changed);
     changed();
 }

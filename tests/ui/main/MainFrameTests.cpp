@@ -374,6 +374,16 @@ TEST(MainFrame, PresentationsShowOneAtATimeAndANewerValueReplacesTheWaitingOne)
     shown.closeCodeSheet();
     EXPECT_FALSE(root.askingCode());
     EXPECT_EQ(shown.current(), std::nullopt);
+
+    // A sheet the window cannot show never holds the others back.
+    RootPageModel fresh(scene.defaults, model.volunteer(), false);
+    WindowPresentations withoutFirstRun(model, fresh);
+    withoutFirstRun.setOffered(Presentation::firstRun, false);
+    fresh.appear();
+    ASSERT_TRUE(fresh.showFirstRun());
+    EXPECT_EQ(withoutFirstRun.current(), std::nullopt);
+    model.setOfferRearm(true);
+    EXPECT_EQ(withoutFirstRun.current(), Presentation::rearm);
 }
 
 TEST(MainFrame, RearmMessageNamesTheProfileAndWaitsForTheDevice)
