@@ -36,6 +36,13 @@
 #include "Orvane/platform/sim/SimulatedShortcutsTool.h"
 #include "Orvane/platform/sim/SimulatedSleepInhibitor.h"
 #include "Orvane/platform/sim/SimulatedSystemNotifications.h"
+#include "Orvane/ui/main/LogPageModel.h"
+#include "Orvane/ui/main/RootPageModel.h"
+#include "Orvane/ui/main/WindowPresentations.h"
+#include "Orvane/ui/main/views/LogView.h"
+#include "Orvane/ui/main/views/PageRegistry.h"
+#include "Orvane/ui/main/views/RootView.h"
+#include "Orvane/ui/main/views/ShellServices.h"
 #include "Orvane/ui/shell/HelpBook.h"
 #include "Orvane/ui/shell/ImportSheet.h"
 #include "Orvane/ui/shell/MainWindow.h"
@@ -43,7 +50,9 @@
 #include "Orvane/ui/shell/SettingsWindow.h"
 #include "Orvane/ui/shell/ShellMenus.h"
 #include "Orvane/ui/shell/ShellPalette.h"
+#include "Orvane/ui/shell/TrayMenuController.h"
 #include "Orvane/ui/shell/WidgetDialogs.h"
+#include "Orvane/ui/shell/WindowPresenter.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -311,9 +320,6 @@ int main(int argc, char** argv)
     // ---- windows -------------------------------------------------------------------------------
     MainWindow window(&model.log());
     dialogs.setParent(&window);
-    if (model.isDemo())
-        window.setBanner(
-            "Demo library: a sample festival to try. Help \u25B8 Leave Demo brings your own library back.");
     LoginItem loginItem(DesktopEntry::autostartFile(), program);
     SettingsWindow settings(loginItem);
     HelpBook help;
@@ -365,34 +371,47 @@ int main(int argc, char** argv)
     QObject::connect(&model, &AppModel::toastChanged, &window, [&] { window.setNotice(model.toast()); });
     window.setNotice(model.toast());
 
-    std::unique_ptr<ImportSheetModel> sheetModel;
-    std::unique_ptr<ImportSheet> sheet;
-    QObject::connect(&model, &AppModel::pendingImportChanged, &window, [&] {
-        const auto& pending = model.pendingImport();
-        if (!pending || sheet)
-            return;
-        sheetModel =
-            std::make_unique<ImportSheetModel>(host, PendingImport{pending->id, pending->folder, pending->manifest});
-        sheet = std::make_unique<ImportSheet>(*sheetModel, &window);
-        QObject::connect(sheet.get(), &QDialog::finished, &window, [&] {
-            model.setPendingImport(std::nullopt);
-            sheet.release()->deleteLater();
-            sheetModel.release()->deleteLater();
-        });
-        sheet->open();
+    // The operator pages: the sidebar, the banners and a page made afresh on each switch.
+    const Calendar calendar = Calendar::current();
+    RootPageModel rootModel(defaults, model.volunteer(), model.isDemo());
+    PageRegistry pages;
+    WidgetLogExportDialogs logDialogs(&window);
+    pages.add(SidebarItem::log, [&](QWidget* parent) -> QWidget* {
+        auto* page = new LogPageModel(model.store(), calendar, clock);
+        auto* view = new LogView(*page, logDialogs, &model.log(), parent);
+        page->setParent(view);
+        return view;
     });
+    auto* rootView = new RootView(RootView::Parts{rootModel, pages, model.isDemo(), [&] { commands.leaveDemo(); },
+                                                  model.scheduler(), nullptr, [&] { model.engine().stop(); }});
+    window.setRoot(rootView);
 
-    // The tray icon, where the desktop has a tray.
+    // The window-wide alerts and sheets, one at a time.
+    WindowPresentations presentations(model, rootModel);
+    WindowPresenter::Sheets sheets;
+    sheets.importSheet = [&](QWidget* parent) -> QDialog* {
+        const auto& pending = model.pendingImport();
+        auto* sheetModel = new ImportSheetModel(host, PendingImport{pending->id, pending->folder, pending->manifest});
+        auto* sheet = new ImportSheet(*sheetModel, parent);
+        sheetModel->setParent(sheet);
+        return sheet;
+    };
+    WindowPresenter presenter(presentations, model, dialogs, calendar, &window, sheets);
+
+    // The tray icon and its menu, where the desktop has a tray.
     std::unique_ptr<QSystemTrayIcon> tray;
     QMenu trayMenu;
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        tray = std::make_unique<QSystemTrayIcon>(
-            QIcon(QString::fromStdString(DesktopEntry::iconFile(DesktopEntry::userDataFolder()).string())));
-        trayMenu.addAction(QStringLiteral("Open Orvane"), &window, &MainWindow::bringForward);
-        trayMenu.addSeparator();
-        trayMenu.addAction(QStringLiteral("Quit Orvane"), &window, [&] { requestQuit(); });
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        tray = std::make_unique<QSystemTrayIcon>();
+    auto openMainWindow = [&] {
+        if (!window.isVisible())
+            rootModel.appear();
+        window.bringForward();
+    };
+    TrayMenuController trayController(model, calendar, dialogs, trayMenu, tray.get(),
+                                      TrayMenuController::Actions{openMainWindow, [&] { requestQuit(); }});
+    if (tray) {
         tray->setContextMenu(&trayMenu);
-        tray->setToolTip(QStringLiteral("Orvane"));
         tray->show();
         model.log().add("Tray icon shown");
     }
@@ -410,7 +429,7 @@ int main(int argc, char** argv)
     QObject::connect(&instance, &QLocalServer::newConnection, &window, [&] {
         while (QLocalSocket* peer = instance.nextPendingConnection()) {
             QObject::connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-            window.bringForward();
+            openMainWindow();
         }
     });
 
@@ -419,6 +438,7 @@ int main(int argc, char** argv)
         if (tray)
             tray->hide();
     } else {
+        rootModel.appear();
         window.show();
     }
     if (env("ORVANE_START_LIVE") == "1")

@@ -21,12 +21,12 @@ MainWindow::MainWindow(AppLog* log, QWidget* parent) : QMainWindow(parent), appL
     banner_->setStyleSheet(QStringLiteral("QLabel { background: #5b4a16; color: #f6e7b8; padding: 8px; }"));
     banner_->hide();
     layout->addWidget(banner_);
-    auto* title = new QLabel(QStringLiteral("Operator log"), central);
-    QFont f = title->font();
+    title_ = new QLabel(QStringLiteral("Operator log"), central);
+    QFont f = title_->font();
     f.setPointSizeF(f.pointSizeF() * 1.4);
     f.setBold(true);
-    title->setFont(f);
-    layout->addWidget(title);
+    title_->setFont(f);
+    layout->addWidget(title_);
     notice_ = new QLabel(central);
     notice_->setObjectName(QStringLiteral("notice"));
     notice_->setWordWrap(true);
@@ -64,6 +64,21 @@ void MainWindow::setBanner(const std::optional<std::string>& banner)
 {
     banner_->setVisible(banner.has_value());
     banner_->setText(banner ? QString::fromStdString(*banner) : QString());
+}
+
+void MainWindow::setRoot(QWidget* root)
+{
+    auto* layout = static_cast<QVBoxLayout*>(centralWidget()->layout());
+    if (root_)
+        root_->deleteLater();
+    root_ = root;
+    title_->hide();
+    log_->hide();
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(root_, 1);
+    root_->setFocusPolicy(Qt::StrongFocus);
+    root_->setFocus();
 }
 
 void MainWindow::bringForward()

@@ -1,6 +1,7 @@
 #pragma once
-// The main window "Orvane" (1440 × 900): for now the notice and the operator log, read-only.
-// Closing it hides it; the application keeps running. Main thread.
+// The main window "Orvane" (1440 × 900): the notice line over its content, which is the
+// operator log (read-only) until the root view of the operator pages is set. Closing it hides
+// it; the application keeps running. Main thread.
 
 #include <QMainWindow>
 
@@ -22,6 +23,9 @@ public:
 
     void setNotice(const std::optional<std::string>& notice);
     void setBanner(const std::optional<std::string>& banner);
+    // Puts the root view in place of the operator log; the window takes its minimum size.
+    void setRoot(QWidget* root);
+    QWidget* root() const { return root_; }
     // Shows, raises and activates the window.
     void bringForward();
 
@@ -35,6 +39,8 @@ private:
     QLabel* banner_ = nullptr;
     QLabel* notice_ = nullptr;
     QListWidget* log_ = nullptr;
+    QLabel* title_ = nullptr;
+    QWidget* root_ = nullptr;
 };
 
 } // namespace orvane

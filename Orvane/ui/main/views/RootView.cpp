@@ -1,0 +1,188 @@
+#include "Orvane/ui/main/views/RootView.h"
+
+#include "Orvane/ui/kit/Look.h"
+#include "Orvane/ui/main/RootPageModel.h"
+#include "Orvane/ui/main/views/Banners.h"
+#include "Orvane/ui/main/views/PageRegistry.h"
+
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace orvane {
+
+namespace {
+
+QString qs(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+bool keepsTextKeys(const QWidget* focused)
+{
+    if (!focused)
+        return false;
+    if (qobject_cast<const QLineEdit*>(focused) || qobject_cast<const QAbstractSpinBox*>(focused))
+        return true;
+    if (auto* text = qobject_cast<const QTextEdit*>(focused))
+        return !text->isReadOnly();
+    if (auto* plain = qobject_cast<const QPlainTextEdit*>(focused))
+        return !plain->isReadOnly();
+    if (auto* combo = qobject_cast<const QComboBox*>(focused))
+        return combo->isEditable();
+    return false;
+}
+
+RootView::RootView(Parts parts, QWidget* parent) : QWidget(parent), parts_(std::move(parts))
+{
+    setObjectName(QStringLiteral("rootView"));
+    setMinimumSize(1300, 760);
+    auto* split = new QHBoxLayout(this);
+    split->setContentsMargins(0, 0, 0, 0);
+    split->setSpacing(0);
+
+    // Sidebar: the pages, then the footer and the setup-lock button pinned to the bottom.
+    auto* side = new QWidget(this);
+    side->setObjectName(QStringLiteral("sidebarColumn"));
+    side->setMinimumWidth(180);
+    side->setMaximumWidth(260);
+    side->resize(200, side->height());
+    auto* sideLayout = new QVBoxLayout(side);
+    sideLayout->setContentsMargins(0, 0, 0, 0);
+    sideLayout->setSpacing(0);
+    sidebar_ = new QListWidget(side);
+    sidebar_->setObjectName(QStringLiteral("sidebar"));
+    sidebar_->setFrameShape(QFrame::NoFrame);
+    sidebar_->setStyleSheet(QStringLiteral("QListWidget::item { padding: 6px 10px; }"));
+    sideLayout->addWidget(sidebar_, 1);
+    footerSlot_ = new QVBoxLayout;
+    footerSlot_->setSpacing(0);
+    sideLayout->addLayout(footerSlot_);
+    setupFrame_ = new QWidget(side);
+    auto* setupLayout = new QVBoxLayout(setupFrame_);
+    setupLayout->setContentsMargins(12, 12, 12, 12);
+    setupButton_ = new QPushButton(setupFrame_);
+    setupButton_->setObjectName(QStringLiteral("setupLock"));
+    setupButton_->setFocusPolicy(Qt::NoFocus);
+    setupLayout->addWidget(setupButton_);
+    sideLayout->addWidget(setupFrame_);
+    split->addWidget(side);
+    side->setFixedWidth(200);
+
+    // Detail column on the console backdrop.
+    auto* detail = new Backdrop(Look::console, this);
+    detail->setObjectName(QStringLiteral("detail"));
+    auto* column = new QVBoxLayout(detail);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (parts_.isDemo) {
+        demo_ = new DemoBanner(parts_.leaveDemo, detail);
+        column->addWidget(demo_);
+    }
+    headerSlot_ = new QVBoxLayout;
+    headerSlot_->setSpacing(0);
+    column->addLayout(headerSlot_);
+    missed_ = new MissedBanner(parts_.scheduler, detail);
+    column->addWidget(missed_);
+    preview_ = new PreviewBanner(parts_.audition, detail);
+    column->addWidget(preview_);
+    pageSlot_ = new QVBoxLayout;
+    pageSlot_->setSpacing(0);
+    column->addLayout(pageSlot_, 1);
+    split->addWidget(detail, 1);
+
+    connect(sidebar_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+        if (rebuilding_)
+            return;
+        // A selection of none (a click beside the rows) keeps the current page.
+        if (item)
+            parts_.root.choose(static_cast<SidebarItem>(item->data(Qt::UserRole).toInt()));
+        else
+            rebuildSidebar();
+    });
+    connect(setupButton_, &QPushButton::clicked, this, [this] { parts_.root.pressSetupButton(); });
+    connect(&parts_.root, &RootPageModel::sidebarChanged, this, &RootView::rebuildSidebar);
+    connect(&parts_.root, &RootPageModel::pageChanged, this, &RootView::makePage);
+    rebuildSidebar();
+    makePage();
+}
+
+RootView::~RootView() = default;
+
+void RootView::setStatusHeader(QWidget* header)
+{
+    delete header_;
+    header_ = header;
+    if (header_)
+        headerSlot_->addWidget(header_);
+}
+
+void RootView::setSidebarFooter(QWidget* footer)
+{
+    delete footer_;
+    footer_ = footer;
+    if (footer_)
+        footerSlot_->addWidget(footer_);
+}
+
+void RootView::rebuildSidebar()
+{
+    rebuilding_ = true;
+    sidebar_->clear();
+    const auto highlighted = parts_.root.highlighted();
+    for (SidebarItem item : parts_.root.rows()) {
+        auto* row = new QListWidgetItem(qs(sidebarTitle(item)), sidebar_);
+        row->setData(Qt::UserRole, static_cast<int>(item));
+        row->setToolTip(qs(sidebarSymbol(item)));
+        if (highlighted == item)
+            sidebar_->setCurrentItem(row);
+    }
+    if (!highlighted)
+        sidebar_->setCurrentRow(-1);
+    const auto button = parts_.root.setupButton();
+    setupFrame_->setVisible(button.has_value());
+    if (button)
+        setupButton_->setText(QString::fromStdString(button->title));
+    rebuilding_ = false;
+}
+
+void RootView::makePage()
+{
+    if (page_) {
+        page_->hide();
+        page_->deleteLater();
+    }
+    pageItem_ = parts_.root.page();
+    page_ = parts_.pages.make(pageItem_, this);
+    page_->setObjectName(page_->objectName().isEmpty() ? QString::fromUtf8(rawValue(pageItem_).data())
+                                                       : page_->objectName());
+    pageSlot_->addWidget(page_);
+    page_->show();
+    emit pageMade(pageItem_, page_);
+}
+
+void RootView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (keepsTextKeys(focusWidget())) {
+            event->ignore();
+            return;
+        }
+        if (parts_.stop)
+            parts_.stop();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace orvane
