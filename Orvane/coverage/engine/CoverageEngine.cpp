@@ -7,12 +7,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 namespace orvane {
 namespace {
 
 constexpr float kLowest = -3.4028235e38f;
-constexpr std::size_t kBlock = 2048;      // cells worked on together in one estimate pass
+constexpr std::size_t kBlock = 512;       // cells worked on together in one estimate pass
 constexpr std::size_t kRowsCells = 16384; // about this many cells per block of rows
 constexpr int kMaxDominantHorns = 32768;
 
@@ -54,30 +55,37 @@ HornParams hornParams(const CoverageHorn& horn, double buildingLossDB, double se
     return p;
 }
 
-__attribute__((target_clones("avx2", "default"))) void
+// The level of a horn in one cell.
+inline float hornLevel(const HornParams& p, float bearing, float spread, float elevation, std::uint8_t shadow)
+{
+    float dh = bearing - p.aim;
+    dh = dh - 360.0f * fastmath::roundNearest(dh * (1.0f / 360.0f));
+    const float adh = dh < 0 ? -dh : dh;
+    const float u = adh * p.inverseHalfH;
+    const float v = (elevation - p.tilt) * p.inverseHalfV;
+    float offAxis = 6.0f * (u * u + v * v);
+    offAxis = offAxis < 24.0f ? offAxis : 24.0f;
+    return p.base - (spread + offAxis + float(shadow) * p.loss);
+}
+
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
 hornLevelBlock(const HornParams& p, const float* __restrict bearing, const float* __restrict spread,
                const float* __restrict elevation, const std::uint8_t* __restrict shadow, float* __restrict out,
                std::size_t count)
 {
-    for (std::size_t k = 0; k < count; ++k) {
-        float dh = bearing[k] - p.aim;
-        dh = dh - 360.0f * fastmath::roundNearest(dh * (1.0f / 360.0f));
-        const float adh = dh < 0 ? -dh : dh;
-        const float u = adh * p.inverseHalfH;
-        const float v = (elevation[k] - p.tilt) * p.inverseHalfV;
-        float offAxis = 6.0f * (u * u + v * v);
-        offAxis = offAxis < 24.0f ? offAxis : 24.0f;
-        out[k] = p.base - (spread[k] + offAxis + float(shadow[k]) * p.loss);
-    }
+    for (std::size_t k = 0; k < count; ++k)
+        out[k] = hornLevel(p, bearing[k], spread[k], elevation[k], shadow[k]);
 }
 
-__attribute__((target_clones("avx2", "default"))) void accumulateBlock(const float* __restrict level,
-                                                                       float* __restrict power, float* __restrict best,
-                                                                       std::int16_t* __restrict dominant,
-                                                                       std::int16_t index, std::size_t count)
+// A horn's levels in a block of cells added to the block's power sum (10^(L/10) as
+// e^(L ln10/10)) and loudest horn (a tie keeps the earlier horn).
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
+hornIntoBlock(const HornParams& p, const float* __restrict bearing, const float* __restrict spread,
+              const float* __restrict elevation, const std::uint8_t* __restrict shadow, float* __restrict power,
+              float* __restrict best, std::int16_t* __restrict dominant, std::int16_t index, std::size_t count)
 {
     for (std::size_t k = 0; k < count; ++k) {
-        const float l = level[k];
+        const float l = hornLevel(p, bearing[k], spread[k], elevation[k], shadow[k]);
         power[k] += fastmath::exp(l * 0.23025851f);
         const bool louder = l > best[k];
         best[k] = louder ? l : best[k];
@@ -85,8 +93,8 @@ __attribute__((target_clones("avx2", "default"))) void accumulateBlock(const flo
     }
 }
 
-__attribute__((target_clones("avx2", "default"))) void decibelBlock(const float* __restrict power,
-                                                                    float* __restrict out, std::size_t count)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
+decibelBlock(const float* __restrict power, float* __restrict out, std::size_t count)
 {
     for (std::size_t k = 0; k < count; ++k)
         out[k] = 10.0f * fastmath::log10(power[k]);
@@ -94,9 +102,10 @@ __attribute__((target_clones("avx2", "default"))) void decibelBlock(const float*
 
 // Three simple passes rather than one: folded together, the clamps and the special cases of
 // the logarithm keep the compiler from vectorising the loop.
-__attribute__((target_clones("avx2", "default"))) void slantRow(const float* __restrict horizontal, float dz,
-                                                                float* __restrict spread, float* __restrict elevation,
-                                                                std::size_t count)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void slantRow(const float* __restrict horizontal,
+                                                                                  float dz, float* __restrict spread,
+                                                                                  float* __restrict elevation,
+                                                                                  std::size_t count)
 {
     const float dz2 = dz * dz;
     for (std::size_t k = 0; k < count; ++k) {
@@ -107,13 +116,34 @@ __attribute__((target_clones("avx2", "default"))) void slantRow(const float* __r
         spread[k] = r;
     }
     for (std::size_t k = 0; k < count; ++k)
-        spread[k] = 20.0f * fastmath::log10(spread[k]) + 0.0097f * spread[k];
+        spread[k] = 20.0f * fastmath::log10AtLeastOne(spread[k]) + 0.0097f * spread[k];
     for (std::size_t k = 0; k < count; ++k)
         elevation[k] = fastmath::atan2(dz, horizontal[k]) * 57.29578f;
 }
 
-__attribute__((target_clones("avx2", "default"))) void distanceRow(double dy, double px, double cellMeters,
-                                                                   float* __restrict out, std::size_t count)
+// The spread and elevation of a run of cells in one row from a pole, from the cells' east
+// offsets and the row's south offset: what slantRow() gives, with the horizontal distance
+// worked out here in float rather than read from memory.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
+slantFromOffsets(const float* __restrict dx, float dy, float dz, float* __restrict spread, float* __restrict elevation,
+                 std::size_t count)
+{
+    const float dy2 = dy * dy;
+    const float dz2 = dz * dz;
+    for (std::size_t k = 0; k < count; ++k) {
+        const float q = dx[k] * dx[k] + dy2;
+        elevation[k] = std::sqrt(q);
+        float r = std::sqrt(q + dz2);
+        r = r > 1.0f ? r : 1.0f;
+        r = r < 3.4028235e38f ? r : 3.4028235e38f;
+        spread[k] = 20.0f * fastmath::log10AtLeastOne(r) + 0.0097f * r;
+    }
+    for (std::size_t k = 0; k < count; ++k)
+        elevation[k] = fastmath::atan2NonNegativeX(dz, elevation[k]) * 57.29578f;
+}
+
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
+distanceRow(double dy, double px, double cellMeters, float* __restrict out, std::size_t count)
 {
     // An int index: its conversion to double vectorises, a 64-bit unsigned one does not.
     const int n = int(count);
@@ -123,8 +153,8 @@ __attribute__((target_clones("avx2", "default"))) void distanceRow(double dy, do
     }
 }
 
-__attribute__((target_clones("avx2", "default"))) void bearingRow(double dy, double px, double cellMeters,
-                                                                  float* __restrict out, std::size_t count)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
+bearingRow(double dy, double px, double cellMeters, float* __restrict out, std::size_t count)
 {
     const float north = float(-dy);
     const int n = int(count);
@@ -134,7 +164,59 @@ __attribute__((target_clones("avx2", "default"))) void bearingRow(double dy, dou
     }
 }
 
+// Bearing arrays of poles that have gone, kept for the next poles worked out: a moved pole's new
+// engine then writes into memory the process already has rather than into fresh pages, which
+// the system must first find and clear. At most kKeptBytes are kept.
+struct KeptArrays {
+    static constexpr std::size_t kKeptBytes = std::size_t(64) << 20;
+    std::mutex mutex;
+    std::vector<std::vector<float>> arrays;
+    std::size_t bytes = 0;
+};
+
+KeptArrays& keptArrays()
+{
+    static KeptArrays* kept = new KeptArrays; // never destroyed: geometry may outlive statics
+    return *kept;
+}
+
+// An array of `count` floats whose values are left to the caller to set.
+std::vector<float> takeArray(std::size_t count)
+{
+    KeptArrays& kept = keptArrays();
+    {
+        const std::lock_guard lock(kept.mutex);
+        for (auto it = kept.arrays.begin(); it != kept.arrays.end(); ++it) {
+            if (it->size() == count) {
+                std::vector<float> out = std::move(*it);
+                kept.arrays.erase(it);
+                kept.bytes -= count * sizeof(float);
+                return out;
+            }
+        }
+    }
+    return std::vector<float>(count);
+}
+
+void keepArray(std::vector<float>&& array)
+{
+    const std::size_t size = array.size() * sizeof(float);
+    if (size == 0)
+        return;
+    KeptArrays& kept = keptArrays();
+    const std::lock_guard lock(kept.mutex);
+    if (kept.bytes + size > KeptArrays::kKeptBytes)
+        return;
+    kept.bytes += size;
+    kept.arrays.push_back(std::move(array));
+}
+
 } // namespace
+
+CoverageEngine::PoleGeometry::~PoleGeometry()
+{
+    keepArray(std::move(bearing));
+}
 
 std::vector<float> poleDistances(const CoverageGrid& grid, double px, double py)
 {
@@ -151,7 +233,7 @@ std::vector<float> poleDistances(const CoverageGrid& grid, double px, double py)
 
 std::vector<float> poleBearings(const CoverageGrid& grid, double px, double py)
 {
-    std::vector<float> out(cellsOf(grid));
+    std::vector<float> out = takeArray(cellsOf(grid));
     forEachRowBlock(grid, [&](int firstRow, int endRow) {
         for (int row = firstRow; row < endRow; ++row) {
             const double dy = (row + 0.5) * grid.cellMeters - py;
@@ -259,19 +341,34 @@ CoverageResult CoverageEngine::estimate(const std::vector<CoverageHorn>& horns, 
         std::int16_t index;
         HornParams params;
         const PoleGeometry* geometry;
-        const Slant* slant;
+        std::size_t slot; // of the horn's pole among the poles that sound
     };
     for (const CoverageHorn& horn : horns)
         if (horn.isOn)
             result.loadW += horn.tapW;
     std::vector<Active> active;
+    std::vector<int> sounding; // poles with a horn on, each once
+    std::vector<std::size_t> slotOfPole(poles_.size(), std::size_t(-1));
     for (std::size_t i = 0; i < horns.size() && i < std::size_t(kMaxDominantHorns); ++i) {
         const CoverageHorn& horn = horns[i];
         if (!horn.isOn || horn.pole < 0 || std::size_t(horn.pole) >= poles_.size())
             continue;
-        const Slant& slant = poleSlant(horn.pole, listenerHeightM);
+        std::size_t& slot = slotOfPole[std::size_t(horn.pole)];
+        if (slot == std::size_t(-1)) {
+            slot = sounding.size();
+            sounding.push_back(horn.pole);
+        }
         active.push_back(Active{std::int16_t(i), hornParams(horn, buildingLossDB, sensitivityOffsetDB),
-                                geometry_[std::size_t(horn.pole)].get(), &slant});
+                                geometry_[std::size_t(horn.pole)].get(), slot});
+    }
+    const std::size_t width = std::size_t(std::max(grid_.width, 0));
+    std::vector<float> dz(sounding.size());
+    std::vector<float> dx(sounding.size() * width); // each sounding pole's east offset of every column
+    for (std::size_t j = 0; j < sounding.size(); ++j) {
+        const CoveragePole& p = poles_[std::size_t(sounding[j])];
+        dz[j] = float(p.heightMeters - listenerHeightM);
+        for (std::size_t col = 0; col < width; ++col)
+            dx[j * width + col] = float((double(col) + 0.5) * grid_.cellMeters - p.x);
     }
 
     result.dominant.assign(n, -1);
@@ -280,24 +377,36 @@ CoverageResult CoverageEngine::estimate(const std::vector<CoverageHorn>& horns, 
         return result;
     }
 
+    // Each run of cells in a row: the spread and elevation of every sounding pole, then each
+    // horn's level from them, summed in the horns' order while the run is in the cache.
     result.levels.resize(n);
-    forEachBlock(n, kRowsCells, [&](std::size_t begin, std::size_t end) {
+    forEachRowBlock(grid_, [&](int firstRow, int endRow) {
         alignas(64) float power[kBlock];
         alignas(64) float best[kBlock];
-        alignas(64) float level[kBlock];
         alignas(64) std::int16_t dominant[kBlock];
-        for (std::size_t b = begin; b < end; b += kBlock) {
-            const std::size_t count = std::min(kBlock, end - b);
-            std::fill_n(power, count, 0.0f);
-            std::fill_n(best, count, kLowest);
-            std::fill_n(dominant, count, std::int16_t(-1));
-            for (const Active& a : active) {
-                hornLevelBlock(a.params, a.geometry->bearing.data() + b, a.slant->spread.data() + b,
-                               a.slant->elevation.data() + b, a.geometry->shadow->data() + b, level, count);
-                accumulateBlock(level, power, best, dominant, a.index, count);
+        std::vector<float> slants(sounding.size() * 2 * kBlock);
+        std::vector<float> dy(sounding.size());
+        for (int row = firstRow; row < endRow; ++row) {
+            for (std::size_t j = 0; j < sounding.size(); ++j)
+                dy[j] = float((row + 0.5) * grid_.cellMeters - poles_[std::size_t(sounding[j])].y);
+            for (std::size_t col = 0; col < width; col += kBlock) {
+                const std::size_t count = std::min(kBlock, width - col);
+                const std::size_t b = std::size_t(row) * width + col;
+                for (std::size_t j = 0; j < sounding.size(); ++j) {
+                    float* spread = slants.data() + j * 2 * kBlock;
+                    slantFromOffsets(dx.data() + j * width + col, dy[j], dz[j], spread, spread + kBlock, count);
+                }
+                std::fill_n(power, count, 0.0f);
+                std::fill_n(best, count, kLowest);
+                std::fill_n(dominant, count, std::int16_t(-1));
+                for (const Active& a : active) {
+                    const float* spread = slants.data() + a.slot * 2 * kBlock;
+                    hornIntoBlock(a.params, a.geometry->bearing.data() + b, spread, spread + kBlock,
+                                  a.geometry->shadow->data() + b, power, best, dominant, a.index, count);
+                }
+                decibelBlock(power, result.levels.data() + b, count);
+                std::memcpy(result.dominant.data() + b, dominant, count * sizeof(std::int16_t));
             }
-            decibelBlock(power, result.levels.data() + b, count);
-            std::memcpy(result.dominant.data() + b, dominant, count * sizeof(std::int16_t));
         }
     });
 

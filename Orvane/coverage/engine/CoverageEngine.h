@@ -3,9 +3,12 @@
 //
 // Spherical spreading with a linear air loss, an elliptical off-axis loss from each horn's aim,
 // downtilt and coverage angles, a fixed loss in each pole's building shadow, and an incoherent
-// power sum over the horns that are on. The listener-independent geometry of every pole is
-// worked out when the engine is made; the listener-dependent part once per pole and listener
-// height, on first use. Main thread only: estimate() fills the per-pole cache.
+// power sum over the horns that are on. Each pole's bearing to every cell is worked out when the
+// engine is made (shared with the engines built from this one while the pole stays). The
+// listener-dependent part (distance loss and elevation) the estimate works out run by run in
+// the cache beside the horns' levels, so a new listener height costs no extra pass over memory
+// and an engine keeps no per-listener arrays; poleSlant() makes whole arrays of it on request,
+// once per pole and listener height. Main thread only: poleSlant() fills its cache.
 
 #include "Orvane/coverage/engine/CoverageTypes.h"
 #include "Orvane/coverage/model/GeoFrame.h"
@@ -21,6 +24,10 @@ public:
     struct PoleGeometry {
         std::vector<float> bearing; // compass bearing from the pole to each cell, -180...180
         SharedMask shadow;          // 1 where the pole's building shadow covers the cell
+        PoleGeometry() = default;
+        PoleGeometry(const PoleGeometry&) = delete;
+        PoleGeometry& operator=(const PoleGeometry&) = delete;
+        ~PoleGeometry(); // hands the bearing array on to the next pole worked out
     };
     struct Slant {
         double listener = 0;

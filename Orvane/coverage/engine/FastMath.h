@@ -40,14 +40,14 @@ inline float exp(float x)
     return tiny ? 0.0f : result;
 }
 
-// log10(x): -inf for 0, NaN for negative numbers and NaN, +inf for +inf.
-inline float log10(float x)
+namespace detail {
+
+// The natural logarithm's polynomial on the mantissa of a normal float `x`, whose exponent
+// field is read less `shift`, times log10(e).
+inline float log10Normal(float x, std::int32_t shift)
 {
-    // Subnormal inputs are scaled into the normal range first.
-    const bool subnormal = x < std::numeric_limits<float>::min();
-    const float xs = subnormal ? x * 8388608.0f : x; // 2^23
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(xs);
-    std::int32_t e = static_cast<std::int32_t>((bits >> 23) & 0xffu) - 126 - (subnormal ? 23 : 0);
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+    std::int32_t e = static_cast<std::int32_t>((bits >> 23) & 0xffu) - 126 - shift;
     float m = std::bit_cast<float>((bits & 0x007fffffu) | 0x3f000000u); // [0.5, 1)
     const bool low = m < 0.707106781186547524f;
     e -= low ? 1 : 0;
@@ -68,39 +68,93 @@ inline float log10(float x)
     y = y + fe * -2.12194440e-4f;
     y = y - 0.5f * z;
     const float ln = m + y + fe * 0.693359375f;
-    float result = ln * 0.434294481903251828f;
+    return ln * 0.434294481903251828f;
+}
+
+} // namespace detail
+
+// log10(x): -inf for 0, NaN for negative numbers and NaN, +inf for +inf.
+inline float log10(float x)
+{
+    // Subnormal inputs are scaled into the normal range first.
+    const bool subnormal = x < std::numeric_limits<float>::min();
+    const float xs = subnormal ? x * 8388608.0f : x; // 2^23
+    float result = detail::log10Normal(xs, subnormal ? 23 : 0);
     result = x == 0.0f ? -std::numeric_limits<float>::infinity() : result;
     result = x == std::numeric_limits<float>::infinity() ? x : result;
     result = (x < 0.0f || x != x) ? std::numeric_limits<float>::quiet_NaN() : result;
     return result;
 }
 
-// atan2(y, x) in radians, with the signs of zeros treated as the C library does.
-inline float atan2(float y, float x)
+// log10(x) for x from 1 up to the largest float (the estimate's clamped distances): the value
+// log10() gives, without its special cases.
+inline float log10AtLeastOne(float x)
+{
+    return detail::log10Normal(x, 0);
+}
+
+namespace detail {
+
+// atan2 in two halves around its one division: the ratio it divides, then the angle from the
+// quotient. atan(lo / hi) = pi/4 + atan((lo - hi) / (lo + hi)) brings the ratio down to at most
+// tan(pi/8).
+struct AtanRatio {
+    float numerator;
+    float denominator; // never 0
+    bool upper;        // the ratio was reduced by pi/4
+    bool steep;        // |y| > |x|
+};
+
+inline AtanRatio atanRatio(float y, float x)
 {
     const float ax = x < 0 ? -x : x;
     const float ay = y < 0 ? -y : y;
     const float hi = ax > ay ? ax : ay;
     const float lo = ax > ay ? ay : ax;
-    // Divisions run unconditionally so that loops over them stay branch-free.
-    float t = lo / (hi > 0 ? hi : 1.0f); // [0, 1]
-    // atan(t) = pi/4 + atan((t - 1) / (t + 1)) brings t down to at most tan(pi/8).
-    const bool upper = t > 0.414213562373095f;
-    const float reduced = (t - 1.0f) / (t + 1.0f);
-    t = upper ? reduced : t;
+    const bool upper = lo > 0.414213562373095f * hi;
+    return AtanRatio{upper ? lo - hi : lo, upper ? lo + hi : (hi > 0 ? hi : 1.0f), upper, ay > ax};
+}
+
+// atan(lo / hi) in [0, pi/2] from the quotient of the ratio.
+inline float firstQuadrant(float t, const AtanRatio& r)
+{
     const float z = t * t;
     float a = 8.05374449538e-2f;
     a = a * z - 1.38776856032e-1f;
     a = a * z + 1.99777106478e-1f;
     a = a * z - 3.33329491539e-1f;
     a = a * z * t + t;
-    a = upper ? a + 0.785398163397448f : a;
-    a = ay > ax ? 1.57079632679489662f - a : a;
+    a = r.upper ? a + 0.785398163397448f : a;
+    return r.steep ? 1.57079632679489662f - a : a;
+}
+
+inline float atanOfQuotient(float t, const AtanRatio& r, float y, float x)
+{
+    float a = firstQuadrant(t, r);
     // The quadrant from the sign bits, by arithmetic, so that a loop-invariant argument does
     // not stop a loop from vectorising.
     const float xNegative = float(std::int32_t(std::bit_cast<std::uint32_t>(x) >> 31)); // 0 or 1
     a = a + xNegative * (3.14159265358979324f - 2.0f * a);
     return std::bit_cast<float>(std::bit_cast<std::uint32_t>(a) ^ (std::bit_cast<std::uint32_t>(y) & 0x80000000u));
+}
+
+} // namespace detail
+
+// atan2(y, x) in radians for x >= 0 (the elevation of a point at horizontal distance x):
+// atan2() without the quadrant arithmetic.
+inline float atan2NonNegativeX(float y, float x)
+{
+    const detail::AtanRatio r = detail::atanRatio(y, x);
+    const float a = detail::firstQuadrant(r.numerator / r.denominator, r);
+    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(a) ^ (std::bit_cast<std::uint32_t>(y) & 0x80000000u));
+}
+
+// atan2(y, x) in radians, with the signs of zeros treated as the C library does. Branch-free:
+// both halves of the range reduction run for every argument.
+inline float atan2(float y, float x)
+{
+    const detail::AtanRatio r = detail::atanRatio(y, x);
+    return detail::atanOfQuotient(r.numerator / r.denominator, r, y, x);
 }
 
 } // namespace orvane::fastmath

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -90,6 +91,20 @@ template <typename T> void assignAttributeValue(T& member, const AttributeValue&
     } else {
         if (const auto* v = std::get_if<T>(&value))
             member = *v;
+    }
+}
+
+template <typename T> void assignAttributeValue(T& member, AttributeValue&& value)
+{
+    if constexpr (IsOptional<T>::value) {
+        using Inner = typename IsOptional<T>::Inner;
+        if (auto* v = std::get_if<Inner>(&value))
+            member = std::move(*v);
+        else
+            member.reset();
+    } else {
+        if (auto* v = std::get_if<T>(&value))
+            member = std::move(*v);
     }
 }
 

@@ -209,10 +209,8 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
 
     auto& rows = state_->rows[&entity];
     std::vector<AttributeValue> values(shape.attributes.size());
-    // Turns the current row of a full selection into a live object and remembers it.
-    auto objectOfRow = [&](QSqlQuery& q, std::int64_t rowId) {
-        for (std::size_t i = 0; i < shape.attributes.size(); ++i)
-            values[i] = sql::fromColumn(q.value(int(i) + 1), q.isNull(int(i) + 1), shape.attributes[i].type);
+    // Turns the values of one row into a live object and remembers it.
+    auto objectOfValues = [&](std::int64_t rowId) {
         void* raw = entity.create(values);
         auto object = makeTracked(state_, entity, raw);
         auto& m = state_->meta[raw];
@@ -221,8 +219,19 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
         rows[rowId] = object;
         return object;
     };
+    auto objectOfRow = [&](QSqlQuery& q, std::int64_t rowId) {
+        for (std::size_t i = 0; i < shape.attributes.size(); ++i)
+            values[i] = sql::fromColumn(q.value(int(i) + 1), q.isNull(int(i) + 1), shape.attributes[i].type);
+        return objectOfValues(rowId);
+    };
+    auto objectOfNativeRow = [&](const sql::NativeSelection& s, std::int64_t rowId) {
+        for (std::size_t i = 0; i < shape.attributes.size(); ++i)
+            values[i] = s.value(int(i) + 1, shape.attributes[i].type);
+        return objectOfValues(rowId);
+    };
     const QString fullSelection =
         clauses.isEmpty() ? selectRows : selectRows + QStringLiteral(" WHERE ") + clauses.join(QStringLiteral(" AND "));
+    const std::string context = "fetching " + shape.name;
 
     // Runs a selection with the conditions' values bound; false (and `failure` set) when it fails.
     std::optional<StoreError> failure;
@@ -233,8 +242,35 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
             q.addBindValue(b);
         ok = ok && q.exec();
         if (!ok)
-            failure = sql::errorOf(q, "fetching " + shape.name);
+            failure = sql::errorOf(q, context);
         return ok;
+    };
+    // Reads every row of the full selection, through the SQLite library where the connection is
+    // a SQLite one; `take(rowId)` says whether a row is wanted and `keep(object)` takes it.
+    auto readFullSelection = [&](auto&& take, auto&& keep) -> std::expected<void, StoreError> {
+        auto native = sql::NativeSelection::prepare(db_, fullSelection, binds, context);
+        if (!native)
+            return std::unexpected(native.error());
+        if (*native) {
+            sql::NativeSelection& s = **native;
+            while (s.next()) {
+                const std::int64_t rowId = s.integer(0);
+                if (take(rowId))
+                    keep(rowId, objectOfNativeRow(s, rowId));
+            }
+            if (s.error())
+                return std::unexpected(*s.error());
+            return {};
+        }
+        QSqlQuery q(db_);
+        if (!select(q, fullSelection))
+            return std::unexpected(*failure);
+        while (q.next()) {
+            const std::int64_t rowId = q.value(0).toLongLong();
+            if (take(rowId))
+                keep(rowId, objectOfRow(q, rowId));
+        }
+        return {};
     };
 
     std::vector<std::int64_t> rowIds;
@@ -252,14 +288,13 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
                 found.reserve(n);
             }
         }
-        QSqlQuery q(db_);
-        if (!select(q, fullSelection))
-            return std::unexpected(*failure);
-        while (q.next()) {
-            const std::int64_t rowId = q.value(0).toLongLong();
-            rowIds.push_back(rowId);
-            found.push_back(objectOfRow(q, rowId));
-        }
+        auto read = readFullSelection([](std::int64_t) { return true; },
+                                      [&](std::int64_t rowId, std::shared_ptr<const void> object) {
+                                          rowIds.push_back(rowId);
+                                          found.push_back(std::move(object));
+                                      });
+        if (!read)
+            return std::unexpected(read.error());
     }
     // Else first the matching rows' ids; only rows without a live object are then read in full.
     else {
@@ -277,34 +312,36 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
         if (!found[i])
             missing.push_back(i);
     }
-    auto decode = [&](QSqlQuery& q, const std::unordered_map<std::int64_t, std::size_t>& position) {
-        while (q.next()) {
-            const std::int64_t rowId = q.value(0).toLongLong();
-            const auto at = position.find(rowId);
-            if (at == position.end() || found[at->second])
-                continue;
-            found[at->second] = objectOfRow(q, rowId);
-        }
-    };
     if (missing.size() > 64) {
         // Many rows to read: one pass over the same selection.
         std::unordered_map<std::int64_t, std::size_t> position;
+        position.reserve(missing.size());
         for (std::size_t i : missing)
             position[rowIds[i]] = i;
-        QSqlQuery q(db_);
-        if (!select(q, fullSelection))
-            return std::unexpected(*failure);
-        decode(q, position);
+        auto read = readFullSelection(
+            [&](std::int64_t rowId) {
+                const auto at = position.find(rowId);
+                return at != position.end() && !found[at->second];
+            },
+            [&](std::int64_t rowId, std::shared_ptr<const void> object) {
+                found[position.at(rowId)] = std::move(object);
+            });
+        if (!read)
+            return std::unexpected(read.error());
     } else {
         for (std::size_t i : missing) {
             QSqlQuery q(db_);
             q.setForwardOnly(true);
             if (!q.prepare(selectRows + QStringLiteral(" WHERE rowid = ?")))
-                return std::unexpected(sql::errorOf(q, "fetching " + shape.name));
+                return std::unexpected(sql::errorOf(q, context));
             q.addBindValue(qlonglong(rowIds[i]));
             if (!q.exec())
-                return std::unexpected(sql::errorOf(q, "fetching " + shape.name));
-            decode(q, {{rowIds[i], i}});
+                return std::unexpected(sql::errorOf(q, context));
+            while (q.next()) {
+                const std::int64_t rowId = q.value(0).toLongLong();
+                if (rowId == rowIds[i] && !found[i])
+                    found[i] = objectOfRow(q, rowId);
+            }
         }
     }
 

@@ -62,7 +62,8 @@ struct ErasedEntity {
     const EntityShape* shape = nullptr;
     std::function<std::vector<AttributeValue>(const void*)> values;
     std::function<AttributeValue(const void*, std::size_t)> value;
-    std::function<void*(const std::vector<AttributeValue>&)> create;
+    // Makes an object from a row's values, moving them out of the list.
+    std::function<void*(std::vector<AttributeValue>&)> create;
     std::function<void(void*)> destroy;
 };
 
@@ -72,11 +73,11 @@ template <typename E> const ErasedEntity& erasedEntity()
         &E::schemaMetadata().shape,
         [](const void* p) { return E::schemaMetadata().values(*static_cast<const E*>(p)); },
         [](const void* p, std::size_t i) { return E::schemaMetadata().get[i](*static_cast<const E*>(p)); },
-        [](const std::vector<AttributeValue>& values) -> void* {
+        [](std::vector<AttributeValue>& values) -> void* {
             auto* e = new E{};
             const auto& d = E::schemaMetadata();
-            for (std::size_t i = 0; i < values.size() && i < d.set.size(); ++i)
-                d.set[i](*e, values[i]);
+            for (std::size_t i = 0; i < values.size() && i < d.take.size(); ++i)
+                d.take[i](*e, std::move(values[i]));
             return e;
         },
         [](void* p) { delete static_cast<E*>(p); },

@@ -42,6 +42,7 @@ template <typename E> struct EntityDescription {
     EntityShape shape;
     std::vector<std::function<AttributeValue(const E&)>> get;
     std::vector<std::function<void(E&, const AttributeValue&)>> set;
+    std::vector<std::function<void(E&, AttributeValue&&)>> take; // set, moving the value in
 
     // Declares the next attribute, typed from the member it lives in.
     template <typename M>
@@ -53,6 +54,7 @@ template <typename E> struct EntityDescription {
                                                         IsOptional<M>::value, std::move(initial), unique});
         get.push_back([member](const E& e) { return toAttributeValue(e.*member); });
         set.push_back([member](E& e, const AttributeValue& v) { assignAttributeValue(e.*member, v); });
+        take.push_back([member](E& e, AttributeValue&& v) { assignAttributeValue(e.*member, std::move(v)); });
         return *this;
     }
 

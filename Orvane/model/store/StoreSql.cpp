@@ -2,12 +2,16 @@
 
 #include "Orvane/base/Json.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace orvane::sql {
 namespace {
@@ -52,18 +56,111 @@ QByteArray doublesBlob(const std::vector<double>& values)
     return out;
 }
 
-std::vector<double> blobDoubles(const QByteArray& blob)
+std::vector<double> blobDoubles(std::string_view blob)
 {
     std::vector<double> out;
-    for (qsizetype i = 0; i + 8 <= blob.size(); i += 8) {
+    out.reserve(blob.size() / 8);
+    for (std::size_t i = 0; i + 8 <= blob.size(); i += 8) {
         std::uint64_t bits = 0;
-        for (int b = 0; b < 8; ++b)
+        for (std::size_t b = 0; b < 8; ++b)
             bits |= std::uint64_t(static_cast<unsigned char>(blob[i + b])) << (8 * b);
         double d;
         std::memcpy(&d, &bits, 8);
         out.push_back(d);
     }
     return out;
+}
+
+std::vector<double> blobDoubles(const QByteArray& blob)
+{
+    return blobDoubles(std::string_view(blob.constData(), std::size_t(blob.size())));
+}
+
+AttributeValue listFromJson(std::string_view text, AttributeType type)
+{
+    const auto parsed = json::parse(text);
+    if (type == AttributeType::integerList) {
+        std::vector<std::int64_t> out;
+        if (parsed && parsed->is_array())
+            for (const auto& v : *parsed)
+                if (auto i = json::asInt(v, "element"))
+                    out.push_back(*i);
+        return out;
+    }
+    std::vector<QUuid> out;
+    if (parsed && parsed->is_array())
+        for (const auto& v : *parsed)
+            if (v.is_string())
+                if (auto id = json::parseUuid(v.get<std::string>()))
+                    out.push_back(*id);
+    return out;
+}
+
+std::string_view bytesOf(sqlite3_stmt* statement, int column)
+{
+    const void* data = sqlite3_column_blob(statement, column);
+    const int size = sqlite3_column_bytes(statement, column);
+    return data ? std::string_view(static_cast<const char*>(data), std::size_t(size)) : std::string_view();
+}
+
+// The column as the Qt SQLite driver would hand it over.
+QVariant variantOf(sqlite3_stmt* statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return qlonglong(sqlite3_column_int64(statement, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(statement, column);
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+    }
+    case SQLITE_BLOB: {
+        const std::string_view bytes = bytesOf(statement, column);
+        return QByteArray(bytes.data(), qsizetype(bytes.size()));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+std::optional<std::string> bindAll(sqlite3_stmt* statement, const QVariantList& binds)
+{
+    for (int i = 0; i < int(binds.size()); ++i) {
+        const QVariant& v = binds[i];
+        const int at = i + 1;
+        int rc = SQLITE_OK;
+        if (v.isNull()) {
+            rc = sqlite3_bind_null(statement, at);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::LongLong:
+            case QMetaType::Int:
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int64(statement, at, v.toLongLong());
+                break;
+            case QMetaType::Double:
+                rc = sqlite3_bind_double(statement, at, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray bytes = v.toByteArray();
+                rc = bytes.isEmpty() ? sqlite3_bind_zeroblob(statement, at, 0)
+                                     : sqlite3_bind_blob64(statement, at, bytes.constData(),
+                                                           sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QByteArray text = v.toString().toUtf8();
+                rc = sqlite3_bind_text64(statement, at, text.isNull() ? "" : text.constData(),
+                                         sqlite3_uint64(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            return std::string(sqlite3_errstr(rc));
+    }
+    return std::nullopt;
 }
 
 QString sqlType(AttributeType type)
@@ -204,26 +301,140 @@ AttributeValue fromColumn(const QVariant& column, bool isNull, AttributeType typ
     case AttributeType::realList:
         return blobDoubles(column.toByteArray());
     case AttributeType::integerList:
-    case AttributeType::uuidList: {
-        const auto parsed = json::parse(column.toString().toStdString());
-        if (type == AttributeType::integerList) {
-            std::vector<std::int64_t> out;
-            if (parsed && parsed->is_array())
-                for (const auto& v : *parsed)
-                    if (auto i = json::asInt(v, "element"))
-                        out.push_back(*i);
-            return out;
-        }
-        std::vector<QUuid> out;
-        if (parsed && parsed->is_array())
-            for (const auto& v : *parsed)
-                if (v.is_string())
-                    if (auto id = json::parseUuid(v.get<std::string>()))
-                        out.push_back(*id);
-        return out;
-    }
+    case AttributeType::uuidList:
+        return listFromJson(column.toString().toStdString(), type);
     }
     return std::monostate{};
+}
+
+// ---- native selection ----------------------------------------------------------------------------
+
+std::expected<std::optional<NativeSelection>, StoreError> NativeSelection::prepare(QSqlDatabase& db,
+                                                                                   const QString& statement,
+                                                                                   const QVariantList& binds,
+                                                                                   std::string_view context)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return std::optional<NativeSelection>();
+    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
+    if (!connection)
+        return std::optional<NativeSelection>();
+    const QByteArray text = statement.toUtf8();
+    sqlite3_stmt* prepared = nullptr;
+    if (sqlite3_prepare_v2(connection, text.constData(), int(text.size()), &prepared, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(prepared);
+        return std::unexpected(StoreError{std::string(context) + ": " + sqlite3_errmsg(connection)});
+    }
+    NativeSelection selection(prepared, std::string(context));
+    if (auto failure = bindAll(prepared, binds))
+        return std::unexpected(StoreError{std::string(context) + ": " + *failure});
+    return std::optional<NativeSelection>(std::move(selection));
+}
+
+NativeSelection::NativeSelection(sqlite3_stmt* statement, std::string context)
+    : statement_(statement), context_(std::move(context))
+{
+}
+
+NativeSelection::NativeSelection(NativeSelection&& other) noexcept
+    : statement_(std::exchange(other.statement_, nullptr)),
+      context_(std::move(other.context_)),
+      error_(std::move(other.error_))
+{
+}
+
+NativeSelection& NativeSelection::operator=(NativeSelection&& other) noexcept
+{
+    if (this != &other) {
+        sqlite3_finalize(statement_);
+        statement_ = std::exchange(other.statement_, nullptr);
+        context_ = std::move(other.context_);
+        error_ = std::move(other.error_);
+    }
+    return *this;
+}
+
+NativeSelection::~NativeSelection()
+{
+    sqlite3_finalize(statement_);
+}
+
+bool NativeSelection::next()
+{
+    if (!statement_ || error_)
+        return false;
+    const int rc = sqlite3_step(statement_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        error_ = StoreError{context_ + ": " + sqlite3_errmsg(sqlite3_db_handle(statement_))};
+    return false;
+}
+
+std::int64_t NativeSelection::integer(int column) const
+{
+    return sqlite3_column_int64(statement_, column);
+}
+
+AttributeValue NativeSelection::value(int column, AttributeType type) const
+{
+    const int kind = sqlite3_column_type(statement_, column);
+    if (kind == SQLITE_NULL)
+        return std::monostate{};
+    // The columns in the forms this store writes them; any other form goes the way a QVariant
+    // from the Qt driver goes, so both readers agree.
+    switch (type) {
+    case AttributeType::uuid:
+        if (kind == SQLITE_TEXT) {
+            const auto id = json::parseUuid(bytesOf(statement_, column));
+            if (id)
+                return *id;
+            return std::monostate{};
+        }
+        break;
+    case AttributeType::text:
+        if (kind == SQLITE_TEXT)
+            return std::string(bytesOf(statement_, column));
+        break;
+    case AttributeType::integer:
+        if (kind == SQLITE_INTEGER)
+            return std::int64_t(sqlite3_column_int64(statement_, column));
+        break;
+    case AttributeType::real:
+        if (kind == SQLITE_FLOAT)
+            return sqlite3_column_double(statement_, column);
+        if (kind == SQLITE_BLOB) {
+            const auto bits = blobDoubles(bytesOf(statement_, column));
+            return bits.empty() ? 0.0 : bits.front();
+        }
+        break;
+    case AttributeType::boolean:
+        if (kind == SQLITE_INTEGER)
+            return sqlite3_column_int64(statement_, column) != 0;
+        break;
+    case AttributeType::date:
+        if (kind == SQLITE_INTEGER)
+            return TimePoint(std::chrono::duration_cast<TimePoint::duration>(
+                std::chrono::nanoseconds(sqlite3_column_int64(statement_, column))));
+        break;
+    case AttributeType::data:
+        if (kind == SQLITE_BLOB) {
+            const std::string_view bytes = bytesOf(statement_, column);
+            return QByteArray(bytes.empty() ? "" : bytes.data(), qsizetype(bytes.size()));
+        }
+        break;
+    case AttributeType::realList:
+        if (kind == SQLITE_BLOB)
+            return blobDoubles(bytesOf(statement_, column));
+        break;
+    case AttributeType::integerList:
+    case AttributeType::uuidList:
+        if (kind == SQLITE_TEXT)
+            return listFromJson(bytesOf(statement_, column), type);
+        break;
+    }
+    return fromColumn(variantOf(statement_, column), false, type);
 }
 
 QString columnDefinition(const AttributeDescription& attribute)

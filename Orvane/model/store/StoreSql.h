@@ -16,10 +16,13 @@
 #include <QVariant>
 
 #include <expected>
+#include <memory>
+#include <optional>
 #include <string_view>
 
 class QSqlDatabase;
 class QSqlQuery;
+struct sqlite3_stmt;
 
 namespace orvane::sql {
 
@@ -27,6 +30,34 @@ QString quoted(std::string_view identifier);
 QVariant toColumn(const AttributeValue& value, AttributeType type);
 // `isNull` as the driver reports the column.
 AttributeValue fromColumn(const QVariant& column, bool isNull, AttributeType type);
+
+// A selection read through the SQLite library itself, so that a row's columns become values
+// without passing through QVariant and UTF-16 text. Main thread of the connection only; the
+// connection must outlive the selection.
+class NativeSelection {
+public:
+    // Absent when the connection is not a SQLite one (callers then read through QSqlQuery);
+    // an error when the statement cannot be prepared or a value cannot be bound. `binds` are
+    // values made by toColumn().
+    static std::expected<std::optional<NativeSelection>, StoreError>
+    prepare(QSqlDatabase& db, const QString& statement, const QVariantList& binds, std::string_view context);
+
+    NativeSelection(NativeSelection&&) noexcept;
+    NativeSelection& operator=(NativeSelection&&) noexcept;
+    ~NativeSelection();
+
+    // Steps to the next row: false at the end or on an error (then error() says which).
+    bool next();
+    const std::optional<StoreError>& error() const { return error_; }
+    std::int64_t integer(int column) const;
+    AttributeValue value(int column, AttributeType type) const;
+
+private:
+    NativeSelection(sqlite3_stmt* statement, std::string context);
+    sqlite3_stmt* statement_ = nullptr;
+    std::string context_;
+    std::optional<StoreError> error_;
+};
 
 QString columnDefinition(const AttributeDescription& attribute);
 QString createTable(const EntityShape& shape);

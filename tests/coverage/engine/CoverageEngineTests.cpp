@@ -250,6 +250,67 @@ TEST(CoverageEngine, ARebuiltEngineSharesTheGeometryOfUnchangedPoles)
     EXPECT_NE(&third.poleGeometry(0), &first.poleGeometry(0));
 }
 
+// Every cell of a site wider than the estimate's runs of cells, with several horns on a pole, a
+// pole at a cell centre, one below and one at the listener's height, one off the grid, a
+// shadow, a horn that is off and one with no power, against the model worked out in double.
+TEST(CoverageEngine, EveryCellMatchesTheModelWorkedOutInDouble)
+{
+    constexpr int width = 700;
+    constexpr int height = 9;
+    constexpr CoverageGrid grid{width, height, 1.0};
+    const std::vector<CoveragePole> poles{
+        {40.5, 4.5, 6.0}, {350.2, 1.7, 1.0}, {610.0, 8.0, kListener}, {-30.0, 20.0, 9.0}};
+    const std::vector<CoverageHorn> horns{{0, 90, 10, 15, 108, 90, 60, true},  {0, 270, 5, 7.5, 105, 60, 40, true},
+                                          {1, 359, 0, 30, 110, 120, 90, true}, {2, 180, 20, 5, 100, 45, 30, true},
+                                          {3, 100, 8, 60, 112, 90, 60, true},  {0, 0, 0, 15, 108, 90, 60, false},
+                                          {1, 45, 10, 0, 108, 90, 60, true}};
+    CellMask shadow(std::size_t(width) * height, 0);
+    for (std::size_t i = 0; i < shadow.size(); i += 7)
+        shadow[i] = 1;
+    std::vector<SharedMask> shadows{shared(shadow), nullptr, nullptr, shared(shadow)};
+    CoverageEngine engine(grid, poles, CellMask{}, CellMask{}, shadows);
+    const CoverageResult result = engine.estimate(horns, 72, kLoss, 1.5, kListener);
+
+    constexpr double degrees = 180 / 3.141592653589793;
+    for (int row = 0; row < height; ++row) {
+        for (int col = 0; col < width; ++col) {
+            const std::size_t cell = std::size_t(row) * width + std::size_t(col);
+            double power = 0, best = -std::numeric_limits<double>::infinity(), second = best;
+            int loudest = -1;
+            for (std::size_t i = 0; i < horns.size(); ++i) {
+                const CoverageHorn& horn = horns[i];
+                if (!horn.isOn)
+                    continue;
+                const CoveragePole& pole = poles[std::size_t(horn.pole)];
+                const double dx = col + 0.5 - pole.x, dy = row + 0.5 - pole.y;
+                const double dz = pole.heightMeters - kListener;
+                const double h = std::hypot(dx, dy);
+                const double r = std::max(std::hypot(h, dz), 1.0);
+                double dh = std::atan2(dx, -dy) * degrees - horn.aimDeg;
+                dh -= 360 * std::round(dh / 360);
+                const double u = std::fabs(dh) / (horn.hCoverageDeg / 2);
+                const double v = (std::atan2(dz, h) * degrees - horn.tiltDeg) / (horn.vCoverageDeg / 2);
+                const double level = 1.5 + horn.sensitivityDB + 10 * std::log10(horn.tapW) -
+                    (20 * std::log10(r) + 0.0097 * r + std::min(6 * (u * u + v * v), 24.0) +
+                     (shadows[std::size_t(horn.pole)] ? shadow[cell] * kLoss : 0));
+                power += std::pow(10, level / 10);
+                if (level > best) {
+                    second = best;
+                    best = level;
+                    loudest = int(i);
+                } else {
+                    second = std::max(second, level);
+                }
+            }
+            // Float arrays: a few units in the last place of levels near 100 dB.
+            ASSERT_NEAR(result.levels[cell], 10 * std::log10(power), 1e-4) << col << "," << row;
+            if (best - second > 1e-3) {
+                ASSERT_EQ(result.dominant[cell], loudest) << col << "," << row;
+            }
+        }
+    }
+}
+
 TEST(CoverageBands, ClassifyAndColours)
 {
     struct Case {

@@ -33,6 +33,12 @@ TEST(FastMath, ExpLogAndArctangentAgreeWithTheLibrary)
     for (float y = -50.0f; y <= 50.0f; y += 0.731f)
         for (float x = -50.0f; x <= 50.0f; x += 0.617f)
             worstAtan = std::max(worstAtan, float(std::fabs(fastmath::atan2(y, x) - std::atan2(double(y), double(x)))));
+    // The shortcuts for the estimate's own ranges give what the general functions give there.
+    for (float x = 1.0f; x < 3e38f; x *= 1.0173f)
+        ASSERT_EQ(fastmath::log10AtLeastOne(x), fastmath::log10(x)) << x;
+    for (float y = -50.0f; y <= 50.0f; y += 0.731f)
+        for (const float x : {0.0f, 0.25f, 1.0f, 7.5f, 1400.0f})
+            ASSERT_EQ(fastmath::atan2NonNegativeX(y, x), fastmath::atan2(y, x)) << y << "," << x;
     EXPECT_LT(worstExp, 4e-7f);
     EXPECT_LT(worstLog, 2.5e-7f); // relative above 1, absolute below
     EXPECT_LT(worstAtan, 5e-7f);
