@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Checks scripts/run and scripts/test with stand-ins on PATH for the package tools, cmake,
-# clang-format, ctest and the sound server. Usage: commands-test.sh <case>
+# Checks scripts/run, scripts/test and scripts/bench-sound-servers with stand-ins on PATH for
+# the package tools, cmake, clang-format, ctest and the sound servers. Usage: commands-test.sh <case>
 set -uo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
@@ -110,6 +110,19 @@ test_runs_ctest_with_server)
   fake ctest 'env | grep -q "^ORVANE_TEST_PULSE=1$" && env | grep -q "^ORVANE_TEST_PIPEWIRE=1$" || exit 7'
   bash "$repo/scripts/test" -R Json --repeat until-fail:2 >"$work/out" 2>"$work/err" || fail "scripts/test failed: $(cat "$work/err")"
   grep -q "^ctest .* -R Json --repeat until-fail:2$" "$FAKE_LOG" || fail "arguments did not reach ctest"
+  ;;
+bench_runs_each_server)
+  fake pulseaudio 'exit 0'
+  fake pactl "$pipewire_pactl"
+  mkdir -p "$build/bin"
+  printf '#!/bin/sh\necho "bench $ORVANE_TEST_SOUND_SERVER $PULSE_SERVER $*"\n' >"$build/bin/orvane_bench"
+  chmod +x "$build/bin/orvane_bench"
+  bash "$repo/scripts/bench-sound-servers" --benchmark_filter=Cue >"$work/out" 2>"$work/err" ||
+    fail "bench-sound-servers failed: $(cat "$work/err")"
+  grep -q "^bench PulseAudio unix:$build/pulse-runtime/pulse/native --benchmark_context=sound_server=PulseAudio --benchmark_filter=Cue$" "$work/out" ||
+    fail "no PulseAudio run: $(cat "$work/out")"
+  grep -q "^bench PipeWire unix:$build/pipewire-runtime/pulse/native --benchmark_context=sound_server=PipeWire --benchmark_filter=Cue$" "$work/out" ||
+    fail "no PipeWire run: $(cat "$work/out")"
   ;;
 *)
   fail "unknown case $1"
