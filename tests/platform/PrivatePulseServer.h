@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -65,13 +66,7 @@ public:
             "--disable-shm=yes",   "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket()};
         for (const auto& m : modules_)
             arguments << "--load=" + m;
-        process_.start("pulseaudio", arguments);
-        const QByteArray client = qgetenv("PULSE_SERVER");
-        pointAt(socket());
-        const bool up =
-            process_.waitForStarted() && QTest::qWaitFor([] { return test::pactl({"info"}).has_value(); }, 20000);
-        qputenv("PULSE_SERVER", client);
-        return up;
+        return startServer("pulseaudio", arguments);
     }
     void stop()
     {
@@ -137,7 +132,38 @@ private:
         process_.setProcessEnvironment(env);
         process_.setStandardOutputFile(dir + "/pipewire-pulse.log", QIODevice::Append);
         process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start("pipewire-pulse", {});
+        if (!startServer("pipewire-pulse", {}))
+            return false;
+        // The pulse server answers before its modules' devices are there and before the
+        // session manager has chosen a default among them.
+        const QByteArray client = qgetenv("PULSE_SERVER");
+        pointAt(socket());
+        const bool ready = QTest::qWaitFor([&] { return devicesReady(); }, 20000);
+        qputenv("PULSE_SERVER", client);
+        return ready;
+    }
+
+    // Every device the modules name is listed, and a default output is chosen when there is one.
+    bool devicesReady() const
+    {
+        const QString listed = QString::fromStdString(test::pactl({"list", "short", "sinks"}).value_or("") + "\n" +
+                                                      test::pactl({"list", "short", "sources"}).value_or(""));
+        bool anySink = false;
+        for (const QString& module : modules_) {
+            const auto name = QRegularExpression("(sink|source)_name=(\\S+)").match(module);
+            if (!name.hasMatch())
+                continue;
+            anySink = anySink || name.captured(1) == "sink";
+            if (!listed.contains("\t" + name.captured(2) + "\t"))
+                return false;
+        }
+        return !anySink || !test::pactl({"get-default-sink"}).value_or("").empty();
+    }
+
+    // Starts the server process; whether it answers at its socket in time.
+    bool startServer(const QString& program, const QStringList& arguments)
+    {
+        process_.start(program, arguments);
         const QByteArray client = qgetenv("PULSE_SERVER");
         pointAt(socket());
         const bool up =
