@@ -115,6 +115,7 @@ TEST_F(PulseAudioHardwareTest, TransportTypeComesFromTheDeviceProperties)
         {"orvane_test_usb", "device.bus=usb", audioTransport::usb},
         {"orvane_test_builtin", "device.bus=pci", audioTransport::builtIn},
         {"orvane_test_bt", "device.bus=bluetooth", audioTransport::bluetooth},
+        {"orvane_test_bt5", "device.api=bluez5", audioTransport::bluetooth},
         {"orvane_test_internal", "device.form_factor=internal", audioTransport::builtIn},
     };
     for (const auto& c : cases) {

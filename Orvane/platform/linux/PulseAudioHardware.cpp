@@ -157,7 +157,8 @@ std::uint32_t transportOf(const Endpoint& e)
         return audioTransport::aggregate;
     const std::string bus = e.property("device.bus");
     const std::string api = e.property("device.api");
-    if (bus == "bluetooth" || api == "bluez")
+    // PulseAudio's Bluetooth devices say "bluez", PipeWire's "bluez5".
+    if (bus == "bluetooth" || api == "bluez" || api == "bluez5")
         return audioTransport::bluetooth;
     if (api == "raop" || e.name.starts_with("raop_"))
         return audioTransport::airPlay;
