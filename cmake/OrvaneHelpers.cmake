@@ -12,12 +12,65 @@ function(orvane_library)
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_LINKS})
 endfunction()
 
-# orvane_test(NAME <executable> LINKS <libs...> [RESOURCE_LOCK <name>])
+# Tests that use the real sound server run once against each of the two private test servers
+# scripts/test starts (scripts/pulse-env, start_test_servers): PulseAudio, and PipeWire with its
+# pulse server. Each copy carries its server in its name, "<test> (PulseAudio)" and
+# "<test> (PipeWire)"; its environment points it at that server's socket in the build folder
+# and names the server in ORVANE_TEST_SOUND_SERVER; it shares a lock only with the other tests
+# of its server (they change its default devices), so the two servers' tests run side by side;
+# it carries the label "sound_server"; and it runs only after the check
+# "sound_server.check (<server>)" has found that server answering there as itself.
+# A test joins with one line:
+#   a GoogleTest executable:  orvane_test(NAME ... SOUND_SERVER_TESTS "SuiteA.*:SuiteB.Case")
+#   any other command:        orvane_sound_server_test(NAME <name> COMMAND <command> [args...])
+set(ORVANE_SOUND_SERVERS PulseAudio PipeWire)
+
+# The environment of a test run against `server`, into `out`; registers that server's check
+# the first time.
+function(orvane_sound_server_environment server out)
+  if(server STREQUAL "PulseAudio")
+    set(runtime ${CMAKE_BINARY_DIR}/pulse-runtime)
+    set(env "PULSE_RUNTIME_PATH=${runtime}/pulse")
+  elseif(server STREQUAL "PipeWire")
+    set(runtime ${CMAKE_BINARY_DIR}/pipewire-runtime)
+    set(env "PIPEWIRE_RUNTIME_DIR=${runtime}")
+  else()
+    message(FATAL_ERROR "unknown test sound server ${server}")
+  endif()
+  list(APPEND env "ORVANE_TEST_SOUND_SERVER=${server}" "XDG_RUNTIME_DIR=${runtime}"
+       "PULSE_SERVER=unix:${runtime}/pulse/native" "QT_QPA_PLATFORM=offscreen")
+  get_property(checked GLOBAL PROPERTY ORVANE_SOUND_SERVER_CHECK_${server})
+  if(NOT checked)
+    set_property(GLOBAL PROPERTY ORVANE_SOUND_SERVER_CHECK_${server} TRUE)
+    add_test(NAME "sound_server.check (${server})"
+             COMMAND bash ${ORVANE_HELPERS_DIR}/check-sound-server.sh ${server})
+    set_tests_properties("sound_server.check (${server})" PROPERTIES
+      ENVIRONMENT "${env}" FIXTURES_SETUP sound_server_${server} LABELS sound_server TIMEOUT 60)
+  endif()
+  set(${out} "${env}" PARENT_SCOPE)
+endfunction()
+set(ORVANE_HELPERS_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+# orvane_sound_server_test(NAME <name> COMMAND <command> [args...])
+# A test of the real sound server that is not a GoogleTest executable, once for each server.
+function(orvane_sound_server_test)
+  cmake_parse_arguments(ARG "" "NAME" "COMMAND" ${ARGN})
+  foreach(server IN LISTS ORVANE_SOUND_SERVERS)
+    orvane_sound_server_environment(${server} env)
+    add_test(NAME "${ARG_NAME} (${server})" COMMAND ${ARG_COMMAND})
+    set_tests_properties("${ARG_NAME} (${server})" PROPERTIES ENVIRONMENT "${env}"
+      RESOURCE_LOCK sound_server_${server} FIXTURES_REQUIRED sound_server_${server} LABELS sound_server)
+  endforeach()
+endfunction()
+
+# orvane_test(NAME <executable> LINKS <libs...> [RESOURCE_LOCK <name>] [SOUND_SERVER_TESTS <filter>])
 # One GoogleTest executable from every .cpp in the calling folder, registered with CTest.
-# RESOURCE_LOCK keeps its tests from running beside other tests holding the same lock (the
-# shared test sound server, whose default sink some tests change).
+# RESOURCE_LOCK keeps its tests from running beside other tests holding the same lock.
+# SOUND_SERVER_TESTS: a GoogleTest filter ("Suite.*:Other.Case", no negative part) of the tests
+# that use the real sound server; they run once against each test server (see above), the rest
+# once.
 function(orvane_test)
-  cmake_parse_arguments(ARG "" "NAME;RESOURCE_LOCK" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;RESOURCE_LOCK;SOUND_SERVER_TESTS" "LINKS" ${ARGN})
   set(lock)
   if(ARG_RESOURCE_LOCK)
     set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
@@ -28,7 +81,29 @@ function(orvane_test)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${ARG_NAME} PRIVATE ORVANE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   # Parameterised tests are named by their name generators, never by a dump of the parameter.
-  gtest_discover_tests(${ARG_NAME} NO_PRETTY_VALUES
+  set(filter)
+  if(ARG_SOUND_SERVER_TESTS)
+    if(ARG_SOUND_SERVER_TESTS MATCHES "-")
+      message(FATAL_ERROR "${ARG_NAME}: SOUND_SERVER_TESTS takes no negative filter")
+    endif()
+    set(filter TEST_FILTER "-${ARG_SOUND_SERVER_TESTS}")
+    foreach(server IN LISTS ORVANE_SOUND_SERVERS)
+      orvane_sound_server_environment(${server} env)
+      set(list ${ARG_NAME}_${server}_TESTS)
+      gtest_discover_tests(${ARG_NAME} NO_PRETTY_VALUES TEST_FILTER "${ARG_SOUND_SERVER_TESTS}"
+        TEST_SUFFIX " (${server})" TEST_LIST ${list} DISCOVERY_TIMEOUT 60)
+      # The discovered tests get their properties from a file CTest reads after the list of
+      # them: discovery would split the list of environment entries into separate properties.
+      set(include ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_${server}_properties.cmake)
+      file(WRITE ${include}
+        "if(${list})\n"
+        "  set_tests_properties(\${${list}} PROPERTIES ENVIRONMENT [==[${env}]==]\n"
+        "    RESOURCE_LOCK sound_server_${server} FIXTURES_REQUIRED sound_server_${server} LABELS sound_server)\n"
+        "endif()\n")
+      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
+    endforeach()
+  endif()
+  gtest_discover_tests(${ARG_NAME} NO_PRETTY_VALUES ${filter}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${lock}
     DISCOVERY_TIMEOUT 60)
 endfunction()

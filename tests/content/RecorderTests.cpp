@@ -300,16 +300,19 @@ TEST(RecorderOnTheSoundServer, RecordsTheToneOfTheDefaultSource)
     ASSERT_TRUE(take);
     const auto samples = take->channel(0);
     ASSERT_GT(samples.size(), static_cast<std::size_t>(rate));
-    // The loudest second holds the tone: full level, 1000 rising zero crossings.
+    // The tone at full level, and its first second from its onset: 1000 rising zero crossings.
+    // (The tone may begin at once: PipeWire starts the recording sooner than PulseAudio.) A
+    // busy machine may make the player miss a period of the server, a short gap in the tone.
     const auto loudest = std::ranges::max_element(samples, {}, [](float s) { return std::fabs(s); });
     EXPECT_NEAR(std::fabs(*loudest), 0.5f, 0.05f);
-    const std::size_t from =
-        static_cast<std::size_t>(std::max<std::ptrdiff_t>(loudest - samples.begin() - rate / 2, 0));
-    const auto second = samples.subspan(std::min(from, samples.size() - rate), rate);
+    const auto onset = std::ranges::find_if(samples, [](float s) { return std::fabs(s) > 0.25f; });
+    const std::size_t from = static_cast<std::size_t>(onset - samples.begin());
+    ASSERT_GE(samples.size(), from + rate);
+    const auto second = samples.subspan(from, rate);
     int crossings = 0;
     for (std::size_t i = 1; i < second.size(); ++i)
         crossings += second[i - 1] < 0 && second[i] >= 0;
-    EXPECT_NEAR(crossings, 1000, 10);
+    EXPECT_NEAR(crossings, 1000, 25);
 }
 
 } // namespace

@@ -51,7 +51,9 @@ TEST(AudioHardwareChoice, TheSoundServerIsUsedWhenItAnswers)
     LogCapture log;
     auto choice = chooseAudioHardware(executor);
     EXPECT_TRUE(choice.isReal);
-    EXPECT_TRUE(choice.logLine.starts_with("Audio devices: pulseaudio ")) << choice.logLine;
+    EXPECT_TRUE(
+        choice.logLine.starts_with(test::testOnPipeWire() ? "Audio devices: PipeWire " : "Audio devices: pulseaudio "))
+        << choice.logLine;
     EXPECT_EQ(log.lines.size(), 1u);
 }
 

@@ -5,6 +5,8 @@
 #include "platform/PrivatePulseServer.h"
 #include "platform/PulseTestServer.h"
 
+#include <QRegularExpression>
+
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -55,7 +57,11 @@ TEST_F(PulseAudioHardwareTest, ListsSinksWithTheirProperties)
     EXPECT_EQ(text(hw->deviceName(pa)), "Test_PA");
     EXPECT_EQ(hw->channelCount(pa, AudioScope::output), 2);
     EXPECT_EQ(hw->channelCount(pa, AudioScope::input), 0);
-    EXPECT_EQ(hw->nominalSampleRate(pa), 44100.0);
+    // The server's own default rate: 44100 Hz on PulseAudio, 48000 Hz on PipeWire.
+    const QString sinks = QString::fromStdString(test::pactl({"list", "short", "sinks"}).value_or(""));
+    const auto rate = QRegularExpression("orvane_test_pa\\t.*\\s(\\d+)Hz").match(sinks).captured(1);
+    ASSERT_FALSE(rate.isEmpty()) << sinks.toStdString();
+    EXPECT_EQ(hw->nominalSampleRate(pa), rate.toDouble());
     EXPECT_EQ(hw->transportType(pa), audioTransport::virtualDevice);
     EXPECT_EQ(hw->isHidden(pa), false);
     EXPECT_GT(hw->outputLatencyFrames(pa).value_or(0), 0u);
@@ -109,6 +115,7 @@ TEST_F(PulseAudioHardwareTest, TransportTypeComesFromTheDeviceProperties)
         {"orvane_test_usb", "device.bus=usb", audioTransport::usb},
         {"orvane_test_builtin", "device.bus=pci", audioTransport::builtIn},
         {"orvane_test_bt", "device.bus=bluetooth", audioTransport::bluetooth},
+        {"orvane_test_bt5", "device.api=bluez5", audioTransport::bluetooth},
         {"orvane_test_internal", "device.form_factor=internal", audioTransport::builtIn},
     };
     for (const auto& c : cases) {
@@ -238,10 +245,10 @@ TEST_F(PulseAudioHardwareTest, AggregateCarriesEachMembersChannelsToThatMember)
     ASSERT_TRUE(play.waitForFinished(30000));
     EXPECT_EQ(play.exitCode(), 0) << play.readAllStandardError().toStdString();
 
-    auto peak = [](QProcess& p) {
-        p.terminate();
-        p.waitForFinished(10000);
-        const QByteArray data = p.readAllStandardOutput();
+    // What each recording holds so far; the player may end before its last samples reach the
+    // monitors (PipeWire's pulse server confirms the drain of a stream that early).
+    QByteArray dataA, dataB;
+    auto peak = [](const QByteArray& data) {
         int best = 0;
         for (qsizetype i = 0; i + 1 < data.size(); i += 2) {
             std::int16_t v;
@@ -250,8 +257,26 @@ TEST_F(PulseAudioHardwareTest, AggregateCarriesEachMembersChannelsToThatMember)
         }
         return best;
     };
-    EXPECT_EQ(peak(*recA), 0);
-    EXPECT_GT(peak(*recB), 6000);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            dataA += recA->readAllStandardOutput();
+            dataB += recB->readAllStandardOutput();
+            return peak(dataB) > 6000;
+        },
+        20000));
+    // Half a second more of the first member, which must stay silent.
+    const qsizetype more = dataA.size() + 44100 * 2 * 2 / 2;
+    QTest::qWaitFor(
+        [&] {
+            dataA += recA->readAllStandardOutput();
+            return dataA.size() >= more;
+        },
+        20000);
+    for (auto* p : {recA.get(), recB.get()}) {
+        p->terminate();
+        p->waitForFinished(10000);
+    }
+    EXPECT_EQ(peak(dataA + recA->readAllStandardOutput()), 0);
     ASSERT_TRUE(hw->destroyAggregate(*agg).has_value());
 }
 

@@ -10,12 +10,23 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace orvane::test {
 
+// Whether this test runs against PipeWire's pulse server: CTest names the server of each copy
+// of a sound server test in ORVANE_TEST_SOUND_SERVER (cmake/OrvaneHelpers.cmake).
+inline bool testOnPipeWire()
+{
+    const char* server = std::getenv("ORVANE_TEST_SOUND_SERVER");
+    return server && std::string_view(server) == "PipeWire";
+}
+
+// Whether the test server this test is meant for was started (scripts/pulse-env exports
+// ORVANE_TEST_PULSE for PulseAudio, ORVANE_TEST_PIPEWIRE for PipeWire).
 inline bool testPulseAvailable()
 {
-    return std::getenv("ORVANE_TEST_PULSE") != nullptr;
+    return std::getenv(testOnPipeWire() ? "ORVANE_TEST_PIPEWIRE" : "ORVANE_TEST_PULSE") != nullptr;
 }
 
 inline QCoreApplication& coreApplication()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Checks scripts/run and scripts/test with stand-ins on PATH for the package tools, cmake,
-# clang-format, ctest and the sound server. Usage: commands-test.sh <case>
+# Checks scripts/run, scripts/test and scripts/bench-sound-servers with stand-ins on PATH for
+# the package tools, cmake, clang-format, ctest and the sound servers. Usage: commands-test.sh <case>
 set -uo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
@@ -11,6 +11,7 @@ mkdir -p "$fakes" "$build"
 export ORVANE_BUILD_DIR="$build"
 export PATH="$fakes:$PATH"
 export FAKE_LOG="$work/calls"
+export ORVANE_TEST_SERVER_WAIT=2 # seconds for a stand-in server to answer
 
 fake() { # fake <name> <body>
   printf '#!/usr/bin/env bash\necho "%s $*" >>"$FAKE_LOG"\n%s\n' "$1" "$2" >"$fakes/$1"
@@ -25,6 +26,20 @@ fake sudo 'exit 1'
 fake cmake 'if [ "$1" = --build ]; then mkdir -p "$2/Orvane" "$2/bin"; printf "#!/bin/sh\n" >"$2/bin/orvane-devices"; chmod +x "$2/bin/orvane-devices"; fi'
 fake clang-format 'exit 0'
 fake ctest 'exit 0'
+# PipeWire's parts start, and its pulse server answers as PipeWire with both test sinks; the
+# PulseAudio stand-ins of each case decide the first server.
+fake dbus-daemon 'echo "unix:path=$XDG_RUNTIME_DIR/bus"; echo 1'
+fake pipewire 'touch "$XDG_RUNTIME_DIR/pipewire-0"'
+fake wireplumber 'exit 0'
+fake pipewire-pulse 'exit 0'
+pipewire_pactl='if [[ ${PULSE_SERVER:-} == *pipewire-runtime* ]]; then
+  case $1 in
+    info) echo "Server Name: PulseAudio (on PipeWire 0.3.65)" ;;
+    list) printf "1\torvane_test_pa\n2\torvane_test_speakers\n" ;;
+    get-default-sink) echo orvane_test_pa ;;
+  esac
+  exit 0
+fi'
 
 fail() {
   echo "FAIL: $*" >&2
@@ -78,12 +93,36 @@ test_fails_when_server_is_silent)
   fake pactl 'echo "Connection failure: Connection refused (stand-in)" >&2; exit 1'
   expect_test_fails "Connection refused (stand-in)"
   ;;
-test_runs_ctest_with_server)
+test_fails_when_pipewire_refuses)
   fake pulseaudio 'exit 0'
   fake pactl 'exit 0'
-  fake ctest 'env | grep -q "^ORVANE_TEST_PULSE=1$" || exit 7'
+  fake pipewire 'echo "E: pipewire: failed to create context (stand-in)" >&2; exit 1'
+  expect_test_fails "failed to create context (stand-in)"
+  ;;
+test_fails_when_pipewire_is_not_pipewire)
+  fake pulseaudio 'exit 0'
+  fake pactl 'echo "Server Name: pulseaudio"'
+  expect_test_fails "Server Name: pulseaudio"
+  ;;
+test_runs_ctest_with_server)
+  fake pulseaudio 'exit 0'
+  fake pactl "$pipewire_pactl"
+  fake ctest 'env | grep -q "^ORVANE_TEST_PULSE=1$" && env | grep -q "^ORVANE_TEST_PIPEWIRE=1$" || exit 7'
   bash "$repo/scripts/test" -R Json --repeat until-fail:2 >"$work/out" 2>"$work/err" || fail "scripts/test failed: $(cat "$work/err")"
   grep -q "^ctest .* -R Json --repeat until-fail:2$" "$FAKE_LOG" || fail "arguments did not reach ctest"
+  ;;
+bench_runs_each_server)
+  fake pulseaudio 'exit 0'
+  fake pactl "$pipewire_pactl"
+  mkdir -p "$build/bin"
+  printf '#!/bin/sh\necho "bench $ORVANE_TEST_SOUND_SERVER $PULSE_SERVER $*"\n' >"$build/bin/orvane_bench"
+  chmod +x "$build/bin/orvane_bench"
+  bash "$repo/scripts/bench-sound-servers" --benchmark_filter=Cue >"$work/out" 2>"$work/err" ||
+    fail "bench-sound-servers failed: $(cat "$work/err")"
+  grep -q "^bench PulseAudio unix:$build/pulse-runtime/pulse/native --benchmark_context=sound_server=PulseAudio --benchmark_filter=Cue$" "$work/out" ||
+    fail "no PulseAudio run: $(cat "$work/out")"
+  grep -q "^bench PipeWire unix:$build/pipewire-runtime/pulse/native --benchmark_context=sound_server=PipeWire --benchmark_filter=Cue$" "$work/out" ||
+    fail "no PipeWire run: $(cat "$work/out")"
   ;;
 *)
   fail "unknown case $1"

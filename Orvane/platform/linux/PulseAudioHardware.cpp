@@ -17,6 +17,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <thread>
 #include <utility>
 
 namespace orvane {
@@ -158,7 +159,8 @@ std::uint32_t transportOf(const Endpoint& e)
         return audioTransport::aggregate;
     const std::string bus = e.property("device.bus");
     const std::string api = e.property("device.api");
-    if (bus == "bluetooth" || api == "bluez")
+    // PulseAudio's Bluetooth devices say "bluez", PipeWire's "bluez5".
+    if (bus == "bluetooth" || api == "bluez" || api == "bluez5")
         return audioTransport::bluetooth;
     if (api == "raop" || e.name.starts_with("raop_"))
         return audioTransport::airPlay;
@@ -171,6 +173,10 @@ std::uint32_t transportOf(const Endpoint& e)
     if (bus == "pci" || bus == "platform" || bus == "isa" || e.property("device.form_factor") == "internal")
         return audioTransport::builtIn;
     if (e.property("device.class") == "abstract" || e.property("device.class") == "filter")
+        return audioTransport::virtualDevice;
+    // PipeWire's pulse server sets no device class: its null sinks name the null-sink factory,
+    // and its other sinks without a device behind them (loopbacks, filters) are marked virtual.
+    if (e.property("factory.name") == "support.null-audio-sink" || e.property("node.virtual") == "true")
         return audioTransport::virtualDevice;
     return audioTransport::unknown;
 }
@@ -185,10 +191,33 @@ std::int64_t channelsOn(const Endpoint& e, AudioScope scope)
     return (scope == AudioScope::output) == e.isSink ? e.channels : 0;
 }
 
+// A sink that sets its own period on PipeWire says so as "frames/rate"; 0 when it does not.
+std::uint32_t pipewireNodeLatency(const Endpoint& e)
+{
+    const std::string value = e.property("node.latency");
+    unsigned frames = 0, rate = 0;
+    const auto slash = value.find('/');
+    if (slash == std::string::npos)
+        return 0;
+    const char* begin = value.data();
+    const char* end = begin + value.size();
+    if (std::from_chars(begin, begin + slash, frames).ec != std::errc{} ||
+        std::from_chars(begin + slash + 1, end, rate).ec != std::errc{} || rate == 0)
+        return 0;
+    return std::uint32_t(std::uint64_t(frames) * e.rate / rate);
+}
+
 std::uint32_t latencyFrames(const Endpoint& e)
 {
     const pa_usec_t usec = e.configuredLatency ? e.configuredLatency : e.latency;
-    return std::uint32_t(usec * e.rate / 1'000'000);
+    if (usec != 0 || e.property("object.serial").empty())
+        return std::uint32_t(usec * e.rate / 1'000'000);
+    // PipeWire's pulse server reports no latency for a sink without a buffer of its own (a null
+    // sink, running or not): what plays through it waits one period of the graph, the sink's own
+    // (node.latency) or PipeWire's default of 1024 frames at 48 kHz.
+    if (std::uint32_t own = pipewireNodeLatency(e))
+        return own;
+    return std::uint32_t(std::uint64_t(1024) * e.rate / 48000);
 }
 
 // A sink's input channels are those of its card's capture source; a source's are its own.
@@ -643,10 +672,8 @@ struct PulseAudioHardware::Impl {
     // Loop locked: publishes the held sinks in this client's properties.
     pa_operation* publishHolds(pa_context_success_cb_t done, void* user)
     {
-        if (held.empty()) {
-            const char* keys[] = {kExclusiveKey, nullptr};
-            return pa_context_proplist_remove(context, keys, done, user);
-        }
+        // No hold is an empty list: PipeWire's pulse server refuses to remove a property of a
+        // client ("No such entity"), so the key stays and is emptied.
         std::string names;
         for (const auto& [index, name] : held)
             names += (names.empty() ? "" : ",") + name;
@@ -719,15 +746,17 @@ struct PulseAudioHardware::Impl {
         Lock lock(loop);
         if (!usable())
             return std::unexpected(audioStatus::notRunning);
+        // This object's own holds are its own to tell: PipeWire's pulse server shows a change
+        // of a client's properties in the client list only a moment after it confirmed it.
+        if (isHeld(sink))
+            return std::int32_t(::getpid());
         ClientQuery q{loop, {}};
         if (OSStatus status = finish(pa_context_get_client_info_list(context, &clientCallback, &q), until()))
             return std::unexpected(status);
         for (const auto& [index, properties] : q.clients) {
             auto names = properties.find(kExclusiveKey);
-            if (names == properties.end() || !listed(names->second, sink))
+            if (index == ownClient || names == properties.end() || !listed(names->second, sink))
                 continue;
-            if (index == ownClient)
-                return std::int32_t(::getpid());
             auto pid = properties.find(PA_PROP_APPLICATION_PROCESS_ID);
             int value = 0;
             if (pid != properties.end())
@@ -1036,6 +1065,14 @@ std::string PulseAudioHardware::description() const
     }
     if (!info)
         return "PulseAudio (not answering)";
+    // PipeWire's pulse server names itself "PulseAudio (on PipeWire x.y.z)" with the version of
+    // PulseAudio it speaks for: the log names PipeWire and its own version.
+    constexpr std::string_view onPipeWire = "(on PipeWire ";
+    if (const auto at = info->name.find(onPipeWire); at != std::string::npos && info->name.ends_with(')')) {
+        const auto version = info->name.substr(at + onPipeWire.size());
+        return fmt::format("PipeWire {} (pulse server) at {}", version.substr(0, version.size() - 1),
+                           where ? where : "?");
+    }
     return fmt::format("{} {} at {}", info->name, info->version, where ? where : "?");
 }
 
@@ -1213,10 +1250,26 @@ HardwareResult<void> PulseAudioHardware::setDefaultDevice(DefaultDeviceRole role
     if (e->isSink != sink)
         return std::unexpected(audioStatus::badDevice);
     const std::string name = e->name;
-    return d->perform([&](Impl::SuccessQuery* q) {
-        return sink ? pa_context_set_default_sink(d->context, name.c_str(), &Impl::successCallback, q)
-                    : pa_context_set_default_source(d->context, name.c_str(), &Impl::successCallback, q);
-    });
+    if (auto done = d->perform([&](Impl::SuccessQuery* q) {
+            return sink ? pa_context_set_default_sink(d->context, name.c_str(), &Impl::successCallback, q)
+                        : pa_context_set_default_source(d->context, name.c_str(), &Impl::successCallback, q);
+        });
+        !done)
+        return done;
+    // PipeWire's pulse server confirms a new default at once but reports it only once its
+    // session manager has taken it, a moment later: the write returns when a read sees it, and
+    // fails when the default never changes within the call's deadline.
+    const pa_usec_t limit = d->until();
+    for (;;) {
+        auto info = d->server();
+        if (!info)
+            return std::unexpected(info.error());
+        if ((sink ? info->defaultSink : info->defaultSource) == name)
+            return {};
+        if (pa_rtclock_now() >= limit)
+            return std::unexpected(audioStatus::unspecified);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 bool PulseAudioHardware::hasSettableOutputControl(AudioObjectID device, OutputControl)

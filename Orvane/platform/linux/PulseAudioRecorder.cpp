@@ -26,6 +26,8 @@ struct PulseAudioRecorder::Session {
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
     int channels = 1;
+    // The channels the stream delivers: the source's own for a mono recording, averaged here.
+    int sourceChannels = 1;
     double rate = 48000;
 
     std::unique_ptr<SoundFileStream> file;
@@ -47,25 +49,52 @@ struct PulseAudioRecorder::Session {
         while (pa_stream_readable_size(s) > 0) {
             if (pa_stream_peek(s, &data, &bytes) < 0 || bytes == 0)
                 return;
-            const std::size_t samples = bytes / sizeof(float);
-            const std::size_t whole = samples - samples % static_cast<std::size_t>(self->channels);
+            const std::size_t in = static_cast<std::size_t>(self->sourceChannels);
+            const std::size_t out = static_cast<std::size_t>(self->channels);
+            const std::size_t count = bytes / sizeof(float) / in; // whole frames
+            const auto* from = static_cast<const float*>(data);
             float loudest = 0;
             {
                 std::lock_guard lock(self->mutex);
                 const std::size_t at = self->queued.size();
-                self->queued.resize(at + whole, 0.0f); // a hole in the stream is silence
-                if (data != nullptr) {
-                    std::memcpy(self->queued.data() + at, data, whole * sizeof(float));
-                    for (std::size_t i = 0; i < whole; i += static_cast<std::size_t>(self->channels))
-                        loudest = std::max(loudest, std::fabs(self->queued[at + i]));
+                self->queued.resize(at + count * out, 0.0f); // a hole in the stream is silence
+                if (from != nullptr) {
+                    float* to = self->queued.data() + at;
+                    if (in == out) {
+                        std::memcpy(to, from, count * out * sizeof(float));
+                    } else {
+                        for (std::size_t f = 0; f < count; ++f) {
+                            float sum = 0;
+                            for (std::size_t c = 0; c < in; ++c)
+                                sum += from[f * in + c];
+                            to[f] = sum / static_cast<float>(in);
+                        }
+                    }
+                    for (std::size_t i = 0; i < count * out; i += out)
+                        loudest = std::max(loudest, std::fabs(to[i]));
                 }
             }
             self->wake.notify_one();
-            self->frames += whole / static_cast<std::size_t>(self->channels);
+            self->frames += count;
             float seen = self->peak.load();
             while (loudest > seen && !self->peak.compare_exchange_weak(seen, loudest)) { }
             pa_stream_drop(s);
         }
+    }
+
+    struct SourceQuery {
+        pa_threaded_mainloop* loop;
+        bool found = false;
+        pa_channel_map map{};
+    };
+    static void sourceCallback(pa_context*, const pa_source_info* i, int eol, void* user)
+    {
+        auto* q = static_cast<SourceQuery*>(user);
+        if (eol == 0 && i != nullptr && i->channel_map.channels > 0 && pa_channel_map_valid(&i->channel_map)) {
+            q->found = true;
+            q->map = i->channel_map;
+        }
+        pa_threaded_mainloop_signal(q->loop, 0);
     }
 
     static void stateCallback(pa_context*, void* user)
@@ -114,11 +143,31 @@ struct PulseAudioRecorder::Session {
                 return false;
             pa_threaded_mainloop_wait(loop);
         }
+        // A mono recording takes the source's channels as they are and averages them, as
+        // PulseAudio mixes down. PipeWire's pulse server mixes down at constant power instead
+        // (the channels' sum times 0.707): a stereo source came in 3 dB louder there, and a
+        // loud one clipped.
+        const pa_channel_map* map = nullptr;
+        SourceQuery source{loop};
+        if (settings.channelCount == 1) {
+            if (pa_operation* op =
+                    pa_context_get_source_info_by_name(context, "@DEFAULT_SOURCE@", &sourceCallback, &source)) {
+                while (pa_operation_get_state(op) == PA_OPERATION_RUNNING)
+                    pa_threaded_mainloop_wait(loop);
+                pa_operation_unref(op);
+            }
+            if (source.found) {
+                sourceChannels = source.map.channels;
+                map = &source.map;
+            }
+        } else {
+            sourceChannels = channels;
+        }
         const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, static_cast<std::uint32_t>(settings.sampleRate),
-                                  static_cast<std::uint8_t>(settings.channelCount)};
+                                  static_cast<std::uint8_t>(sourceChannels)};
         if (!pa_sample_spec_valid(&spec))
             return false;
-        stream = pa_stream_new(context, "Recording", &spec, nullptr);
+        stream = pa_stream_new(context, "Recording", &spec, map);
         if (stream == nullptr)
             return false;
         pa_stream_set_state_callback(stream, &streamStateCallback, this);
