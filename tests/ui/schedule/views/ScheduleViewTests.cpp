@@ -1,0 +1,204 @@
+// The Schedule page's widgets offscreen on a real store, the real scheduler and volunteer lock
+// and a fake clock, driven with QTest, with a PNG of each state under <build>/screenshots/schedule/.
+
+#include "ui/schedule/ScheduleFixture.h"
+
+#include "Orvane/app/VolunteerLock.h"
+#include "Orvane/base/Defaults.h"
+#include "Orvane/base/MainExecutor.h"
+#include "Orvane/platform/sim/SimulatedSystemNotifications.h"
+#include "Orvane/playback/ScheduledPlayback.h"
+#include "Orvane/playback/Scheduler.h"
+#include "Orvane/ui/schedule/CueInspectorModel.h"
+#include "Orvane/ui/schedule/ScheduleDayModel.h"
+#include "Orvane/ui/schedule/SchedulePageModel.h"
+#include "Orvane/ui/schedule/views/ScheduleWidgets.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimeEdit>
+
+using namespace orvane;
+using namespace orvane::testing;
+
+namespace {
+
+class WidgetApplication : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "orvane_ui_schedule_view_tests";
+        static char* argv[] = {name, nullptr};
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (!QCoreApplication::instance())
+            new QApplication(argc, argv);
+    }
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WidgetApplication);
+
+void shot(QWidget& widget, const QString& name)
+{
+    widget.resize(1000, 560);
+    widget.show();
+    QApplication::processEvents();
+    const QString dir = QStringLiteral(ORVANE_SCREENSHOT_DIR) + QStringLiteral("/schedule");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(widget.grab().toImage().save(dir + u'/' + name + QStringLiteral(".png")));
+}
+
+struct QuietPlayback final : ScheduledPlayback {
+    void playScheduled(const LibraryItem&, const QUuid&, const std::optional<std::string>&) override { }
+    void blockEmergencyFromSchedule(const LibraryItem&, const QUuid&) override { }
+};
+
+class ScheduleViewTest : public ScheduleFixture {
+protected:
+    void SetUp() override
+    {
+        ScheduleFixture::SetUp();
+        defaults = std::make_unique<Defaults>(std::filesystem::path(dir.path().toStdString()) / "defaults.json");
+        lock = std::make_unique<VolunteerLock>(*defaults, executor);
+        scheduler = std::make_unique<Scheduler>(*store, playback, clock, executor, notifications, calendar);
+        page = std::make_unique<SchedulePageModel>(*store, *scheduler, *lock, *defaults, calendar, clock);
+    }
+    void TearDown() override
+    {
+        view.reset();
+        page.reset();
+        scheduler.reset();
+        lock.reset();
+    }
+    ScheduleView& makeView()
+    {
+        view = std::make_unique<ScheduleView>(ScheduleView::Parts{*store, app, audition, *page, calendar, clock,
+                                                                  [this] { return lock->isLocked(); },
+                                                                  [this] { return next; }});
+        return *view;
+    }
+    void selectRow(int index)
+    {
+        view->day()->list()->setFocus();
+        view->day()->list()->setCurrentRow(index);
+        ASSERT_NE(view->inspector(), nullptr);
+    }
+    QString badge(int index)
+    {
+        auto* list = view->day()->list();
+        auto* row = qobject_cast<TimelineRowView*>(list->itemWidget(list->item(index)));
+        return row ? row->badgeText() : QString();
+    }
+
+    FakeExecutor executor{clock};
+    SimulatedSystemNotifications notifications;
+    QuietPlayback playback;
+    std::unique_ptr<Defaults> defaults;
+    std::unique_ptr<VolunteerLock> lock;
+    std::unique_ptr<Scheduler> scheduler;
+    std::unique_ptr<SchedulePageModel> page;
+    std::optional<ScheduleTimeline::NextFire> next;
+    std::unique_ptr<ScheduleView> view;
+};
+
+TEST_F(ScheduleViewTest, LiveDayShowsPlayedNextAndUpcomingRowsAndTheSummary)
+{
+    const auto early = addDaily(addAnnouncement("Doors open")->id, 7);
+    const auto nine = addDaily(addAnnouncement("Warm-up")->id, 9);
+    addDaily(addAnnouncement("Lunch break")->id, 12, 30);
+    logPlay(early->id, todayAt(7, 0, 1), "played");
+    next = ScheduleTimeline::NextFire{todayAt(9, 0), nine->id};
+
+    auto& v = makeView();
+    ASSERT_EQ(v.day()->list()->count(), 3);
+    EXPECT_TRUE(badge(0).contains(QStringLiteral("PLAYED"))) << badge(0).toStdString();
+    EXPECT_TRUE(badge(1).contains(QStringLiteral("NEXT"))) << badge(1).toStdString();
+    EXPECT_TRUE(v.day()->summaryText().contains(QStringLiteral("NEXT IN"))) << v.day()->summaryText().toStdString();
+    shot(v, QStringLiteral("day-live"));
+
+    // A second later only the countdown moves.
+    clock.advance(1s);
+    v.refresh();
+    EXPECT_EQ(v.day()->list()->count(), 3);
+}
+
+TEST_F(ScheduleViewTest, EmptyDayAndSchedulesList)
+{
+    auto& v = makeView();
+    ASSERT_EQ(v.day()->list()->count(), 1);
+    EXPECT_TRUE(v.day()->list()->item(0)->text().startsWith(QStringLiteral("Nothing is scheduled")));
+    shot(v, QStringLiteral("day-empty"));
+
+    addDaily(addAnnouncement("Doors open")->id, 7);
+    addCue(addAnnouncement("Raffle")->id, Recurrence::daily({18, 0}, kToday), "Raffle draw");
+    QTest::mouseClick(v.showRulesButton(), Qt::LeftButton);
+    ASSERT_EQ(v.scheduleList()->count(), 2);
+    EXPECT_TRUE(v.scheduleList()->item(1)->text().contains(QStringLiteral("Raffle draw")));
+    shot(v, QStringLiteral("schedules-list"));
+}
+
+TEST_F(ScheduleViewTest, InspectorEditsTheRuleAndSavesOnlyValidChanges)
+{
+    const auto cue = addDaily(addAnnouncement("Doors open")->id, 9);
+    auto& v = makeView();
+    const int before = saves;
+    selectRow(0);
+    EXPECT_EQ(saves, before); // opening writes nothing
+    shot(v, QStringLiteral("inspector-daily"));
+
+    auto* editor = v.inspector()->ruleEditor();
+    editor->timeEdit()->setTime(QTime(10, 15));
+    EXPECT_EQ(saves, before + 1);
+    const auto stored = Recurrence::fromJsonText(storedCue(cue->id)->recurrenceData.toStdString());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, Recurrence::daily({10, 15}, kToday - 24h * 10));
+
+    // Weekly with no day is invalid: the message shows and nothing is written.
+    editor->kindBox()->setCurrentIndex(2);
+    EXPECT_EQ(saves, before + 1);
+    EXPECT_FALSE(editor->messageText().isEmpty());
+    shot(v, QStringLiteral("inspector-weekly-invalid"));
+
+    editor->kindBox()->setCurrentIndex(3);
+    EXPECT_EQ(saves, before + 2);
+    shot(v, QStringLiteral("inspector-interval"));
+}
+
+TEST_F(ScheduleViewTest, DeleteKeyAsksThenRemovesTheSchedule)
+{
+    const auto cue = addDaily(addAnnouncement("Doors open")->id, 9);
+    auto& v = makeView();
+    selectRow(0);
+    QTest::keyClick(v.day()->list(), Qt::Key_Delete);
+    ASSERT_TRUE(v.confirmPanel()->isVisibleTo(&v));
+    shot(v, QStringLiteral("delete-confirm"));
+    QTest::mouseClick(v.confirmButton(), Qt::LeftButton);
+    EXPECT_EQ(storedCue(cue->id), nullptr);
+    EXPECT_FALSE(v.confirmPanel()->isVisibleTo(&v));
+}
+
+TEST_F(ScheduleViewTest, LockedPageKeepsSkipButAsksForTheCodeToDelete)
+{
+    const auto cue = addDaily(addAnnouncement("Doors open")->id, 9);
+    ASSERT_TRUE(lock->setCode("4321"));
+    lock->setArmed(true);
+    ASSERT_TRUE(lock->isLocked());
+    auto& v = makeView();
+    selectRow(0);
+    EXPECT_FALSE(v.inspector()->deleteButton()->isEnabled());
+    EXPECT_FALSE(v.inspector()->ruleEditor()->kindBox()->isEnabled());
+
+    QTest::mouseClick(v.inspector()->skipButton(), Qt::LeftButton);
+    EXPECT_TRUE(storedCue(cue->id)->lastFiredAt.has_value());
+
+    QTest::keyClick(v.day()->list(), Qt::Key_Delete);
+    EXPECT_TRUE(v.codePrompt()->isVisibleTo(&v));
+    EXPECT_FALSE(v.confirmPanel()->isVisibleTo(&v));
+    shot(v, QStringLiteral("locked"));
+}
+
+} // namespace
