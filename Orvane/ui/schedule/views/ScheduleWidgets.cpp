@@ -5,9 +5,11 @@
 #include "Orvane/model/store/LibraryStore.h"
 #include "Orvane/ui/schedule/BulkScheduleModel.h"
 #include "Orvane/ui/schedule/CueInspectorModel.h"
+#include "Orvane/ui/schedule/NewScheduleSheetModel.h"
 #include "Orvane/ui/schedule/ScheduleApp.h"
 #include "Orvane/ui/schedule/ScheduleDayModel.h"
 #include "Orvane/ui/schedule/SchedulePageModel.h"
+#include "Orvane/ui/schedule/SchedulePickers.h"
 #include "Orvane/ui/schedule/ScheduleTexts.h"
 
 #include <QCheckBox>
@@ -42,8 +44,6 @@ QLabel* label(const QString& text, QWidget* parent, bool bold = false)
     }
     return l;
 }
-
-constexpr std::array<const char*, 7> kDayKeys{"S", "M", "T", "W", "T", "F", "S"};
 
 } // namespace
 
@@ -148,23 +148,20 @@ bool ScheduleDay::eventFilter(QObject* watched, QEvent* event)
 
 // ---- ScheduleRuleEditor ----------------------------------------------------------------------
 
-ScheduleRuleEditor::ScheduleRuleEditor(QWidget* parent) : QWidget(parent)
+ScheduleRuleEditor::ScheduleRuleEditor(const Calendar& calendar, QWidget* parent) : QWidget(parent), calendar_(calendar)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     kind_ = new QComboBox(this);
-    for (const auto kind : CueDraft::kKinds) {
-        QString text = qs(CueDraft::rawValue(kind));
-        text[0] = text[0].toUpper();
-        kind_->addItem(text);
-    }
+    for (const auto kind : CueDraft::kKinds)
+        kind_->addItem(qs(rule_editor::kindTitle(kind)));
     time_ = new QTimeEdit(this);
     time_->setDisplayFormat(QStringLiteral("HH:mm"));
     daysRow_ = new QWidget(this);
     auto* days = new QHBoxLayout(daysRow_);
     days->setContentsMargins(0, 0, 0, 0);
-    for (const char* key : kDayKeys) {
-        auto* box = new QCheckBox(QString::fromLatin1(key), daysRow_);
+    for (const auto& key : dayKeys({}, calendar_)) {
+        auto* box = new QCheckBox(qs(key.title), daysRow_);
         days->addWidget(box);
         days_.push_back(box);
         connect(box, &QCheckBox::toggled, this, [this] { edited(); });
@@ -235,19 +232,21 @@ void ScheduleRuleEditor::showKind()
     time_->setVisible(draft_.kind == Kind::daily || draft_.kind == Kind::weekly || draft_.kind == Kind::monthly);
     daysRow_->setVisible(draft_.kind == Kind::weekly);
     everyRow_->setVisible(draft_.kind == Kind::interval);
-    message_->setText(qs(draft_.validationMessage().value_or(std::string())));
+    const auto line = rule_editor::ruleLine(draft_, calendar_);
+    message_->setText(qs(line.text));
+    message_->setStyleSheet(line.isError ? QStringLiteral("color: #d9822b;") : QString());
 }
 
 // ---- CueInspector ----------------------------------------------------------------------------
 
-CueInspector::CueInspector(CueInspectorModel& model, LibraryStore& store, QWidget* parent)
+CueInspector::CueInspector(CueInspectorModel& model, LibraryStore& store, const Calendar& calendar, QWidget* parent)
     : QWidget(parent), model_(model), store_(store)
 {
     auto* layout = new QVBoxLayout(this);
     title_ = label({}, this, true);
     plays_ = label({}, this);
     enabled_ = new QCheckBox(QStringLiteral("On"), this);
-    editor_ = new ScheduleRuleEditor(this);
+    editor_ = new ScheduleRuleEditor(calendar, this);
     chime_ = label({}, this);
     footer_ = label({}, this);
     preview_ = new QPushButton(QStringLiteral("Preview Here"), this);
@@ -292,6 +291,69 @@ void CueInspector::reload()
     delete_->setToolTip(qs(model_.deleteHelp()));
 }
 
+// ---- NewScheduleSheet ------------------------------------------------------------------------
+
+NewScheduleSheet::NewScheduleSheet(NewScheduleSheetModel& model, const Calendar& calendar, QWidget* parent)
+    : QWidget(parent), model_(model)
+{
+    model_.appear();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label(QStringLiteral("New Schedule"), this, true));
+    plays_ = new QComboBox(this);
+    const auto items = model_.pickerItems();
+    for (const auto* group : {&items.announcements, &items.sequences}) {
+        for (const auto& item : *group) {
+            plays_->addItem(qs(item.label), item.id);
+            if (model_.announcementID == item.id)
+                plays_->setCurrentIndex(plays_->count() - 1);
+        }
+    }
+    editor_ = new ScheduleRuleEditor(calendar, this);
+    editor_->setDraft(model_.draft);
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    save_ = new QPushButton(QStringLiteral("Save"), this);
+    save_->setDefault(true);
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(save_);
+    layout->addWidget(plays_);
+    layout->addWidget(editor_);
+    layout->addLayout(buttons);
+    layout->addStretch(1);
+    const auto update = [this] { save_->setEnabled(model_.canSave()); };
+    connect(plays_, &QComboBox::currentIndexChanged, this, [this, update] {
+        model_.announcementID = plays_->currentData().toUuid();
+        update();
+    });
+    connect(editor_, &ScheduleRuleEditor::changed, this, [this, update](const CueDraft& draft) {
+        model_.draft = draft;
+        update();
+    });
+    connect(save_, &QPushButton::clicked, this, [this] { save(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { emit closed(); });
+    update();
+}
+
+void NewScheduleSheet::save()
+{
+    if (model_.save())
+        emit closed();
+}
+
+void NewScheduleSheet::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        save();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        emit closed();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 // ---- BulkScheduleInspector -------------------------------------------------------------------
 
 BulkScheduleInspector::BulkScheduleInspector(BulkScheduleModel& model, QWidget* parent) : QWidget(parent)
@@ -328,7 +390,8 @@ ScheduleView::ScheduleView(Parts parts, QWidget* parent) : QWidget(parent), part
     showRules_ = new QPushButton(QStringLiteral("Schedules"), this);
     showRules_->setCheckable(true);
     hold_ = new QCheckBox(QStringLiteral("Hold Schedule"), this);
-    for (QWidget* w : std::initializer_list<QWidget*>{previous, today, next, dayText_, showRules_, hold_})
+    schedule_ = new QPushButton(QStringLiteral("Schedule Announcement…"), this);
+    for (QWidget* w : std::initializer_list<QWidget*>{previous, today, next, dayText_, showRules_, hold_, schedule_})
         bar->addWidget(w);
     bar->addStretch(1);
     layout->addLayout(bar);
@@ -380,6 +443,10 @@ ScheduleView::ScheduleView(Parts parts, QWidget* parent) : QWidget(parent), part
         parts_.page.showRules = on;
         refresh();
     });
+    connect(schedule_, &QPushButton::clicked, this, [this] {
+        parts_.page.scheduleAnnouncement();
+        openSheet();
+    });
     connect(hold_, &QCheckBox::toggled, this, [this](bool on) { parts_.page.setHeld(on); });
     connect(scheduleList_, &QListWidget::currentRowChanged, this, [this](int) {
         if (auto* item = scheduleList_->currentItem()) {
@@ -395,10 +462,53 @@ ScheduleView::ScheduleView(Parts parts, QWidget* parent) : QWidget(parent), part
         parts_.page.cancelDelete();
         refresh();
     });
+    // A save anywhere redraws once the saving call has returned.
+    saveObserver_ = parts_.store.addSaveObserver([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { refresh(); }, Qt::QueuedConnection);
+    });
     rebuildDay();
 }
 
-ScheduleView::~ScheduleView() = default;
+ScheduleView::~ScheduleView()
+{
+    parts_.store.removeSaveObserver(saveObserver_);
+}
+
+void ScheduleView::codeSheetClosed()
+{
+    parts_.page.codeSheetClosed();
+    refresh();
+}
+
+void ScheduleView::openSheet()
+{
+    if (!parts_.page.scheduling || sheet_)
+        return;
+    sheetModel_ = std::make_unique<NewScheduleSheetModel>(parts_.store, parts_.calendar, parts_.clock,
+                                                          parts_.store.allAnnouncements(), parts_.store.allSequences(),
+                                                          parts_.page.day);
+    sheetModel_->onCreate = [this](const QUuid& id) { parts_.page.created(id); };
+    sheet_ = new NewScheduleSheet(*sheetModel_, parts_.calendar, this);
+    connect(sheet_, &NewScheduleSheet::closed, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { closeSheet(); }, Qt::QueuedConnection);
+    });
+    column_->insertWidget(0, sheet_);
+    if (columnContent_)
+        columnContent_->hide();
+    sheet_->setFocus();
+}
+
+void ScheduleView::closeSheet()
+{
+    delete sheet_;
+    sheet_ = nullptr;
+    sheetModel_.reset();
+    parts_.page.scheduling = false;
+    showInspector();
+    refresh();
+}
 
 void ScheduleView::rebuildDay()
 {
@@ -438,6 +548,7 @@ void ScheduleView::refresh()
         scheduleList_->setCurrentRow(current);
     }
     codePrompt_->setVisible(parts_.page.askingCode);
+    openSheet();
     confirm_->setVisible(parts_.page.confirmDelete.has_value());
     if (parts_.page.confirmDelete) {
         confirmText_->setText(qs(parts_.page.confirmTitle()));
@@ -461,7 +572,7 @@ void ScheduleView::showInspector()
                                                               parts_.calendar, parts_.clock, *parts_.page.selectedCue);
         inspectorModel_->setLocked(locked);
         inspectorModel_->onDelete = [this] { parts_.page.inspectorDeleted(); };
-        inspector_ = new CueInspector(*inspectorModel_, parts_.store);
+        inspector_ = new CueInspector(*inspectorModel_, parts_.store, parts_.calendar);
         connect(inspector_, &CueInspector::deleteRequested, this,
                 [this] { requestDelete({*parts_.page.selectedCue}); });
         columnContent_ = inspector_;

@@ -13,6 +13,7 @@
 #include <optional>
 
 class QCheckBox;
+class QKeyEvent;
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -28,6 +29,7 @@ class BulkScheduleModel;
 class Calendar;
 class CueInspectorModel;
 class LibraryStore;
+class NewScheduleSheetModel;
 class ScheduleApp;
 class ScheduleAudition;
 class ScheduleDayModel;
@@ -75,7 +77,7 @@ private:
 class ScheduleRuleEditor : public QWidget {
     Q_OBJECT
 public:
-    explicit ScheduleRuleEditor(QWidget* parent = nullptr);
+    explicit ScheduleRuleEditor(const Calendar& calendar, QWidget* parent = nullptr);
     void setDraft(const CueDraft& draft);
     const CueDraft& draft() const { return draft_; }
     void setReadOnly(bool readOnly);
@@ -90,6 +92,7 @@ private:
     void edited();
     void showKind();
 
+    const Calendar& calendar_;
     CueDraft draft_;
     bool loading_ = false;
     QComboBox* kind_ = nullptr;
@@ -105,7 +108,7 @@ private:
 class CueInspector : public QWidget {
     Q_OBJECT
 public:
-    CueInspector(CueInspectorModel& model, LibraryStore& store, QWidget* parent = nullptr);
+    CueInspector(CueInspectorModel& model, LibraryStore& store, const Calendar& calendar, QWidget* parent = nullptr);
     void reload();
     ScheduleRuleEditor* ruleEditor() const { return editor_; }
     QPushButton* deleteButton() const { return delete_; }
@@ -127,6 +130,31 @@ private:
     QPushButton* play_ = nullptr;
     QPushButton* skip_ = nullptr;
     QPushButton* delete_ = nullptr;
+};
+
+// A new schedule: what it plays and its rule; Return saves (when the rule is valid), Escape
+// cancels.
+class NewScheduleSheet : public QWidget {
+    Q_OBJECT
+public:
+    NewScheduleSheet(NewScheduleSheetModel& model, const Calendar& calendar, QWidget* parent = nullptr);
+    QComboBox* playsBox() const { return plays_; }
+    ScheduleRuleEditor* ruleEditor() const { return editor_; }
+    QPushButton* saveButton() const { return save_; }
+
+signals:
+    void closed();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void save();
+
+    NewScheduleSheetModel& model_;
+    QComboBox* plays_ = nullptr;
+    ScheduleRuleEditor* editor_ = nullptr;
+    QPushButton* save_ = nullptr;
 };
 
 // Several schedules: their titles, all on, all off, delete.
@@ -157,8 +185,11 @@ public:
     explicit ScheduleView(Parts parts, QWidget* parent = nullptr);
     ~ScheduleView() override;
 
-    // Redraws from the models (the page's 1 s timer calls it).
+    // Redraws from the models (the page's 1 s timer calls it; every store save does too).
     void refresh();
+    // The setup-code sheet closed, however it closed: a pending add or delete follows when the
+    // right code was entered.
+    void codeSheetClosed();
     ScheduleDay* day() const { return day_; }
     CueInspector* inspector() const { return inspector_; }
     QListWidget* scheduleList() const { return scheduleList_; }
@@ -166,18 +197,26 @@ public:
     QPushButton* confirmButton() const { return confirmDelete_; }
     QLabel* codePrompt() const { return codePrompt_; }
     QPushButton* showRulesButton() const { return showRules_; }
+    QPushButton* scheduleButton() const { return schedule_; }
+    NewScheduleSheet* newSheet() const { return sheet_; }
 
 private:
     void rebuildDay();
     void showInspector();
     void requestDelete(std::set<QUuid> ids);
+    void openSheet();
+    void closeSheet();
 
     Parts parts_;
     std::unique_ptr<ScheduleDayModel> dayModel_;
     std::unique_ptr<CueInspectorModel> inspectorModel_;
     std::unique_ptr<BulkScheduleModel> bulkModel_;
+    std::unique_ptr<NewScheduleSheetModel> sheetModel_;
+    std::uint64_t saveObserver_ = 0;
     QLabel* dayText_ = nullptr;
     QPushButton* showRules_ = nullptr;
+    QPushButton* schedule_ = nullptr;
+    NewScheduleSheet* sheet_ = nullptr;
     QCheckBox* hold_ = nullptr;
     QStackedWidget* body_ = nullptr;
     QWidget* dayHolder_ = nullptr;

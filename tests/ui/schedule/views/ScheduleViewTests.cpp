@@ -165,6 +165,8 @@ TEST_F(ScheduleViewTest, InspectorEditsTheRuleAndSavesOnlyValidChanges)
 
     editor->kindBox()->setCurrentIndex(3);
     EXPECT_EQ(saves, before + 2);
+    QApplication::processEvents(); // the save redraws the day: every 30 minutes from 10:00
+    EXPECT_GT(v.day()->list()->count(), 10);
     shot(v, QStringLiteral("inspector-interval"));
 }
 
@@ -199,6 +201,40 @@ TEST_F(ScheduleViewTest, LockedPageKeepsSkipButAsksForTheCodeToDelete)
     EXPECT_TRUE(v.codePrompt()->isVisibleTo(&v));
     EXPECT_FALSE(v.confirmPanel()->isVisibleTo(&v));
     shot(v, QStringLiteral("locked"));
+
+    // The right code: the confirmation follows.
+    ASSERT_TRUE(lock->unlock("4321"));
+    v.codeSheetClosed();
+    EXPECT_TRUE(v.confirmPanel()->isVisibleTo(&v));
+}
+
+TEST_F(ScheduleViewTest, NewScheduleSheetSavesOnReturnAndCancelsOnEscape)
+{
+    addAnnouncement("Doors open");
+    const auto raffle = addAnnouncement("Raffle");
+    auto& v = makeView();
+
+    QTest::mouseClick(v.scheduleButton(), Qt::LeftButton);
+    ASSERT_NE(v.newSheet(), nullptr);
+    shot(v, QStringLiteral("new-sheet"));
+    QTest::keyClick(v.newSheet(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(v.newSheet(), nullptr);
+    EXPECT_TRUE(store->allCues().empty());
+
+    QTest::mouseClick(v.scheduleButton(), Qt::LeftButton);
+    ASSERT_NE(v.newSheet(), nullptr);
+    v.newSheet()->playsBox()->setCurrentIndex(v.newSheet()->playsBox()->findText(QStringLiteral("Raffle")));
+    v.newSheet()->ruleEditor()->kindBox()->setCurrentIndex(1); // every day
+    v.newSheet()->ruleEditor()->timeEdit()->setTime(QTime(18, 0));
+    QTest::keyClick(v.newSheet(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(v.newSheet(), nullptr);
+    const auto cues = store->allCues();
+    ASSERT_EQ(cues.size(), 1u);
+    EXPECT_EQ(cues[0]->announcementID, raffle->id);
+    ASSERT_NE(v.inspector(), nullptr); // the new schedule is selected
+    EXPECT_EQ(v.day()->list()->count(), 1);
 }
 
 } // namespace
