@@ -6,6 +6,7 @@
 #include "Orvane/app/VolunteerLock.h"
 #include "Orvane/base/Defaults.h"
 #include "Orvane/base/MainExecutor.h"
+#include "Orvane/model/entities/DerivedProperties.h"
 #include "Orvane/platform/sim/SimulatedSystemNotifications.h"
 #include "Orvane/playback/ScheduledPlayback.h"
 #include "Orvane/playback/Scheduler.h"
@@ -13,6 +14,7 @@
 #include "Orvane/ui/schedule/ScheduleDayModel.h"
 #include "Orvane/ui/schedule/SchedulePageModel.h"
 #include "Orvane/ui/schedule/views/ScheduleWidgets.h"
+#include "Orvane/ui/schedule/views/SequenceWidgets.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -235,6 +237,51 @@ TEST_F(ScheduleViewTest, NewScheduleSheetSavesOnReturnAndCancelsOnEscape)
     EXPECT_EQ(cues[0]->announcementID, raffle->id);
     ASSERT_NE(v.inspector(), nullptr); // the new schedule is selected
     EXPECT_EQ(v.day()->list()->count(), 1);
+}
+
+} // namespace
+
+namespace {
+
+class SequenceViewTest : public ScheduleFixture { };
+
+TEST_F(SequenceViewTest, InspectorEditsAddsAndRemovesStepsWithEverySave)
+{
+    const auto doors = addAnnouncement("Doors open");
+    const auto raffle = addAnnouncement("Raffle");
+    SequenceStep first;
+    first.announcementID = doors->id;
+    SequenceStep second;
+    second.announcementID = raffle->id;
+    const auto sequence = store->context().insert(PlaySequence::make(QUuid::createUuid(), "Opening", "", std::nullopt,
+                                                                     {first, second}, std::nullopt, clock.now()));
+    store->save();
+
+    SequenceRowView row(*sequence, *store);
+    EXPECT_EQ(row.summaryText(), QStringLiteral("Doors open → Raffle"));
+
+    SequenceInspector inspector(*store, sequence->id);
+    auto editors = inspector.stepEditors();
+    ASSERT_EQ(editors.size(), 2u);
+    EXPECT_NE(editors[0]->waitBox(), nullptr); // the first step only waits or not
+    ASSERT_NE(editors[1]->ruleBox(), nullptr);
+    shot(inspector, QStringLiteral("sequence-inspector"));
+
+    const int before = saves;
+    editors[1]->ruleBox()->setCurrentIndex(2); // wait for GO
+    EXPECT_EQ(saves, before + 1);
+    EXPECT_TRUE(std::holds_alternative<StepStart::WaitForGo>(steps(*sequence)[1].start.value));
+
+    QTest::mouseClick(inspector.addButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(inspector.stepEditors().size(), 3u);
+    EXPECT_EQ(steps(*sequence).size(), 3u);
+
+    QTest::mouseClick(inspector.stepEditors()[0]->removeButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(inspector.stepEditors().size(), 2u);
+    EXPECT_EQ(steps(*sequence)[0].announcementID, raffle->id);
+    shot(inspector, QStringLiteral("sequence-inspector-edited"));
 }
 
 } // namespace
