@@ -5,6 +5,7 @@
 #include "Orvane/model/store/LibraryStore.h"
 #include "Orvane/ui/schedule/BulkScheduleModel.h"
 #include "Orvane/ui/schedule/CueInspectorModel.h"
+#include "Orvane/ui/schedule/DayPreview.h"
 #include "Orvane/ui/schedule/NewScheduleSheetModel.h"
 #include "Orvane/ui/schedule/ScheduleApp.h"
 #include "Orvane/ui/schedule/ScheduleDayModel.h"
@@ -391,7 +392,9 @@ ScheduleView::ScheduleView(Parts parts, QWidget* parent) : QWidget(parent), part
     showRules_->setCheckable(true);
     hold_ = new QCheckBox(QStringLiteral("Hold Schedule"), this);
     schedule_ = new QPushButton(QStringLiteral("Schedule Announcement…"), this);
-    for (QWidget* w : std::initializer_list<QWidget*>{previous, today, next, dayText_, showRules_, hold_, schedule_})
+    previewDay_ = new QPushButton(this);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{previous, today, next, dayText_, showRules_, hold_, schedule_, previewDay_})
         bar->addWidget(w);
     bar->addStretch(1);
     layout->addLayout(bar);
@@ -446,6 +449,14 @@ ScheduleView::ScheduleView(Parts parts, QWidget* parent) : QWidget(parent), part
     connect(schedule_, &QPushButton::clicked, this, [this] {
         parts_.page.scheduleAnnouncement();
         openSheet();
+    });
+    connect(previewDay_, &QPushButton::clicked, this, [this] {
+        if (parts_.audition.hasSequenceProgress())
+            parts_.audition.stop();
+        else
+            startDayPreview(day_->rows(), parts_.store.allCues(), parts_.store, parts_.audition, parts_.app,
+                            parts_.calendar);
+        refresh();
     });
     connect(hold_, &QCheckBox::toggled, this, [this](bool on) { parts_.page.setHeld(on); });
     connect(scheduleList_, &QListWidget::currentRowChanged, this, [this](int) {
@@ -547,6 +558,9 @@ void ScheduleView::refresh()
         }
         scheduleList_->setCurrentRow(current);
     }
+    const auto key = previewDayKey(day_->rows(), parts_.audition);
+    previewDay_->setText(qs(key.title));
+    previewDay_->setEnabled(key.enabled);
     codePrompt_->setVisible(parts_.page.askingCode);
     openSheet();
     confirm_->setVisible(parts_.page.confirmDelete.has_value());

@@ -56,6 +56,7 @@ public:
     void refresh(TimePoint now, const std::optional<ScheduleTimeline::NextFire>& nextFire, bool isLive);
     QListWidget* list() const { return list_; }
     QString summaryText() const;
+    const std::vector<ScheduleTimeline::Row>& rows() const { return rows_; }
 
 signals:
     void cueSelected(const QUuid& cueID);
@@ -198,6 +199,7 @@ public:
     QLabel* codePrompt() const { return codePrompt_; }
     QPushButton* showRulesButton() const { return showRules_; }
     QPushButton* scheduleButton() const { return schedule_; }
+    QPushButton* previewDayButton() const { return previewDay_; }
     NewScheduleSheet* newSheet() const { return sheet_; }
 
 private:
@@ -216,6 +218,7 @@ private:
     QLabel* dayText_ = nullptr;
     QPushButton* showRules_ = nullptr;
     QPushButton* schedule_ = nullptr;
+    QPushButton* previewDay_ = nullptr;
     NewScheduleSheet* sheet_ = nullptr;
     QCheckBox* hold_ = nullptr;
     QStackedWidget* body_ = nullptr;

@@ -122,6 +122,13 @@ TEST_F(ScheduleViewTest, LiveDayShowsPlayedNextAndUpcomingRowsAndTheSummary)
     EXPECT_TRUE(v.day()->summaryText().contains(QStringLiteral("NEXT IN"))) << v.day()->summaryText().toStdString();
     shot(v, QStringLiteral("day-live"));
 
+    // The day preview: the coming rows on this computer's output, then the key stops it.
+    QTest::mouseClick(v.previewDayButton(), Qt::LeftButton);
+    EXPECT_EQ(audition.queue.size(), 2u); // the two schedules still to come
+    EXPECT_EQ(v.previewDayButton()->text(), QStringLiteral("Stop Preview"));
+    QTest::mouseClick(v.previewDayButton(), Qt::LeftButton);
+    EXPECT_TRUE(audition.queue.empty());
+
     // A second later only the countdown moves.
     clock.advance(1s);
     v.refresh();
@@ -133,6 +140,7 @@ TEST_F(ScheduleViewTest, EmptyDayAndSchedulesList)
     auto& v = makeView();
     ASSERT_EQ(v.day()->list()->count(), 1);
     EXPECT_TRUE(v.day()->list()->item(0)->text().startsWith(QStringLiteral("Nothing is scheduled")));
+    EXPECT_FALSE(v.previewDayButton()->isEnabled());
     shot(v, QStringLiteral("day-empty"));
 
     addDaily(addAnnouncement("Doors open")->id, 7);
