@@ -90,11 +90,10 @@ TrayState trayState(AppModel& app, const Calendar& calendar)
     }
     s.sequence = engine.sequenceProgress();
     s.somethingWaits = !engine.waiting().empty();
-    if (Scheduler* scheduler = app.scheduler()) {
-        s.isHeld = scheduler->isHeld();
-        if (const auto& next = scheduler->nextFire())
-            s.next = calendar.shortTimeText(next->at) + " " + next->title;
-    }
+    Scheduler& scheduler = app.scheduler();
+    s.isHeld = scheduler.isHeld();
+    if (const auto& next = scheduler.nextFire())
+        s.next = calendar.shortTimeText(next->at) + " " + next->title;
     s.goLiveBlocked = !s.isLive && app.goLiveBlock().has_value();
     return s;
 }
