@@ -1,6 +1,7 @@
 // Offline render of the PA engine's full chain on one core: master EQ, compressor, limiter,
 // keep-awake, trim; four zones, each with a zone job playing through its copy of the master
-// chain and its own zone chain; the matrix onto eight outputs; the program tap and its meter.
+// chain and its own zone chain; the matrix onto eight outputs; the program tap and its meter;
+// the monitor ring the tap feeds, read in 512-frame buffers as the monitor's stream reads it.
 // One iteration renders one second of audio in 512-frame pulls, as a device would pull.
 // Argument: zone jobs playing (4: one in every zone, each through its job chain; 0: one
 // announcement on the program path, the job chains idle).
@@ -8,11 +9,14 @@
 #include "Orvane/audio/AudioBuffer.h"
 #include "Orvane/base/Clock.h"
 #include "Orvane/base/MainExecutor.h"
+#include "Orvane/engine/MonitorRing.h"
+#include "Orvane/engine/MonitorSink.h"
 #include "Orvane/engine/PAEngine.h"
 #include "Orvane/platform/sim/SimulatedAudioHardware.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -111,10 +115,18 @@ void fullChain(benchmark::State& state)
         return;
     }
 
+    // The monitor is on.
+    auto monitor = std::make_shared<MonitorRing>(MonitorRing::kMonitorCapacity, MonitorRing::kMonitorTargetFill);
+    engine.monitorSink().setRing(monitor);
+    std::vector<float> monitorOut(2 * 512);
+
     for (auto _ : state) {
         for (int pulled = 0; pulled < 48000; pulled += 512)
             output->pullFrames(512);
-        engine.drainRenderReports(); // also reads the tap and runs the meter
+        engine.drainRenderReports(); // also reads the tap, runs the meter and feeds the monitor
+        for (int read = 0; read < 48000; read += 512)
+            monitor->read(monitorOut.data(), 512, 0.5f);
+        benchmark::DoNotOptimize(monitorOut[0]);
         benchmark::DoNotOptimize(output->sample(7));
     }
     state.counters["x_realtime"] =
@@ -129,4 +141,7 @@ BENCHMARK(fullChain)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(40)
     ->Repetitions(5)
+    // Beside the median: the fastest and slowest repetition (of the time and of x_realtime).
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
     ->ReportAggregatesOnly(false);

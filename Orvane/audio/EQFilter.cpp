@@ -4,7 +4,106 @@
 #include <cmath>
 #include <cstdint>
 
+// The wavefront below is plain loops over arrays that the compiler turns into vector
+// instructions. Where the processor has AVX2 a second copy with wider vectors is picked at load
+// time; both copies do the same IEEE arithmetic in the same order (no fused multiply-add), so
+// the results are the same bit for bit on every x86-64.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define ORVANE_WIDER_VECTORS __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef ORVANE_WIDER_VECTORS
+#define ORVANE_WIDER_VECTORS
+#endif
+
 namespace orvane {
+namespace {
+
+// Lanes of one wavefront: a lane is one stage of one channel of one filter. 256 lanes keep the
+// working set (about 18 KB, on the stack) in the first-level cache.
+constexpr std::size_t kMaxLanes = 256;
+// Lanes are computed in groups of this many, so every group is whole vectors.
+constexpr std::size_t kLaneGroup = 8;
+
+// Lane l = stage × width + channel: a step runs every stage of every channel at once, each
+// stage on the sample its predecessor finished the step before.
+struct Wavefront {
+    alignas(64) double b0[kMaxLanes], b1[kMaxLanes], b2[kMaxLanes], a1[kMaxLanes], a2[kMaxLanes];
+    alignas(64) double z1[kMaxLanes], z2[kMaxLanes];
+    // What each lane reads at a step, and what it wrote: lane l reads in[l] and writes
+    // out[width + l], so a stage's output is the next stage's input one step later. In lanes
+    // 0 .. width the inputs of the first stage.
+    alignas(64) float carry[2][2 * kMaxLanes];
+    float gain[32];         // each channel's filter's global gain, applied on the way out
+    std::size_t width = 0;  // channels side by side
+    std::size_t stages = 0; // the longest filter's stage count
+    std::size_t lanes = 0;  // stages × width, rounded up to whole groups
+};
+
+// One step of the lanes from..to: transposed direct form II in double precision, the output
+// rounded to single precision. Every lane's arithmetic is that of the plain stage loop.
+inline void stepLanes(Wavefront& __restrict w, std::size_t from, std::size_t to, const float* __restrict in,
+                      float* __restrict out)
+{
+    for (std::size_t l = from; l < to; ++l) {
+        const double x = in[l];
+        const double y = w.b0[l] * x + w.z1[l];
+        w.z1[l] = w.b1[l] * x - w.a1[l] * y + w.z2[l];
+        w.z2[l] = w.b2[l] * x - w.a2[l] * y;
+        out[l] = static_cast<float>(y);
+    }
+}
+
+// The same over every lane, in whole groups (a fixed count the compiler vectorises).
+inline void stepAll(Wavefront& __restrict w, const float* __restrict in, float* __restrict out)
+{
+    for (std::size_t g = 0; g < w.lanes; g += kLaneGroup)
+        for (std::size_t k = 0; k < kLaneGroup; ++k) {
+            const std::size_t l = g + k;
+            const double x = in[l];
+            const double y = w.b0[l] * x + w.z1[l];
+            w.z1[l] = w.b1[l] * x - w.a1[l] * y + w.z2[l];
+            w.z2[l] = w.b2[l] * x - w.a2[l] * y;
+            out[l] = static_cast<float>(y);
+        }
+}
+
+// Runs `frames` frames of `width` channels through the wavefront, in place. At step t stage s
+// filters frame t - s; the first and last steps, where some stages have no frame, run only the
+// stages that have one.
+ORVANE_WIDER_VECTORS void runWavefront(Wavefront& w, float* const* channels, std::uint32_t frames)
+{
+    const std::size_t width = w.width;
+    const std::size_t last = w.stages - 1;
+    const std::int64_t n = frames;
+    const std::int64_t steps = n + std::int64_t(last);
+    std::fill_n(w.carry[0], w.lanes + width, 0.0f);
+    std::fill_n(w.carry[1], w.lanes + width, 0.0f);
+    float* in = w.carry[0];
+    float* out = w.carry[1];
+    for (std::size_t c = 0; c < width; ++c)
+        in[c] = channels[c][0];
+    for (std::int64_t t = 0; t < steps; ++t) {
+        // The next step's inputs one step ahead: stored this early, they have left the store
+        // buffer by the time the step reads them as a vector.
+        if (t + 1 < n)
+            for (std::size_t c = 0; c < width; ++c)
+                out[c] = channels[c][t + 1];
+        const std::size_t lowest = std::size_t(std::max<std::int64_t>(0, t - n + 1));
+        const std::size_t highest = std::size_t(std::min<std::int64_t>(t, std::int64_t(last)));
+        if (lowest == 0 && highest == last)
+            stepAll(w, in, out + width);
+        else
+            stepLanes(w, lowest * width, (highest + 1) * width, in, out + width);
+        if (t >= std::int64_t(last))
+            for (std::size_t c = 0; c < width; ++c)
+                channels[c][t - std::int64_t(last)] = out[width + last * width + c] * w.gain[c];
+        std::swap(in, out);
+    }
+}
+
+} // namespace
 
 EQFilter::EQFilter(std::uint32_t channelCount, double sampleRate) : channelCount_(channelCount), sampleRate_(sampleRate)
 {
@@ -39,73 +138,138 @@ void EQFilter::process(std::span<float* const> channels, std::uint32_t frames)
 {
     if (bypass_)
         return;
-    const std::size_t count = std::min<std::size_t>(channels.size(), channelCount_);
-    const std::size_t stageCount = stages_.size();
-    for (std::size_t c = 0; c < count; ++c) {
+    const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(channels.size(), channelCount_));
+    if (stages_.empty()) {
+        applyGain(channels.first(count), frames);
+        return;
+    }
+    const Part part{this, channels.data(), count};
+    if (!processWavefront(std::span(&part, 1), frames)) {
+        // Too many stages for one wavefront of every channel: a channel at a time, or, longer
+        // still, a stage at a time.
+        for (std::uint32_t c = 0; c < count; ++c) {
+            const Part one{this, channels.data() + c, 1, c};
+            if (!processWavefront(std::span(&one, 1), frames)) {
+                processStages(channels.first(count), frames);
+                applyGain(channels.first(count), frames);
+                return;
+            }
+        }
+    }
+}
+
+void EQFilter::processTogether(std::span<EQFilter* const> filters, std::span<float* const> channels,
+                               std::uint32_t frames)
+{
+    constexpr std::size_t kMaxParts = 32;
+    Part parts[kMaxParts];
+    std::size_t partCount = 0;
+    std::size_t offset = 0;
+    for (EQFilter* filter : filters) {
+        const std::size_t count = std::min<std::size_t>(filter->channelCount_, channels.size() - offset);
+        if (filter->bypass_ || count == 0) {
+            // passes unchanged
+        } else if (filter->stages_.empty()) {
+            // Only a gain: kept out of the wavefront, whose pass-through stages would turn
+            // an infinite sample into NaN for the rest of the block.
+            filter->applyGain(channels.subspan(offset, count), frames);
+        } else if (partCount < kMaxParts) {
+            parts[partCount++] = Part{filter, channels.data() + offset, std::uint32_t(count)};
+        } else {
+            filter->process(channels.subspan(offset, count), frames);
+        }
+        offset += count;
+    }
+    if (!processWavefront(std::span(parts, partCount), frames))
+        for (std::size_t i = 0; i < partCount; ++i)
+            parts[i].filter->process(std::span(parts[i].channels, parts[i].count), frames);
+}
+
+// Gathers the parts' stages (every part has some) into lanes, runs them (global gains included)
+// and puts their memory back. A filter with
+// fewer stages than the longest gets pass-through stages after its own (y = 1 × x + 0, exact).
+// False when they do not fit in one wavefront (nothing touched).
+bool EQFilter::processWavefront(std::span<const Part> parts, std::uint32_t frames)
+{
+    std::size_t width = 0;
+    std::size_t stages = 0;
+    for (const Part& part : parts) {
+        width += part.count;
+        stages = std::max(stages, part.filter->stages_.size());
+    }
+    if (width == 0 || frames == 0)
+        return true;
+    if (stages * width > kMaxLanes || width > 32)
+        return false;
+
+    Wavefront w;
+    w.width = width;
+    w.stages = stages;
+    w.lanes = (stages * width + kLaneGroup - 1) / kLaneGroup * kLaneGroup;
+    float* channels[32];
+    std::size_t first = 0;
+    for (const Part& part : parts) {
+        for (std::uint32_t c = 0; c < part.count; ++c) {
+            channels[first + c] = part.channels[c];
+            w.gain[first + c] = part.filter->gain_;
+            for (std::size_t s = 0; s < stages; ++s) {
+                const std::size_t l = s * width + first + c;
+                if (s < part.filter->stages_.size()) {
+                    const Stage& stage = part.filter->stages_[s];
+                    w.b0[l] = stage.k.b0, w.b1[l] = stage.k.b1, w.b2[l] = stage.k.b2;
+                    w.a1[l] = stage.k.a1, w.a2[l] = stage.k.a2;
+                    const State& state = stage.channels[part.firstChannel + c];
+                    w.z1[l] = state.z1, w.z2[l] = state.z2;
+                } else {
+                    w.b0[l] = 1, w.b1[l] = 0, w.b2[l] = 0, w.a1[l] = 0, w.a2[l] = 0, w.z1[l] = 0, w.z2[l] = 0;
+                }
+            }
+        }
+        first += part.count;
+    }
+    for (std::size_t l = stages * width; l < w.lanes; ++l)
+        w.b0[l] = 0, w.b1[l] = 0, w.b2[l] = 0, w.a1[l] = 0, w.a2[l] = 0, w.z1[l] = 0, w.z2[l] = 0;
+
+    runWavefront(w, channels, frames);
+
+    first = 0;
+    for (const Part& part : parts) {
+        for (std::uint32_t c = 0; c < part.count; ++c)
+            for (std::size_t s = 0; s < part.filter->stages_.size(); ++s) {
+                const std::size_t l = s * width + first + c;
+                part.filter->stages_[s].channels[part.firstChannel + c] = State{w.z1[l], w.z2[l]};
+            }
+        first += part.count;
+    }
+    return true;
+}
+
+// A stage at a time over the whole block: for filters too long for one wavefront.
+void EQFilter::processStages(std::span<float* const> channels, std::uint32_t frames)
+{
+    for (std::size_t c = 0; c < channels.size(); ++c) {
         float* samples = channels[c];
-        if (stageCount > 0 && stageCount <= kMaxWavefrontStages)
-            processWavefront(samples, frames, c);
-        else
-            for (Stage& stage : stages_)
-                processStage(stage, samples, frames, c);
-        if (gain_ != 1.0f)
-            for (std::uint32_t i = 0; i < frames; ++i)
-                samples[i] *= gain_;
+        for (Stage& stage : stages_) {
+            const biquad::Coefficients& k = stage.k;
+            State& s = stage.channels[c];
+            for (std::uint32_t i = 0; i < frames; ++i) {
+                const double x = samples[i];
+                const double y = k.b0 * x + s.z1;
+                s.z1 = k.b1 * x - k.a1 * y + s.z2;
+                s.z2 = k.b2 * x - k.a2 * y;
+                samples[i] = static_cast<float>(y);
+            }
+        }
     }
 }
 
-void EQFilter::processStage(Stage& stage, float* samples, std::uint32_t frames, std::size_t channel)
+void EQFilter::applyGain(std::span<float* const> channels, std::uint32_t frames) const
 {
-    const biquad::Coefficients& k = stage.k;
-    State& s = stage.channels[channel];
-    // Transposed direct form II in double precision.
-    for (std::uint32_t i = 0; i < frames; ++i) {
-        const double x = samples[i];
-        const double y = k.b0 * x + s.z1;
-        s.z1 = k.b1 * x - k.a1 * y + s.z2;
-        s.z2 = k.b2 * x - k.a2 * y;
-        samples[i] = static_cast<float>(y);
-    }
-}
-
-// The same arithmetic as one stage after the other over the block, sample for sample and bit
-// for bit, but in a wavefront: at step t stage s filters sample t - s, so the stages of one
-// step do not wait on each other and the processor runs them side by side. A stage's output
-// is rounded to single precision before the next stage reads it, as it is when stored back.
-void EQFilter::processWavefront(float* samples, std::uint32_t frames, std::size_t channel)
-{
-    const std::size_t n = stages_.size();
-    double b0[kMaxWavefrontStages], b1[kMaxWavefrontStages], b2[kMaxWavefrontStages];
-    double a1[kMaxWavefrontStages], a2[kMaxWavefrontStages];
-    double z1[kMaxWavefrontStages], z2[kMaxWavefrontStages];
-    double carry[kMaxWavefrontStages] = {}; // output of stage s at the previous step
-    for (std::size_t s = 0; s < n; ++s) {
-        const biquad::Coefficients& k = stages_[s].k;
-        b0[s] = k.b0, b1[s] = k.b1, b2[s] = k.b2, a1[s] = k.a1, a2[s] = k.a2;
-        z1[s] = stages_[s].channels[channel].z1;
-        z2[s] = stages_[s].channels[channel].z2;
-    }
-    auto step = [&](std::size_t s, std::int64_t t) {
-        const double x = s == 0 ? double(samples[t]) : carry[s - 1];
-        const double y = b0[s] * x + z1[s];
-        z1[s] = b1[s] * x - a1[s] * y + z2[s];
-        z2[s] = b2[s] * x - a2[s] * y;
-        const float out = static_cast<float>(y);
-        if (s + 1 == n)
-            samples[t - std::int64_t(s)] = out;
-        else
-            carry[s] = out;
-    };
-    const std::int64_t total = std::int64_t(frames) + std::int64_t(n) - 1;
-    for (std::int64_t t = 0; t < total; ++t) {
-        // Stages run from the last to the first, so each reads its predecessor's previous output.
-        const std::int64_t highest = std::min<std::int64_t>(t, std::int64_t(n) - 1);
-        const std::int64_t lowest = std::max<std::int64_t>(0, t - std::int64_t(frames) + 1);
-        for (std::int64_t s = highest; s >= lowest; --s)
-            step(std::size_t(s), t);
-    }
-    for (std::size_t s = 0; s < n; ++s)
-        stages_[s].channels[channel] = State{z1[s], z2[s]};
+    if (gain_ == 1.0f)
+        return;
+    for (float* samples : channels)
+        for (std::uint32_t i = 0; i < frames; ++i)
+            samples[i] *= gain_;
 }
 
 void EQFilter::reset()

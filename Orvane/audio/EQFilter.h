@@ -23,8 +23,16 @@ public:
     void setChain(const ProcessingChain& chain);
     void setBands(const std::vector<ProcessingChain::EQBand>& bands, double globalGainDB, bool bypass);
 
+    std::uint32_t channelCount() const { return channelCount_; }
+
     // Filters `frames` frames of every channel in place (one pointer per channel).
     void process(std::span<float* const> channels, std::uint32_t frames);
+
+    // Filters several EQs over the same frames at once, each exactly as its own process would:
+    // `channels` holds channelCount() pointers for each filter in turn. Independent filters
+    // side by side keep the processor busier than one after the other. Never allocates.
+    static void processTogether(std::span<EQFilter* const> filters, std::span<float* const> channels,
+                                std::uint32_t frames);
 
     // Forgets the filters' memory (after a gap in the audio).
     void reset();
@@ -37,10 +45,17 @@ private:
         biquad::Coefficients k; // normalised
         std::vector<State> channels;
     };
+    // One filter of a wavefront and the channels it filters.
+    struct Part {
+        EQFilter* filter;
+        float* const* channels;
+        std::uint32_t count;
+        std::uint32_t firstChannel = 0; // the filter's channel channels[0] is
+    };
 
-    static constexpr std::size_t kMaxWavefrontStages = 64;
-    void processStage(Stage& stage, float* samples, std::uint32_t frames, std::size_t channel);
-    void processWavefront(float* samples, std::uint32_t frames, std::size_t channel);
+    static bool processWavefront(std::span<const Part> parts, std::uint32_t frames);
+    void processStages(std::span<float* const> channels, std::uint32_t frames);
+    void applyGain(std::span<float* const> channels, std::uint32_t frames) const;
 
     std::uint32_t channelCount_;
     double sampleRate_;

@@ -5,6 +5,8 @@
 
 #include <QStandardPaths>
 
+#include <vector>
+
 namespace orvane {
 
 Defaults::Defaults(std::filesystem::path file) : file_(std::move(file))
@@ -82,7 +84,7 @@ bool Defaults::set(const std::string& key, Json value)
 {
     Json next = values_;
     next[key] = std::move(value);
-    return write(next);
+    return write(key, next);
 }
 
 bool Defaults::remove(const std::string& key)
@@ -91,11 +93,25 @@ bool Defaults::remove(const std::string& key)
         return true;
     Json next = values_;
     next.erase(key);
-    return write(next);
+    return write(key, next);
 }
 
-bool Defaults::write(const Json& next)
+Defaults::ObserverID Defaults::observe(const std::string& key, std::function<void()> onChange)
 {
+    const ObserverID id = nextObserver_++;
+    observers_.emplace(id, Observer{key, std::move(onChange)});
+    return id;
+}
+
+void Defaults::stopObserving(ObserverID id)
+{
+    observers_.erase(id);
+}
+
+bool Defaults::write(const std::string& key, const Json& next)
+{
+    const bool changed =
+        values_.contains(key) != next.contains(key) || (next.contains(key) && values_.at(key) != next.at(key));
     auto text = json::dumpPrettySorted(next);
     if (!text) {
         systemLog("defaults", "Defaults not saved: " + text.error().message);
@@ -106,6 +122,18 @@ bool Defaults::write(const Json& next)
         return false;
     }
     values_ = next;
+    if (changed) {
+        // Collected first: an observer may add or remove observers while it runs.
+        std::vector<ObserverID> due;
+        for (const auto& [id, observer] : observers_)
+            if (observer.key == key)
+                due.push_back(id);
+        for (ObserverID id : due)
+            if (auto it = observers_.find(id); it != observers_.end()) {
+                auto onChange = it->second.onChange;
+                onChange();
+            }
+    }
     return true;
 }
 

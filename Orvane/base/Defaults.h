@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -33,10 +35,23 @@ public:
     bool set(const std::string& key, Json value);
     bool remove(const std::string& key);
 
+    // Calls `onChange` after each write that changes the value under `key` (set or removed),
+    // on the writer's thread (the main thread in the application), so a view follows a key
+    // another view writes. The observer may remove itself or others while being called.
+    using ObserverID = std::uint64_t;
+    ObserverID observe(const std::string& key, std::function<void()> onChange);
+    void stopObserving(ObserverID id);
+
 private:
-    bool write(const Json& next);
+    bool write(const std::string& key, const Json& next);
     std::filesystem::path file_;
     Json values_ = Json::object();
+    struct Observer {
+        std::string key;
+        std::function<void()> onChange;
+    };
+    std::map<ObserverID, Observer> observers_;
+    ObserverID nextObserver_ = 1;
 };
 
 } // namespace orvane

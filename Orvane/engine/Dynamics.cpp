@@ -1,10 +1,15 @@
 #include "Orvane/engine/Dynamics.h"
 
+#include "Orvane/audio/BlockMath.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace orvane {
 namespace {
+
+// 20 / ln 10: dB per neper of amplitude.
+constexpr float kDBPerNeper = 8.6858896380650365f;
 
 // The one-pole coefficient of a time constant.
 float coefficient(float seconds, double sampleRate)
@@ -28,13 +33,19 @@ void Compressor::setParams(const CompressorParams& p, double sampleRate)
     attackStep_ = std::pow(coefficient(p.attackSeconds, sampleRate), float(kGainStep));
     releaseStep_ = std::pow(coefficient(p.releaseSeconds, sampleRate), float(kGainStep));
     makeup_ = dbToGain(p.makeupDB);
+    // Below the threshold with a margin far wider than log10's rounding: no need to take it.
+    gate_ = float(std::pow(10.0, double(threshold_) / 20.0) * 0.999);
 }
 
 void Compressor::reset()
 {
     envelope_ = 0;
     gain_ = 1;
-    reductionDB_ = 0;
+}
+
+float Compressor::reductionDB() const
+{
+    return gain_ < 1 ? -20.0f * std::log10(gain_) : 0.0f;
 }
 
 // Render thread: no allocation, no locks, no logging.
@@ -45,31 +56,26 @@ void Compressor::process(float* left, float* right, std::uint32_t frames)
         const std::uint32_t n = std::min(kGainStep, frames - i);
         // The gain at the end of this step, from the envelope at its start.
         float target = 1;
-        if (envelope_ > 1e-8f) {
-            const float x = 20.0f * std::log10(envelope_);
+        if (envelope_ > 1e-8f && envelope_ >= gate_) {
+            // dB to and from natural logarithms (the quicker functions; the same curve).
+            const float x = kDBPerNeper * std::log(envelope_);
             if (x > threshold_) {
                 const float y = threshold_ + headroom_ * (1.0f - std::exp(-(x - threshold_) / headroom_));
-                target = std::pow(10.0f, (y - x) / 20.0f);
+                target = std::exp((y - x) / kDBPerNeper);
             }
         }
         // The detector follows the step's peak, with the time constants over the step's length.
-        float level = 0;
-        for (std::uint32_t k = 0; k < n; ++k)
-            level = std::max(level, std::max(std::fabs(left[i + k]), std::fabs(right[i + k])));
+        const float level = block::peak(left + i, right + i, n);
         const float a = level > envelope_ ? attackStep_ : releaseStep_;
         const float coefficient = n == kGainStep ? a : std::pow(a, float(n) / float(kGainStep));
         envelope_ = coefficient * envelope_ + (1.0f - coefficient) * level;
         // The gain ramps linearly to the target over the step.
         const float start = gain_ * makeup_;
         const float step = (target - gain_) * makeup_ / float(n);
-        for (std::uint32_t k = 0; k < n; ++k) {
-            const float g = start + step * float(k + 1);
-            left[i + k] *= g;
-            right[i + k] *= g;
-        }
+        block::ramp(left + i, n, start, step);
+        block::ramp(right + i, n, start, step);
         i += n;
         gain_ = target;
-        reductionDB_ = target < 1 ? -20.0f * std::log10(target) : 0.0f;
     }
 }
 
@@ -85,15 +91,10 @@ void Limiter::process(float* left, float* right, std::uint32_t frames)
     constexpr float kUnder = 0.99999f; // lands just under 1.0 after rounding
     // Most of the time nothing comes near the ceiling and the gain is back at 1: only the
     // pre-gain applies.
-    float blockPeak = 0;
-    for (std::uint32_t i = 0; i < frames; ++i)
-        blockPeak = std::max(blockPeak, std::max(std::fabs(left[i]), std::fabs(right[i])));
+    const float blockPeak = block::peak(left, right, frames);
     if (gain_ == 1.0f && blockPeak * preGain_ <= kUnder) {
         if (preGain_ != 1.0f)
-            for (std::uint32_t i = 0; i < frames; ++i) {
-                left[i] *= preGain_;
-                right[i] *= preGain_;
-            }
+            block::scale(left, right, frames, preGain_);
         return;
     }
     for (std::uint32_t i = 0; i < frames; ++i) {

@@ -38,7 +38,7 @@ public:
     void process(float* left, float* right, std::uint32_t frames);
     void reset();
     // The gain reduction now, dB >= 0.
-    float reductionDB() const { return reductionDB_; }
+    float reductionDB() const;
 
 private:
     float threshold_ = -18, headroom_ = 8;
@@ -46,7 +46,7 @@ private:
     float makeup_ = 1;
     float envelope_ = 0;
     float gain_ = 1; // without makeup
-    float reductionDB_ = 0;
+    float gate_ = 0; // envelopes below this are under the threshold
 };
 
 // Limiter curve: output peak = min(input peak × pre-gain, 1.0), linked over both channels.

@@ -6,7 +6,8 @@
 // does not play (or a mute warning); nil when all is well.
 //
 // Main thread only. While on, every change of the PA device, of the output list or of the
-// system's default output restarts it 200 ms after the last of a burst.
+// system's default output restarts it 200 ms after the last of a burst. The engine, the device
+// monitor, the hardware and the defaults must outlive it.
 
 #include "Orvane/devices/AudioDevice.h"
 #include "Orvane/engine/MonitorOutput.h"

@@ -2,6 +2,7 @@
 
 #include "Orvane/base/Clock.h"
 #include "Orvane/base/MainExecutor.h"
+#include "Orvane/engine/MonitorSink.h"
 #include "Orvane/engine/ProgramTap.h"
 #include "Orvane/engine/Renderer.h"
 #include "Orvane/platform/AudioOutputStream.h"
@@ -28,7 +29,8 @@ PAEngine::PAEngine(AudioHardware& hardware, std::unique_ptr<AudioOutputStream> o
       clock_(clock),
       executor_(executor),
       options_(options),
-      renderer_(std::make_unique<Renderer>())
+      renderer_(std::make_unique<Renderer>()),
+      monitorSink_(std::make_unique<MonitorSink>())
 {
     chain_ = ProcessingChain::flat();
 
@@ -42,6 +44,7 @@ PAEngine::PAEngine(AudioHardware& hardware, std::unique_ptr<AudioOutputStream> o
     else
         publish = [this](MeterTap::Level level) { setMeter(level.peakDB, level.rmsDB); };
     tap_ = std::make_unique<ProgramTap>(renderer_->tapRing(), clock_, std::move(publish));
+    tap_->setMonitor(monitorSink_.get());
 
     if (output_) {
         output_->setRenderCallback(

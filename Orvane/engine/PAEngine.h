@@ -42,6 +42,7 @@ namespace orvane {
 class AudioOutputStream;
 class Clock;
 class MainExecutor;
+class MonitorSink;
 class ProgramTap;
 class RenderGraph;
 class Renderer;
@@ -285,6 +286,8 @@ public:
     // Reads the program tap on this thread (only without the tap thread).
     void pumpTap();
     const Renderer& renderer() const { return *renderer_; }
+    // Where the program tap hands the monitor its copy of the program.
+    MonitorSink& monitorSink() { return *monitorSink_; }
 
 signals:
     void pinnedDeviceChanged();
@@ -365,6 +368,7 @@ private:
     MainExecutor& executor_;
     Options options_;
     std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<MonitorSink> monitorSink_;
     std::unique_ptr<ProgramTap> tap_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::uint64_t drainTimer_ = 0;

@@ -1,5 +1,6 @@
 #include "Orvane/engine/ProgramTap.h"
 
+#include "Orvane/engine/MonitorSink.h"
 #include "Orvane/engine/SpscRing.h"
 
 #include <chrono>
@@ -32,6 +33,8 @@ void ProgramTap::pump()
         }
         if (auto level = meter_.process(buffer_); level && publish_)
             publish_(*level);
+        if (monitor_)
+            monitor_->write(buffer_);
     }
 }
 

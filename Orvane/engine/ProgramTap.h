@@ -1,5 +1,6 @@
 #pragma once
-// Reads the program tap ring in 1024-frame buffers and runs the meter on each. `pump` does one
+// Reads the program tap ring in 1024-frame buffers and runs the meter on each (and hands each
+// to the monitor sink, when one is set). `pump` does one
 // round; `startThread` runs rounds on a thread of its own (every 5 ms) until stopped. The
 // meter's publications go to `publish`, called on the reading thread.
 
@@ -13,6 +14,7 @@
 
 namespace orvane {
 
+class MonitorSink;
 template <class T> class SpscRing;
 
 class ProgramTap {
@@ -26,11 +28,14 @@ public:
     void pump();
     void startThread();
     void stopThread();
+    // Set before the thread starts.
+    void setMonitor(MonitorSink* sink) { monitor_ = sink; }
 
 private:
     SpscRing<float>& ring_;
     MeterTap meter_;
     std::function<void(MeterTap::Level)> publish_;
+    MonitorSink* monitor_ = nullptr;
     AudioBuffer buffer_;
     std::vector<float> interleaved_;
     std::jthread thread_;

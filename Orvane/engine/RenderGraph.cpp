@@ -1,6 +1,7 @@
 #include "Orvane/engine/RenderGraph.h"
 
 #include "Orvane/audio/AudioBuffer.h"
+#include "Orvane/audio/BlockMath.h"
 #include "Orvane/audio/EQFilter.h"
 #include "Orvane/engine/SpscRing.h"
 
@@ -17,14 +18,18 @@ RenderGraph::RenderGraph(std::uint64_t epoch, std::uint32_t branches, std::uint3
       players_(renderPlayer::kFirstBranch + renderPlayer::kPerBranch * branches_),
       chains_(1 + 2 * branches_),
       matrix_(std::make_unique<MatrixGains>()),
-      scratch_(std::size_t(kBlockFrames) * 12)
+      scratch_(std::size_t(kBlockFrames) * (6 + 4 * std::size_t(branches_) + 2 * (1 + std::size_t(branches_))))
 {
     float* p = scratch_.data();
-    for (float** s : {&programL_, &programR_, &copyL_, &copyR_, &jobL_, &jobR_, &inputL_, &inputR_, &dryL_, &dryR_}) {
+    for (float** s : {&programL_, &programR_, &copyL_, &copyR_}) {
         *s = p;
         p += kBlockFrames;
     }
     tapFrames_ = p; // two blocks: interleaved stereo
+    p += 2 * kBlockFrames;
+    branchScratch_ = p;
+    p += 4 * std::size_t(kBlockFrames) * branches_;
+    dryScratch_ = p;
     for (auto& chain : chains_)
         chain.eq = std::make_unique<EQFilter>(2, 48000);
     for (std::uint32_t b = 0; b < branches_; ++b)
@@ -171,11 +176,8 @@ void RenderGraph::renderPlayer(Player& p, std::uint8_t index, float* left, float
             const float* r = s.buffer->channel(s.buffer->channelCount() > 1 ? 1 : 0).data() + (from - s.at);
             float* dl = left + (from - t0);
             float* dr = right + (from - t0);
-            const float v = p.volume;
-            for (std::int64_t k = 0; k < to - from; ++k) {
-                dl[k] += l[k] * v;
-                dr[k] += r[k] * v;
-            }
+            block::addScaled(dl, l, std::uint32_t(to - from), p.volume);
+            block::addScaled(dr, r, std::uint32_t(to - from), p.volume);
         }
         if (s.at + length <= t1) {
             RenderReport report;
@@ -196,46 +198,73 @@ void RenderGraph::renderPlayer(Player& p, std::uint8_t index, float* left, float
 }
 
 // Render thread: no allocation, no locks, no logging.
-void RenderGraph::runChain(Chain& c, float* left, float* right, std::uint32_t frames, KeepAwakeNoise* noise)
+void RenderGraph::runChains(std::span<const ChainRun> runs, std::uint32_t frames)
 {
-    const ChainParams& p = c.params;
-    if (p.inputGain != 1.0f)
-        for (std::uint32_t i = 0; i < frames; ++i) {
-            left[i] *= p.inputGain;
-            right[i] *= p.inputGain;
-        }
+    auto scale = [frames](float* left, float* right, float gain) {
+        if (gain != 1.0f)
+            block::scale(left, right, frames, gain);
+    };
     // A bypass switch is wet × effect + dry × source; one of the two volumes is 0.
-    auto bypassed = [&](float wet, float dry, auto&& effect) {
-        if (wet == 0.0f) {
-            if (dry != 1.0f)
-                for (std::uint32_t i = 0; i < frames; ++i) {
-                    left[i] *= dry;
-                    right[i] *= dry;
-                }
-            return;
-        }
-        const bool mix = dry != 0.0f;
-        if (mix) {
-            std::memcpy(dryL_, left, frames * sizeof(float));
-            std::memcpy(dryR_, right, frames * sizeof(float));
-        }
-        effect();
-        for (std::uint32_t i = 0; i < frames && (wet != 1.0f || mix); ++i) {
-            left[i] = left[i] * wet + (mix ? dryL_[i] * dry : 0.0f);
-            right[i] = right[i] * wet + (mix ? dryR_[i] * dry : 0.0f);
+    auto keepDry = [frames](const ChainRun& run, float wet, float dry) {
+        if (wet != 0.0f && dry != 0.0f) {
+            std::memcpy(run.dry, run.left, frames * sizeof(float));
+            std::memcpy(run.dry + kBlockFrames, run.right, frames * sizeof(float));
         }
     };
-    float* const channels[2] = {left, right};
-    bypassed(p.eqWet, p.eqDry, [&] { c.eq->process(channels, frames); });
-    bypassed(p.compressorWet, p.compressorDry, [&] { c.compressor.process(left, right, frames); });
-    c.limiter.process(left, right, frames);
-    if (noise && keepAwakeVolume_ != 0.0f)
-        noise->addTo(left, right, frames, keepAwakeVolume_);
-    if (p.outputGain != 1.0f)
-        for (std::uint32_t i = 0; i < frames; ++i) {
-            left[i] *= p.outputGain;
-            right[i] *= p.outputGain;
+    auto mixDry = [frames](const ChainRun& run, float wet, float dry) {
+        const bool mix = dry != 0.0f;
+        if (wet == 1.0f && !mix)
+            return;
+        if (mix) {
+            block::mix(run.left, run.dry, frames, wet, dry);
+            block::mix(run.right, run.dry + kBlockFrames, frames, wet, dry);
+        } else {
+            block::mix(run.left, frames, wet);
+            block::mix(run.right, frames, wet);
         }
+    };
+
+    // Input gain and the EQ's switch; the EQs that run go together.
+    EQFilter* filters[kMaxBranches + 1];
+    float* channels[2 * (kMaxBranches + 1)];
+    std::size_t eqs = 0;
+    for (const ChainRun& run : runs) {
+        const ChainParams& p = run.chain->params;
+        scale(run.left, run.right, p.inputGain);
+        if (p.eqWet == 0.0f) {
+            scale(run.left, run.right, p.eqDry);
+            continue;
+        }
+        keepDry(run, p.eqWet, p.eqDry);
+        float* pair[2] = {run.left, run.right};
+        if (run.chain->eq->channelCount() != 2 || eqs == std::size(filters)) {
+            run.chain->eq->process(pair, frames);
+            continue;
+        }
+        filters[eqs] = run.chain->eq.get();
+        channels[2 * eqs] = run.left;
+        channels[2 * eqs + 1] = run.right;
+        ++eqs;
+    }
+    EQFilter::processTogether(std::span(filters, eqs), std::span(channels, 2 * eqs), frames);
+
+    for (const ChainRun& run : runs) {
+        Chain& c = *run.chain;
+        const ChainParams& p = c.params;
+        if (p.eqWet != 0.0f)
+            mixDry(run, p.eqWet, p.eqDry);
+        if (p.compressorWet == 0.0f) {
+            scale(run.left, run.right, p.compressorDry);
+        } else {
+            keepDry(run, p.compressorWet, p.compressorDry);
+            c.compressor.process(run.left, run.right, frames);
+            mixDry(run, p.compressorWet, p.compressorDry);
+        }
+        c.limiter.process(run.left, run.right, frames);
+        if (run.noise && keepAwakeVolume_ != 0.0f)
+            run.noise->addTo(run.left, run.right, frames, keepAwakeVolume_);
+        scale(run.left, run.right, p.outputGain);
+    }
 }
 
 // Render thread: no allocation, no locks, no logging.
@@ -245,9 +274,7 @@ void RenderGraph::matrixAdd(std::uint32_t row, const float* signal, std::span<fl
         const auto& point = matrix_->points[k];
         if (point.row != row || point.column >= out.size() || point.gain == 0.0f)
             continue;
-        float* dst = out[point.column];
-        for (std::uint32_t i = 0; i < frames; ++i)
-            dst[i] += signal[i] * point.gain;
+        block::addScaled(out[point.column], signal, frames, point.gain);
     }
 }
 
@@ -255,62 +282,90 @@ void RenderGraph::matrixAdd(std::uint32_t row, const float* signal, std::span<fl
 void RenderGraph::process(std::span<float* const> out, std::uint32_t frames, std::int64_t blockFrame,
                           KeepAwakeNoise& noise, SpscRing<RenderReport>& reports, SpscRing<float>* tap)
 {
-    std::memset(programL_, 0, frames * sizeof(float));
-    std::memset(programR_, 0, frames * sizeof(float));
+    const std::size_t bytes = frames * sizeof(float);
+    std::memset(programL_, 0, bytes);
+    std::memset(programR_, 0, bytes);
     renderPlayer(players_[renderPlayer::programChime], renderPlayer::programChime, programL_, programR_, frames,
                  blockFrame, reports);
     renderPlayer(players_[renderPlayer::programVoice], renderPlayer::programVoice, programL_, programR_, frames,
                  blockFrame, reports);
-    runChain(chains_[renderChain::master], programL_, programR_, frames, &noise);
+
+    // The master chain and the zone jobs' chains do not depend on each other: they run as one
+    // batch, then the zone chains as another.
+    ChainRun runs[kMaxBranches + 1];
+    std::size_t runCount = 0;
+    auto dryOf = [&](std::size_t run) { return dryScratch_ + 2 * std::size_t(kBlockFrames) * run; };
+    runs[runCount] = ChainRun{&chains_[renderChain::master], programL_, programR_, dryOf(runCount), &noise};
+    ++runCount;
+    auto jobL = [&](std::uint32_t b) { return branchScratch_ + 4 * std::size_t(kBlockFrames) * b; };
+    auto jobR = [&](std::uint32_t b) { return jobL(b) + kBlockFrames; };
+    auto inputL = [&](std::uint32_t b) { return jobL(b) + 2 * kBlockFrames; };
+    auto inputR = [&](std::uint32_t b) { return jobL(b) + 3 * kBlockFrames; };
+    for (std::uint32_t b = 0; b < branches_; ++b) {
+        // The branch's chime first; the program joins it once the master chain has run.
+        std::memset(inputL(b), 0, bytes);
+        std::memset(inputR(b), 0, bytes);
+        renderPlayer(players_[renderPlayer::branchChime(b)], renderPlayer::branchChime(b), inputL(b), inputR(b), frames,
+                     blockFrame, reports);
+        Chain& job = chains_[renderChain::job(b)];
+        if (job.asleep)
+            continue;
+        std::memset(jobL(b), 0, bytes);
+        std::memset(jobR(b), 0, bytes);
+        renderPlayer(players_[renderPlayer::jobChime(b)], renderPlayer::jobChime(b), jobL(b), jobR(b), frames,
+                     blockFrame, reports);
+        renderPlayer(players_[renderPlayer::jobVoice(b)], renderPlayer::jobVoice(b), jobL(b), jobR(b), frames,
+                     blockFrame, reports);
+        runs[runCount] = ChainRun{&job, jobL(b), jobR(b), dryOf(runCount), nullptr};
+        ++runCount;
+    }
+    runChains(std::span(runs, runCount), frames);
 
     for (float* channel : out)
-        std::memset(channel, 0, frames * sizeof(float));
+        std::memset(channel, 0, bytes);
 
     const float* tapL = programL_;
     const float* tapR = programR_;
     if (branches_ == 0) {
         if (out.size() > 0)
-            std::memcpy(out[0], programL_, frames * sizeof(float));
+            std::memcpy(out[0], programL_, bytes);
         if (out.size() > 1)
-            std::memcpy(out[1], programR_, frames * sizeof(float));
+            std::memcpy(out[1], programR_, bytes);
     } else {
         // programMix: the program and every zone job, for the tap and the matrix's last bus.
-        std::memcpy(copyL_, programL_, frames * sizeof(float));
-        std::memcpy(copyR_, programR_, frames * sizeof(float));
+        std::memcpy(copyL_, programL_, bytes);
+        std::memcpy(copyR_, programR_, bytes);
+        runCount = 0;
         for (std::uint32_t b = 0; b < branches_; ++b) {
-            std::memcpy(inputL_, programL_, frames * sizeof(float));
-            std::memcpy(inputR_, programR_, frames * sizeof(float));
-            renderPlayer(players_[renderPlayer::branchChime(b)], renderPlayer::branchChime(b), inputL_, inputR_, frames,
-                         blockFrame, reports);
-
+            float* inL = inputL(b);
+            float* inR = inputR(b);
+            block::add(inL, programL_, frames);
+            block::add(inR, programR_, frames);
             Chain& job = chains_[renderChain::job(b)];
-            Player& jobChime = players_[renderPlayer::jobChime(b)];
-            Player& jobVoice = players_[renderPlayer::jobVoice(b)];
             if (!job.asleep) {
-                std::memset(jobL_, 0, frames * sizeof(float));
-                std::memset(jobR_, 0, frames * sizeof(float));
-                renderPlayer(jobChime, renderPlayer::jobChime(b), jobL_, jobR_, frames, blockFrame, reports);
-                renderPlayer(jobVoice, renderPlayer::jobVoice(b), jobL_, jobR_, frames, blockFrame, reports);
-                runChain(job, jobL_, jobR_, frames, nullptr);
-                float peak = 0;
-                for (std::uint32_t i = 0; i < frames; ++i) {
-                    inputL_[i] += jobL_[i];
-                    inputR_[i] += jobR_[i];
-                    copyL_[i] += jobL_[i];
-                    copyR_[i] += jobR_[i];
-                    peak = std::max(peak, std::max(std::fabs(jobL_[i]), std::fabs(jobR_[i])));
-                }
+                const float* jL = jobL(b);
+                const float* jR = jobR(b);
+                block::add(inL, jL, frames);
+                block::add(inR, jR, frames);
+                block::add(copyL_, jL, frames);
+                block::add(copyR_, jR, frames);
+                const float peak = block::peak(jL, jR, frames);
                 // Idle and decayed below -140 dBFS: skipped until a player gets a buffer.
-                if (jobChime.used == 0 && jobVoice.used == 0 && peak < 1e-7f) {
+                if (players_[renderPlayer::jobChime(b)].used == 0 && players_[renderPlayer::jobVoice(b)].used == 0 &&
+                    peak < 1e-7f) {
                     job.asleep = true;
                     job.eq->reset();
                     job.compressor.reset();
                     job.limiter.reset();
                 }
             }
-            runChain(chains_[renderChain::zone(b)], inputL_, inputR_, frames, nullptr);
-            matrixAdd(2 * b, inputL_, out, frames);
-            matrixAdd(2 * b + 1, inputR_, out, frames);
+            runs[runCount] = ChainRun{&chains_[renderChain::zone(b)], inL, inR, dryOf(runCount), nullptr};
+            ++runCount;
+        }
+        runChains(std::span(runs, runCount), frames);
+        for (std::uint32_t b = 0; b < branches_; ++b) {
+            matrixAdd(2 * b, inputL(b), out, frames);
+            matrixAdd(2 * b + 1, inputR(b), out, frames);
         }
         matrixAdd(2 * branches_, copyL_, out, frames);
         matrixAdd(2 * branches_ + 1, copyR_, out, frames);

@@ -86,10 +86,21 @@ private:
         bool asleep = false; // job chains only: silent and idle, skipped
     };
 
+    // A chain and the block it runs on, in place; `dry` two blocks of scratch for its bypass
+    // switches.
+    struct ChainRun {
+        Chain* chain;
+        float* left;
+        float* right;
+        float* dry;
+        KeepAwakeNoise* noise;
+    };
+
     void renderPlayer(Player& player, std::uint8_t index, float* left, float* right, std::uint32_t frames,
                       std::int64_t blockFrame, SpscRing<RenderReport>& reports);
     void releaseAll(Player& player, SpscRing<RenderReport>& reports);
-    void runChain(Chain& chain, float* left, float* right, std::uint32_t frames, KeepAwakeNoise* noise);
+    // Runs independent chains over one block, their EQs side by side.
+    void runChains(std::span<const ChainRun> runs, std::uint32_t frames);
     void matrixAdd(std::uint32_t row, const float* signal, std::span<float* const> out, std::uint32_t frames);
 
     std::uint64_t epoch_;
@@ -99,20 +110,17 @@ private:
     std::vector<Chain> chains_;
     std::unique_ptr<MatrixGains> matrix_;
     float keepAwakeVolume_ = 0;
-    // Scratch, kBlockFrames each: program L/R, program copy L/R, job L/R, branch input L/R,
-    // bypass dry L/R, tap interleaving.
+    // Scratch, kBlockFrames each: program L/R, program copy L/R, tap interleaving (two blocks);
+    // per branch job L/R and branch input L/R; bypass dry L/R for the master chain and each
+    // branch.
     std::vector<float> scratch_;
     float* programL_;
     float* programR_;
     float* copyL_;
     float* copyR_;
-    float* jobL_;
-    float* jobR_;
-    float* inputL_;
-    float* inputR_;
-    float* dryL_;
-    float* dryR_;
     float* tapFrames_;
+    float* branchScratch_; // 4 blocks a branch: job L, job R, input L, input R
+    float* dryScratch_;    // 2 blocks a chain run at once
 };
 
 } // namespace orvane

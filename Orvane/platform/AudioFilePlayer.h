@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace orvane {
@@ -58,7 +59,6 @@ private:
     std::size_t position_ = 0; // stream thread
     std::atomic<bool> ended_{false};
     std::uint64_t pollTask_ = 0;
-    bool polling_ = false;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

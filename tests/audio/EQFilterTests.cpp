@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace orvane {
 namespace {
@@ -119,6 +121,127 @@ TEST(EQFilter, StagesSideBySideGiveExactlyTheStageByStageResult)
             filter.process(std::span<float* const>(&channel, 1), frames);
             ASSERT_EQ(samples, expected) << bandCount << " bands, block of " << frames;
         }
+    }
+}
+
+// The plain filter the EQ must match: each stage over the block in turn, sample by sample.
+struct ReferenceEQ {
+    std::vector<biquad::Coefficients> stages;
+    std::vector<std::vector<std::pair<double, double>>> state; // [channel][stage]
+    float gain = 1;
+    bool bypass = false;
+
+    ReferenceEQ(const std::vector<ProcessingChain::EQBand>& bands, double gainDB, bool bypassed, std::size_t channels)
+        : state(channels), gain(static_cast<float>(std::pow(10.0, gainDB / 20.0))), bypass(bypassed)
+    {
+        for (const auto& b : bands)
+            if (!b.bypass)
+                stages.push_back(
+                    biquad::coefficients(filterKind(b.kind), b.frequency, b.gainDB, b.q, 48000).normalized());
+        for (auto& s : state)
+            s.resize(stages.size());
+    }
+    void process(std::size_t channel, std::span<float> samples)
+    {
+        if (bypass)
+            return;
+        for (std::size_t s = 0; s < stages.size(); ++s) {
+            const auto& k = stages[s];
+            auto& [z1, z2] = state[channel][s];
+            for (float& x : samples) {
+                const double in = x;
+                const double y = k.b0 * in + z1;
+                z1 = k.b1 * in - k.a1 * y + z2;
+                z2 = k.b2 * in - k.a2 * y;
+                x = static_cast<float>(y);
+            }
+        }
+        if (gain != 1.0f)
+            for (float& x : samples)
+                x *= gain;
+    }
+};
+
+// Several EQs filtered together (different band counts, channel counts, a bypassed one) give,
+// bit for bit, what each gives alone run the plain way, for signals where a fault would show.
+TEST(EQFilter, FilteredTogetherExactlyAsThePlainFilter)
+{
+    const std::size_t frames = 3000;
+    auto shaped = [&](auto value) {
+        std::vector<float> v(frames);
+        for (std::size_t i = 0; i < frames; ++i)
+            v[i] = value(i);
+        return v;
+    };
+    std::uint32_t seed = 99;
+    const struct {
+        const char* name;
+        std::vector<float> signal;
+    } inputs[] = {
+        {"silence", std::vector<float>(frames, 0.0f)},
+        {"impulse", shaped([](std::size_t i) { return i == 0 ? 1.0f : 0.0f; })},
+        {"full-scale square", shaped([](std::size_t i) { return (i / 24) % 2 ? 1.0f : -1.0f; })},
+        {"tone into a long tail",
+         shaped([](std::size_t i) { return i < 300 ? float(std::sin(0.05 * double(i))) : 0.0f; })},
+        {"tiny impulse (subnormal tail)", shaped([](std::size_t i) { return i == 5 ? 1e-30f : 0.0f; })},
+        {"an infinite sample", shaped([](std::size_t i) { return i == 40 ? INFINITY : 0.25f; })},
+        {"noise", shaped([&](std::size_t) {
+             seed = seed * 1664525u + 1013904223u;
+             return static_cast<float>(int(seed >> 8) % 2001 - 1000) / 1000.0f;
+         })},
+    };
+    const std::vector<ProcessingChain::EQBand> graphic = ProcessingChain::graphicBands({-3, 0, 2, 0, 4, 0, -2}, 100.0);
+    const std::vector<ProcessingChain::EQBand> shelves = {band(Kind::lowShelf, 150, 6, 0.7),
+                                                          band(Kind::highShelf, 7000, -4, 0.7)};
+    const std::vector<ProcessingChain::EQBand> one = {band(Kind::highPass, 120, 0, 0.7)};
+    struct Setup {
+        std::vector<ProcessingChain::EQBand> bands;
+        double gainDB;
+        bool bypass;
+        std::uint32_t channels;
+    };
+    const Setup setups[] = {
+        {graphic, -1.5, false, 2}, {shelves, 0, false, 2}, {one, 2, true, 2}, {one, 0, false, 1}, {{}, 3, false, 2}};
+
+    for (const auto& input : inputs) {
+        std::vector<std::unique_ptr<EQFilter>> filters;
+        std::vector<ReferenceEQ> references;
+        std::vector<std::vector<float>> actual, expected;
+        for (const Setup& setup : setups) {
+            filters.push_back(std::make_unique<EQFilter>(setup.channels, 48000));
+            filters.back()->setBands(setup.bands, setup.gainDB, setup.bypass);
+            references.emplace_back(setup.bands, setup.gainDB, setup.bypass, setup.channels);
+            for (std::uint32_t c = 0; c < setup.channels; ++c) {
+                // Channels differ: the right one is the signal turned over.
+                auto samples = input.signal;
+                if (c == 1)
+                    for (float& x : samples)
+                        x = -x;
+                actual.push_back(samples);
+                expected.push_back(samples);
+            }
+        }
+        std::vector<EQFilter*> pointers;
+        for (auto& f : filters)
+            pointers.push_back(f.get());
+        std::size_t start = 0;
+        for (const std::uint32_t block : {1u, 7u, 256u, 3u, 1000u, 1733u}) {
+            const std::uint32_t count = std::min<std::uint32_t>(block, std::uint32_t(frames - start));
+            std::vector<float*> channels;
+            for (auto& a : actual)
+                channels.push_back(a.data() + start);
+            EQFilter::processTogether(pointers, channels, count);
+            std::size_t row = 0;
+            for (std::size_t f = 0; f < std::size(setups); ++f)
+                for (std::uint32_t c = 0; c < setups[f].channels; ++c, ++row)
+                    references[f].process(c, std::span(expected[row]).subspan(start, count));
+            start += count;
+        }
+        // Equal values, or NaN in both.
+        auto same = [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+        for (std::size_t row = 0; row < actual.size(); ++row)
+            ASSERT_TRUE(std::equal(actual[row].begin(), actual[row].end(), expected[row].begin(), same))
+                << input.name << ", channel row " << row;
     }
 }
 

@@ -71,6 +71,32 @@ TEST(Defaults, TypedValuesSurviveReopenAndCorruptFileIsMovedAside)
     EXPECT_TRUE(fs::exists(fs::path(file.string() + ".corrupt")));
 }
 
+TEST(Defaults, ObserversHearChangesOfTheirKeyOnly)
+{
+    QTemporaryDir dir;
+    Defaults d(fs::path(dir.path().toStdString()) / "defaults.json");
+    std::vector<std::string> heard;
+    const auto page = d.observe("sidebarSelection", [&] { heard.push_back(*d.stringValue("sidebarSelection")); });
+    Defaults::ObserverID once = 0;
+    once = d.observe("sidebarSelection", [&] {
+        heard.push_back("once");
+        d.stopObserving(once); // removing itself while called
+    });
+    d.set("sidebarSelection", "log");
+    d.set("sidebarSelection", "log"); // same value: no change
+    d.set("settingsPane", "general");
+    d.set("sidebarSelection", "library");
+    d.stopObserving(page);
+    d.set("sidebarSelection", "quickBoard");
+    EXPECT_EQ(heard, (std::vector<std::string>{"log", "once", "library"}));
+
+    int removed = 0;
+    d.observe("settingsPane", [&] { ++removed; });
+    d.remove("settingsPane");
+    d.remove("settingsPane"); // already gone
+    EXPECT_EQ(removed, 1);
+}
+
 TEST(Paths, ResolveInsideRefusesEscapes)
 {
     QTemporaryDir dir;

@@ -6,6 +6,7 @@
 #include "Orvane/platform/linux/PulseAudioHardware.h"
 #include "Orvane/platform/linux/PulseOutputStream.h"
 #include "engine/EngineFixture.h"
+#include "engine/PulseRecording.h"
 #include "platform/PulseTestServer.h"
 
 #include <QCoreApplication>
@@ -17,19 +18,6 @@
 
 namespace orvane::test {
 namespace {
-
-// Runs the event loop until `done` or `milliseconds` passed; whether it happened.
-template <class F> bool waitUntil(F done, int milliseconds = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 // A null sink with `channels` discrete channels, loaded while it lives.
 class NullSink {

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -314,10 +315,12 @@ SelectableRows::SelectableRows(SelectableRowsSpec spec, MainExecutor* executor, 
     stack->setSpacing(0);
     auto* headerBox = new QWidget;
     auto* headerLayout = new QVBoxLayout(headerBox);
-    headerLayout->setContentsMargins(16, 8, 16, 8);
+    // The rows below sit beside an always-shown scroll bar: the header keeps the same width so its
+    // columns line up with the row cells.
+    headerLayout->setContentsMargins(16, 8, 16 + style()->pixelMetric(QStyle::PM_ScrollBarExtent), 8);
     if (spec_.header) {
         if (QWidget* header = spec_.header())
-            headerLayout->addWidget(header, 0, Qt::AlignLeft);
+            headerLayout->addWidget(header);
     }
     stack->addWidget(headerBox);
     stack->addWidget(new Divider);

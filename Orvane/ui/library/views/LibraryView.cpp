@@ -157,6 +157,8 @@ QWidget* LibraryView::makeHeader()
                 caption += model_.ascending() ? " \u25B4" : " \u25BE";
             auto* button = new QPushButton(caption);
             button->setFlat(true);
+            // Captions start where the cells below them start.
+            button->setStyleSheet("QPushButton { text-align: left; padding: 0; border: none; }");
             button->setToolTip(QString::fromStdString(sortHeaderHelp(column.caption)));
             connect(button, &QPushButton::clicked, this, [this, key = *column.key] {
                 model_.clickSortHeader(key);
