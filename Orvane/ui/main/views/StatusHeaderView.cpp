@@ -31,6 +31,17 @@ void defaultAskCode(QWidget* parent, std::function<void(std::optional<std::strin
     done(ok ? std::optional<std::string>(code.toStdString()) : std::nullopt);
 }
 
+// A modal box with one action button and Cancel; whether the action was chosen.
+bool askWithCancel(QMessageBox::Icon icon, const QString& title, const QString& message, const QString& action,
+                   QWidget* parent)
+{
+    QMessageBox box(icon, title, message, QMessageBox::NoButton, parent);
+    auto* chosen = box.addButton(action, QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == chosen;
+}
+
 } // namespace
 
 StatusHeaderView::StatusHeaderView(AppModel& app, Extras extras, QWidget* parent)
@@ -123,21 +134,13 @@ void StatusHeaderView::present()
     presenting_ = true;
     if (model_->noDevice()) {
         const auto alert = model_->deviceAlert();
-        QMessageBox box(QMessageBox::Warning, QString::fromStdString(alert.title),
-                        QString::fromStdString(alert.message), QMessageBox::NoButton, this);
-        auto* open = box.addButton("Open Speakers Settings", QMessageBox::AcceptRole);
-        box.addButton(QMessageBox::Cancel);
-        box.exec();
-        if (box.clickedButton() == open)
+        if (askWithCancel(QMessageBox::Warning, QString::fromStdString(alert.title),
+                          QString::fromStdString(alert.message), "Open Speakers Settings", this))
             model_->openSpeakersSettings();
         model_->closeDeviceAlert();
     } else if (model_->overload()) {
-        QMessageBox box(QMessageBox::Warning, "The amp would be overloaded",
-                        QString::fromStdString(*model_->overload()), QMessageBox::NoButton, this);
-        auto* open = box.addButton("Open Coverage", QMessageBox::AcceptRole);
-        box.addButton(QMessageBox::Cancel);
-        box.exec();
-        if (box.clickedButton() == open)
+        if (askWithCancel(QMessageBox::Warning, "The amp would be overloaded",
+                          QString::fromStdString(*model_->overload()), "Open Coverage", this))
             model_->openCoverage();
         model_->closeOverload();
     } else if (model_->askingCode()) {
@@ -146,11 +149,7 @@ void StatusHeaderView::present()
                 model_->cancelCode();
         });
     } else if (model_->confirmDisarm()) {
-        QMessageBox box(QMessageBox::Question, "Go to Standby?", {}, QMessageBox::NoButton, this);
-        auto* standby = box.addButton("Go to Standby", QMessageBox::DestructiveRole);
-        box.addButton(QMessageBox::Cancel);
-        box.exec();
-        if (box.clickedButton() == standby)
+        if (askWithCancel(QMessageBox::Question, "Go to Standby?", {}, "Go to Standby", this))
             model_->confirmStandby();
         else
             model_->cancelStandby();

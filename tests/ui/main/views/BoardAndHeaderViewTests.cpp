@@ -213,3 +213,41 @@ TEST_F(ViewScene, BoardPressesOncePerPhysicalPressAndOpensEmptyPads)
     EXPECT_EQ(board.editButton()->text(), QString("Done"));
     save(board, "quick-board", "editing");
 }
+
+TEST_F(ViewScene, HeaderAsksForTheCodeBeforeStandbyWhileLocked)
+{
+    ASSERT_TRUE(app->volunteer().setCode("2468"));
+    app->toggleLive("Operator");
+    settle();
+    ASSERT_TRUE(app->isLiveNow());
+    ASSERT_TRUE(app->volunteer().isLocked());
+
+    std::vector<std::string> typed{"1111", "2468"};
+    int asked = 0;
+    StatusHeaderView::Extras extras;
+    extras.askCode = [&](QWidget*, std::function<void(std::optional<std::string>)> done) {
+        done(typed[static_cast<std::size_t>(asked++)]);
+    };
+    StatusHeaderView header(*app, extras);
+    header.resize(1400, 120);
+    save(header, "status-header", "locked");
+
+    QTest::mouseClick(header.strip().key("GO TO STANDBY"), Qt::LeftButton);
+    QApplication::processEvents();
+    scene.executor.advance(std::chrono::seconds(1));
+    QApplication::processEvents();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(header.model().confirmDisarm()) << "a wrong code never reaches the confirmation";
+    EXPECT_TRUE(app->isLiveNow());
+
+    QString title;
+    answerNextBox("Go to Standby", &title);
+    QTest::mouseClick(header.strip().key("GO TO STANDBY"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(asked, 2);
+    scene.executor.advance(StatusHeaderModel::kConfirmDelay);
+    QApplication::processEvents();
+    settle();
+    EXPECT_EQ(title, "Go to Standby?");
+    EXPECT_FALSE(app->isLiveNow());
+}
