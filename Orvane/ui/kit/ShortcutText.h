@@ -1,16 +1,15 @@
 #pragma once
-// How every view names a keyboard shortcut in its texts: the Command key of the console's
-// shortcuts is Ctrl here, written "Ctrl+7". Header only, so page models on Qt Core use it too.
+// How every view names a keyboard shortcut in its texts: the Command key of the original
+// design is Ctrl here, so a shortcut of Ctrl and 7 reads "Ctrl+7". Pure.
 
-#include <string>
-#include <string_view>
+#include <QKeySequence>
+#include <QString>
 
 namespace orvane {
 
-// "Ctrl+" followed by the key as written ("7", "Return").
-inline std::string shortcutText(std::string_view key)
-{
-    return "Ctrl+" + std::string(key);
-}
+// "Ctrl+7", "Esc", "Return", "Ctrl+Shift+L": the portable spelling, the same on every locale.
+QString shortcutText(const QKeySequence& keys);
+// The Ctrl shortcut of one key: shortcutText of Ctrl and the key.
+QString ctrlShortcutText(Qt::Key key);
 
 } // namespace orvane

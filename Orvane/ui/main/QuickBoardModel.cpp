@@ -8,7 +8,6 @@
 #include "Orvane/model/store/LibraryStore.h"
 #include "Orvane/model/values/ChimeChoice.h"
 #include "Orvane/playlogic/SequenceLength.h"
-#include "Orvane/ui/kit/ShortcutText.h"
 #include "Orvane/ui/main/NextUpText.h"
 
 #include <QString>
@@ -69,7 +68,8 @@ PadPlayState PadPlayState::read(const PAEngine& engine, std::int64_t slot, TimeP
     return s;
 }
 
-PadFace padFace(std::int64_t slot, const std::optional<PadInfo>& info, const PadPlayState& play, bool editing)
+PadFace padFace(std::int64_t slot, const std::optional<PadInfo>& info, const PadPlayState& play, bool editing,
+                const std::string& shortcut)
 {
     PadFace face;
     face.colorIndex = static_cast<std::size_t>(std::max<std::int64_t>(slot - 1, 0)) % kPaletteSize;
@@ -100,7 +100,7 @@ PadFace padFace(std::int64_t slot, const std::optional<PadInfo>& info, const Pad
             ? std::string("waiting for GO")
             : fmt::format("step {} of {}", play.sequence->step + 1, play.sequence->count);
     else
-        status = shortcutText(std::to_string(slot));
+        status = shortcut;
     face.subtitle = formatMinutesSeconds(info->duration) + " \u00b7 " + status;
     return face;
 }

@@ -58,7 +58,9 @@ struct PadFace {
     bool operator==(const PadFace&) const = default;
 };
 
-PadFace padFace(std::int64_t slot, const std::optional<PadInfo>& info, const PadPlayState& play, bool editing);
+// `shortcut` is the pad's keyboard shortcut as texts name it ("Ctrl+7"), the idle status.
+PadFace padFace(std::int64_t slot, const std::optional<PadInfo>& info, const PadPlayState& play, bool editing,
+                const std::string& shortcut);
 
 // One row of the assign sheet's list.
 struct AssignRow {

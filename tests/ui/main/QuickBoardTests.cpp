@@ -183,15 +183,16 @@ TEST(QuickBoardPad, FacesOfAnAnnouncementAndAThreeStepSequence)
         {"cleared while playing", 4, std::nullopt, {.playing = true, .position = 0.5}, false, "", 0.5},
     };
     for (const auto& c : cases) {
-        const auto face = padFace(c.slot, c.info, c.play, c.editing);
+        const auto face = padFace(c.slot, c.info, c.play, c.editing, "Ctrl+" + std::to_string(c.slot));
         EXPECT_EQ(face.subtitle, c.subtitle) << c.name;
         EXPECT_DOUBLE_EQ(face.progress, c.progress) << c.name;
         EXPECT_EQ(face.title.has_value(), c.info.has_value()) << c.name;
     }
-    EXPECT_DOUBLE_EQ(padFace(1, PadInfo{"Zero", 0, "x"}, {.playing = true, .position = 0.1}, false).progress, 1);
-    EXPECT_EQ(padFace(1, doors, {}, false).colorIndex, 0u);
-    EXPECT_EQ(padFace(9, doors, {}, false).colorIndex, 8u);
-    EXPECT_EQ(padFace(4, std::nullopt, {}, false).icon, "plus");
+    EXPECT_DOUBLE_EQ(padFace(1, PadInfo{"Zero", 0, "x"}, {.playing = true, .position = 0.1}, false, "Ctrl+1").progress,
+                     1);
+    EXPECT_EQ(padFace(1, doors, {}, false, "Ctrl+1").colorIndex, 0u);
+    EXPECT_EQ(padFace(9, doors, {}, false, "Ctrl+9").colorIndex, 8u);
+    EXPECT_EQ(padFace(4, std::nullopt, {}, false, "Ctrl+4").icon, "plus");
 }
 
 TEST_F(QuickBoardTest, AssignListFiltersAndShowsSlotsAndDetails)

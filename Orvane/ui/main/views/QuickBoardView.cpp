@@ -5,6 +5,7 @@
 #include "Orvane/ui/kit/AnnouncementSymbol.h"
 #include "Orvane/ui/kit/ConsolePad.h"
 #include "Orvane/ui/kit/ConsolePalette.h"
+#include "Orvane/ui/kit/ShortcutText.h"
 #include "Orvane/ui/main/views/AssignSheet.h"
 #include "Orvane/ui/main/views/ZoneStopRow.h"
 
@@ -138,7 +139,8 @@ void QuickBoardView::drawPads()
     for (std::int64_t slot = 1; slot <= kBoardSlots; ++slot) {
         const auto i = static_cast<std::size_t>(slot - 1);
         const auto play = PadPlayState::read(app_.engine(), slot, now);
-        const auto face = padFace(slot, infos_[i], play, model_->editing());
+        const auto face = padFace(slot, infos_[i], play, model_->editing(),
+                                  ctrlShortcutText(static_cast<Qt::Key>(Qt::Key_0 + slot)).toStdString());
         anyPlaying = anyPlaying || face.playing;
         ConsolePadState state;
         state.slot = slot;
