@@ -59,16 +59,18 @@ void ZoneStopRow::build(bool wide)
 void ZoneStopRow::rebuild()
 {
     build(true);
-    if (width() > 0 && minimumSizeHint().width() > width())
+    wideWidth_ = minimumSizeHint().width();
+    if (width() > 0 && wideWidth_ > width())
         build(false);
 }
 
 void ZoneStopRow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const bool fits = sizeHint().width() <= width();
-    if (fits != wide_ || !wide_)
-        rebuild();
+    // Rebuilt only when the form changes, so a resize never feeds back into another.
+    const bool wantWide = wideWidth_ <= width();
+    if (wantWide != wide_)
+        build(wantWide);
 }
 
 } // namespace orvane

@@ -31,6 +31,7 @@ private:
     PAEngine& engine_;
     QHBoxLayout* layout_ = nullptr;
     bool wide_ = true;
+    int wideWidth_ = 0; // the wide form's minimum width
 };
 
 } // namespace orvane
