@@ -1,0 +1,42 @@
+#pragma once
+// The assign sheet of one Quick Board button: a search field, the library's announcements and
+// then its sequences (under "Sequences") with the button each sits on and its length or step
+// count; a row picks that item, "Clear Button" picks none, Cancel and Escape change nothing.
+// Main thread.
+
+#include "Orvane/ui/main/QuickBoardModel.h"
+
+#include <QDialog>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+class QListWidget;
+
+namespace orvane {
+
+class LibraryStore;
+
+class AssignSheet : public QDialog {
+    Q_OBJECT
+public:
+    using Pick = std::function<void(const std::optional<LibraryItem>&)>;
+    AssignSheet(std::int64_t slot, LibraryStore& store, Pick onPick, QWidget* parent = nullptr);
+
+    QLineEdit* searchField() const { return search_; }
+    QListWidget* list() const { return list_; }
+
+private:
+    void fill();
+
+    std::int64_t slot_;
+    LibraryStore& store_;
+    Pick onPick_;
+    AssignList shown_;
+    QLineEdit* search_ = nullptr;
+    QListWidget* list_ = nullptr;
+};
+
+} // namespace orvane
