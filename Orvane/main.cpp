@@ -41,8 +41,10 @@
 #include "Orvane/ui/main/WindowPresentations.h"
 #include "Orvane/ui/main/views/LogView.h"
 #include "Orvane/ui/main/views/PageRegistry.h"
+#include "Orvane/ui/main/views/QuickBoardView.h"
 #include "Orvane/ui/main/views/RootView.h"
 #include "Orvane/ui/main/views/ShellServices.h"
+#include "Orvane/ui/main/views/StatusHeaderView.h"
 #include "Orvane/ui/shell/HelpBook.h"
 #include "Orvane/ui/shell/ImportSheet.h"
 #include "Orvane/ui/shell/MainWindow.h"
@@ -382,8 +384,16 @@ int main(int argc, char** argv)
         page->setParent(view);
         return view;
     });
+    pages.add(SidebarItem::quickBoard,
+              [&](QWidget* parent) -> QWidget* { return new QuickBoardView(model, &model.playback(), parent); });
     auto* rootView = new RootView(RootView::Parts{rootModel, pages, model.isDemo(), [&] { commands.leaveDemo(); },
-                                                  model.scheduler(), nullptr, [&] { model.engine().stop(); }});
+                                                  &model.scheduler(), &model.audition(),
+                                                  [&] {
+                                                      model.engine().stop();
+                                                      model.audition().stop();
+                                                  }});
+    rootView->setStatusHeader(
+        new StatusHeaderView(model, StatusHeaderView::Extras{&model.paMonitor(), &model.audition()}));
     window.setRoot(rootView);
 
     // The window-wide alerts and sheets, one at a time.

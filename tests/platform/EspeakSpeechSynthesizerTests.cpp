@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <mutex>
 
 namespace orvane {
@@ -48,6 +49,27 @@ TEST(EspeakSpeechSynthesizer, RendersBuffersThenOneEndAfterTheSilence)
         EXPECT_EQ(buffers[i].channelCount, 1);
         EXPECT_GT(buffers[i].frameCount(), 0u);
     }
+}
+
+TEST(EspeakSpeechSynthesizer, MayBeDroppedByItsOwnLastCallback)
+{
+    // A caller that is done with the synthesizer once the end arrives drops it there, on the
+    // rendering thread: that must not abort the process.
+    std::string why;
+    std::unique_ptr<EspeakSpeechSynthesizer> synth = EspeakSpeechSynthesizer::create(&why);
+    ASSERT_TRUE(synth) << why;
+    std::promise<void> ended;
+    std::mutex mutex;
+    synth->write(SpeechUtterance{"Done.", std::nullopt, 0.5f, 0}, [&](const SpeechBuffer& b) {
+        if (b.frameCount() != 0)
+            return;
+        std::lock_guard lock(mutex);
+        synth.reset();
+        ended.set_value();
+    });
+    ended.get_future().wait();
+    std::lock_guard lock(mutex);
+    EXPECT_FALSE(synth);
 }
 
 TEST(EspeakSpeechSynthesizer, ChosenAtStartWhenItsVoiceDataLoads)

@@ -91,7 +91,13 @@ std::unique_ptr<EspeakSpeechSynthesizer> EspeakSpeechSynthesizer::create(std::st
 
 EspeakSpeechSynthesizer::~EspeakSpeechSynthesizer()
 {
-    if (worker_.joinable())
+    if (!worker_.joinable())
+        return;
+    // The last buffer's callback may drop the synthesizer on the worker itself: a thread cannot
+    // join itself, and it is about to end anyway.
+    if (worker_.get_id() == std::this_thread::get_id())
+        worker_.detach();
+    else
         worker_.join();
 }
 
