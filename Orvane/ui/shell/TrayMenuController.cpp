@@ -103,10 +103,7 @@ void TrayMenuController::rebuild()
         QAction* hold = menu_.addAction(QStringLiteral("Hold Schedule"));
         hold->setCheckable(true);
         hold->setChecked(m.holdChecked);
-        connect(hold, &QAction::toggled, this, [this](bool on) {
-            if (Scheduler* scheduler = app_.scheduler())
-                scheduler->setHeld(on);
-        });
+        connect(hold, &QAction::toggled, this, [this](bool on) { app_.scheduler().setHeld(on); });
         menu_.addAction(QStringLiteral("Go to Standby\u2026"), this,
                         [this] { confirmStandbyFromTray(app_, ask, dialogs_); });
     } else {

@@ -103,8 +103,8 @@ HeaderState StatusHeaderView::readState()
     PAEngine& engine = app_.engine();
     HeaderState s;
     s.isArmed = app_.isolation().isArmed();
-    s.nextUp = NextUpState::read(engine, app_.activeZones(), app_.scheduler(), s.isArmed);
-    s.held = app_.scheduler() && app_.scheduler()->isHeld();
+    s.nextUp = NextUpState::read(engine, app_.activeZones(), &app_.scheduler(), s.isArmed);
+    s.held = app_.scheduler().isHeld();
     s.checks = app_.isolation().checks();
     s.isRunning = engine.isRunning();
     s.meterPeakDB = engine.meterPeakDB();

@@ -17,7 +17,7 @@ struct SchedulePage::Models {
     Models(AppModel& app, AuditionPlayer& audition, const Calendar& calendar)
         : scheduleApp(app),
           scheduleAudition(app, audition),
-          page(app.store(), *app.scheduler(), app.volunteer(), app.defaults(), calendar, app.clock())
+          page(app.store(), app.scheduler(), app.volunteer(), app.defaults(), calendar, app.clock())
     {
     }
     AppScheduleApp scheduleApp;
@@ -30,7 +30,7 @@ SchedulePage::SchedulePage(AppModel& app, AuditionPlayer& audition, const Calend
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    Scheduler* scheduler = app.scheduler();
+    Scheduler* scheduler = &app.scheduler();
     view_ = new ScheduleView(
         ScheduleView::Parts{app.store(), models_->scheduleApp, models_->scheduleAudition, models_->page, calendar,
                             app.clock(), [&app] { return app.volunteer().isLocked(); },
@@ -51,8 +51,6 @@ SchedulePage::~SchedulePage()
 std::unique_ptr<SchedulePage> makeSchedulePage(AppModel& app, AuditionPlayer& audition, const Calendar& calendar,
                                                QWidget* parent)
 {
-    if (!app.scheduler())
-        return nullptr;
     return std::make_unique<SchedulePage>(app, audition, calendar, parent);
 }
 

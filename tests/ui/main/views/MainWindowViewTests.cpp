@@ -69,7 +69,7 @@ struct Window {
         });
         root = std::make_unique<RootPageModel>(scene.defaults, model.volunteer(), false);
         view = std::make_unique<RootView>(
-            RootView::Parts{*root, pages, false, {}, model.scheduler(), nullptr, [this] { ++stops; }});
+            RootView::Parts{*root, pages, false, {}, &model.scheduler(), nullptr, [this] { ++stops; }});
         view->resize(1300, 760);
         root->appear();
     }
