@@ -20,6 +20,7 @@
 #include "Orvane/control/AppControlModel.h"
 #include "Orvane/devices/AudioDevice.h"
 #include "Orvane/devices/IsolationController.h"
+#include "Orvane/engine/AuditionPlayer.h"
 #include "Orvane/model/store/LibraryStore.h"
 #include "Orvane/platform/AudioHardwareChoice.h"
 #include "Orvane/platform/HotKeyBackendChoice.h"

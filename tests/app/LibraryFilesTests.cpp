@@ -55,8 +55,9 @@ TEST_P(ImportFolders, RefusedFoldersShowTheReaderTextAndLeaveNoPendingImport)
 {
     const fs::path folder = root() / "chosen";
     fs::create_directories(folder);
-    if (GetParam().manifest)
+    if (GetParam().manifest) {
         ASSERT_TRUE(writeFileAtomically(folder / "manifest.json", GetParam().manifest));
+    }
     dialogs.panelAnswers = {folder};
     commands.beginImport();
     ASSERT_EQ(host.toasts.size(), 1u);
