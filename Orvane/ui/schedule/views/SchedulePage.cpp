@@ -3,6 +3,7 @@
 #include "Orvane/app/AppModel.h"
 #include "Orvane/app/VolunteerLock.h"
 #include "Orvane/playback/Scheduler.h"
+#include "Orvane/ui/main/views/PageRegistry.h"
 #include "Orvane/ui/schedule/AppSchedule.h"
 #include "Orvane/ui/schedule/ScheduleDayModel.h"
 #include "Orvane/ui/schedule/SchedulePageModel.h"
@@ -17,7 +18,7 @@ struct SchedulePage::Models {
     Models(AppModel& app, AuditionPlayer& audition, const Calendar& calendar)
         : scheduleApp(app),
           scheduleAudition(app, audition),
-          page(app.store(), *app.scheduler(), app.volunteer(), app.defaults(), calendar, app.clock())
+          page(app.store(), app.scheduler(), app.volunteer(), app.defaults(), calendar, app.clock())
     {
     }
     AppScheduleApp scheduleApp;
@@ -30,7 +31,7 @@ SchedulePage::SchedulePage(AppModel& app, AuditionPlayer& audition, const Calend
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    Scheduler* scheduler = app.scheduler();
+    Scheduler* scheduler = &app.scheduler();
     view_ = new ScheduleView(
         ScheduleView::Parts{app.store(), models_->scheduleApp, models_->scheduleAudition, models_->page, calendar,
                             app.clock(), [&app] { return app.volunteer().isLocked(); },
@@ -51,9 +52,14 @@ SchedulePage::~SchedulePage()
 std::unique_ptr<SchedulePage> makeSchedulePage(AppModel& app, AuditionPlayer& audition, const Calendar& calendar,
                                                QWidget* parent)
 {
-    if (!app.scheduler())
-        return nullptr;
     return std::make_unique<SchedulePage>(app, audition, calendar, parent);
+}
+
+void addSchedulePage(PageRegistry& pages, AppModel& app, const Calendar& calendar)
+{
+    pages.add(SidebarItem::schedule, [&app, &calendar](QWidget* parent) -> QWidget* {
+        return makeSchedulePage(app, app.audition(), calendar, parent).release();
+    });
 }
 
 } // namespace orvane
