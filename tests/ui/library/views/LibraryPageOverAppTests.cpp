@@ -28,22 +28,27 @@ void widgetApplication()
         new QApplication(argc, argv);
 }
 
+// An announcement without its audio file, stored and saved; its id.
+QUuid addAnnouncement(AppScene& scene, const std::string& title, std::optional<std::string> chime = std::nullopt)
+{
+    Announcement a;
+    a.id = QUuid::createUuid();
+    a.title = title;
+    a.createdAt = scene.clock.now();
+    a.chimeOverrideRaw = std::move(chime);
+    const QUuid id = a.id;
+    scene.app->store().context().insert(std::move(a));
+    scene.app->store().save();
+    return id;
+}
+
 TEST(LibraryPageOverApp, ListsTheLibraryAndReportsAPreviewThatCannotStart)
 {
     widgetApplication();
     AppScene scene;
     auto& app = scene.make(false);
-    QUuid id;
-    for (const char* title : {"Doors open", "Raffle"}) {
-        Announcement a;
-        a.id = QUuid::createUuid();
-        a.title = title;
-        a.createdAt = scene.clock.now();
-        if (id.isNull())
-            id = a.id;
-        app.store().context().insert(std::move(a));
-    }
-    app.store().save();
+    const QUuid id = addAnnouncement(scene, "Doors open");
+    addAnnouncement(scene, "Raffle");
 
     PageRegistry pages;
     addLibraryPage(pages, app);
@@ -64,6 +69,29 @@ TEST(LibraryPageOverApp, ListsTheLibraryAndReportsAPreviewThatCannotStart)
     page->view().rows()->doubleClickRow(id.toString(QUuid::WithoutBraces));
     EXPECT_EQ(app.toast(), PlaybackService::PlayError::fileMissing("Doors open").description());
     EXPECT_FALSE(app.audition().playingID().has_value());
+}
+
+// An emergency-tone preview waits for the operator; when it runs the page may be gone, and
+// its failure still reaches the operator.
+TEST(LibraryPageOverApp, AConfirmedEmergencyPreviewOutlivesThePage)
+{
+    widgetApplication();
+    AppScene scene;
+    auto& app = scene.make(false);
+    const QUuid id = addAnnouncement(scene, "Evacuate", "builtin:attention3");
+
+    PageRegistry pages;
+    addLibraryPage(pages, app);
+    {
+        std::unique_ptr<QWidget> widget(pages.make(SidebarItem::library, nullptr));
+        auto* page = dynamic_cast<LibraryPage*>(widget.get());
+        ASSERT_NE(page, nullptr);
+        page->view().rows()->doubleClickRow(id.toString(QUuid::WithoutBraces));
+        EXPECT_FALSE(app.toast().has_value());
+    }
+    ASSERT_TRUE(app.emergencyPreview().has_value());
+    app.emergencyPreview()->run();
+    EXPECT_EQ(app.toast(), PlaybackService::PlayError::fileMissing("Evacuate").description());
 }
 
 } // namespace
