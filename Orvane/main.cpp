@@ -37,6 +37,7 @@
 #include "Orvane/platform/sim/SimulatedShortcutsTool.h"
 #include "Orvane/platform/sim/SimulatedSleepInhibitor.h"
 #include "Orvane/platform/sim/SimulatedSystemNotifications.h"
+#include "Orvane/ui/library/views/LibraryPage.h"
 #include "Orvane/ui/main/LogPageModel.h"
 #include "Orvane/ui/main/RootPageModel.h"
 #include "Orvane/ui/main/WindowPresentations.h"
@@ -46,6 +47,7 @@
 #include "Orvane/ui/main/views/RootView.h"
 #include "Orvane/ui/main/views/ShellServices.h"
 #include "Orvane/ui/main/views/StatusHeaderView.h"
+#include "Orvane/ui/schedule/views/SchedulePage.h"
 #include "Orvane/ui/shell/HelpBook.h"
 #include "Orvane/ui/shell/ImportSheet.h"
 #include "Orvane/ui/shell/MainWindow.h"
@@ -378,6 +380,8 @@ int main(int argc, char** argv)
     const Calendar calendar = Calendar::current();
     RootPageModel rootModel(defaults, model.volunteer(), model.isDemo());
     PageRegistry pages;
+    addSchedulePage(pages, model, calendar);
+    addLibraryPage(pages, model);
     WidgetLogExportDialogs logDialogs(&window);
     pages.add(SidebarItem::log, [&](QWidget* parent) -> QWidget* {
         auto* page = new LogPageModel(model.store(), calendar, clock);

@@ -4,6 +4,8 @@
 #include "Orvane/engine/AuditionPlayer.h"
 #include "Orvane/engine/PAEngine.h"
 #include "Orvane/model/entities/PlaySequence.h"
+#include "Orvane/playback/PlaybackService.h"
+#include "Orvane/ui/library/AppLibraryHost.h"
 
 namespace orvane {
 
@@ -21,19 +23,25 @@ AuditionPlayer::Item auditionItem(const ScheduleAudition::Item& item)
     return AuditionPlayer::Item{item.id, item.title, item.audio};
 }
 
+std::optional<QUuid> cueOf(const QUuid& cue)
+{
+    return cue.isNull() ? std::nullopt : std::optional<QUuid>(cue);
+}
+
 } // namespace
 
-std::string AppScheduleApp::chimeLabel(const std::optional<ChimeChoice>& own, const QUuid&)
+std::string AppScheduleApp::chimeLabel(const std::optional<ChimeChoice>& own, const QUuid& cue)
 {
-    return own ? own->displayName() : std::string(kDefaultChimeText);
+    return app_.playback().chimeLabel(own, cueOf(cue), std::nullopt);
 }
 
 std::string AppScheduleApp::sequenceChimeLabel(const PlaySequence& sequence, const QUuid& cue)
 {
-    std::optional<ChimeChoice> own;
-    if (sequence.chimeRaw)
-        own = ChimeChoice::parse(*sequence.chimeRaw);
-    return chimeLabel(own, cue);
+    auto& playback = app_.playback();
+    const auto chime = playback.sequenceChime(sequence, playback.zoneRoute(cueOf(cue), std::nullopt));
+    if (std::holds_alternative<ChimeChoice::None>(chime.value))
+        return "No chime";
+    return chime.displayName();
 }
 
 bool AppScheduleApp::isLive() const
@@ -61,14 +69,21 @@ void AppScheduleApp::showToast(const std::string& text)
     app_.showToast(text);
 }
 
-std::expected<AudioBuffer, std::string> AppScheduleAudition::announcementPreview(const Announcement&)
+std::expected<AudioBuffer, std::string> AppScheduleAudition::announcementPreview(const Announcement& announcement)
 {
-    return std::unexpected(std::string(kNoPreviewText));
+    const auto buffer = announcementPreviewBuffer(app_.playback(), announcement);
+    if (!buffer)
+        return std::unexpected(buffer.error());
+    return **buffer;
 }
 
-std::expected<ScheduleAudition::Item, std::string> AppScheduleAudition::sequenceItem(const PlaySequence&, std::size_t)
+std::expected<ScheduleAudition::Item, std::string> AppScheduleAudition::sequenceItem(const PlaySequence& sequence,
+                                                                                     std::size_t step)
 {
-    return std::unexpected(std::string(kNoPreviewText));
+    const auto item = app_.playback().auditionItem(sequence, static_cast<int>(step));
+    if (!item)
+        return std::unexpected(item.error().description());
+    return Item{item->id, item->title, item->buffer};
 }
 
 std::expected<void, std::string> AppScheduleAudition::toggleItem(const Item& item)

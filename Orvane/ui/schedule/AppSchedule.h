@@ -1,7 +1,8 @@
 #pragma once
 // The schedule pages' application interfaces over the application object: chime texts, Live,
-// the play and preview paths and toasts from `AppModel`; the previews on this computer through
-// an audition player the shell owns, checked against the PA device the engine has pinned.
+// the play and preview paths and toasts from `AppModel`; previews built by its playback service
+// and played on this computer through an audition player, checked against the PA device the
+// engine has pinned.
 // Main thread.
 
 #include "Orvane/ui/schedule/ScheduleApp.h"
@@ -15,7 +16,7 @@ class AppScheduleApp final : public ScheduleApp {
 public:
     explicit AppScheduleApp(AppModel& app) : app_(app) { }
 
-    // The item's own chime by name; else the default chime's text.
+    // The chime as the item plays on the cue's zones, as the playback service names it.
     std::string chimeLabel(const std::optional<ChimeChoice>& own, const QUuid& cue) override;
     std::string sequenceChimeLabel(const PlaySequence& sequence, const QUuid& cue) override;
     bool isLive() const override;
@@ -23,8 +24,6 @@ public:
     void play(const LibraryItem& item) override;
     void preview(const LibraryItem& item, std::function<void()> work) override;
     void showToast(const std::string& text) override;
-
-    static constexpr const char* kDefaultChimeText = "Default chime";
 
 private:
     AppModel& app_;
@@ -42,8 +41,6 @@ public:
     std::optional<std::string> systemDefaultOutputUID() const override;
     std::expected<void, std::string> playQueue(std::vector<Item> items) override;
     bool hasSequenceProgress() const override;
-
-    static constexpr const char* kNoPreviewText = "A preview of this item is not available yet.";
 
 private:
     AppModel& app_;

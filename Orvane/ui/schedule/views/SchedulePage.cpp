@@ -3,6 +3,7 @@
 #include "Orvane/app/AppModel.h"
 #include "Orvane/app/VolunteerLock.h"
 #include "Orvane/playback/Scheduler.h"
+#include "Orvane/ui/main/views/PageRegistry.h"
 #include "Orvane/ui/schedule/AppSchedule.h"
 #include "Orvane/ui/schedule/ScheduleDayModel.h"
 #include "Orvane/ui/schedule/SchedulePageModel.h"
@@ -52,6 +53,13 @@ std::unique_ptr<SchedulePage> makeSchedulePage(AppModel& app, AuditionPlayer& au
                                                QWidget* parent)
 {
     return std::make_unique<SchedulePage>(app, audition, calendar, parent);
+}
+
+void addSchedulePage(PageRegistry& pages, AppModel& app, const Calendar& calendar)
+{
+    pages.add(SidebarItem::schedule, [&app, &calendar](QWidget* parent) -> QWidget* {
+        return makeSchedulePage(app, app.audition(), calendar, parent).release();
+    });
 }
 
 } // namespace orvane

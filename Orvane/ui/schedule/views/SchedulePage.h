@@ -12,12 +12,13 @@ namespace orvane {
 class AppModel;
 class AuditionPlayer;
 class Calendar;
+class PageRegistry;
 class ScheduleView;
 
 class SchedulePage : public QWidget {
     Q_OBJECT
 public:
-    // `calendar` and `audition` outlive the page. The application's scheduler must exist.
+    // `calendar` and `audition` outlive the page.
     SchedulePage(AppModel& app, AuditionPlayer& audition, const Calendar& calendar, QWidget* parent = nullptr);
     ~SchedulePage() override;
 
@@ -29,8 +30,13 @@ private:
     ScheduleView* view_ = nullptr;
 };
 
-// The page, or null while the application has no scheduler (the library did not open).
+// The page over the application object.
 std::unique_ptr<SchedulePage> makeSchedulePage(AppModel& app, AuditionPlayer& audition, const Calendar& calendar,
                                                QWidget* parent = nullptr);
+
+// Registers the Schedule page of the main window: each switch makes it afresh over the
+// application object, previewing through its own audition player. `app` and `calendar`
+// outlive the registry.
+void addSchedulePage(PageRegistry& pages, AppModel& app, const Calendar& calendar);
 
 } // namespace orvane

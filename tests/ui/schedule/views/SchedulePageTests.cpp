@@ -7,7 +7,11 @@
 #include "Orvane/engine/AuditionPlayer.h"
 #include "Orvane/model/entities/Announcement.h"
 #include "Orvane/model/entities/Cue.h"
+#include "Orvane/model/entities/PlaySequence.h"
 #include "Orvane/model/schedule/Recurrence.h"
+#include "Orvane/playback/PlaybackService.h"
+#include "Orvane/ui/main/views/PageRegistry.h"
+#include "Orvane/ui/schedule/AppSchedule.h"
 #include "Orvane/ui/schedule/views/SchedulePage.h"
 #include "Orvane/ui/schedule/views/ScheduleWidgets.h"
 
@@ -20,6 +24,16 @@ using namespace orvane;
 using namespace orvane::test;
 
 namespace {
+
+void shot(QWidget& page, const QString& name)
+{
+    page.resize(1000, 560);
+    page.show();
+    QApplication::processEvents();
+    const QString dir = QStringLiteral(ORVANE_SCREENSHOT_DIR) + QStringLiteral("/schedule");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(page.grab().toImage().save(dir + "/" + name + ".png"));
+}
 
 TEST(SchedulePageOverApp, ShowsTheStoredSchedulesAndFollowsTheLock)
 {
@@ -48,12 +62,7 @@ TEST(SchedulePageOverApp, ShowsTheStoredSchedulesAndFollowsTheLock)
     ASSERT_NE(view.inspector(), nullptr);
     EXPECT_TRUE(view.inspector()->deleteButton()->isEnabled());
 
-    page->resize(1000, 560);
-    page->show();
-    QApplication::processEvents();
-    const QString dir = QStringLiteral(ORVANE_SCREENSHOT_DIR) + QStringLiteral("/schedule");
-    QDir().mkpath(dir);
-    EXPECT_TRUE(page->grab().toImage().save(dir + QStringLiteral("/app-page.png")));
+    shot(*page, "app-page");
 
     // The application's lock reaches the page: deleting asks for the code.
     ASSERT_TRUE(app.volunteer().setCode("4321"));
@@ -61,6 +70,49 @@ TEST(SchedulePageOverApp, ShowsTheStoredSchedulesAndFollowsTheLock)
     view.day()->list()->setCurrentRow(-1);
     view.day()->list()->setCurrentRow(0);
     EXPECT_FALSE(view.inspector()->deleteButton()->isEnabled());
+}
+
+// The main window's registry makes the page over the application object itself.
+TEST(SchedulePageOverApp, TheRegistryMakesThePage)
+{
+    AppScene scene;
+    auto& app = scene.make(false);
+    const Calendar calendar("UTC", "en_US");
+    PageRegistry pages;
+    addSchedulePage(pages, app, calendar);
+    ASSERT_TRUE(pages.has(SidebarItem::schedule));
+    std::unique_ptr<QWidget> widget(pages.make(SidebarItem::schedule, nullptr));
+    auto* page = dynamic_cast<SchedulePage*>(widget.get());
+    ASSERT_NE(page, nullptr);
+
+    shot(*page, "registry-page");
+}
+
+// Previews and chime texts come from the playback service: its own errors reach the operator.
+TEST(SchedulePageOverApp, PreviewsAndChimesGoThroughThePlaybackService)
+{
+    AppScene scene;
+    auto& app = scene.make(false);
+    AppScheduleApp scheduleApp(app);
+    AppScheduleAudition audition(app, app.audition());
+
+    Announcement missing;
+    missing.id = QUuid::createUuid();
+    missing.title = "Doors open";
+    const auto preview = audition.announcementPreview(missing);
+    ASSERT_FALSE(preview.has_value());
+    EXPECT_EQ(preview.error(), PlaybackService::PlayError::fileMissing("Doors open").description());
+
+    PlaySequence empty;
+    empty.id = QUuid::createUuid();
+    empty.title = "Evening";
+    const auto item = audition.sequenceItem(empty, 0);
+    ASSERT_FALSE(item.has_value());
+    EXPECT_EQ(item.error(), PlaybackService::PlayError::emptySequence("Evening").description());
+
+    EXPECT_EQ(scheduleApp.chimeLabel(ChimeChoice{ChimeChoice::None{}}, QUuid()), "No chime");
+    EXPECT_EQ(scheduleApp.chimeLabel(std::nullopt, QUuid()),
+              app.playback().chimeLabel(std::nullopt, std::nullopt, std::nullopt));
 }
 
 } // namespace
