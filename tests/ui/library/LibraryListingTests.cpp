@@ -84,10 +84,12 @@ TEST_F(LibraryListingTest, ComparisonIsAStrictWeakOrderEvenForNamesDifferingOnly
             for (const auto& b : all) {
                 EXPECT_FALSE(before(a, b) && before(b, a)) << a->title << " / " << b->title;
                 for (const auto& c : all) {
-                    if (before(a, b) && before(b, c))
+                    if (before(a, b) && before(b, c)) {
                         EXPECT_TRUE(before(a, c)) << "transitive, key " << rawValue(key);
-                    if (equivalent(a, b) && equivalent(b, c))
+                    }
+                    if (equivalent(a, b) && equivalent(b, c)) {
                         EXPECT_TRUE(equivalent(a, c)) << "equivalence is transitive, key " << rawValue(key);
+                    }
                 }
             }
         }

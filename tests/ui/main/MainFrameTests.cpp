@@ -454,8 +454,9 @@ TEST_P(TrayStandby, ConfirmsWithTheCodeAndActsOnItsIntent)
     EXPECT_EQ(asked->informativeText.ends_with("\n\nEnter the setup code to go to Standby."), c.code);
     EXPECT_EQ(model.isolation().isArmed(), c.liveAfter);
     EXPECT_EQ(dialogs.alerts.size(), c.wrongCodeAlert ? 1u : 0u);
-    if (c.wrongCodeAlert)
+    if (c.wrongCodeAlert) {
         EXPECT_EQ(dialogs.alerts[0].message, "That's not the setup code.");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(MainFrame, TrayStandby,

@@ -83,8 +83,9 @@ TEST_F(StatusHeaderTest, GoLiveChecksRunInOrder)
         EXPECT_EQ(model->noDevice(), c.noDevice) << c.name;
         EXPECT_EQ(model->overload(), c.overload) << c.name;
         EXPECT_EQ(toggles, c.wentLive ? std::vector<std::string>{"Operator"} : std::vector<std::string>{}) << c.name;
-        if (c.noDevice)
+        if (c.noDevice) {
             EXPECT_EQ(model->deviceAlert().title, c.title) << c.name;
+        }
     }
 }
 
