@@ -1,5 +1,7 @@
 #include "Orvane/platform/linux/PulseInputStream.h"
 
+#include "Orvane/platform/linux/PulseThreadedContext.h"
+
 #include "Orvane/platform/linux/PulseCardSource.h"
 
 #include <QMetaObject>
@@ -93,11 +95,6 @@ struct PulseInputStream::Impl {
         const bool done = pa_operation_get_state(op) == PA_OPERATION_DONE;
         pa_operation_unref(op);
         return done;
-    }
-
-    static void contextState(pa_context*, void* self)
-    {
-        pa_threaded_mainloop_signal(static_cast<Impl*>(self)->loop, 0);
     }
 
     static void sinkInfo(pa_context*, const pa_sink_info* info, int eol, void* user)
@@ -197,33 +194,8 @@ std::unique_ptr<PulseInputStream> PulseInputStream::connect(std::string* why)
     std::unique_ptr<PulseInputStream> in(new PulseInputStream);
     Impl& d = *in->d;
     d.receiver = std::make_unique<QObject>();
-    d.loop = pa_threaded_mainloop_new();
-    if (!d.loop) {
-        if (why)
-            *why = "no main loop";
+    if (!connectThreadedContext(d.loop, d.context, "Orvane microphone", why))
         return nullptr;
-    }
-    d.context = pa_context_new(pa_threaded_mainloop_get_api(d.loop), "Orvane microphone");
-    pa_context_set_state_callback(d.context, &Impl::contextState, &d);
-    if (pa_context_connect(d.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
-        pa_threaded_mainloop_start(d.loop) < 0) {
-        if (why)
-            *why = pa_strerror(pa_context_errno(d.context));
-        return nullptr;
-    }
-    pa_threaded_mainloop_lock(d.loop);
-    for (;;) {
-        const auto state = pa_context_get_state(d.context);
-        if (state == PA_CONTEXT_READY)
-            break;
-        if (!PA_CONTEXT_IS_GOOD(state)) {
-            if (why)
-                *why = pa_strerror(pa_context_errno(d.context));
-            pa_threaded_mainloop_unlock(d.loop);
-            return nullptr;
-        }
-        pa_threaded_mainloop_wait(d.loop);
-    }
     pa_threaded_mainloop_unlock(d.loop);
     return in;
 }
@@ -231,19 +203,7 @@ std::unique_ptr<PulseInputStream> PulseInputStream::connect(std::string* why)
 PulseInputStream::~PulseInputStream()
 {
     d->alive->store(false);
-    if (d->loop) {
-        pa_threaded_mainloop_lock(d->loop);
-        d->teardown();
-        if (d->context) {
-            pa_context_set_state_callback(d->context, nullptr, nullptr);
-            pa_context_disconnect(d->context);
-            pa_context_unref(d->context);
-            d->context = nullptr;
-        }
-        pa_threaded_mainloop_unlock(d->loop);
-        pa_threaded_mainloop_stop(d->loop);
-        pa_threaded_mainloop_free(d->loop);
-    }
+    closeThreadedContext(d->loop, d->context, [this] { d->teardown(); });
 }
 
 HardwareResult<void> PulseInputStream::open(const std::string& uid)

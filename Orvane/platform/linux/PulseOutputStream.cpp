@@ -1,5 +1,7 @@
 #include "Orvane/platform/linux/PulseOutputStream.h"
 
+#include "Orvane/platform/linux/PulseThreadedContext.h"
+
 #include <QMetaObject>
 #include <QObject>
 
@@ -58,11 +60,6 @@ struct PulseOutputStream::Impl {
     }
 
     static void operationDone(pa_context*, int, void* self)
-    {
-        pa_threaded_mainloop_signal(static_cast<Impl*>(self)->loop, 0);
-    }
-
-    static void contextState(pa_context*, void* self)
     {
         pa_threaded_mainloop_signal(static_cast<Impl*>(self)->loop, 0);
     }
@@ -196,33 +193,8 @@ std::unique_ptr<PulseOutputStream> PulseOutputStream::connect(std::string* why)
     std::unique_ptr<PulseOutputStream> out(new PulseOutputStream);
     Impl& d = *out->d;
     d.receiver = std::make_unique<QObject>();
-    d.loop = pa_threaded_mainloop_new();
-    if (!d.loop) {
-        if (why)
-            *why = "no main loop";
+    if (!connectThreadedContext(d.loop, d.context, "Orvane PA output", why))
         return nullptr;
-    }
-    d.context = pa_context_new(pa_threaded_mainloop_get_api(d.loop), "Orvane PA output");
-    pa_context_set_state_callback(d.context, &Impl::contextState, &d);
-    if (pa_context_connect(d.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
-        pa_threaded_mainloop_start(d.loop) < 0) {
-        if (why)
-            *why = pa_strerror(pa_context_errno(d.context));
-        return nullptr;
-    }
-    pa_threaded_mainloop_lock(d.loop);
-    for (;;) {
-        const auto state = pa_context_get_state(d.context);
-        if (state == PA_CONTEXT_READY)
-            break;
-        if (!PA_CONTEXT_IS_GOOD(state)) {
-            if (why)
-                *why = pa_strerror(pa_context_errno(d.context));
-            pa_threaded_mainloop_unlock(d.loop);
-            return nullptr;
-        }
-        pa_threaded_mainloop_wait(d.loop);
-    }
     pa_context_set_subscribe_callback(d.context, &Impl::subscription, &d);
     d.wait(pa_context_subscribe(d.context, PA_SUBSCRIPTION_MASK_SINK, &Impl::operationDone, &d));
     pa_threaded_mainloop_unlock(d.loop);
@@ -232,20 +204,11 @@ std::unique_ptr<PulseOutputStream> PulseOutputStream::connect(std::string* why)
 PulseOutputStream::~PulseOutputStream()
 {
     d->alive->store(false);
-    if (d->loop) {
-        pa_threaded_mainloop_lock(d->loop);
+    closeThreadedContext(d->loop, d->context, [this] {
         d->teardown();
-        if (d->context) {
+        if (d->context)
             pa_context_set_subscribe_callback(d->context, nullptr, nullptr);
-            pa_context_set_state_callback(d->context, nullptr, nullptr);
-            pa_context_disconnect(d->context);
-            pa_context_unref(d->context);
-            d->context = nullptr;
-        }
-        pa_threaded_mainloop_unlock(d->loop);
-        pa_threaded_mainloop_stop(d->loop);
-        pa_threaded_mainloop_free(d->loop);
-    }
+    });
 }
 
 HardwareResult<void> PulseOutputStream::open(const std::string& uid, std::uint32_t deviceChannels)
