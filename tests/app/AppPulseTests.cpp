@@ -116,24 +116,13 @@ TEST_F(AppOnPulse, SavedDeviceIsPinnedAndATestToneReachesIt)
     EXPECT_TRUE(app->engine().isRunning());
     EXPECT_EQ(app->selectedDeviceUID(), "orvane_test_pa");
 
-    QProcess parec;
-    parec.start("parec",
-                {"-d", "orvane_test_pa.monitor", "--format=float32le", "--rate=48000", "--channels=2", "--raw",
-                 "--latency-msec=20"});
-    ASSERT_TRUE(parec.waitForStarted());
+    MonitorRecording recording("orvane_test_pa");
+    ASSERT_TRUE(recording.started());
     waitUntil([] { return false; }, 300);
     app->playTestTone(TestTone::quickCheck);
     waitUntil([] { return false; }, 4000);
-    parec.terminate();
-    parec.waitForFinished();
-    const QByteArray bytes = parec.readAllStandardOutput();
-    std::vector<float> left;
-    for (std::size_t i = 0; i + 1 < std::size_t(bytes.size()) / sizeof(float); i += 2) {
-        float sample;
-        std::memcpy(&sample, bytes.data() + i * sizeof(float), sizeof(float));
-        left.push_back(sample);
-    }
-    ASSERT_GT(left.size(), 48000u) << parec.readAllStandardError().toStdString();
+    const auto left = recording.finish()[0];
+    ASSERT_GT(left.size(), 48000u) << recording.errors();
     const std::span<const float> last(left.data() + left.size() - 24000, 24000);
     // The quick check is 1 kHz at -30 dBFS; the chain may shape its level a little.
     EXPECT_GT(amplitudeAt(last, 1000), 0.01);

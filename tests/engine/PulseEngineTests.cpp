@@ -124,28 +124,17 @@ TEST_F(PulseEngineTest, PlaysOnTheMappedChannelsOfThePinnedSinkAndFollowsItsLoss
     ASSERT_TRUE(engine->isRunning());
 
     // Record the sink's monitor while a tone plays.
-    QProcess parec;
-    parec.start("parec",
-                {"-d", "orvane_engine_pa.monitor", "--format=float32le", "--rate=48000", "--channels=4",
-                 "--channel-map=" + sink.channelMap(), "--raw", "--latency-msec=20"});
-    ASSERT_TRUE(parec.waitForStarted());
+    MonitorRecording recording("orvane_engine_pa", 4, sink.channelMap());
+    ASSERT_TRUE(recording.started());
     QThread::msleep(300);
     engine->play(request("Tone", tone(1000, 0.3f, 1.0)));
     ASSERT_TRUE(waitUntil([&] { return !ended.empty(); }));
     waitUntil([] { return false; }, 300);
-    parec.terminate();
-    parec.waitForFinished();
-    const QByteArray bytes = parec.readAllStandardOutput();
-    std::vector<float> samples(std::size_t(bytes.size()) / sizeof(float));
-    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
-    std::vector<std::vector<float>> channels(4);
-    for (std::size_t i = 0; i + 3 < samples.size(); i += 4)
-        for (std::size_t c = 0; c < 4; ++c)
-            channels[c].push_back(samples[i + c]);
+    const auto channels = recording.finish();
     std::string journal;
     for (const auto& line : logs)
         journal += line + "\n";
-    ASSERT_GT(channels[0].size(), 48000u) << parec.readAllStandardError().toStdString() << journal;
+    ASSERT_GT(channels[0].size(), 48000u) << recording.errors() << journal;
     EXPECT_LT(peak(channels[0]), 1e-4f);
     EXPECT_LT(peak(channels[1]), 1e-4f);
     // The tone, at its level and frequency, on the two mapped channels.
@@ -156,7 +145,7 @@ TEST_F(PulseEngineTest, PlaysOnTheMappedChannelsOfThePinnedSinkAndFollowsItsLoss
     ASSERT_GT(channels[2].size(), from + 19200);
     for (std::size_t c : {2u, 3u}) {
         const std::span<const float> middle(channels[c].data() + from, 19200);
-        EXPECT_NEAR(amplitudeAt(middle, 1000), 0.3, 0.03) << c;
+        EXPECT_NEAR(typicalAmplitudeAt(middle, 1000), 0.3, 0.03) << c;
         EXPECT_NEAR(rms(middle), 0.3 / std::sqrt(2.0), 0.02) << c;
     }
 
@@ -185,11 +174,8 @@ TEST_F(PulseEngineTest, ChimeGapAndAudioReachTheSinkInOrder)
     ASSERT_TRUE(pa);
     ASSERT_TRUE(engine->pin(*pa).has_value());
 
-    QProcess parec;
-    parec.start("parec",
-                {"-d", "orvane_engine_chime.monitor", "--format=float32le", "--rate=48000", "--channels=2",
-                 "--channel-map=" + sink.channelMap(), "--raw", "--latency-msec=20"});
-    ASSERT_TRUE(parec.waitForStarted());
+    MonitorRecording recording("orvane_engine_chime", 2, sink.channelMap());
+    ASSERT_TRUE(recording.started());
     QThread::msleep(300);
     PlayRequest r = request("Ann", tone(1000, 0.3f, 0.5));
     r.chime = tone(500, 0.3f, 0.2);
@@ -197,15 +183,7 @@ TEST_F(PulseEngineTest, ChimeGapAndAudioReachTheSinkInOrder)
     engine->play(r);
     ASSERT_TRUE(waitUntil([&] { return !ended.empty(); }));
     waitUntil([] { return false; }, 300);
-    parec.terminate();
-    parec.waitForFinished();
-    const QByteArray bytes = parec.readAllStandardOutput();
-    std::vector<float> left;
-    for (std::size_t i = 0; i + 1 < std::size_t(bytes.size()) / sizeof(float); i += 2) {
-        float s = 0;
-        std::memcpy(&s, bytes.data() + i * sizeof(float), sizeof(float));
-        left.push_back(s);
-    }
+    const auto left = recording.finish()[0];
     // A busy machine can drop a server period (a few ms of silence) anywhere in the recording, so
     // the parts are found by what they are rather than at fixed offsets: the gap is the longest
     // quiet run after the onset, the chime what comes before it, the announcement what follows.

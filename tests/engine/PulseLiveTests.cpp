@@ -79,38 +79,6 @@ private:
     std::thread thread_;
 };
 
-// parec on a sink's monitor: channel 0 of what the sink played.
-class MonitorRecording {
-public:
-    explicit MonitorRecording(const std::string& sink)
-    {
-        process_.start("parec",
-                       {"-d", QString::fromStdString(sink + ".monitor"), "--format=float32le", "--rate=48000",
-                        "--channels=2", "--raw", "--latency-msec=20"});
-    }
-    // Started and delivering: the sink's monitor is running.
-    bool started()
-    {
-        return process_.waitForStarted() && waitUntil([&] { return process_.bytesAvailable() > 0; });
-    }
-    std::vector<float> finish()
-    {
-        process_.terminate();
-        process_.waitForFinished();
-        const QByteArray bytes = process_.readAllStandardOutput();
-        std::vector<float> left;
-        for (std::size_t i = 0; i + 1 < std::size_t(bytes.size()) / sizeof(float); i += 2) {
-            float s = 0;
-            std::memcpy(&s, bytes.data() + i * sizeof(float), sizeof(float));
-            left.push_back(s);
-        }
-        return left;
-    }
-
-private:
-    QProcess process_;
-};
-
 class PulseLiveTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -207,7 +175,7 @@ TEST_F(PulseLiveTest, AHowlInTheMicrophoneIsCutOnThePAAndTheVoicePasses)
         waitUntil([&] { return writer.done(); }, 5000);
         waitUntil([] { return false; }, 400);
     }
-    const auto left = recording.finish();
+    const auto left = recording.finish()[0];
     ASSERT_FALSE(engine->micGuard().notches.empty()) << journal();
     EXPECT_NEAR(engine->micGuard().notches.front().frequency, 2630, 40);
 

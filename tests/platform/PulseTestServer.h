@@ -3,14 +3,19 @@
 // not there, a Qt event loop for notifications, and pactl to change the server from outside.
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvane::test {
 
@@ -84,6 +89,58 @@ public:
 
 private:
     std::string module_;
+};
+
+// parec on a sink's monitor, 32-bit float at 48 kHz. It writes to a file rather than a pipe: a
+// test that blocks (waiting for a tool to finish, say) would leave a pipe unread, parec would
+// stall and the server would drop what it recorded meanwhile.
+class MonitorRecording {
+public:
+    explicit MonitorRecording(const std::string& sink, int channels = 2, const QString& channelMap = {})
+        : channels_(std::size_t(channels)), path_(directory_.filePath("monitor.raw"))
+    {
+        QStringList arguments{"-d",
+                              QString::fromStdString(sink + ".monitor"),
+                              "--format=float32le",
+                              "--rate=48000",
+                              QString("--channels=%1").arg(channels),
+                              "--raw",
+                              "--latency-msec=20"};
+        if (!channelMap.isEmpty())
+            arguments << "--channel-map=" + channelMap;
+        process_.setStandardOutputFile(path_);
+        process_.start("parec", arguments);
+    }
+    // Started and delivering: the sink's monitor is running.
+    bool started()
+    {
+        return process_.waitForStarted() && waitUntil([&] { return QFile(path_).size() > 0; }, 20000);
+    }
+    // Stops the recording; its samples, one vector a channel.
+    std::vector<std::vector<float>> finish()
+    {
+        process_.terminate();
+        process_.waitForFinished();
+        QFile file(path_);
+        file.open(QIODevice::ReadOnly);
+        const QByteArray bytes = file.readAll();
+        std::vector<std::vector<float>> out(channels_);
+        const std::size_t frameBytes = channels_ * sizeof(float);
+        for (std::size_t at = 0; at + frameBytes <= std::size_t(bytes.size()); at += frameBytes)
+            for (std::size_t c = 0; c < channels_; ++c) {
+                float s = 0;
+                std::memcpy(&s, bytes.data() + at + c * sizeof(float), sizeof(float));
+                out[c].push_back(s);
+            }
+        return out;
+    }
+    std::string errors() { return process_.readAllStandardError().toStdString(); }
+
+private:
+    std::size_t channels_;
+    QTemporaryDir directory_;
+    QString path_;
+    QProcess process_;
 };
 
 } // namespace orvane::test

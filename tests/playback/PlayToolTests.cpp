@@ -26,25 +26,6 @@ namespace {
 constexpr double kGapSeconds = 0.5;
 constexpr float kToneAmplitude = 0.05f;
 
-QProcess& startRecording(QProcess& parec)
-{
-    parec.start("parec",
-                {"-d", "orvane_test_pa.monitor", "--format=float32le", "--rate=48000", "--channels=2", "--raw",
-                 "--latency-msec=20"});
-    return parec;
-}
-
-std::vector<float> leftChannel(const QByteArray& bytes)
-{
-    std::vector<float> left;
-    for (std::size_t i = 0; i + 1 < std::size_t(bytes.size()) / sizeof(float); i += 2) {
-        float s = 0;
-        std::memcpy(&s, bytes.data() + i * sizeof(float), sizeof(float));
-        left.push_back(s);
-    }
-    return left;
-}
-
 TEST(PlayTool, PlaysChimeGapAndAnnouncementAtHouseLoudnessAndLogsOneRow)
 {
     if (!testPulseAvailable())
@@ -72,16 +53,15 @@ TEST(PlayTool, PlaysChimeGapAndAnnouncementAtHouseLoudnessAndLogsOneRow)
     ASSERT_TRUE(
         AudioFileWriter::write(*tone(1000, kToneAmplitude, 2.0), source, AudioFileWriter::FileType::wavFloat32));
 
-    QProcess parec;
-    ASSERT_TRUE(startRecording(parec).waitForStarted());
+    MonitorRecording recording("orvane_test_pa");
+    ASSERT_TRUE(recording.started());
     QThread::msleep(300);
     QProcess tool;
     tool.start(ORVANE_PLAY_TOOL,
                {"--import", QString::fromStdString(source.string()), QString::fromStdString(library.string())});
     ASSERT_TRUE(tool.waitForFinished(60000));
     QThread::msleep(200);
-    parec.terminate();
-    parec.waitForFinished();
+    const auto left = recording.finish()[0];
     const std::string output = tool.readAllStandardOutput().toStdString() + tool.readAllStandardError().toStdString();
     ASSERT_EQ(tool.exitCode(), 0) << output;
     EXPECT_NE(output.find("Play log:"), std::string::npos) << output;
@@ -98,7 +78,6 @@ TEST(PlayTool, PlaysChimeGapAndAnnouncementAtHouseLoudnessAndLogsOneRow)
     EXPECT_EQ((*rows)[0]->announcementTitle, "Doors");
 
     // The chime from its first sample, then the gap, then the tone raised to -18 LUFS.
-    const auto left = leftChannel(parec.readAllStandardOutput());
     const auto onset = std::ranges::find_if(left, [](float s) { return std::fabs(s) > 0.01f; });
     ASSERT_NE(onset, left.end()) << output;
     const double chimeSeconds = BuiltInChimeSound::buffer(BuiltInChime::twoTone)->frameLength() / 48000.0;
@@ -112,13 +91,8 @@ TEST(PlayTool, PlaysChimeGapAndAnnouncementAtHouseLoudnessAndLogsOneRow)
     EXPECT_LT(amplitudeAt(slice(0, chimeSeconds), 1000), 0.002);
     EXPECT_LT(peak(slice(chimeSeconds + 0.1, kGapSeconds - 0.2)), 1e-3f); // the gap
     const double expected = kToneAmplitude * std::pow(10.0, std::min(12.0, -18 - loudness) / 20);
-    // The median of 40 ms windows: a dropout of the stream on a busy machine leaves a few
-    // windows short without moving the level the rest were played at.
-    std::vector<double> windows;
-    for (double at = 0.2; at < 1.7; at += 0.04)
-        windows.push_back(amplitudeAt(slice(chimeSeconds + kGapSeconds + at, 0.04), 1000));
-    std::ranges::sort(windows);
-    EXPECT_NEAR(db(windows[windows.size() / 2]), db(expected), 0.5) << "measured " << loudness << " LUFS";
+    EXPECT_NEAR(db(typicalAmplitudeAt(slice(chimeSeconds + kGapSeconds + 0.2, 1.5), 1000)), db(expected), 0.5)
+        << "measured " << loudness << " LUFS";
 }
 
 TEST(PlayTool, WrongUseExitsNonZeroWithAClearMessage)
