@@ -18,6 +18,7 @@
 #include "Orvane/base/Defaults.h"
 #include "Orvane/base/MainExecutor.h"
 #include "Orvane/control/AppControlModel.h"
+#include "Orvane/control/ControlServer.h"
 #include "Orvane/devices/AudioDevice.h"
 #include "Orvane/devices/IsolationController.h"
 #include "Orvane/engine/AuditionPlayer.h"
@@ -31,7 +32,6 @@
 #include "Orvane/platform/linux/PulseOutputStream.h"
 #include "Orvane/platform/sim/SimulatedAudioHardware.h"
 #include "Orvane/platform/sim/SimulatedBluetoothDevices.h"
-#include "Orvane/platform/sim/SimulatedHotKeyBackend.h"
 #include "Orvane/platform/sim/SimulatedMidiBackend.h"
 #include "Orvane/platform/sim/SimulatedOutputStream.h"
 #include "Orvane/platform/sim/SimulatedShortcutsTool.h"
@@ -260,16 +260,15 @@ int main(int argc, char** argv)
     }
     SimulatedShortcutsTool shortcuts;
     backendLines.push_back("Shortcuts: none on this system (simulated tool)");
-    std::unique_ptr<HotKeyBackend> hotKeyBackend;
+    // Hot keys are grabbed on whatever X display the window is on, simulated devices or not.
+    auto keys = chooseHotKeyBackend();
+    std::unique_ptr<HotKeyBackend> hotKeyBackend = std::move(keys.backend);
+    backendLines.push_back(keys.logLine);
     std::unique_ptr<MidiBackend> midiBackend;
     if (simulated) {
-        hotKeyBackend = std::make_unique<SimulatedHotKeyBackend>();
         midiBackend = std::make_unique<SimulatedMidiBackend>();
-        backendLines.push_back("Hot keys and MIDI: simulated");
+        backendLines.push_back("MIDI: simulated");
     } else {
-        auto keys = chooseHotKeyBackend();
-        hotKeyBackend = std::move(keys.backend);
-        backendLines.push_back(keys.logLine);
         auto midi = chooseMidiBackend();
         midiBackend = std::move(midi.backend);
         backendLines.push_back(midi.logLine);
@@ -314,6 +313,12 @@ int main(int argc, char** argv)
     AppModel model(std::move(services));
     for (const auto& line : backendLines)
         model.log().add(line);
+    // orvane-ctl and launcher actions reach the show through a socket only this user can open.
+    ControlServer control(controlModelOf(model), executor, clock);
+    if (auto listening = control.listen(); listening)
+        model.log().add("Control socket: " + ControlServer::defaultSocketPath().string());
+    else
+        model.log().add("Control socket not available: " + listening.error());
     if (!launcher)
         model.log().add("The launcher entry could not be written: " + launcher.error());
 

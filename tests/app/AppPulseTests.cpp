@@ -14,6 +14,7 @@
 #include "Orvane/platform/sim/SimulatedShortcutsTool.h"
 #include "Orvane/platform/sim/SimulatedSleepInhibitor.h"
 #include "Orvane/platform/sim/SimulatedSystemNotifications.h"
+#include "engine/EngineFixture.h"
 #include "platform/PulseTestServer.h"
 
 #include <QProcess>
@@ -28,29 +29,6 @@
 
 namespace orvane::test {
 namespace {
-
-template <class F> bool waitUntil(F done, int milliseconds = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-double amplitudeAt(std::span<const float> samples, double frequency)
-{
-    double re = 0, im = 0;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const double w = 2 * std::numbers::pi * frequency * double(i) / 48000.0;
-        re += samples[i] * std::cos(w);
-        im += samples[i] * std::sin(w);
-    }
-    return 2 * std::hypot(re, im) / double(samples.size());
-}
 
 class AppOnPulse : public ::testing::Test {
 protected:
@@ -123,11 +101,16 @@ TEST_F(AppOnPulse, SavedDeviceIsPinnedAndATestToneReachesIt)
     waitUntil([] { return false; }, 4000);
     const auto left = recording.finish()[0];
     ASSERT_GT(left.size(), 48000u) << recording.errors();
-    const std::span<const float> last(left.data() + left.size() - 24000, 24000);
-    // The quick check is 1 kHz at -30 dBFS; the chain may shape its level a little.
-    EXPECT_GT(amplitudeAt(last, 1000), 0.01);
-    EXPECT_LT(amplitudeAt(last, 1000), 0.2);
-    EXPECT_LT(amplitudeAt(last, 3000), 0.002);
+    // The quick check is 1 kHz at -30 dBFS (5 s long); the chain may shape its level a little.
+    // Measured from where it begins, however long a busy machine took to start it.
+    const auto onset = std::ranges::find_if(left, [](float s) { return std::fabs(s) > 0.005f; });
+    ASSERT_NE(onset, left.end());
+    const auto from = std::size_t(onset - left.begin()) + 4800;
+    ASSERT_GT(left.size(), from + 24000) << "the tone began too late to measure";
+    const std::span<const float> tone(left.data() + from, 24000);
+    EXPECT_GT(typicalAmplitudeAt(tone, 1000), 0.01);
+    EXPECT_LT(typicalAmplitudeAt(tone, 1000), 0.2);
+    EXPECT_LT(typicalAmplitudeAt(tone, 3000), 0.002);
 }
 
 TEST_F(AppOnPulse, GoLiveAndStandbyMoveTheDefaultOutputAndBack)

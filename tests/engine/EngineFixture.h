@@ -64,18 +64,24 @@ inline double amplitudeAt(std::span<const float> samples, double frequency)
     return 2 * std::hypot(re, im) / double(samples.size());
 }
 
-// The amplitude of `frequency` most 20 ms windows of a recording show (the upper quartile of
-// the windows): a window the sound server dropped under load does not pull it down.
-inline double typicalAmplitudeAt(std::span<const float> samples, double frequency)
+// What most 20 ms windows of a recording show of `measure` (the upper quartile of the
+// windows): a window the sound server dropped under load does not pull it down.
+template <class Measure> double typicalOfWindows(std::span<const float> samples, Measure measure)
 {
     constexpr std::size_t window = 960;
-    std::vector<double> amplitudes;
+    std::vector<double> values;
     for (std::size_t at = 0; at + window <= samples.size(); at += window)
-        amplitudes.push_back(amplitudeAt(samples.subspan(at, window), frequency));
-    if (amplitudes.empty())
+        values.push_back(measure(samples.subspan(at, window)));
+    if (values.empty())
         return 0;
-    std::sort(amplitudes.begin(), amplitudes.end());
-    return amplitudes[amplitudes.size() * 3 / 4];
+    std::sort(values.begin(), values.end());
+    return values[values.size() * 3 / 4];
+}
+
+// The amplitude of `frequency` most 20 ms windows show.
+inline double typicalAmplitudeAt(std::span<const float> samples, double frequency)
+{
+    return typicalOfWindows(samples, [frequency](std::span<const float> w) { return amplitudeAt(w, frequency); });
 }
 
 inline PlayRequest request(std::string title, std::shared_ptr<const AudioBuffer> buffer)

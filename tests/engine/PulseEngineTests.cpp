@@ -146,7 +146,7 @@ TEST_F(PulseEngineTest, PlaysOnTheMappedChannelsOfThePinnedSinkAndFollowsItsLoss
     for (std::size_t c : {2u, 3u}) {
         const std::span<const float> middle(channels[c].data() + from, 19200);
         EXPECT_NEAR(typicalAmplitudeAt(middle, 1000), 0.3, 0.03) << c;
-        EXPECT_NEAR(rms(middle), 0.3 / std::sqrt(2.0), 0.02) << c;
+        EXPECT_NEAR(typicalOfWindows(middle, [](auto w) { return rms(w); }), 0.3 / std::sqrt(2.0), 0.02) << c;
     }
 
     // The sink goes: one loss, however many signals arrive.
@@ -186,18 +186,23 @@ TEST_F(PulseEngineTest, ChimeGapAndAudioReachTheSinkInOrder)
     const auto left = recording.finish()[0];
     // A busy machine can drop a server period (a few ms of silence) anywhere in the recording, so
     // the parts are found by what they are rather than at fixed offsets: the gap is the longest
-    // quiet run after the onset, the chime what comes before it, the announcement what follows.
+    // quiet run between sounds after the onset (the silence after the end does not count), the
+    // chime what comes before it, the announcement what follows.
     const auto onset = std::find_if(left.begin(), left.end(), [](float s) { return std::fabs(s) > 0.05f; });
     ASSERT_NE(onset, left.end());
     const auto o = std::size_t(onset - left.begin());
     ASSERT_GT(left.size(), o + 48000);
     std::size_t gapStart = o, gapLength = 0;
     for (std::size_t i = o, run = 0; i < left.size(); ++i) {
-        run = std::fabs(left[i]) < 1e-3f ? run + 1 : 0;
+        if (std::fabs(left[i]) < 1e-3f) {
+            ++run;
+            continue;
+        }
         if (run > gapLength) {
             gapLength = run;
-            gapStart = i + 1 - run;
+            gapStart = i - run;
         }
+        run = 0;
     }
     EXPECT_NEAR(double(gapLength) / 48000, 0.3, 0.05); // the gap
     const std::span<const float> chime(left.data() + o, gapStart - o);

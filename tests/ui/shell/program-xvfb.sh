@@ -19,14 +19,9 @@ cat "$work/nodisplay.log"
 [ "$status" -eq 2 ] || { echo "expected status 2 without a display, got $status"; exit 1; }
 grep -q "Xvfb\|DISPLAY" "$work/nodisplay.log"
 
-# The server picks a free display number and writes it to the file.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
+source "$(dirname "$0")/xvfb-start.sh"
+start_xvfb
 trap 'kill $xvfb 2>/dev/null || true' EXIT
-number=""
-for _ in $(seq 1 100); do number=$(cat "$work/display" 2>/dev/null || true); [ -n "$number" ] && break; sleep 0.1; done
-[ -n "$number" ] || { cat "$work/xvfb.log"; echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$number"
 # A tray host on the screen, so the program can show its tray icon.
 trayer --edge top --align right --widthtype request --height 24 >"$work/trayer.log" 2>&1 &
 tray=$!
