@@ -53,7 +53,24 @@ std::string text(const fs::path& program, bool autostart)
         "Categories=AudioVideo;Audio;\n"
         "StartupWMClass=Orvane\n";
     if (autostart)
-        t += "X-GNOME-Autostart-enabled=true\n";
+        return t + "X-GNOME-Autostart-enabled=true\n";
+    // The launcher's quick actions run the control client installed beside the program.
+    struct Action {
+        const char* id;
+        const char* name;
+        const char* command;
+    };
+    constexpr Action actions[] = {{"stop-all", "Stop All", "stop-all"},
+                                  {"hold-schedule", "Hold Schedule", "hold"},
+                                  {"resume-schedule", "Resume Schedule", "resume"}};
+    t += "Actions=";
+    for (const auto& a : actions)
+        t += std::string(a.id) + ";";
+    t += "\n";
+    const std::string client = execArgument((program.parent_path() / kControlClient).string());
+    for (const auto& a : actions)
+        t += std::string("\n[Desktop Action ") + a.id + "]\nName=" + a.name + "\nExec=" + client + " " + a.command +
+            "\n";
     return t;
 }
 

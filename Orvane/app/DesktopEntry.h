@@ -12,13 +12,16 @@ namespace orvane::DesktopEntry {
 
 inline constexpr const char* kFileName = "orvane.desktop";
 inline constexpr const char* kIconName = "orvane";
+// The command-line control client, installed beside the program.
+inline constexpr const char* kControlClient = "orvane-ctl";
 
 // One Exec argument as the desktop entry format wants it: quoted when it holds a reserved
 // character, with ", `, $ and \ escaped inside the quotes, % doubled, and the whole made safe
 // for the format's string escapes.
 std::string execArgument(std::string_view argument);
 
-// The entry's text; `autostart` adds the autostart key.
+// The entry's text: the launcher's with its Stop All, Hold Schedule and Resume Schedule actions
+// (through the control client beside the program), or with `autostart` the autostart entry.
 std::string text(const std::filesystem::path& program, bool autostart);
 
 // The scalable icon (SVG).

@@ -55,6 +55,11 @@ TEST(DesktopEntry, LauncherAndIconAreWrittenAndPassTheValidator)
     auto text = readWholeFile(launcher);
     ASSERT_TRUE(text);
     EXPECT_NE(text->find("Exec=\"" + program.string() + "\"\n"), std::string::npos);
+    // The quick actions run the control client beside the program.
+    EXPECT_NE(text->find("Actions=stop-all;hold-schedule;resume-schedule;\n"), std::string::npos);
+    EXPECT_NE(text->find("[Desktop Action hold-schedule]\nName=Hold Schedule\nExec=\"" +
+                         (program.parent_path() / "orvane-ctl").string() + "\" hold\n"),
+              std::string::npos);
     EXPECT_EQ(readWholeFile(DesktopEntry::iconFile(data)).value_or(""), DesktopEntry::iconSvg());
     // A second launch leaves equal files alone and mends changed ones.
     ASSERT_TRUE(writeFileAtomically(launcher, "stale"));
