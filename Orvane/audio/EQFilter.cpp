@@ -124,6 +124,10 @@ void EQFilter::setBands(const std::vector<ProcessingChain::EQBand>& bands, doubl
             continue;
         const auto k =
             biquad::coefficients(filterKind(band.kind), band.frequency, band.gainDB, band.q, sampleRate_).normalized();
+        // A band at 0 dB (a flat slider of a graphic EQ) passes every sample through unchanged:
+        // it costs nothing when it is left out.
+        if (k.b0 == 1.0 && k.b1 == k.a1 && k.b2 == k.a2)
+            continue;
         if (index < stages_.size()) {
             stages_[index].k = k;
         } else {

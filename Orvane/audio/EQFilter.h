@@ -1,6 +1,7 @@
 #pragma once
-// The EQ of a processing chain as a running filter: one biquad per active band, in list order,
-// then the EQ's global gain. Its response is the one eqResponseDB computes.
+// The EQ of a processing chain as a running filter: one biquad per active band that changes
+// the sound (bands at 0 dB are left out), in list order, then the EQ's global gain. Its
+// response is the one eqResponseDB computes.
 //
 // Not thread-safe: configure it (setChain allocates) and run it (process never allocates) on
 // the same thread, or hand a configured filter over as a whole.

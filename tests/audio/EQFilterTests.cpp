@@ -260,5 +260,30 @@ TEST(EQFilter, BypassedEQLeavesTheSamplesAlone)
     EXPECT_EQ(samples, original);
 }
 
+// Flat sliders of a graphic EQ cost nothing and change nothing: the filter gives, bit for bit,
+// what running every band one after the other gives, and an all-flat EQ leaves the samples as
+// they were.
+TEST(EQFilter, FlatBandsChangeNothing)
+{
+    for (const std::vector<double>& gains :
+         {std::vector<double>{-3, 0, 2, 0, 4, 0, -2}, std::vector<double>{0, 0, 0, 0, 0, 0, 0}}) {
+        const auto bands = ProcessingChain::graphicBands(gains, std::nullopt);
+        auto samples = test::sine(700, 48000, 4800, 0.5f);
+        for (std::size_t i = 0; i < samples.size(); i += 37)
+            samples[i] = -samples[i] * 1.5f; // some edges
+        const auto original = samples;
+        auto expected = samples;
+        ReferenceEQ reference(bands, 0, false, 1);
+        reference.process(0, expected);
+        EQFilter filter(1);
+        filter.setBands(bands, 0, false);
+        float* channels[] = {samples.data()};
+        filter.process(channels, std::uint32_t(samples.size()));
+        EXPECT_EQ(samples, expected);
+        if (std::ranges::all_of(gains, [](double g) { return g == 0; }))
+            EXPECT_EQ(samples, original);
+    }
+}
+
 } // namespace
 } // namespace orvane
