@@ -5,6 +5,7 @@
 #include "PhoneClient.h"
 #include "app/AppFixture.h"
 
+#include "CairnWire/LiveAudio.h"
 #include "Orvane/audio/AudioFileWriter.h"
 #include "Orvane/control/RemoteController.h"
 #include "Orvane/control/RemoteControllerPort.h"
@@ -296,6 +297,14 @@ struct PhoneSession {
     {
         return next([&](const RemoteMessage& m) { return m.caseName() == caseName; });
     }
+    // A stored phone's session: hello → welcome.
+    bool connect(const QUrl& url, const Bytes& macKey)
+    {
+        if (!client.open(url))
+            return false;
+        client.send(phone.hello());
+        return client.waitForFrames(1) && phone.welcome(client.frames[0], macKey);
+    }
     // Sends a request and waits for its result.
     std::optional<RemoteMessage::Result> ask(const RemoteMessage& request, const QUuid& id)
     {
@@ -346,11 +355,7 @@ TEST_F(AppRemote, APhonePairsPlaysAndGoesToStandbyOverTheListener)
     EXPECT_EQ(scene.events("Remote paired: Anna").size(), 1u);
 
     // hello → welcome, board, status.
-    ASSERT_TRUE(session.client.open(url));
-    session.client.send(session.phone.hello());
-    ASSERT_TRUE(session.client.waitForFrames(1));
-    ASSERT_TRUE(session.phone.welcome(session.client.frames[0], invite->macKey));
-    session.opened = 1;
+    ASSERT_TRUE(session.connect(url, invite->macKey));
     const auto board = session.next("board");
     ASSERT_TRUE(board);
     EXPECT_EQ(std::get<RemoteMessage::Board>(board->value).buttons,
@@ -396,6 +401,39 @@ TEST_F(AppRemote, APhonePairsPlaysAndGoesToStandbyOverTheListener)
     const auto newBoard = session.next("board");
     ASSERT_TRUE(newBoard);
     EXPECT_EQ(std::get<RemoteMessage::Board>(newBoard->value).buttons.size(), 2u);
+}
+
+TEST_F(AppRemote, APhonesLiveTalkReachesTheEngineAndEndsWhenItLeaves)
+{
+    AppModel& app = start(true);
+    app.toggleLive("Operator");
+    auto& remote = controller();
+    auto session = std::make_unique<PhoneSession>();
+    remote.addPairedRemote(session->phone.name, session->phone.key.publicKey());
+    const QUrl url(QStringLiteral("ws://127.0.0.1:%1").arg(*remote.server()->port()));
+    ASSERT_TRUE(session->connect(url, remote.hub()->identity().publicKey()));
+
+    const QUuid start = QUuid::createUuid();
+    const auto answer = session->ask(RemoteMessage{RemoteMessage::LiveStart{start}}, start);
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->ok);
+    // The engine opens the talk after the profile's chime and gap.
+    for (int i = 0; i < 100 && !app.engine().remoteLiveOpen(); ++i)
+        scene.executor.advance(50ms);
+    ASSERT_TRUE(app.engine().remoteLiveOpen());
+    const auto opened = session->next("liveState");
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(std::get<RemoteMessage::LiveState>(opened->value).open);
+
+    const int queuedBefore = app.engine().remoteFramesQueued();
+    session->client.send(session->phone.sealed(
+        RemoteMessage{RemoteMessage::LiveAudio{1, cairnwire::LiveAudio::encode(std::vector<float>(480, 0.2f))}}));
+    EXPECT_TRUE(waitUntil([&] { return app.engine().remoteFramesQueued() > queuedBefore; }));
+
+    // The phone goes without a word: its talk ends on the engine.
+    session.reset();
+    EXPECT_TRUE(waitUntil([&] { return !app.engine().remoteLiveOpen(); }));
+    EXPECT_TRUE(waitUntil([&] { return remote.hub()->connections().empty(); }));
 }
 
 } // namespace
