@@ -334,7 +334,7 @@ int main(int argc, char** argv)
     AppModel model(std::move(services));
     for (const auto& line : backendLines)
         model.log().add(line);
-    if (auto* remote = dynamic_cast<control::RemoteControllerPort*>(model.remote()))
+    if (auto* remote = control::remotePortOf(model))
         model.log().add(remote->statusLine());
     if (!launcher)
         model.log().add("The launcher entry could not be written: " + launcher.error());

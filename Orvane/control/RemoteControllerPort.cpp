@@ -81,6 +81,11 @@ std::string RemoteControllerPort::statusLine() const
     return "Phone remote: off (turn it on in Settings)";
 }
 
+RemoteControllerPort* remotePortOf(AppModel& app)
+{
+    return dynamic_cast<RemoteControllerPort*>(app.remote());
+}
+
 std::function<std::unique_ptr<RemotePort>(AppModel&)> remotePortFactory(RemoteBackends backends)
 {
     return [backends = std::move(backends)](AppModel& app) -> std::unique_ptr<RemotePort> {

@@ -75,6 +75,10 @@ private:
     std::optional<RemoteModel::StatusSnapshot> lastStatus_;
 };
 
+// The application object's phone remote, when it was made by remotePortFactory (null otherwise):
+// the settings pages reach the controller and the paired phones through it.
+RemoteControllerPort* remotePortOf(AppModel& app);
+
 // The factory main.cpp hands to AppModel::Services::makeRemote. The backends must outlive the
 // application object.
 std::function<std::unique_ptr<RemotePort>(AppModel&)> remotePortFactory(RemoteBackends backends);

@@ -59,7 +59,7 @@ protected:
         scene.executor.runPending();
         return app;
     }
-    RemoteControllerPort& port() { return static_cast<RemoteControllerPort&>(*scene.app->remote()); }
+    RemoteControllerPort& port() { return *remotePortOf(*scene.app); }
     RemoteController& controller() { return port().controller(); }
 
     // An announcement with a tenth of a second of audio, on a Quick Board slot.
