@@ -31,6 +31,7 @@ RemoteControllerPort::RemoteControllerPort(AppModel& app, RemoteBackends backend
     connect(&app.scheduler(), &Scheduler::nextFireChanged, this, &RemoteControllerPort::statusMayHaveChanged);
     // The engine publishes a new title on the program path and the sequence's progress
     // without a signal of their own.
+    lastStatus_ = model_.statusSnapshot();
     watch_ = executor_.repeating(kStatusWatch, [this] { statusMayHaveChanged(); });
     saveObserver_ = app.store().addSaveObserver([this] { controller_->modelSaved(); });
 }
@@ -48,14 +49,15 @@ RemoteControllerPort::~RemoteControllerPort()
 
 void RemoteControllerPort::statusMayHaveChanged()
 {
-    const auto* hub = controller_->hub();
-    if (!hub || hub->connections().empty())
-        return;
+    // Followed while no phone is connected too: a phone gets the status with its welcome, so
+    // only what changes after that is pushed.
     auto status = model_.statusSnapshot();
     if (lastStatus_ == status)
         return;
     lastStatus_ = std::move(status);
-    controller_->statusInputsChanged();
+    const auto* hub = controller_->hub();
+    if (hub && !hub->connections().empty())
+        controller_->statusInputsChanged();
 }
 
 bool RemoteControllerPort::removePairedRemote(const QUuid& id)

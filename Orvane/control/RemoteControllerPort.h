@@ -44,7 +44,7 @@ class RemoteControllerPort final : public QObject, public RemotePort {
 
 public:
     // How often the status values without a change signal (now playing, sequence progress)
-    // are compared while a phone is connected; the pushes themselves are throttled to 300 ms.
+    // are compared; the pushes themselves are throttled to 300 ms.
     static constexpr Milliseconds kStatusWatch{250};
 
     RemoteControllerPort(AppModel& app, RemoteBackends backends, QObject* parent = nullptr);
@@ -62,7 +62,7 @@ public:
 
 private:
     // A status value may have changed: the controller hears of it when the status differs from
-    // the last one it was told of, and only while a phone is connected.
+    // the last one seen, and only while a phone is connected.
     void statusMayHaveChanged();
 
     AppModel& app_;

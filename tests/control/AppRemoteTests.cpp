@@ -297,6 +297,15 @@ struct PhoneSession {
     {
         return next([&](const RemoteMessage& m) { return m.caseName() == caseName; });
     }
+    // How many of that kind arrived by now (after a short turn of the event loop).
+    int count(std::string_view caseName)
+    {
+        waitUntil([] { return false; }, 100);
+        for (; opened < client.frames.size(); ++opened)
+            if (auto m = phone.open(client.frames[opened]))
+                received.push_back(*m);
+        return int(std::ranges::count_if(received, [&](const RemoteMessage& m) { return m.caseName() == caseName; }));
+    }
     // A stored phone's session: hello → welcome.
     bool connect(const QUrl& url, const Bytes& macKey)
     {
@@ -363,6 +372,8 @@ TEST_F(AppRemote, APhonePairsPlaysAndGoesToStandbyOverTheListener)
     const auto first = session.next("status");
     ASSERT_TRUE(first);
     EXPECT_FALSE(std::get<RemoteMessage::Status>(first->value).status.armed);
+    scene.executor.advance(1s);
+    EXPECT_EQ(session.count("status"), 0) << "nothing changed: nothing pushed";
 
     // Go Live, then a play answered, logged and pushed as the status.
     const QUuid live = QUuid::createUuid();
