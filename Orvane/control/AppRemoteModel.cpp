@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
 namespace orvane::control {
 
@@ -48,8 +49,28 @@ AppRemoteModel::AppRemoteModel(AppModel& app, Calendar calendar, std::string hos
 {
 }
 
-std::string AppRemoteModel::localHostName()
+std::string AppRemoteModel::localHostName(const std::filesystem::path& machineInfo)
 {
+    std::ifstream in(machineInfo);
+    for (std::string line; std::getline(in, line);) {
+        constexpr std::string_view key = "PRETTY_HOSTNAME=";
+        if (!line.starts_with(key))
+            continue;
+        std::string value = line.substr(key.size());
+        // A shell-style value: quoted, with backslash escapes inside.
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+            const bool escapes = value.front() == '"';
+            std::string plain;
+            for (std::size_t i = 1; i + 1 < value.size(); ++i) {
+                if (escapes && value[i] == '\\' && i + 2 < value.size())
+                    ++i;
+                plain += value[i];
+            }
+            value = std::move(plain);
+        }
+        if (!value.empty())
+            return value;
+    }
     return QSysInfo::machineHostName().toStdString();
 }
 

@@ -8,6 +8,7 @@
 #include "Orvane/control/RemoteModel.h"
 #include "Orvane/model/schedule/Calendar.h"
 
+#include <filesystem>
 #include <string>
 
 namespace orvane {
@@ -46,8 +47,9 @@ public:
     // "Remote removed: <name>" with the key's fingerprint and saves. False when no row has the id.
     bool removePairedRemote(const QUuid& id);
 
-    // The computer's host name, or empty when it has none.
-    static std::string localHostName();
+    // The computer's name as its owner set it (PRETTY_HOSTNAME of the machine-info file), else
+    // its host name; empty when it has neither.
+    static std::string localHostName(const std::filesystem::path& machineInfo = "/etc/machine-info");
 
 private:
     AnnouncementSlot announcementSlot(std::int64_t slot, const LibraryItem& item);

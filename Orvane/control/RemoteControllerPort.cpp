@@ -29,9 +29,9 @@ RemoteControllerPort::RemoteControllerPort(AppModel& app, RemoteBackends backend
     connect(&app.isolation(), &IsolationController::isArmedChanged, this, &RemoteControllerPort::statusMayHaveChanged);
     connect(&app.scheduler(), &Scheduler::isHeldChanged, this, &RemoteControllerPort::statusMayHaveChanged);
     connect(&app.scheduler(), &Scheduler::nextFireChanged, this, &RemoteControllerPort::statusMayHaveChanged);
+    lastStatus_ = model_.statusSnapshot();
     // The engine publishes a new title on the program path and the sequence's progress
     // without a signal of their own.
-    lastStatus_ = model_.statusSnapshot();
     watch_ = executor_.repeating(kStatusWatch, [this] { statusMayHaveChanged(); });
     saveObserver_ = app.store().addSaveObserver([this] { controller_->modelSaved(); });
 }

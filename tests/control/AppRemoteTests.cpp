@@ -18,6 +18,9 @@
 #include "Orvane/playback/Scheduler.h"
 #include "Orvane/playlogic/SequenceLength.h"
 
+#include <QSysInfo>
+#include <QTemporaryDir>
+
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -264,6 +267,25 @@ TEST_F(AppRemote, PairedPhonesAreStoredRows)
     const auto removed = scene.events("Remote removed: Anna");
     ASSERT_EQ(removed.size(), 1u);
     EXPECT_EQ(removed[0].detail, cairnwire::RemoteCrypto::fingerprint(annaKey));
+}
+
+TEST(ComputerName, ComesFromTheMachineInfoElseTheHostName)
+{
+    QTemporaryDir dir;
+    const std::filesystem::path file = std::filesystem::path(dir.path().toStdString()) / "machine-info";
+    const std::string hostName = QSysInfo::machineHostName().toStdString();
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"CHASSIS=laptop\nPRETTY_HOSTNAME=\"Anna's \\\"Desk\\\"\"\n", "Anna's \"Desk\""},
+        {"PRETTY_HOSTNAME='Front of house \\ left'\n", "Front of house \\ left"},
+        {"PRETTY_HOSTNAME=Stage\n", "Stage"},
+        {"PRETTY_HOSTNAME=\n", hostName},
+        {"CHASSIS=desktop\n", hostName},
+    };
+    for (const auto& [contents, expected] : cases) {
+        std::ofstream(file) << contents;
+        EXPECT_EQ(AppRemoteModel::localHostName(file), expected) << contents;
+    }
+    EXPECT_EQ(AppRemoteModel::localHostName(file.parent_path() / "missing"), hostName);
 }
 
 // A phone's session over the local listener: every message it receives, opened in order.
