@@ -19,6 +19,7 @@
 #include "Orvane/base/MainExecutor.h"
 #include "Orvane/control/AppControlModel.h"
 #include "Orvane/control/ControlServer.h"
+#include "Orvane/control/RemoteControllerPort.h"
 #include "Orvane/devices/AudioDevice.h"
 #include "Orvane/devices/IsolationController.h"
 #include "Orvane/engine/AuditionPlayer.h"
@@ -26,14 +27,18 @@
 #include "Orvane/platform/AudioHardwareChoice.h"
 #include "Orvane/platform/HotKeyBackendChoice.h"
 #include "Orvane/platform/MidiBackendChoice.h"
+#include "Orvane/platform/SecretStoreChoice.h"
 #include "Orvane/platform/SleepInhibitorChoice.h"
+#include "Orvane/platform/linux/AvahiServiceAdvertiser.h"
 #include "Orvane/platform/linux/BluezBluetoothDevices.h"
 #include "Orvane/platform/linux/LinuxSystemNotifications.h"
 #include "Orvane/platform/linux/PulseOutputStream.h"
+#include "Orvane/platform/sim/MemorySecretStore.h"
 #include "Orvane/platform/sim/SimulatedAudioHardware.h"
 #include "Orvane/platform/sim/SimulatedBluetoothDevices.h"
 #include "Orvane/platform/sim/SimulatedMidiBackend.h"
 #include "Orvane/platform/sim/SimulatedOutputStream.h"
+#include "Orvane/platform/sim/SimulatedServiceAdvertiser.h"
 #include "Orvane/platform/sim/SimulatedShortcutsTool.h"
 #include "Orvane/platform/sim/SimulatedSleepInhibitor.h"
 #include "Orvane/platform/sim/SimulatedSystemNotifications.h"
@@ -273,7 +278,21 @@ int main(int argc, char** argv)
         midiBackend = std::move(midi.backend);
         backendLines.push_back(midi.logLine);
     }
-    backendLines.push_back("Phone remote: not connected in this version");
+    // The phone remote's keys and its announcement on the local network.
+    std::unique_ptr<SecretStore> remoteSecrets;
+    std::unique_ptr<ServiceAdvertiser> remoteAdvertiser;
+    if (simulated) {
+        remoteSecrets = std::make_unique<MemorySecretStore>();
+        remoteAdvertiser = std::make_unique<SimulatedServiceAdvertiser>();
+        backendLines.push_back("Phone remote: simulated key store (phones pair again after a restart) and "
+                               "announcement");
+    } else {
+        auto secrets = chooseSecretStore(defaultSecretFolder());
+        remoteSecrets = std::move(secrets.store);
+        backendLines.push_back(secrets.logLine);
+        backendLines.push_back("Phone remote announcement: Avahi (none where its daemon does not run)");
+        remoteAdvertiser = std::make_unique<AvahiServiceAdvertiser>();
+    }
 
     const fs::path ownLibrary = LibraryStore::defaultBaseURL();
     std::function<void()> requestQuit; // set once the windows exist
@@ -309,6 +328,7 @@ int main(int argc, char** argv)
     services.version = kVersion;
     services.makeHotKeys = hotKeyPortFactory(*hotKeyBackend);
     services.makeMidi = midiPortFactory(defaults, clock, *midiBackend);
+    services.makeRemote = control::remotePortFactory(control::RemoteBackends{*remoteSecrets, remoteAdvertiser.get()});
 
     AppModel model(std::move(services));
     for (const auto& line : backendLines)
@@ -319,6 +339,8 @@ int main(int argc, char** argv)
         model.log().add("Control socket: " + ControlServer::defaultSocketPath().string());
     else
         model.log().add("Control socket not available: " + listening.error());
+    if (auto* remote = control::remotePortOf(model))
+        model.log().add(remote->statusLine());
     if (!launcher)
         model.log().add("The launcher entry could not be written: " + launcher.error());
 

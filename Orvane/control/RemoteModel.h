@@ -22,10 +22,12 @@ public:
         std::string title;
         bool waitingForGo = false;
         double remaining = 0;
+        bool operator==(const SequenceProgress&) const = default;
     };
     struct NextCue {
         std::string title;
         TimePoint at;
+        bool operator==(const NextCue&) const = default;
     };
     // The published values a status is built from.
     struct StatusSnapshot {
@@ -38,6 +40,7 @@ public:
         std::optional<double> phoneMarginDB;
         std::optional<SequenceProgress> sequenceProgress;
         bool standbyNeedsCode = false; // the volunteer lock has a setup code
+        bool operator==(const StatusSnapshot&) const = default;
     };
     // One Quick Board slot in use.
     struct AnnouncementSlot {

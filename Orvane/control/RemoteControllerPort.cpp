@@ -1,0 +1,98 @@
+#include "Orvane/control/RemoteControllerPort.h"
+
+#include "Orvane/app/AppModel.h"
+#include "Orvane/control/RemoteController.h"
+#include "Orvane/devices/IsolationController.h"
+#include "Orvane/engine/PAEngine.h"
+#include "Orvane/model/store/LibraryStore.h"
+#include "Orvane/playback/Scheduler.h"
+
+#include <fmt/format.h>
+
+namespace orvane::control {
+
+RemoteControllerPort::RemoteControllerPort(AppModel& app, RemoteBackends backends, QObject* parent)
+    : QObject(parent),
+      app_(app),
+      model_(app, std::move(backends.calendar), std::move(backends.hostName)),
+      talk_(app),
+      executor_(app.executor())
+{
+    controller_ = std::make_unique<RemoteController>(
+        RemoteController::Services{model_, talk_, app.defaults(), backends.secrets, backends.advertiser, app.clock(),
+                                   app.executor(), std::move(backends.relaySockets), std::move(backends.tempFolder)});
+
+    auto* engine = &app.engine();
+    for (auto signal : {&PAEngine::playingChanged, &PAEngine::zoneJobsChanged, &PAEngine::deviceMissingChanged,
+                        &PAEngine::marginsChanged})
+        connect(engine, signal, this, &RemoteControllerPort::statusMayHaveChanged);
+    connect(&app.isolation(), &IsolationController::isArmedChanged, this, &RemoteControllerPort::statusMayHaveChanged);
+    connect(&app.scheduler(), &Scheduler::isHeldChanged, this, &RemoteControllerPort::statusMayHaveChanged);
+    connect(&app.scheduler(), &Scheduler::nextFireChanged, this, &RemoteControllerPort::statusMayHaveChanged);
+    lastStatus_ = model_.statusSnapshot();
+    // The engine publishes a new title on the program path and the sequence's progress
+    // without a signal of their own.
+    watch_ = executor_.repeating(kStatusWatch, [this] { statusMayHaveChanged(); });
+    saveObserver_ = app.store().addSaveObserver([this] { controller_->modelSaved(); });
+}
+
+RemoteControllerPort::~RemoteControllerPort()
+{
+    for (QObject* sender : std::initializer_list<QObject*>{&app_.engine(), &app_.isolation(), &app_.scheduler()})
+        sender->disconnect(this);
+    executor_.cancel(watch_);
+    app_.store().removeSaveObserver(saveObserver_);
+    controller_.reset();
+    // The engine keeps no callback into a phone connection that is gone.
+    app_.engine().onRemoteLive = {};
+}
+
+void RemoteControllerPort::statusMayHaveChanged()
+{
+    // Followed while no phone is connected too: a phone gets the status with its welcome, so
+    // only what changes after that is pushed.
+    auto status = model_.statusSnapshot();
+    if (lastStatus_ == status)
+        return;
+    lastStatus_ = std::move(status);
+    const auto* hub = controller_->hub();
+    if (hub && !hub->connections().empty())
+        controller_->statusInputsChanged();
+}
+
+bool RemoteControllerPort::removePairedRemote(const QUuid& id)
+{
+    controller_->dropPhone(id);
+    return model_.removePairedRemote(id);
+}
+
+std::string RemoteControllerPort::statusLine() const
+{
+    const auto* server = controller_->server();
+    if (!server)
+        return "Phone remote: off (turn it on in Settings)";
+    if (server->isListening() && server->port()) {
+        std::string line =
+            fmt::format("Phone remote: listening on port {} as \"{}\"", *server->port(), server->serviceName());
+        if (server->error())
+            line += "; " + *server->error();
+        return line;
+    }
+    if (server->error())
+        return "Phone remote: " + *server->error();
+    return "Phone remote: off (turn it on in Settings)";
+}
+
+RemoteControllerPort* remotePortOf(AppModel& app)
+{
+    return dynamic_cast<RemoteControllerPort*>(app.remote());
+}
+
+std::function<std::unique_ptr<RemotePort>(AppModel&)> remotePortFactory(RemoteBackends backends)
+{
+    return [backends = std::move(backends)](AppModel& app) -> std::unique_ptr<RemotePort> {
+        return std::make_unique<RemoteControllerPort>(app, backends);
+    };
+}
+
+} // namespace orvane::control
