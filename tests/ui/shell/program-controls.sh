@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The outside controls of the running program on a private X server: the Stop All hot key
-# (Ctrl+Alt+Super+S by default) sent as another program would, and orvane-ctl over the
-# control socket, each reaching the show and its log.
+# (Ctrl+Alt+Super+S by default) sent as another program would, orvane-ctl over the control
+# socket, each reaching the show and its log, and the phone remote's listener when it is on.
 set -euo pipefail
 program=$1
 ctl=$2
@@ -12,6 +12,9 @@ mkdir -p -m 700 "$work"
 export HOME="$work" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work"
 export ORVANE_SIMULATED=1
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+
+mkdir -p "$XDG_CONFIG_HOME/Orvane"
+echo '{"remoteEnabled": true}' >"$XDG_CONFIG_HOME/Orvane/defaults.json"
 
 source "$(dirname "$0")/xvfb-start.sh"
 start_xvfb
@@ -25,6 +28,7 @@ wait_for() {
 }
 wait_for "Global hot keys: X11 key grabs"
 wait_for "Control socket: "
+wait_for "Phone remote: listening on port [0-9]"
 
 "$send_keys" Control_L Alt_L Super_L s
 wait_for "Stop All (global hotkey)"
