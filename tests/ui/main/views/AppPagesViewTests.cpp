@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -274,9 +275,21 @@ TEST_F(AppPages, FirstRunSheetOverTheAppPinsShowsHintsAndTheBluetoothRows)
     settle();
     EXPECT_FALSE(app->engine().isPlaying());
 
+    // Step 3: the picked preset is applied on Continue.
+    QTest::mouseClick(view.continueButton(), Qt::LeftButton);
+    settle();
+    QRadioButton* flat = nullptr;
+    for (auto* radio : view.findChildren<QRadioButton*>())
+        if (radio->text() == "Flat" && radio->isVisibleTo(&view))
+            flat = radio;
+    ASSERT_NE(flat, nullptr);
+    flat->click();
+    EXPECT_NE(app->presetName(), "Flat");
+    QTest::mouseClick(view.continueButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(app->presetName(), "Flat");
+
     // Step 5: the host lines, and the energy settings that this desktop lacks give a toast.
-    QTest::mouseClick(view.continueButton(), Qt::LeftButton);
-    QTest::mouseClick(view.continueButton(), Qt::LeftButton);
     QTest::mouseClick(view.continueButton(), Qt::LeftButton);
     settle();
     EXPECT_EQ(view.continueButton()->text(), "Finish");
@@ -294,5 +307,5 @@ TEST_F(AppPages, FirstRunSheetOverTheAppPinsShowsHintsAndTheBluetoothRows)
     EXPECT_FALSE(view.isVisible());
     EXPECT_EQ(demo, 0);
     ASSERT_EQ(scene.events("First-run setup finished").size(), 1u);
-    EXPECT_EQ(scene.events("First-run setup finished")[0].detail, "PA: USB PA \u00B7 preset VOD AUX1 (Kestrelton)");
+    EXPECT_EQ(scene.events("First-run setup finished")[0].detail, "PA: USB PA \u00B7 preset Flat");
 }
