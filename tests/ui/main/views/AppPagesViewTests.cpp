@@ -5,6 +5,7 @@
 // <build>/screenshots/first-run/.
 
 #include "app/AppFixture.h"
+#include "ui/main/views/ViewTestSupport.h"
 
 #include "Orvane/app/Dialogs.h"
 #include "Orvane/platform/sim/SimulatedHostSleepSettings.h"
@@ -38,25 +39,9 @@
 
 using namespace orvane;
 using namespace orvane::test;
+using namespace orvane::viewtest;
 
 namespace {
-
-void shot(QWidget& widget, const QString& folder, const QString& name)
-{
-    widget.show();
-    QApplication::processEvents();
-    const QString dir = QStringLiteral(ORVANE_SCREENSHOT_DIR) + u'/' + folder;
-    QDir().mkpath(dir);
-    EXPECT_TRUE(widget.grab().toImage().save(dir + u'/' + name + QStringLiteral(".png")));
-}
-
-void darken(QWidget& widget)
-{
-    widget.setAutoFillBackground(true);
-    QPalette p = widget.palette();
-    p.setColor(QPalette::Window, QColor(34, 34, 38));
-    widget.setPalette(p);
-}
 
 struct TextClipboard final : Clipboard {
     void setText(const QString& t) override { text = t; }

@@ -25,6 +25,7 @@
 #include "Orvane/ui/main/views/RootView.h"
 #include "Orvane/ui/main/views/StatusHeaderView.h"
 #include "platform/PulseTestServer.h"
+#include "ui/main/views/ViewTestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -41,32 +42,8 @@
 namespace orvane::test {
 namespace {
 
-void shot(QWidget& widget, const QString& folder, const QString& name)
-{
-    widget.show();
-    QApplication::processEvents();
-    const QString dir = QStringLiteral(ORVANE_SCREENSHOT_DIR) + u'/' + folder;
-    QDir().mkpath(dir);
-    EXPECT_TRUE(widget.grab().toImage().save(dir + u'/' + name + QStringLiteral(".png")));
-}
-
-// Clicks the button with that text in the next modal message box, once it is up.
-void answerNextBox(const QString& button)
-{
-    auto* poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, button] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        for (auto* b : box->buttons())
-            if (b->text() == button)
-                b->click();
-    });
-    poll->start();
-}
+using viewtest::answerNextBox;
+using viewtest::shot;
 
 std::string defaultSink()
 {
