@@ -5,6 +5,8 @@
 #include "Orvane/ui/main/FirstRunModel.h"
 
 #include <QButtonGroup>
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -100,7 +102,23 @@ FirstRunView::FirstRunView(FirstRunModel& model, Parts parts, QWidget* parent)
     connect(help_, &HelpButton::clicked, this, [this] { emit helpRequested(model_.helpAnchor()); });
     connect(&model_, &FirstRunModel::changed, this, &FirstRunView::rebuild);
     connect(&model_, &FirstRunModel::done, this, &QDialog::accept);
+    QCoreApplication::instance()->installEventFilter(this);
     rebuild();
+}
+
+void FirstRunView::closeEvent(QCloseEvent* event)
+{
+    if (quitting_)
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool FirstRunView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit)
+        quitting_ = true;
+    return QDialog::eventFilter(watched, event);
 }
 
 void FirstRunView::keyPressEvent(QKeyEvent* event)

@@ -51,6 +51,10 @@ signals:
 protected:
     void reject() override { } // Escape does not close the sheet
     void keyPressEvent(QKeyEvent* event) override;
+    // Neither the window's close nor the desktop's closes the sheet, except while the
+    // application quits (it closes every window first and stops if one refuses).
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
@@ -66,6 +70,7 @@ private:
     QPushButton* demo_;
     QPushButton* skip_;
     QPushButton* continue_;
+    bool quitting_ = false;
 };
 
 } // namespace orvane
