@@ -24,7 +24,9 @@ BluetoothPARow::BluetoothPARow(AppModel& app, bool locked, BluetoothConnectSheet
     status_->setObjectName(QStringLiteral("bluetoothStatus"));
     status_->setWordWrap(true);
     status_->setStyleSheet(QStringLiteral("color: rgba(255,255,255,140); font-size: 9pt"));
-    row->addWidget(status_, 1, Qt::AlignVCenter);
+    status_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    status_->setMinimumHeight(connect_->sizeHint().height());
+    row->addWidget(status_, 1, Qt::AlignTop);
     row->addStretch(0);
     connect(connect_, &QPushButton::clicked, this, &BluetoothPARow::openSheet);
     connect(&app_, &AppModel::bluetoothStatusChanged, this, &BluetoothPARow::showStatus);

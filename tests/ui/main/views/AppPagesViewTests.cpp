@@ -34,6 +34,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <deque>
 
@@ -293,4 +294,37 @@ TEST_F(AppPages, FirstRunSheetOverTheAppPinsShowsHintsAndTheBluetoothRows)
     EXPECT_EQ(demo, 0);
     ASSERT_EQ(scene.events("First-run setup finished").size(), 1u);
     EXPECT_EQ(scene.events("First-run setup finished")[0].detail, "PA: USB PA \u00B7 preset Flat");
+}
+
+TEST_F(AppPages, LockedBluetoothRowStillShowsItsStatusAndHintsNameTheirDevices)
+{
+    std::vector<PairedSpeaker> none;
+    std::vector<SystemSettings::Pane> opened;
+    QWidget panel;
+    darken(panel);
+    auto* column = new QVBoxLayout(&panel);
+    auto* row = new BluetoothPARow(
+        *app, true, [&] { return none; }, [&](SystemSettings::Pane p) { opened.push_back(p); });
+    auto* pa = new DeviceHints::NotListed(false, [&](SystemSettings::Pane p) { opened.push_back(p); });
+    auto* monitor = new DeviceHints::NotListed(true, {});
+    column->addWidget(row);
+    column->addWidget(pa);
+    column->addWidget(monitor);
+    panel.resize(620, 200);
+    panel.show();
+
+    EXPECT_FALSE(row->connectButton()->isEnabled());
+    EXPECT_FALSE(row->statusLabel()->isVisibleTo(&panel));
+    app->connectBluetoothSpeaker(PairedSpeaker{"Boom Speaker", "aa:bb:cc:dd:ee:ff", false});
+    EXPECT_TRUE(row->statusLabel()->isVisibleTo(&panel));
+    EXPECT_EQ(row->statusLabel()->text(), "Connecting to Boom Speaker\u2026");
+    EXPECT_TRUE(pa->hint()->text().startsWith("Bluetooth speaker not listed?"));
+    EXPECT_TRUE(monitor->hint()->text().startsWith("Bluetooth headphones not listed?"));
+    shot(panel, "first-run", "bluetooth-row-locked-and-hints");
+
+    // A hint without an opener does nothing; the PA hint opens the sound settings.
+    QTest::mouseClick(monitor->openButton(), Qt::LeftButton);
+    QTest::mouseClick(pa->openButton(), Qt::LeftButton);
+    EXPECT_EQ(opened, std::vector{SystemSettings::Pane::sound});
+    settle();
 }
