@@ -115,9 +115,12 @@ void PreShowCheckView::refresh()
         number->setStyleSheet(QStringLiteral("color: white"));
         number->setAlignment(Qt::AlignRight | Qt::AlignTop);
         h->addWidget(number, 0, Qt::AlignTop);
-        auto* lamp = new CheckLight(item.status);
-        lamp->setContentsMargins(0, 5, 0, 0);
-        h->addWidget(lamp, 0, Qt::AlignTop);
+        // The lamp sits 5 points below the top of the row.
+        auto* lampSlot = new QVBoxLayout;
+        lampSlot->setContentsMargins(0, 5, 0, 0);
+        lampSlot->addWidget(new CheckLight(item.status));
+        lampSlot->addStretch(1);
+        h->addLayout(lampSlot);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(3);
         texts->addWidget(wrapped(
