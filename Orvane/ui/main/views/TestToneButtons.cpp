@@ -8,6 +8,7 @@
 #include "Orvane/ui/main/PreShowPageModel.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QPushButton>
 
 namespace orvane {
@@ -18,8 +19,10 @@ TestToneButtons::TestToneButtons(AppModel& app, Kind kind, Dialogs* confirm, QWi
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    play_ = new QPushButton(kind == Kind::quickCheck ? QStringLiteral("\u25B6  Play Test Tone (5 s)")
-                                                     : QStringLiteral("\u25B6  Play tone (20 s)"));
+    play_ = new QPushButton(kind == Kind::quickCheck ? QStringLiteral("Play Test Tone (5 s)")
+                                                     : QStringLiteral("Play tone (20 s)"));
+    play_->setIcon(QIcon(kind == Kind::quickCheck ? QStringLiteral(":/kit/icons/speaker.wave.2.fill.svg")
+                                                  : QStringLiteral(":/kit/icons/play.fill.svg")));
     play_->setObjectName(QStringLiteral("playTone"));
     row->addWidget(play_);
     if (kind == Kind::reference) {
