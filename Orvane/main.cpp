@@ -31,21 +31,31 @@
 #include "Orvane/platform/SleepInhibitorChoice.h"
 #include "Orvane/platform/linux/AvahiServiceAdvertiser.h"
 #include "Orvane/platform/linux/BluezBluetoothDevices.h"
+#include "Orvane/platform/linux/DesktopSystemSettings.h"
+#include "Orvane/platform/linux/LinuxHostSleepSettings.h"
 #include "Orvane/platform/linux/LinuxSystemNotifications.h"
 #include "Orvane/platform/linux/PulseOutputStream.h"
+#include "Orvane/platform/linux/QtProcessRunner.h"
+#include "Orvane/platform/linux/SysfsPowerSources.h"
 #include "Orvane/platform/sim/MemorySecretStore.h"
 #include "Orvane/platform/sim/SimulatedAudioHardware.h"
 #include "Orvane/platform/sim/SimulatedBluetoothDevices.h"
+#include "Orvane/platform/sim/SimulatedHostSleepSettings.h"
 #include "Orvane/platform/sim/SimulatedMidiBackend.h"
 #include "Orvane/platform/sim/SimulatedOutputStream.h"
+#include "Orvane/platform/sim/SimulatedPowerSources.h"
 #include "Orvane/platform/sim/SimulatedServiceAdvertiser.h"
 #include "Orvane/platform/sim/SimulatedShortcutsTool.h"
 #include "Orvane/platform/sim/SimulatedSleepInhibitor.h"
 #include "Orvane/platform/sim/SimulatedSystemNotifications.h"
+#include "Orvane/platform/sim/SimulatedSystemSettings.h"
+#include "Orvane/ui/kit/HelpBook.h"
 #include "Orvane/ui/library/views/LibraryPage.h"
 #include "Orvane/ui/main/LogPageModel.h"
+#include "Orvane/ui/main/PreShowReport.h"
 #include "Orvane/ui/main/RootPageModel.h"
 #include "Orvane/ui/main/WindowPresentations.h"
+#include "Orvane/ui/main/views/AppPages.h"
 #include "Orvane/ui/main/views/LogView.h"
 #include "Orvane/ui/main/views/PageRegistry.h"
 #include "Orvane/ui/main/views/QuickBoardView.h"
@@ -53,7 +63,6 @@
 #include "Orvane/ui/main/views/ShellServices.h"
 #include "Orvane/ui/main/views/StatusHeaderView.h"
 #include "Orvane/ui/schedule/views/SchedulePage.h"
-#include "Orvane/ui/shell/HelpBook.h"
 #include "Orvane/ui/shell/ImportSheet.h"
 #include "Orvane/ui/shell/MainWindow.h"
 #include "Orvane/ui/shell/QtMenuAccess.h"
@@ -74,6 +83,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSocketNotifier>
+#include <QSysInfo>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
@@ -354,7 +364,7 @@ int main(int argc, char** argv)
     dialogs.setParent(&window);
     LoginItem loginItem(DesktopEntry::autostartFile(), program);
     SettingsWindow settings(loginItem);
-    HelpBook help;
+    HelpBook& help = HelpBook::shared();
 
     bool quitting = false;
     auto ask = [&](QuitRoutine::Asker asker) {
@@ -385,11 +395,7 @@ int main(int argc, char** argv)
         settings.raise();
     };
     menuCommands.quit = requestQuit;
-    menuCommands.help = [&] {
-        help.showPage("index");
-        help.show();
-        help.raise();
-    };
+    menuCommands.help = [&] { help.open("index"); };
     menuCommands.openDemo = [&] { commands.openDemoLibrary(); };
     menuCommands.leaveDemo = [&] { commands.leaveDemo(); };
     menuCommands.addSamples = [&] { commands.addSampleContent(); };
@@ -416,6 +422,35 @@ int main(int argc, char** argv)
         page->setParent(view);
         return view;
     });
+    // The Pre-Show Check, and the first-run sheet's host readers and desktop settings.
+    QtClipboard clipboard;
+    pages.add(SidebarItem::preShow, [&](QWidget* parent) -> QWidget* {
+        return makePreShowPage(model,
+                               {clipboard, &dialogs, calendar,
+                                PreShowReport::versionText(QString(kVersion), std::nullopt),
+                                PreShowReport::hostName(QSysInfo::machineHostName())},
+                               parent);
+    });
+    QtProcessRunner hostRunner;
+    std::unique_ptr<PowerSources> powerSources;
+    std::unique_ptr<HostSleepSettings> hostSleep;
+    std::unique_ptr<SystemSettings> systemSettings;
+    if (simulated) {
+        powerSources = std::make_unique<SimulatedPowerSources>();
+        hostSleep = std::make_unique<SimulatedHostSleepSettings>();
+        systemSettings = std::make_unique<SimulatedSystemSettings>();
+        model.log().add("Host checks and desktop settings: simulated");
+    } else {
+        powerSources = std::make_unique<SysfsPowerSources>();
+        hostSleep = std::make_unique<LinuxHostSleepSettings>(hostRunner);
+        systemSettings = std::make_unique<DesktopSystemSettings>(hostRunner);
+        model.log().add("Host checks: power supplies and the login manager; desktop settings: the desktop's own "
+                        "settings program");
+    }
+    const FirstRunSheetServices firstRun{{*powerSources, *hostSleep, {}},
+                                         [&] { return PairedSpeaker::paired(*bluetooth); },
+                                         systemSettingsOpener(model, *systemSettings),
+                                         [&] { commands.openDemoLibrary(); }};
     pages.add(SidebarItem::quickBoard,
               [&](QWidget* parent) -> QWidget* { return new QuickBoardView(model, &model.playback(), parent); });
     auto* rootView = new RootView(RootView::Parts{rootModel, pages, model.isDemo(), [&] { commands.leaveDemo(); },
@@ -431,6 +466,9 @@ int main(int argc, char** argv)
     // The window-wide alerts and sheets, one at a time.
     WindowPresentations presentations(model, rootModel);
     WindowPresenter::Sheets sheets;
+    sheets.firstRun = [&](QWidget* parent, std::function<void()> done) -> QDialog* {
+        return makeFirstRunSheet(model, firstRun, std::move(done), parent);
+    };
     sheets.importSheet = [&](QWidget* parent) -> QDialog* {
         const auto& pending = model.pendingImport();
         auto* sheetModel = new ImportSheetModel(host, PendingImport{pending->id, pending->folder, pending->manifest});

@@ -5,8 +5,13 @@
 #include "app/AppFixture.h"
 #include "app/ShellTestSupport.h"
 
+#include "Orvane/platform/sim/SimulatedHostSleepSettings.h"
+#include "Orvane/platform/sim/SimulatedPowerSources.h"
+#include "Orvane/platform/sim/SimulatedSystemSettings.h"
 #include "Orvane/ui/kit/ShortcutText.h"
 #include "Orvane/ui/main/RootPageModel.h"
+#include "Orvane/ui/main/views/AppPages.h"
+#include "Orvane/ui/main/views/FirstRunView.h"
 #include "Orvane/ui/shell/ShellPalette.h"
 #include "Orvane/ui/shell/TrayMenuController.h"
 #include "Orvane/ui/shell/WindowPresenter.h"
@@ -16,6 +21,8 @@
 #include <QDir>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 using namespace orvane;
@@ -103,6 +110,56 @@ TEST(MainWindowFrame, PresenterAnswersTheAlertsThroughTheDialogsAndTheRearmAlert
     EXPECT_TRUE(seen);
     EXPECT_FALSE(model.offerRearm());
     EXPECT_TRUE(model.isolation().isArmed());
+}
+
+// The first-run sheet over the window: raised when setup never finished, deaf to Escape and to
+// the window's close, and gone for good once finished.
+TEST(MainWindowFrame, FirstRunSheetShowsUntilSetupFinishesAndNotAfterwards)
+{
+    Scene scene;
+    AppModel& model = *scene.app;
+    SimulatedPowerSources power;
+    SimulatedHostSleepSettings sleepSettings;
+    SimulatedSystemSettings settings;
+    const FirstRunSheetServices services{{power, sleepSettings, [](std::function<void()> work) { work(); }},
+                                         {},
+                                         systemSettingsOpener(model, settings),
+                                         {}};
+    WindowPresenter::Sheets sheets;
+    sheets.firstRun = [&](QWidget* parent, std::function<void()> done) -> QDialog* {
+        return makeFirstRunSheet(model, services, std::move(done), parent);
+    };
+    auto open = [&](RootPageModel& root) {
+        WindowPresentations presentations(model, root);
+        ScriptedDialogs dialogs;
+        QWidget window;
+        WindowPresenter presenter(presentations, model, dialogs, scene.calendar, &window, sheets);
+        root.appear();
+        scene.settle();
+        auto* sheet = qobject_cast<FirstRunView*>(presenter.sheet());
+        if (sheet) {
+            QTest::keyClick(sheet, Qt::Key_Escape);
+            static_cast<QDialog*>(sheet)->reject();
+            sheet->close();
+            scene.settle();
+            EXPECT_EQ(presenter.sheet(), sheet);
+            EXPECT_TRUE(sheet->isVisible());
+            QTest::mouseClick(sheet->skipButton(), Qt::LeftButton);
+            scene.settle();
+            EXPECT_EQ(presenter.sheet(), nullptr);
+        }
+        return sheet != nullptr;
+    };
+
+    // In the demo library the sheet waits for the own library.
+    RootPageModel demo(scene.defaults, model.volunteer(), true);
+    EXPECT_FALSE(open(demo));
+    RootPageModel own(scene.defaults, model.volunteer(), false);
+    EXPECT_TRUE(open(own));
+    EXPECT_EQ(scene.defaults.boolValue(RootPageModel::kFirstRunCompleteKey), true);
+    EXPECT_EQ(scene.events("First-run setup finished").size(), 1u);
+    RootPageModel later(scene.defaults, model.volunteer(), false);
+    EXPECT_FALSE(open(later));
 }
 
 TEST(MainWindowFrame, TrayMenuGoesLiveAndToStandbyWithTheSetupCode)

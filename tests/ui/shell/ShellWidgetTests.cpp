@@ -9,7 +9,7 @@
 #include "Orvane/app/MenuCleaner.h"
 #include "Orvane/base/MainExecutor.h"
 #include "Orvane/transfer/ExportFolder.h"
-#include "Orvane/ui/shell/HelpBook.h"
+#include "Orvane/ui/kit/HelpBook.h"
 #include "Orvane/ui/shell/ImportSheet.h"
 #include "Orvane/ui/shell/MainWindow.h"
 #include "Orvane/ui/shell/QtMenuAccess.h"

@@ -1,9 +1,12 @@
 #include "Orvane/ui/main/views/FirstRunView.h"
 
 #include "Orvane/ui/kit/ConsolePalette.h"
+#include "Orvane/ui/kit/HelpButton.h"
 #include "Orvane/ui/main/FirstRunModel.h"
 
 #include <QButtonGroup>
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -12,7 +15,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QToolButton>
 
 namespace orvane {
 
@@ -36,7 +38,12 @@ QFrame* divider()
 
 } // namespace
 
-FirstRunView::FirstRunView(FirstRunModel& model, QWidget* parent) : QDialog(parent), model_(model)
+FirstRunView::FirstRunView(FirstRunModel& model, QWidget* parent) : FirstRunView(model, Parts{}, parent)
+{
+}
+
+FirstRunView::FirstRunView(FirstRunModel& model, Parts parts, QWidget* parent)
+    : QDialog(parent), model_(model), parts_(std::move(parts))
 {
     setWindowTitle(QStringLiteral("Set up Orvane"));
     setModal(true);
@@ -56,9 +63,7 @@ FirstRunView::FirstRunView(FirstRunModel& model, QWidget* parent) : QDialog(pare
     stepLabel_ = text({}, true);
     stepLabel_->setWordWrap(false);
     header->addWidget(stepLabel_);
-    help_ = new QToolButton;
-    help_->setText(QStringLiteral("?"));
-    help_->setToolTip(QStringLiteral("Help"));
+    help_ = new HelpButton(model_.helpAnchor().toStdString());
     header->addWidget(help_);
     layout->addLayout(header);
     layout->addWidget(divider());
@@ -94,10 +99,26 @@ FirstRunView::FirstRunView(FirstRunModel& model, QWidget* parent) : QDialog(pare
     connect(skip_, &QPushButton::clicked, &model_, &FirstRunModel::finish);
     connect(continue_, &QPushButton::clicked, &model_, &FirstRunModel::advance);
     connect(demo_, &QPushButton::clicked, this, &FirstRunView::demoRequested);
-    connect(help_, &QToolButton::clicked, this, [this] { emit helpRequested(model_.helpAnchor()); });
+    connect(help_, &HelpButton::clicked, this, [this] { emit helpRequested(model_.helpAnchor()); });
     connect(&model_, &FirstRunModel::changed, this, &FirstRunView::rebuild);
     connect(&model_, &FirstRunModel::done, this, &QDialog::accept);
+    QCoreApplication::instance()->installEventFilter(this);
     rebuild();
+}
+
+void FirstRunView::closeEvent(QCloseEvent* event)
+{
+    if (quitting_)
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool FirstRunView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit)
+        quitting_ = true;
+    return QDialog::eventFilter(watched, event);
 }
 
 void FirstRunView::keyPressEvent(QKeyEvent* event)
@@ -114,6 +135,7 @@ void FirstRunView::keyPressEvent(QKeyEvent* event)
 void FirstRunView::rebuild()
 {
     stepLabel_->setText(model_.stepText());
+    help_->setAnchor(model_.helpAnchor().toStdString());
     back_->setVisible(model_.showsBack());
     demo_->setVisible(model_.showsDemo());
     continue_->setText(model_.continueTitle());
@@ -125,6 +147,10 @@ void FirstRunView::rebuild()
     }
     current_ = stepContent();
     content_->addWidget(current_);
+    current_->show();
+    // The sheet takes the height of the step it shows, its wrapped texts at the sheet's width.
+    layout()->activate();
+    resize(width(), layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : sizeHint().height());
     if (model_.step() == 4)
         model_.hostStepShown();
 }
@@ -166,12 +192,16 @@ QWidget* FirstRunView::stepContent()
             w->setStyleSheet(QStringLiteral("color: %1").arg(systemOrange().name()));
             v->addWidget(w);
         }
-        v->addWidget(text(DeviceHints::notListedText(false), true));
+        v->addWidget(new DeviceHints::NotListed(false, parts_.openSettings));
+        if (parts_.bluetoothRows)
+            v->addWidget(parts_.bluetoothRows());
         break;
     }
     case 1:
         v->addWidget(text(QStringLiteral("Turn the amp's AUX level down, then play a 1 kHz tone at \u221220 dBFS. "
                                          "Bring the AUX level up until it's comfortably loud in the room.")));
+        if (parts_.toneControls)
+            v->addWidget(parts_.toneControls());
         v->addWidget(text(QStringLiteral("Did it come out of the PA speakers (and not this Mac)?")));
         {
             auto* answers = new QHBoxLayout;
@@ -243,9 +273,19 @@ QWidget* FirstRunView::stepContent()
             v->addWidget(text(QStringLiteral("%1  <b>%2</b><br>%3")
                                   .arg(icon, line.title.toHtmlEscaped(), line.detail.toHtmlEscaped())));
         }
+        auto* buttons = new QHBoxLayout;
+        auto* energy = new QPushButton(QStringLiteral("Open Energy Settings"));
+        energy->setObjectName(QStringLiteral("openEnergySettings"));
+        connect(energy, &QPushButton::clicked, this, [this] {
+            if (parts_.openSettings)
+                parts_.openSettings(SystemSettings::Pane::energy);
+        });
         auto* again = new QPushButton(QStringLiteral("Check Again"));
         connect(again, &QPushButton::clicked, &model_, &FirstRunModel::checkAgain);
-        v->addWidget(again, 0, Qt::AlignLeft);
+        buttons->addWidget(energy);
+        buttons->addWidget(again);
+        buttons->addStretch(1);
+        v->addLayout(buttons);
         break;
     }
     v->addStretch(1);

@@ -59,29 +59,4 @@ OutcomePill::OutcomePill(const QString& text, LogRow::Tone tone, QWidget* parent
     layout->addStretch(1);
 }
 
-QColor CheckLight::color(IsolationCheck::Status status)
-{
-    switch (status) {
-    case IsolationCheck::Status::ok:
-        return Qt::white;
-    case IsolationCheck::Status::warn:
-        return consoleAmber();
-    case IsolationCheck::Status::fail:
-        return systemOrange();
-    case IsolationCheck::Status::off:
-        return labelDim();
-    }
-    return Qt::white;
-}
-
-CheckLight::CheckLight(IsolationCheck::Status status, QWidget* parent) : QWidget(parent)
-{
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* led = new LED(color(status), status != IsolationCheck::Status::off);
-    led->setFixedSize(16, 16);
-    layout->addWidget(led);
-    setFixedSize(16, 16);
-}
-
 } // namespace orvane

@@ -1,6 +1,8 @@
 #include "Orvane/ui/main/views/PreShowCheckView.h"
 
+#include "Orvane/ui/kit/CheckLight.h"
 #include "Orvane/ui/kit/ConsolePalette.h"
+#include "Orvane/ui/kit/HelpButton.h"
 #include "Orvane/ui/main/PreShowPageModel.h"
 #include "Orvane/ui/main/views/Lamps.h"
 #include "Orvane/ui/main/views/ListStyles.h"
@@ -37,6 +39,14 @@ PreShowCheckView::PreShowCheckView(PreShowPageModel& model, QWidget* parent) : Q
     setWindowTitle(QStringLiteral("Pre-Show Check"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    // The page's toolbar: the help button at the primary-action place.
+    auto* toolbar = new QHBoxLayout;
+    toolbar->setContentsMargins(20, 10, 20, 0);
+    toolbar->addStretch(1);
+    help_ = new HelpButton("pre-show");
+    toolbar->addWidget(help_);
+    outer->addLayout(toolbar);
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     auto* column = new QWidget;
@@ -56,6 +66,7 @@ PreShowCheckView::PreShowCheckView(PreShowPageModel& model, QWidget* parent) : Q
     layout->addWidget(new View::InsetPanel(lines, 10));
 
     auto* actions = new QHBoxLayout;
+    actions_ = actions;
     actions->setSpacing(12);
     actions->addStretch(1);
     copied_ = wrapped(QStringLiteral("Copied. Paste it into a message to the sound tech."),
@@ -104,9 +115,12 @@ void PreShowCheckView::refresh()
         number->setStyleSheet(QStringLiteral("color: white"));
         number->setAlignment(Qt::AlignRight | Qt::AlignTop);
         h->addWidget(number, 0, Qt::AlignTop);
-        auto* lamp = new CheckLight(item.status);
-        lamp->setContentsMargins(0, 5, 0, 0);
-        h->addWidget(lamp, 0, Qt::AlignTop);
+        // The lamp sits 5 points below the top of the row.
+        auto* lampSlot = new QVBoxLayout;
+        lampSlot->setContentsMargins(0, 5, 0, 0);
+        lampSlot->addWidget(new CheckLight(item.status));
+        lampSlot->addStretch(1);
+        h->addLayout(lampSlot);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(3);
         texts->addWidget(wrapped(
@@ -126,6 +140,11 @@ void PreShowCheckView::refresh()
         }
         list_->addWidget(row);
     }
+}
+
+void PreShowCheckView::setToneControls(QWidget* controls)
+{
+    actions_->insertWidget(0, controls, 0, Qt::AlignVCenter);
 }
 
 QList<QPushButton*> PreShowCheckView::fixButtons() const

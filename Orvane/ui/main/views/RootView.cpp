@@ -4,6 +4,7 @@
 #include "Orvane/ui/main/RootPageModel.h"
 #include "Orvane/ui/main/views/Banners.h"
 #include "Orvane/ui/main/views/PageRegistry.h"
+#include "Orvane/ui/main/views/QuickBoardView.h"
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -172,6 +173,20 @@ void RootView::makePage()
 
 void RootView::keyPressEvent(QKeyEvent* event)
 {
+    // Ctrl+1…9 press the Quick Board's pads from anywhere in the window (the sidebar, the
+    // header's keys), once per physical press; a text field keeps them, and a dialog is a
+    // window of its own, so its keys never arrive here.
+    const int key = event->key();
+    if (event->modifiers() == Qt::ControlModifier && key >= Qt::Key_1 && key <= Qt::Key_9) {
+        auto* board = qobject_cast<QuickBoardView*>(page_);
+        if (board && !keepsTextKeys(focusWidget())) {
+            board->model().press(key - Qt::Key_0, event->isAutoRepeat());
+            event->accept();
+            return;
+        }
+        event->ignore();
+        return;
+    }
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         if (keepsTextKeys(focusWidget())) {
             event->ignore();

@@ -3,7 +3,8 @@
 // button) and the detail column on the console backdrop (demo banner, a slot for the status
 // header, missed and preview banners, the page). It follows RootPageModel: the sidebar and the
 // page change with "sidebarSelection" and the volunteer lock at once; each page is made afresh
-// on a switch through the PageRegistry. Escape is STOP unless a text field has the focus.
+// on a switch through the PageRegistry. Escape is STOP unless a text field has the focus;
+// Ctrl+1…9 press the Quick Board's pads from anywhere in the window while it is shown.
 // Main thread.
 
 #include "Orvane/ui/main/SidebarItem.h"

@@ -3,6 +3,7 @@
 // <build>/screenshots/status-header/ and <build>/screenshots/quick-board/.
 
 #include "app/AppFixture.h"
+#include "ui/main/views/ViewTestSupport.h"
 
 #include "Orvane/app/AppModel.h"
 #include "Orvane/ui/kit/ConsolePad.h"
@@ -23,37 +24,10 @@
 
 using namespace orvane;
 using namespace orvane::test;
+using orvane::viewtest::answerNextBox;
+using orvane::viewtest::shot;
 
 namespace {
-
-void save(QWidget& widget, const QString& folder, const QString& name)
-{
-    widget.show();
-    QApplication::processEvents();
-    const QString dir = QStringLiteral(ORVANE_SCREENSHOT_DIR) + u'/' + folder;
-    QDir().mkpath(dir);
-    EXPECT_TRUE(widget.grab().toImage().save(dir + u'/' + name + QStringLiteral(".png")));
-}
-
-// Clicks the button with that text in the next modal message box, once it is up.
-void answerNextBox(const QString& button, QString* seenTitle = nullptr)
-{
-    auto* poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, button, seenTitle] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        if (seenTitle)
-            *seenTitle = box->text().isEmpty() ? box->windowTitle() : box->text();
-        for (auto* b : box->buttons())
-            if (b->text() == button)
-                b->click();
-    });
-    poll->start();
-}
 
 class ViewScene : public ::testing::Test {
 protected:
@@ -80,14 +54,14 @@ TEST_F(ViewScene, HeaderGoesLiveAndBackToStandbyThroughItsKeys)
 {
     StatusHeaderView header(*app, {});
     header.resize(1400, 120);
-    save(header, "status-header", "standby");
+    shot(header, "status-header", "standby");
     ASSERT_NE(header.strip().key("GO LIVE"), nullptr);
 
     QTest::mouseClick(header.strip().key("GO LIVE"), Qt::LeftButton);
     settle();
     ASSERT_TRUE(app->isLiveNow()) << ::testing::PrintToString(scene.logLines());
     header.refresh();
-    save(header, "status-header", "live");
+    shot(header, "status-header", "live");
     ASSERT_NE(header.strip().key("GO TO STANDBY"), nullptr);
 
     answerNextBox("Cancel");
@@ -130,7 +104,7 @@ TEST_F(ViewScene, StripTakesTheWidestLayoutThatFits)
     for (const auto& w : {Width{full + 40, V::full, "full"}, Width{full - 1, V::compact, "compact"},
                           Width{compact - 1, V::minimal, "minimal"}}) {
         strip.resize(w.width, 90);
-        save(strip, "status-header", QString("strip-") + w.name);
+        shot(strip, "status-header", QString("strip-") + w.name);
         EXPECT_EQ(strip.variant(), w.variant) << w.width;
         EXPECT_EQ(strip.key("NEXT") != nullptr, w.variant != V::minimal) << w.name;
         EXPECT_EQ(strip.key("MON") != nullptr, w.variant != V::minimal) << w.name;
@@ -153,7 +127,7 @@ TEST_F(ViewScene, ReturnPressesGoOnlyWhileAStepWaits)
 
     fields.sequence->waitingForGo = true;
     strip.setFields(fields, std::nullopt);
-    save(strip, "status-header", "waiting-for-go");
+    shot(strip, "status-header", "waiting-for-go");
     QTest::keyClick(&strip, Qt::Key_Return);
     EXPECT_EQ(go, 1);
     QTest::keyClick(&strip, Qt::Key_Escape);
@@ -179,7 +153,7 @@ TEST_F(ViewScene, BoardPressesOncePerPhysicalPressAndOpensEmptyPads)
     };
     QuickBoardView board(*app, ports);
     board.resize(900, 640);
-    save(board, "quick-board", "board");
+    shot(board, "quick-board", "board");
     EXPECT_EQ(board.pad(3)->state().title, QString("Doors open"));
     EXPECT_EQ(board.pad(3)->state().subtitle, QString("0:42 · Ctrl+3"));
 
@@ -192,14 +166,14 @@ TEST_F(ViewScene, BoardPressesOncePerPhysicalPressAndOpensEmptyPads)
     }
     EXPECT_EQ(presses, 1);
     EXPECT_EQ(board.model().notice(), std::optional<std::string>("Queued behind what's playing."));
-    save(board, "quick-board", "held-ctrl-3");
+    shot(board, "quick-board", "held-ctrl-3");
     EXPECT_TRUE(board.noticeLabel()->isVisible());
 
     QTest::mouseClick(board.pad(5), Qt::LeftButton);
     QApplication::processEvents();
     ASSERT_NE(board.sheet(), nullptr);
     EXPECT_EQ(board.model().assigningSlot(), 5);
-    save(*board.sheet(), "quick-board", "assign-sheet");
+    shot(*board.sheet(), "quick-board", "assign-sheet");
     auto* list = board.sheet()->list();
     ASSERT_GE(list->count(), 1);
     EXPECT_TRUE(list->item(0)->text().contains("on 3"));
@@ -211,7 +185,7 @@ TEST_F(ViewScene, BoardPressesOncePerPhysicalPressAndOpensEmptyPads)
 
     QTest::mouseClick(board.editButton(), Qt::LeftButton);
     EXPECT_EQ(board.editButton()->text(), QString("Done"));
-    save(board, "quick-board", "editing");
+    shot(board, "quick-board", "editing");
 }
 
 TEST_F(ViewScene, HeaderAsksForTheCodeBeforeStandbyWhileLocked)
@@ -230,7 +204,7 @@ TEST_F(ViewScene, HeaderAsksForTheCodeBeforeStandbyWhileLocked)
     };
     StatusHeaderView header(*app, extras);
     header.resize(1400, 120);
-    save(header, "status-header", "locked");
+    shot(header, "status-header", "locked");
 
     QTest::mouseClick(header.strip().key("GO TO STANDBY"), Qt::LeftButton);
     QApplication::processEvents();

@@ -6,6 +6,7 @@
 #include "Orvane/app/VolunteerLock.h"
 #include "Orvane/base/Defaults.h"
 #include "Orvane/base/MainExecutor.h"
+#include "Orvane/ui/kit/HelpButton.h"
 #include "Orvane/ui/main/FirstRunModel.h"
 #include "Orvane/ui/main/views/BluetoothConnectSheet.h"
 #include "Orvane/ui/main/views/FirstRunView.h"

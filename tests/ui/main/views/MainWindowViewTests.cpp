@@ -9,10 +9,13 @@
 #include "Orvane/ui/main/views/Banners.h"
 #include "Orvane/ui/main/views/CodeEntrySheet.h"
 #include "Orvane/ui/main/views/PageRegistry.h"
+#include "Orvane/ui/main/views/QuickBoardView.h"
 #include "Orvane/ui/main/views/RootView.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -144,6 +147,62 @@ TEST(MainWindowView, EscapeIsStopButNotInATextField)
     field->setFocus();
     QTest::keyClick(field, Qt::Key_Escape);
     EXPECT_EQ(w.stops, 2);
+}
+
+TEST(MainWindowView, CtrlDigitPressesAPadFromAnywhereInTheWindowOncePerPress)
+{
+    Window w;
+    Announcement a;
+    a.id = QUuid::createUuid();
+    a.title = "Doors open";
+    a.duration = 42;
+    a.quickBoardSlot = 3;
+    a.createdAt = w.scene.clock.now();
+    w.scene.app->store().context().insert(a);
+    w.scene.app->store().save();
+    std::vector<std::int64_t> presses;
+    w.pages.add(SidebarItem::quickBoard, [&](QWidget* parent) -> QWidget* {
+        auto ports = QuickBoardModel::portsFor(*w.scene.app, nullptr, [](std::string_view) { return std::string(); });
+        ports.pressBoardButton = [&](std::int64_t slot) {
+            presses.push_back(slot);
+            return BoardPressResult::playing;
+        };
+        return new QuickBoardView(*w.scene.app, ports, parent);
+    });
+    // A header with a text field of its own, to see the keys left to it.
+    auto* header = new QWidget;
+    auto* field = new QLineEdit(header);
+    w.view->setStatusHeader(header);
+    storeSidebarSelection(w.scene.defaults, SidebarItem::schedule);
+    storeSidebarSelection(w.scene.defaults, SidebarItem::quickBoard);
+    ASSERT_NE(qobject_cast<QuickBoardView*>(w.view->page()), nullptr);
+    w.view->show();
+
+    auto send = [](QWidget* to, bool repeat) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_3, Qt::ControlModifier, QStringLiteral("3"), repeat);
+        QApplication::sendEvent(to, &key);
+    };
+    // From the sidebar: one press for the key going down, none for its repeats.
+    w.view->sidebar()->setFocus();
+    send(w.view->sidebar(), false);
+    for (int i = 0; i < 4; ++i)
+        send(w.view->sidebar(), true);
+    EXPECT_EQ(presses, std::vector<std::int64_t>{3});
+
+    // A text field and a dialog keep the key.
+    field->setFocus();
+    send(field, false);
+    QDialog dialog(w.view.get());
+    auto* dialogButton = new QPushButton(&dialog);
+    dialog.show();
+    send(dialogButton, false);
+    EXPECT_EQ(presses.size(), 1u);
+
+    // Another page: no pad to press.
+    storeSidebarSelection(w.scene.defaults, SidebarItem::schedule);
+    w.view->sidebar()->setFocus();
+    send(w.view->sidebar(), false);
+    EXPECT_EQ(presses.size(), 1u);
 }
 
 TEST(MainWindowView, CodeSheetRefusesAWrongCodeAndClosesOnTheRightOne)
