@@ -148,9 +148,14 @@ std::string displayProblem()
     return {};
 }
 
+// The running instance's socket, beside the control socket in the user's runtime folder: one
+// instance per login session of the user (and per runtime folder, so tests can run side by side).
 std::string instanceName()
 {
-    return "orvane-" + std::to_string(::getuid());
+    const fs::path folder = ControlServer::defaultSocketPath().parent_path();
+    if (!prepareUserOnlyFolder(folder))
+        return "orvane-" + std::to_string(::getuid());
+    return (folder / "instance").string();
 }
 
 void reveal(const fs::path& path)
@@ -179,7 +184,7 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("orvane"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // One instance per user.
+    // One instance per user session.
     const QString name = QString::fromStdString(instanceName());
     {
         QLocalSocket probe;
