@@ -1,0 +1,62 @@
+#pragma once
+// Shared by the output pages' widget tests: one QApplication for the process and screenshots
+// under <build>/screenshots/<view>/.
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+// Readable test failure output for Qt strings.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace orvane::soundtest {
+
+inline QApplication& app()
+{
+    static int argc = 1;
+    static char name[] = "orvane_ui_sound_view_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* instance = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *instance;
+}
+
+class SoundViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { app(); }
+};
+
+// A dark page behind the widget, as in the settings window.
+inline void darken(QWidget& widget)
+{
+    widget.setAutoFillBackground(true);
+    QPalette pal = widget.palette();
+    pal.setColor(QPalette::Window, QColor(28, 28, 30));
+    pal.setColor(QPalette::WindowText, Qt::white);
+    widget.setPalette(pal);
+}
+
+// Shows the widget at the size and saves its grab() as <build>/screenshots/<folder>/<name>.png.
+inline QImage shot(QWidget& widget, const QString& folder, const QString& name, QSize size)
+{
+    widget.resize(size);
+    widget.show();
+    QApplication::processEvents();
+    const QString dir = QStringLiteral(ORVANE_SCREENSHOT_DIR) + u'/' + folder;
+    QDir().mkpath(dir);
+    QImage image = widget.grab().toImage();
+    EXPECT_TRUE(image.save(dir + u'/' + name + QStringLiteral(".png")));
+    return image;
+}
+
+} // namespace orvane::soundtest
