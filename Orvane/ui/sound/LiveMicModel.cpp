@@ -86,38 +86,4 @@ bool liveTalkOnAir(const std::optional<PlayRequest>& nowPlaying)
     return nowPlaying && nowPlaying->tier == PlayTier::liveMic;
 }
 
-std::string pttLabel(bool micOpen, bool live)
-{
-    if (micOpen)
-        return "TALK NOW";
-    return live ? "Chime\u2026" : "Hold to talk";
-}
-
-PTTHold PTTHold::over(AppModel& app)
-{
-    return PTTHold({[&app] { return app.engine().micEnabled(); }, [&app](bool down) { app.pushToTalk(down); },
-                    [&app] { app.engine().endMicTalk(); }});
-}
-
-void PTTHold::pressed()
-{
-    if (holding_)
-        return;
-    holding_ = true;
-    ports_.pushToTalk(true);
-}
-
-void PTTHold::released()
-{
-    holding_ = false;
-    if (ports_.micEnabled())
-        ports_.endMicTalk();
-}
-
-void PTTHold::endHold()
-{
-    if (holding_)
-        released();
-}
-
 } // namespace orvane

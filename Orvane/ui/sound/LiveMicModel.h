@@ -1,9 +1,7 @@
 #pragma once
-// The live microphone card's rules and the hold-to-talk button's behaviour: switching
+// The live microphone card's rules: switching
 // push-to-talk on (a refusal becomes the toast "Push-to-talk: ..."), the input row, the notch
-// rows and their slider, the feedback row and its notch action, and the button's label and
-// press/release flow. A held button ends its talk on release and also when it is hidden,
-// destroyed or loses the pointer (endHold), so a microphone never stays open on the PA.
+// rows and their slider, the feedback row and its notch action, and when a live talk is on air.
 // Main thread.
 
 #include "Orvane/playlogic/PlayRequest.h"
@@ -50,33 +48,7 @@ std::string feedbackText(const std::optional<double>& hz);
 // chain has no notch.
 std::optional<std::string> notchIt(const ChainAccess& chain, double hz);
 
-// ---- the hold-to-talk button -----------------------------------------------------------------------------
+// ---- the hold-to-talk button (its widget and flow are the kit's PTTButton) ---------------------------------
 bool liveTalkOnAir(const std::optional<PlayRequest>& nowPlaying);
-// "TALK NOW" while the microphone is open, "Chime…" while a live talk is on air, else
-// "Hold to talk".
-std::string pttLabel(bool micOpen, bool live);
-
-class PTTHold {
-public:
-    struct Ports {
-        std::function<bool()> micEnabled;
-        std::function<void(bool down)> pushToTalk;
-        std::function<void()> endMicTalk;
-    };
-    explicit PTTHold(Ports ports) : ports_(std::move(ports)) { }
-    static PTTHold over(AppModel& app);
-
-    bool holding() const { return holding_; }
-    // Every movement while pressed: the first sends one push-to-talk down.
-    void pressed();
-    // Release, and also hide, destruction or a lost pointer grab: ends a talk that was held.
-    void released();
-    // Ends a hold in progress; nothing when the button is not held.
-    void endHold();
-
-private:
-    Ports ports_;
-    bool holding_ = false;
-};
 
 } // namespace orvane

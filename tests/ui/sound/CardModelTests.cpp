@@ -1,5 +1,5 @@
 // The compressor, monitor and live-microphone cards' rules, over a recorded chain or plain
-// device lists, and the hold-to-talk button's flow over scripted ports.
+// device lists.
 
 #include "ui/sound/SoundTestSupport.h"
 
@@ -130,35 +130,8 @@ TEST(LiveMicCard, NotchItTakesTheFirstFreeNotchElseTheFirst)
     EXPECT_FALSE(notchIt(rec.access(), 500));
 }
 
-TEST(PTTButtonFlow, OneDownPerHoldAndATalkEndsHoweverTheHoldEnds)
+TEST(LiveMicCard, ALiveTalkIsOnAirOnlyAtItsTier)
 {
-    bool micEnabled = true;
-    std::vector<std::string> calls;
-    PTTHold hold({[&] { return micEnabled; }, [&](bool down) { calls.push_back(down ? "down" : "up"); },
-                  [&] { calls.push_back("end"); }});
-
-    hold.pressed();
-    hold.pressed(); // a drag: still one down
-    EXPECT_TRUE(hold.holding());
-    hold.released();
-    EXPECT_EQ(calls, (std::vector<std::string>{"down", "end"}));
-
-    // Hidden, destroyed or the grab lost while held: the talk ends; when not held, nothing.
-    hold.pressed();
-    hold.endHold();
-    hold.endHold();
-    EXPECT_EQ(calls, (std::vector<std::string>{"down", "end", "down", "end"}));
-    EXPECT_FALSE(hold.holding());
-
-    // Push-to-talk switched off during the press: the release leaves the engine alone.
-    hold.pressed();
-    micEnabled = false;
-    hold.released();
-    EXPECT_EQ(calls.size(), 5u);
-
-    EXPECT_EQ(pttLabel(true, true), "TALK NOW");
-    EXPECT_EQ(pttLabel(false, true), "Chime\u2026");
-    EXPECT_EQ(pttLabel(false, false), "Hold to talk");
     PlayRequest live;
     live.tier = PlayTier::liveMic;
     EXPECT_TRUE(liveTalkOnAir(live));
