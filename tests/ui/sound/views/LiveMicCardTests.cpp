@@ -5,7 +5,9 @@
 #include "ui/sound/views/SoundViewSupport.h"
 
 #include "Orvane/engine/PAEngine.h"
+#include "Orvane/playback/PlaybackService.h"
 #include "Orvane/ui/kit/PTTButton.h"
+#include "Orvane/ui/main/views/QuickBoardView.h"
 #include "Orvane/ui/sound/views/LiveMicCard.h"
 
 #include <QCheckBox>
@@ -117,4 +119,27 @@ TEST(PTTButtonFlow, OneDownPerHoldAndATalkEndsHoweverTheHoldEnds)
     EXPECT_EQ(pttLabel(true, true), "TALK NOW");
     EXPECT_EQ(pttLabel(false, true), "Chime\u2026");
     EXPECT_EQ(pttLabel(false, false), "Hold to talk");
+}
+
+TEST_F(LiveMicCardTest, TheQuickBoardCarriesTheCompactButtonWhilePushToTalkIsOn)
+{
+    QuickBoardView board(*app, &app->playback());
+    board.resize(700, 560);
+    board.show();
+    auto* ptt = board.findChild<PTTButton*>();
+    ASSERT_NE(ptt, nullptr);
+    EXPECT_FALSE(ptt->isVisible());
+    ASSERT_TRUE(app->engine().enableMic().has_value());
+    EXPECT_TRUE(ptt->isVisible());
+    EXPECT_EQ(ptt->size(), QSize(110, 28));
+
+    QTest::mousePress(ptt, Qt::LeftButton);
+    scene->executor.advance(std::chrono::milliseconds(20));
+    ASSERT_TRUE(app->engine().nowPlaying());
+    EXPECT_NE(ptt->label(), QStringLiteral("Hold to talk"));
+    darken(board);
+    shot(board, QStringLiteral("QuickBoard"), QStringLiteral("push-to-talk"), {700, 560});
+    board.hide(); // a page change while held
+    scene->executor.advance(std::chrono::seconds(2));
+    EXPECT_FALSE(app->engine().micOpen());
 }
