@@ -29,6 +29,7 @@
 #include "Orvane/platform/linux/BluezBluetoothDevices.h"
 #include "Orvane/platform/linux/LinuxSystemNotifications.h"
 #include "Orvane/platform/linux/PulseOutputStream.h"
+#include "Orvane/platform/linux/QtProcessRunner.h"
 #include "Orvane/platform/sim/SimulatedAudioHardware.h"
 #include "Orvane/platform/sim/SimulatedBluetoothDevices.h"
 #include "Orvane/platform/sim/SimulatedHotKeyBackend.h"
@@ -48,6 +49,9 @@
 #include "Orvane/ui/main/views/ShellServices.h"
 #include "Orvane/ui/main/views/StatusHeaderView.h"
 #include "Orvane/ui/schedule/views/SchedulePage.h"
+#include "Orvane/ui/settings/RemotePageModel.h"
+#include "Orvane/ui/settings/views/RemotesFooter.h"
+#include "Orvane/ui/settings/views/SettingsView.h"
 #include "Orvane/ui/shell/HelpBook.h"
 #include "Orvane/ui/shell/ImportSheet.h"
 #include "Orvane/ui/shell/MainWindow.h"
@@ -391,6 +395,25 @@ int main(int argc, char** argv)
     });
     pages.add(SidebarItem::quickBoard,
               [&](QWidget* parent) -> QWidget* { return new QuickBoardView(model, &model.playback(), parent); });
+    // The settings: the settings window and the Settings page, over the one stored pane.
+    QtProcessRunner settingsProcesses;
+    QtClipboard settingsClipboard;
+    auto* midiPort = dynamic_cast<MidiControlPort*>(model.midi());
+    auto settingsServices = [&] {
+        SettingsServices s{model, sharedBackgroundRunner(), settingsProcesses};
+        s.midi = midiPort ? &midiPort->control() : nullptr;
+        s.clipboard = &settingsClipboard;
+        s.makeLoginItem = [&] { return std::make_unique<LoginItem>(DesktopEntry::autostartFile(), program); };
+        s.openHelp = [&](const std::string& anchor) {
+            help.showPage(anchor);
+            help.show();
+            help.raise();
+        };
+        return s;
+    };
+    settings.setContent(new SettingsView(settingsServices()));
+    pages.add(SidebarItem::settings,
+              [&](QWidget* parent) -> QWidget* { return new SettingsView(settingsServices(), parent); });
     auto* rootView = new RootView(RootView::Parts{rootModel, pages, model.isDemo(), [&] { commands.leaveDemo(); },
                                                   &model.scheduler(), &model.audition(),
                                                   [&] {
@@ -399,6 +422,7 @@ int main(int argc, char** argv)
                                                   }});
     rootView->setStatusHeader(
         new StatusHeaderView(model, StatusHeaderView::Extras{&model.paMonitor(), &model.audition()}));
+    rootView->setSidebarFooter(new RemotesFooter(new RemotePageModel({nullptr, model.store(), defaults, clock})));
     window.setRoot(rootView);
 
     // The window-wide alerts and sheets, one at a time.
