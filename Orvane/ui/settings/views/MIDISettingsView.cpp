@@ -136,6 +136,7 @@ void MIDISettingsView::rebuild()
             label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2 + 4);
         }
     }
+    form->addStretch(1);
     tick();
 }
 

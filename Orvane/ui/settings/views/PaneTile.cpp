@@ -34,7 +34,7 @@ QString mark(SettingsPane pane)
     case SettingsPane::controllers:
         return QStringLiteral("▦");
     case SettingsPane::volunteer:
-        return QStringLiteral("⚿");
+        return QStringLiteral("✱");
     case SettingsPane::emergency:
         return QStringLiteral("⚠");
     case SettingsPane::log:

@@ -4,10 +4,37 @@
 #include "Orvane/ui/main/views/CodeEntrySheet.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace orvane {
+
+namespace {
+
+// The lock symbol, drawn in the accent colour.
+class LockSymbol : public QWidget {
+public:
+    explicit LockSymbol(QWidget* parent) : QWidget(parent) { setFixedSize(40, 48); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor accent = palette().color(QPalette::Highlight);
+        p.setPen(QPen(accent, 4));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(10, 4, 20, 26), 0, 180 * 16);
+        p.drawLine(QPointF(10, 17), QPointF(10, 24));
+        p.drawLine(QPointF(30, 17), QPointF(30, 24));
+        p.setPen(Qt::NoPen);
+        p.setBrush(accent);
+        p.drawRoundedRect(QRectF(4, 22, 32, 24), 4, 4);
+    }
+};
+
+} // namespace
 
 SetupGate::SetupGate(VolunteerLock& lock, QWidget* content, QWidget* parent)
     : QStackedWidget(parent), lock_(lock), content_(content)
@@ -18,12 +45,7 @@ SetupGate::SetupGate(VolunteerLock& lock, QWidget* content, QWidget* parent)
     auto* column = new QVBoxLayout(lockScreen_);
     column->setSpacing(12);
     column->addStretch(1);
-    auto* symbol = new QLabel(QStringLiteral("🔒"), lockScreen_);
-    QFont big = symbol->font();
-    big.setPointSizeF(big.pointSizeF() * 2.6);
-    symbol->setFont(big);
-    symbol->setAlignment(Qt::AlignCenter);
-    column->addWidget(symbol);
+    column->addWidget(new LockSymbol(lockScreen_), 0, Qt::AlignHCenter);
     auto* text = new QLabel(QStringLiteral("Setup is locked while Live."), lockScreen_);
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);

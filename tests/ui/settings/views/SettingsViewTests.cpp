@@ -40,6 +40,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -91,6 +92,14 @@ template <typename T> T* named(QWidget& root, const QString& name)
         if (!w->property("deleted").toBool() && w->isVisibleTo(&root))
             return w;
     return nullptr;
+}
+
+// Picks a picker's entry as a click would.
+void choose(QComboBox* combo, int index)
+{
+    ASSERT_TRUE(combo);
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
 }
 
 // The application object's side of the remote, over the real library store.
@@ -260,9 +269,7 @@ TEST_F(SettingsWindowTest, FormControlsStoreAndReact)
     view.page().select(SettingsPane::shortcuts);
     settle();
     const int before = scene.hotKeys->registrations;
-    auto* stop = named<QComboBox>(view, QStringLiteral("stopKey"));
-    ASSERT_TRUE(stop);
-    stop->activated(2); // Off
+    choose(named<QComboBox>(view, QStringLiteral("stopKey")), 2); // Off
     EXPECT_EQ(scene.defaults.stringValue("hotKeyStopAll"), "");
     EXPECT_EQ(scene.hotKeys->registrations, before + 1);
     named<QCheckBox>(view, QStringLiteral("boardKeysOn"))->click();
@@ -272,7 +279,7 @@ TEST_F(SettingsWindowTest, FormControlsStoreAndReact)
     view.page().select(SettingsPane::voices);
     settle();
     EXPECT_FALSE(named<QWidget>(view, QStringLiteral("externalFields")));
-    named<QComboBox>(view, QStringLiteral("ttsEngine"))->activated(1);
+    choose(named<QComboBox>(view, QStringLiteral("ttsEngine")), 1);
     settle();
     EXPECT_TRUE(named<QWidget>(view, QStringLiteral("externalFields")));
     EXPECT_EQ(scene.defaults.stringValue("externalTTSTemplate"), ExternalTTS::kDefaultTemplate);
@@ -371,6 +378,20 @@ TEST_F(SettingsWindowTest, RemotePaneCountsARealPhoneAndPairs)
     settle();
     EXPECT_FALSE(remote->hub()->pendingInvite()) << "Escape withdraws the invite";
     EXPECT_FALSE(section->pairingSheet());
+
+    // Remove, after the confirmation: the phone is cut off, the removal recorded, the row gone.
+    QTest::mouseClick(named<QPushButton>(view, QStringLiteral("removePhone")), Qt::LeftButton);
+    ASSERT_TRUE(section->removeDialog());
+    EXPECT_EQ(section->removeDialog()->text(), QStringLiteral("Remove Anna's iPhone?"));
+    for (auto* button : section->removeDialog()->buttons())
+        if (section->removeDialog()->buttonRole(button) == QMessageBox::DestructiveRole)
+            button->click();
+    settle();
+    scene.executor.advance(RemoteServer::kCloseDelay);
+    EXPECT_TRUE(client.waitForClose());
+    EXPECT_TRUE(app->store().context().fetch<PairedRemote>()->empty());
+    EXPECT_EQ(scene.events("Remote removed: Anna's iPhone").size(), 1u);
+    EXPECT_FALSE(named<QPushButton>(view, QStringLiteral("removePhone")));
 }
 
 } // namespace
