@@ -155,6 +155,20 @@ public:
     void endPhoneTalk(bool, const std::optional<std::string>&) override { }
 };
 
+// A relay socket the test opens or fails by hand.
+class ScriptedRelaySocket final : public RelaySocket {
+public:
+    explicit ScriptedRelaySocket(RelaySocket::Events* last) : last_(last) { }
+    void open(const QUrl&, Events events) override { *last_ = std::move(events); }
+    std::optional<std::string> sendText(const QString&) override { return std::nullopt; }
+    void sendBinary(const QByteArray&) override { }
+    void ping() override { }
+    void cancel(std::optional<int>) override { *last_ = {}; }
+
+private:
+    RelaySocket::Events* last_;
+};
+
 struct RecordingClipboard final : Clipboard {
     QString text;
     void setText(const QString& t) override { text = t; }
@@ -168,7 +182,8 @@ protected:
         app = &scene.make();
         remoteModel = std::make_unique<StoreRemoteModel>(app->store());
         remote = std::make_unique<RemoteController>(RemoteController::Services{
-            *remoteModel, talk, scene.defaults, secrets, nullptr, scene.clock, scene.executor, makeQtRelaySocket,
+            *remoteModel, talk, scene.defaults, secrets, nullptr, scene.clock, scene.executor,
+            [this] { return std::make_unique<ScriptedRelaySocket>(&relaySocket); },
             std::filesystem::path(scene.temp.path().toStdString())});
     }
     SettingsServices services()
@@ -192,6 +207,7 @@ protected:
     std::unique_ptr<StoreRemoteModel> remoteModel;
     std::unique_ptr<RemoteController> remote;
     RecordingClipboard clipboard;
+    RelaySocket::Events relaySocket;
     std::vector<std::string> helpAnchors;
 };
 
@@ -354,6 +370,20 @@ TEST_F(SettingsWindowTest, RemotePaneCountsARealPhoneAndPairs)
     EXPECT_TRUE(named<QPushButton>(view, QStringLiteral("relayConnect"))->isEnabled());
     shot(view, QStringLiteral("remote-relay"));
 
+    auto relayText = [&] { return named<QLabel>(view, QStringLiteral("relayStatus"))->text(); };
+    QTest::mouseClick(named<QPushButton>(view, QStringLiteral("relayConnect")), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(relayText(), QStringLiteral("Connecting…"));
+    ASSERT_TRUE(relaySocket.failed);
+    relaySocket.failed("Host not found (DNS)");
+    settle();
+    EXPECT_EQ(relayText(), QStringLiteral("Not connected (Host not found (DNS)); retrying"));
+    QTest::mouseClick(named<QPushButton>(view, QStringLiteral("relayConnect")), Qt::LeftButton);
+    ASSERT_TRUE(relaySocket.opened);
+    relaySocket.opened();
+    settle();
+    EXPECT_EQ(relayText(), QStringLiteral("Connected to relay.example.org"));
+
     QTest::mouseClick(named<QPushButton>(view, QStringLiteral("pairPhone")), Qt::LeftButton);
     auto* section = view.findChild<RemoteSettingsSection*>();
     ASSERT_TRUE(section && section->pairingSheet());
@@ -362,6 +392,7 @@ TEST_F(SettingsWindowTest, RemotePaneCountsARealPhoneAndPairs)
     ASSERT_TRUE(remote->hub()->pendingCode());
     EXPECT_EQ(sheet.code()->text().toStdString(), cairnwire::PairingCode::formatted(*remote->hub()->pendingCode()));
     EXPECT_EQ(sheet.countdown()->text(), QStringLiteral("Code expires in 5:00"));
+    EXPECT_TRUE(sheet.model().invite()->relayURL) << "an invite made while the relay link exists";
     QTest::mouseClick(sheet.copyButton(), Qt::LeftButton);
     EXPECT_EQ(sheet.copyButton()->text(), QStringLiteral("Link Copied"));
     const std::string link = sheet.model().link();
