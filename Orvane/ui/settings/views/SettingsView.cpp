@@ -121,14 +121,27 @@ void SettingsView::showEvent(QShowEvent* event)
 void SettingsView::rebuildList()
 {
     listing_ = true;
-    list_->clear();
     const SettingsPane selected = page_->pane();
-    for (SettingsPane pane : page_->filtered()) {
-        auto* item = new QListWidgetItem(paneTile(pane, 22, 6), qs(title(pane)), list_);
-        item->setData(Qt::UserRole, int(pane));
-        if (pane == selected)
-            list_->setCurrentItem(item);
+    const auto& panes = page_->filtered();
+    bool same = list_->count() == int(panes.size());
+    for (int row = 0; same && row < list_->count(); ++row)
+        same = list_->item(row)->data(Qt::UserRole).toInt() == int(panes[std::size_t(row)]);
+    // The same rows only move the selection: the list is not cleared under a click.
+    if (!same) {
+        list_->clear();
+        for (SettingsPane pane : panes) {
+            auto* item = new QListWidgetItem(paneTile(pane, 22, 6), qs(title(pane)), list_);
+            item->setData(Qt::UserRole, int(pane));
+        }
     }
+    QListWidgetItem* current = nullptr;
+    for (int row = 0; row < list_->count(); ++row)
+        if (list_->item(row)->data(Qt::UserRole).toInt() == int(selected))
+            current = list_->item(row);
+    if (current)
+        list_->setCurrentItem(current);
+    else
+        list_->setCurrentRow(-1);
     noMatch_->setVisible(page_->nothingMatches());
     noMatch_->setGeometry(list_->rect());
     listing_ = false;

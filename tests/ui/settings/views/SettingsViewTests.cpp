@@ -229,9 +229,18 @@ TEST_F(SettingsWindowTest, EveryPaneFromTheListWithItsHeader)
         QTest::mouseClick(pane(view)->findChild<QWidget*>(QStringLiteral("helpButton")), Qt::LeftButton);
         shot(view, QStringLiteral("pane-") + QString::fromUtf8(rawValue(p).data()));
     }
+    // A click on a row, and one on the empty space below the rows.
+    auto* list = view.paneList();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(4)).center());
+    settle();
+    EXPECT_EQ(pane(view)->pane(), SettingsPane::schedule);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, list->viewport()->height() - 4));
+    settle();
+    EXPECT_EQ(pane(view)->pane(), SettingsPane::schedule);
+    EXPECT_EQ(list->currentRow(), 4);
     EXPECT_EQ(helpAnchors.front(), "settings-general");
     EXPECT_EQ(helpAnchors[1], "settings-pa-device");
-    EXPECT_EQ(scene.defaults.stringValue(kSettingsPaneKey), "log");
+    EXPECT_EQ(scene.defaults.stringValue(kSettingsPaneKey), "schedule");
 }
 
 TEST_F(SettingsWindowTest, SearchSelectsAndAnotherViewSwitchesThePane)
