@@ -311,6 +311,44 @@ TEST_F(SettingsWindowTest, FormControlsStoreAndReact)
     shot(view, QStringLiteral("voices-external"));
 }
 
+TEST_F(SettingsWindowTest, CodePINFeedbackAndLogPanes)
+{
+    scene.defaults.set(kSettingsPaneKey, std::string("volunteer"));
+    SettingsView view(services());
+    view.show();
+    auto* code = named<QLineEdit>(view, QStringLiteral("volunteerCode"));
+    QTest::keyClicks(code, QStringLiteral("12a345"));
+    EXPECT_EQ(code->text(), QStringLiteral("1234"));
+    QTest::mouseClick(named<QPushButton>(view, QStringLiteral("volunteerSave")), Qt::LeftButton);
+    EXPECT_EQ(named<QLabel>(view, QStringLiteral("volunteerNote"))->text(), QStringLiteral("Saved."));
+    EXPECT_TRUE(code->text().isEmpty());
+    EXPECT_TRUE(app->volunteer().verify("1234"));
+    EXPECT_TRUE(named<QPushButton>(view, QStringLiteral("volunteerRemove")));
+    shot(view, QStringLiteral("volunteer-saved"));
+
+    view.page().select(SettingsPane::emergency);
+    settle();
+    QTest::keyClicks(named<QLineEdit>(view, QStringLiteral("newPIN")), QStringLiteral("2468"));
+    QTest::keyClicks(named<QLineEdit>(view, QStringLiteral("againPIN")), QStringLiteral("2468"));
+    QTest::mouseClick(named<QPushButton>(view, QStringLiteral("submitPIN")), Qt::LeftButton);
+    EXPECT_EQ(named<QLabel>(view, QStringLiteral("pinMessage"))->text(), QStringLiteral("Saved."));
+    EXPECT_TRUE(app->emergencyPIN().isSet());
+    shot(view, QStringLiteral("emergency-saved"));
+
+    view.page().select(SettingsPane::feedback);
+    settle();
+    EXPECT_TRUE(named<QCheckBox>(view, QStringLiteral("feedbackGuard"))->isChecked()) << "on when nothing is stored";
+    named<QCheckBox>(view, QStringLiteral("feedbackGuard"))->click();
+    EXPECT_EQ(scene.defaults.boolValue("feedbackGuardEnabled"), false);
+
+    view.page().select(SettingsPane::log);
+    settle();
+    auto* keep = named<QComboBox>(view, QStringLiteral("retention"));
+    EXPECT_EQ(keep->currentText(), QStringLiteral("About a year"));
+    choose(keep, 3);
+    EXPECT_EQ(scene.defaults.intValue("logRetentionDays"), 0) << "Forever";
+}
+
 TEST_F(SettingsWindowTest, MIDIPageLearns)
 {
     midi.setEnabled(true);
@@ -432,6 +470,12 @@ TEST_F(SettingsWindowTest, RemotePaneCountsARealPhoneAndPairs)
     EXPECT_TRUE(app->store().context().fetch<PairedRemote>()->empty());
     EXPECT_EQ(scene.events("Remote removed: Anna's iPhone").size(), 1u);
     EXPECT_FALSE(named<QPushButton>(view, QStringLiteral("removePhone")));
+
+    // Switching the remote off hides the footer and brings the off form back.
+    named<QCheckBox>(view, QStringLiteral("allowRemotes"))->click();
+    settle();
+    EXPECT_TRUE(footer.isHidden());
+    EXPECT_FALSE(named<QLabel>(view, QStringLiteral("remoteStatus")));
 }
 
 } // namespace
