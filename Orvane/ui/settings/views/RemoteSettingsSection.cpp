@@ -75,6 +75,11 @@ void RemoteSettingsSection::rebuild()
     allow->setObjectName(QStringLiteral("allowRemotes"));
     allow->setEnabled(model_->remote() != nullptr);
     if (!model_->showsLive()) {
+        // The pairing sheet and the removal question belong to the live form.
+        if (sheet_)
+            sheet_->reject();
+        if (confirm_)
+            confirm_->reject();
         form::caption(rows, RemotePageTexts::kOffNote);
         return;
     }

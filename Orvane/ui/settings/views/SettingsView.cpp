@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -114,7 +115,8 @@ SettingsView::~SettingsView() = default;
 
 void SettingsView::showEvent(QShowEvent* event)
 {
-    search_->clear(); // the search belongs to one showing
+    if (!event->spontaneous())
+        search_->clear(); // the search belongs to one showing
     QWidget::showEvent(event);
 }
 

@@ -471,9 +471,13 @@ TEST_F(SettingsWindowTest, RemotePaneCountsARealPhoneAndPairs)
     EXPECT_EQ(scene.events("Remote removed: Anna's iPhone").size(), 1u);
     EXPECT_FALSE(named<QPushButton>(view, QStringLiteral("removePhone")));
 
-    // Switching the remote off hides the footer and brings the off form back.
+    // Switching the remote off hides the footer and brings the off form back; an open pairing
+    // sheet goes with the live form.
+    QTest::mouseClick(named<QPushButton>(view, QStringLiteral("pairPhone")), Qt::LeftButton);
+    ASSERT_TRUE(section->pairingSheet());
     named<QCheckBox>(view, QStringLiteral("allowRemotes"))->click();
     settle();
+    EXPECT_FALSE(section->pairingSheet());
     EXPECT_TRUE(footer.isHidden());
     EXPECT_FALSE(named<QLabel>(view, QStringLiteral("remoteStatus")));
 }
