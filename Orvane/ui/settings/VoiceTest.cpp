@@ -1,12 +1,25 @@
 #include "Orvane/ui/settings/VoiceTest.h"
 
+#include "Orvane/app/AppModel.h"
 #include "Orvane/content/ExternalTTS.h"
+#include "Orvane/engine/AuditionPlayer.h"
+#include "Orvane/engine/PAEngine.h"
 
 #include <QUuid>
 
 #include <system_error>
 
 namespace orvane {
+
+VoiceTest::Play VoiceTest::playThrough(AppModel& app)
+{
+    return [&app](const std::filesystem::path& file) -> std::expected<void, std::string> {
+        auto played = app.audition().toggleFile(file, QUuid::createUuid(), app.engine().pinnedDeviceUID());
+        if (!played)
+            return std::unexpected(played.error().description());
+        return {};
+    };
+}
 
 VoiceTest::VoiceTest(Parts parts, QObject* parent) : QObject(parent), parts_(std::move(parts))
 {

@@ -19,6 +19,7 @@
 
 namespace orvane {
 
+class AppModel;
 class ProcessRunner;
 
 class VoiceTest : public QObject {
@@ -40,6 +41,10 @@ public:
         std::string shell; // empty: the operator's login shell
         std::chrono::duration<double> timeout = kTimeout;
     };
+
+    // Plays through the application's preview player, which refuses while the system output
+    // is the PA device.
+    static Play playThrough(AppModel& app);
 
     explicit VoiceTest(Parts parts, QObject* parent = nullptr);
     ~VoiceTest() override;

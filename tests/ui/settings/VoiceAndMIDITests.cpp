@@ -1,6 +1,7 @@
 // The Voices pane's test with real commands through the content runner, and the Controllers
 // page over MIDI control with a simulated backend on a fake clock.
 
+#include "app/AppFixture.h"
 #include "control/ControlTestSupport.h"
 
 #include "Orvane/base/Defaults.h"
@@ -127,6 +128,31 @@ TEST_F(VoiceTestRun, RunsOffTheMainThreadAndShowsTesting)
     EXPECT_EQ(manual.pendingCount(), 1u) << "one test at a time";
     manual.runAll();
     EXPECT_FALSE(test.testing());
+}
+
+TEST(VoicePreview, PlaysHereUnlessTheSystemOutputIsThePA)
+{
+    orvane::test::AppScene scene;
+    scene.standardDevices();
+    AppModel& app = scene.make();
+    app.selectPADevice("usb-pa");
+    ASSERT_EQ(app.engine().pinnedDeviceUID(), "usb-pa");
+    orvane::testing::TempFolder temp;
+    InlineRunner runner;
+    QtProcessRunner processes;
+    VoiceTest test({runner, processes, VoiceTest::playThrough(app), temp.path(), "/bin/bash"});
+
+    for (auto role : {DefaultDeviceRole::output, DefaultDeviceRole::systemOutput})
+        scene.hw.setDefaultExternally(role, scene.hw.idOf("speakers"));
+    test.start("espeak-ng -w {out} {text}", {});
+    EXPECT_EQ(test.result(), VoiceTest::kWorked);
+    EXPECT_TRUE(app.audition().playingID()) << "playing on this computer";
+
+    for (auto role : {DefaultDeviceRole::output, DefaultDeviceRole::systemOutput})
+        scene.hw.setDefaultExternally(role, scene.hw.idOf("usb-pa"));
+    test.start("espeak-ng -w {out} {text}", {});
+    EXPECT_EQ(test.result(), AuditionPlayer::kSystemOutputIsPAText);
+    EXPECT_FALSE(app.audition().playingID()) << "nothing reaches the PA";
 }
 
 // ---- Controllers page -----------------------------------------------------------------------------

@@ -114,15 +114,7 @@ void SettingsPaneView::voices(QVBoxLayout* form)
 {
     Defaults& d = services_.app.defaults();
     AppModel& app = services_.app;
-    voiceTest_ = new VoiceTest({services_.runner, services_.processes,
-                                [&app](const std::filesystem::path& file) -> std::expected<void, std::string> {
-                                    auto played = app.audition().toggleFile(file, QUuid::createUuid(),
-                                                                            app.engine().pinnedDeviceUID());
-                                    if (!played)
-                                        return std::unexpected(played.error().description());
-                                    return {};
-                                }},
-                               this);
+    voiceTest_ = new VoiceTest({services_.runner, services_.processes, VoiceTest::playThrough(app)}, this);
     auto* rows = form::section(form, QStringLiteral("Generate from text"));
     const auto& engines = SettingsOptions::ttsEngineChoices();
     auto* engine = form::picker<std::string>(rows, QStringLiteral("Engine"), engines,
