@@ -9,6 +9,7 @@
 #include "control/PhoneClient.h"
 
 #include "CairnWire/PairingCode.h"
+#include "Orvane/app/LoginItem.h"
 #include "Orvane/content/ExternalTTS.h"
 #include "Orvane/control/MIDIControl.h"
 #include "Orvane/control/RemoteController.h"
@@ -32,6 +33,7 @@
 #include "Orvane/ui/settings/views/SettingsPaneView.h"
 #include "Orvane/ui/settings/views/SettingsView.h"
 #include "Orvane/ui/settings/views/SetupGate.h"
+#include "Orvane/ui/shell/SettingsWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -241,6 +243,33 @@ TEST_F(SettingsWindowTest, EveryPaneFromTheListWithItsHeader)
     EXPECT_EQ(helpAnchors.front(), "settings-general");
     EXPECT_EQ(helpAnchors[1], "settings-pa-device");
     EXPECT_EQ(scene.defaults.stringValue(kSettingsPaneKey), "schedule");
+}
+
+TEST_F(SettingsWindowTest, TheSettingsWindowShowsTheViewWithANewLoginItemPerPane)
+{
+    const auto folder = std::filesystem::path(scene.temp.path().toStdString());
+    LoginItem plain(folder / "autostart" / "orvane.desktop", "/usr/bin/true");
+    SettingsWindow window(plain);
+    int made = 0;
+    auto s = services();
+    s.makeLoginItem = [&] {
+        ++made;
+        return std::make_unique<LoginItem>(folder / "autostart" / "orvane.desktop", "/usr/bin/true");
+    };
+    auto* view = new SettingsView(s);
+    window.setContent(view);
+    EXPECT_GE(window.minimumWidth(), 720);
+    shot(window, QStringLiteral("settings-window"));
+    auto* login = named<QCheckBox>(*view, QStringLiteral("loginToggle"));
+    ASSERT_TRUE(login);
+    login->click();
+    EXPECT_TRUE(login->isChecked());
+    EXPECT_TRUE(std::filesystem::exists(folder / "autostart" / "orvane.desktop"));
+    view->page().select(SettingsPane::log);
+    view->page().select(SettingsPane::general);
+    settle();
+    EXPECT_EQ(made, 2) << "a new login item for the pane made again";
+    EXPECT_TRUE(named<QCheckBox>(*view, QStringLiteral("loginToggle"))->isChecked()) << "read afresh";
 }
 
 TEST_F(SettingsWindowTest, SearchSelectsAndAnotherViewSwitchesThePane)
