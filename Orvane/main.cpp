@@ -396,7 +396,7 @@ int main(int argc, char** argv)
     pages.add(SidebarItem::quickBoard,
               [&](QWidget* parent) -> QWidget* { return new QuickBoardView(model, &model.playback(), parent); });
     // The settings: the settings window and the Settings page, over the one stored pane.
-    QtProcessRunner settingsProcesses;
+    static QtProcessRunner settingsProcesses; // a voice test may still wait on it after the loop ends
     QtClipboard settingsClipboard;
     auto* midiPort = dynamic_cast<MidiControlPort*>(model.midi());
     auto settingsServices = [&] {
