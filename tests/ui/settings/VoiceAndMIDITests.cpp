@@ -38,6 +38,16 @@ bool processRunning(const std::string& marker)
     return false;
 }
 
+// A shell that runs the command without the login start-up files of this machine's account,
+// which the test does not control (they may even stall on a lock).
+std::string plainShell(const std::filesystem::path& folder)
+{
+    const auto path = folder / "plain-shell";
+    std::ofstream(path) << "#!/bin/sh\nexec /bin/sh -c \"$2\"\n";
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path.string();
+}
+
 class VoiceTestRun : public ::testing::Test {
 protected:
     void SetUp() override { orvane::testing::coreApplication(); }
@@ -51,7 +61,7 @@ protected:
                                   return std::unexpected(std::string(AuditionPlayer::kSystemOutputIsPAText));
                               return {};
                           },
-                          temp.path(), "/bin/bash", timeout});
+                          temp.path(), plainShell(temp.path()), timeout});
     }
 
     orvane::testing::TempFolder temp;
@@ -86,10 +96,20 @@ TEST_F(VoiceTestRun, FailuresEndInTheirSentence)
         std::string result;
     };
     const std::vector<Case> cases{
-        {"no such program", "no-such-voice-engine-w37 --text {text}", {"af_heart"}, 120s, ""},
-        {"writes nothing", "true {voice}", {}, 120s, ""},
+        {"no such program",
+         "no-such-voice-engine-w37 --text {text}",
+         {"af_heart"},
+         120s,
+         "Orvane can't find the program “no-such-voice-engine-w37”. Install it, or check the Command in Settings ▸ "
+         "Voices; it must work in Terminal."},
+        {"writes nothing",
+         "true {voice}",
+         {},
+         120s,
+         "The external voice engine finished but didn't write an audio file. Check the Command in Settings ▸ "
+         "Voices."},
         {"runs too long",
-         "sleep 47.125 {voice}",
+         "sleep 47.125 && echo {voice}",
          {"am_puck"},
          1s,
          "The external voice engine took longer than 2 minutes and was stopped."},
@@ -121,7 +141,7 @@ TEST_F(VoiceTestRun, RunsOffTheMainThreadAndShowsTesting)
     ManualRunner manual;
     VoiceTest test({manual, processes,
                     [](const std::filesystem::path&) -> std::expected<void, std::string> { return {}; }, temp.path(),
-                    "/bin/bash"});
+                    plainShell(temp.path())});
     test.start("true", {});
     EXPECT_TRUE(test.testing());
     test.start("true", {});
@@ -140,7 +160,7 @@ TEST(VoicePreview, PlaysHereUnlessTheSystemOutputIsThePA)
     orvane::testing::TempFolder temp;
     InlineRunner runner;
     QtProcessRunner processes;
-    VoiceTest test({runner, processes, VoiceTest::playThrough(app), temp.path(), "/bin/bash"});
+    VoiceTest test({runner, processes, VoiceTest::playThrough(app), temp.path(), plainShell(temp.path())});
 
     for (auto role : {DefaultDeviceRole::output, DefaultDeviceRole::systemOutput})
         scene.hw.setDefaultExternally(role, scene.hw.idOf("speakers"));
