@@ -63,6 +63,9 @@
 #include "Orvane/ui/main/views/ShellServices.h"
 #include "Orvane/ui/main/views/StatusHeaderView.h"
 #include "Orvane/ui/schedule/views/SchedulePage.h"
+#include "Orvane/ui/settings/RemotePageModel.h"
+#include "Orvane/ui/settings/views/RemotesFooter.h"
+#include "Orvane/ui/settings/views/SettingsView.h"
 #include "Orvane/ui/shell/ImportSheet.h"
 #include "Orvane/ui/shell/MainWindow.h"
 #include "Orvane/ui/shell/QtMenuAccess.h"
@@ -72,6 +75,7 @@
 #include "Orvane/ui/shell/TrayMenuController.h"
 #include "Orvane/ui/shell/WidgetDialogs.h"
 #include "Orvane/ui/shell/WindowPresenter.h"
+#include "Orvane/ui/sound/views/OutputSettingsView.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -458,6 +462,30 @@ int main(int argc, char** argv)
                                          [&] { commands.openDemoLibrary(); }};
     pages.add(SidebarItem::quickBoard,
               [&](QWidget* parent) -> QWidget* { return new QuickBoardView(model, &model.playback(), parent); });
+    // The settings: the settings window and the Settings page, over the one stored pane.
+    static QtProcessRunner settingsProcesses; // a voice test may still wait on it after the loop ends
+    QtClipboard settingsClipboard;
+    auto* midiPort = dynamic_cast<MidiControlPort*>(model.midi());
+    auto* remotePort = control::remotePortOf(model);
+    auto settingsServices = [&] {
+        SettingsServices s{model, sharedBackgroundRunner(), settingsProcesses};
+        s.midi = midiPort ? &midiPort->control() : nullptr;
+        s.clipboard = &settingsClipboard;
+        s.makeLoginItem = [&] { return std::make_unique<LoginItem>(DesktopEntry::autostartFile(), program); };
+        s.remote = remotePort ? &remotePort->controller() : nullptr;
+        s.openHelp = [&](const std::string& anchor) { help.open(anchor); };
+        s.makeOutputPage = [&](SettingsPane pane, QWidget* parent) -> QWidget* {
+            using Part = OutputSettingsView::Part;
+            const Part part = pane == SettingsPane::paDevice ? Part::paDevice
+                : pane == SettingsPane::sound                ? Part::sound
+                                                             : Part::isolation;
+            return new OutputSettingsView(model, part, &dialogs, parent);
+        };
+        return s;
+    };
+    settings.setContent(new SettingsView(settingsServices()));
+    pages.add(SidebarItem::settings,
+              [&](QWidget* parent) -> QWidget* { return new SettingsView(settingsServices(), parent); });
     auto* rootView = new RootView(RootView::Parts{rootModel, pages, model.isDemo(), [&] { commands.leaveDemo(); },
                                                   &model.scheduler(), &model.audition(),
                                                   [&] {
@@ -466,6 +494,8 @@ int main(int argc, char** argv)
                                                   }});
     rootView->setStatusHeader(
         new StatusHeaderView(model, StatusHeaderView::Extras{&model.paMonitor(), &model.audition()}));
+    rootView->setSidebarFooter(new RemotesFooter(
+        new RemotePageModel({remotePort ? &remotePort->controller() : nullptr, model.store(), defaults, clock})));
     window.setRoot(rootView);
 
     // The window-wide alerts and sheets, one at a time.

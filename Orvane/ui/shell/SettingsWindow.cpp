@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace orvane {
 
 SettingsWindow::SettingsWindow(LoginItem& loginItem, QWidget* parent)
@@ -13,24 +15,28 @@ SettingsWindow::SettingsWindow(LoginItem& loginItem, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Orvane Settings"));
     resize(560, 360);
-    auto* layout = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    plain_ = new QWidget(this);
+    outer->addWidget(plain_);
+    auto* layout = new QVBoxLayout(plain_);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(12);
-    auto* title = new QLabel(QStringLiteral("General"), this);
+    auto* title = new QLabel(QStringLiteral("General"), plain_);
     QFont f = title->font();
     f.setBold(true);
     f.setPointSizeF(f.pointSizeF() * 1.3);
     title->setFont(f);
     layout->addWidget(title);
-    login_ = new QCheckBox(QStringLiteral("Open Orvane at login"), this);
+    login_ = new QCheckBox(QStringLiteral("Open Orvane at login"), plain_);
     layout->addWidget(login_);
-    error_ = new QLabel(this);
+    error_ = new QLabel(plain_);
     error_->setWordWrap(true);
     error_->setStyleSheet(QStringLiteral("color: #f07a6a;"));
     layout->addWidget(error_);
     auto* later = new QLabel(QStringLiteral("Speakers, sound, hot keys, MIDI and the phone remote are set here once "
                                             "their panes are built."),
-                             this);
+                             plain_);
     later->setWordWrap(true);
     later->setStyleSheet(QStringLiteral("color: #a9adb3;"));
     layout->addWidget(later);
@@ -38,6 +44,19 @@ SettingsWindow::SettingsWindow(LoginItem& loginItem, QWidget* parent)
     connect(login_, &QCheckBox::clicked, this, [this](bool on) { loginItem_.setEnabled(on); });
     connect(&loginItem_, &LoginItem::changed, this, &SettingsWindow::refresh);
     refresh();
+}
+
+void SettingsWindow::setContent(QWidget* content)
+{
+    delete content_;
+    content_ = content;
+    plain_->setVisible(!content_);
+    if (!content_)
+        return;
+    content_->setParent(this);
+    layout()->addWidget(content_);
+    setMinimumSize(720, 460);
+    resize(std::max(width(), 900), std::max(height(), 600));
 }
 
 void SettingsWindow::refresh()

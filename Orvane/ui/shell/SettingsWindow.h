@@ -1,6 +1,6 @@
 #pragma once
-// The settings window: for now the general pane with "Open Orvane at login" (LoginItem) and a
-// note that the other panes come with the settings views. Main thread.
+// The settings window: the settings view the shell hands it (setContent), or until then a
+// plain general pane with "Open Orvane at login" (LoginItem). Main thread.
 
 #include <QWidget>
 
@@ -17,6 +17,9 @@ class SettingsWindow : public QWidget {
 public:
     explicit SettingsWindow(LoginItem& loginItem, QWidget* parent = nullptr);
     QCheckBox* loginToggle() const { return login_; }
+    // Replaces the plain pane with the settings view (taken); the window needs 720 x 460.
+    void setContent(QWidget* content);
+    QWidget* content() const { return content_; }
 
 private:
     void refresh();
@@ -24,6 +27,8 @@ private:
     LoginItem& loginItem_;
     QCheckBox* login_ = nullptr;
     QLabel* error_ = nullptr;
+    QWidget* plain_ = nullptr;
+    QWidget* content_ = nullptr;
 };
 
 } // namespace orvane
