@@ -1,11 +1,17 @@
 #include "CairnWire/WireJSON.h"
 
-#include <algorithm>
 #include <fmt/format.h>
 
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <locale.h>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace cairnwire::WireJSON {
 namespace {
@@ -33,6 +39,395 @@ bool allNumbersFinite(const Json& value)
                 return false;
         }
     }
+    return true;
+}
+
+// ---- reading JSON text --------------------------------------------------------------------------
+//
+// A strict RFC 8259 reader that builds the very value nlohmann's own parser builds from the same
+// text: keys in the order first seen, a repeated key keeping its first place and taking the last
+// value; a whole number as an unsigned or a signed 64-bit integer when it fits, else as a double;
+// a double that overflows refused; a UTF-8 byte order mark at the very start skipped. It keeps
+// its open containers on a stack of its own, so nesting is bounded by memory only, and copies
+// each run of plain characters in a string in one piece (the Base64 of a box is one long run).
+
+// Bytes that stand for themselves inside a string: printable ASCII but for the quote and the
+// backslash. Control characters, escapes and bytes above 0x7F take the slow path.
+constexpr std::array<bool, 256> makePlainTable()
+{
+    std::array<bool, 256> table{};
+    for (int c = 0x20; c < 0x80; ++c)
+        table[std::size_t(c)] = c != '"' && c != '\\';
+    return table;
+}
+constexpr auto kPlain = makePlainTable();
+
+// An object with this many members gets an index of its keys, so that a peer's document with
+// many keys costs a lookup per key rather than a scan.
+constexpr std::size_t kIndexedMembers = 16;
+
+// The C locale for reading floating-point numbers, whatever the process's locale says.
+locale_t cLocale()
+{
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return locale;
+}
+
+class JsonReader {
+public:
+    explicit JsonReader(std::span<const std::uint8_t> bytes) : p_(bytes.data()), end_(bytes.data() + bytes.size()) { }
+
+    bool read(Json& root);
+
+private:
+    struct Open {
+        Json* container;
+        std::unique_ptr<std::unordered_map<std::string, std::size_t>> keys; // large objects only
+    };
+
+    void skipSpace()
+    {
+        while (p_ != end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r'))
+            ++p_;
+    }
+    bool take(char c)
+    {
+        if (p_ == end_ || *p_ != std::uint8_t(c))
+            return false;
+        ++p_;
+        return true;
+    }
+    bool literal(std::string_view text)
+    {
+        if (std::size_t(end_ - p_) < text.size() || std::memcmp(p_, text.data(), text.size()) != 0)
+            return false;
+        p_ += text.size();
+        return true;
+    }
+    bool digit() const { return p_ != end_ && *p_ >= '0' && *p_ <= '9'; }
+    void skipDigits()
+    {
+        while (digit())
+            ++p_;
+    }
+
+    Json* memberSlot();
+    bool readString(std::string& out);
+    bool readEscape(std::string& out);
+    int readHex4();
+    std::size_t sequenceLength() const;
+    bool readNumber(Json& out);
+
+    const std::uint8_t* p_;
+    const std::uint8_t* end_;
+    std::vector<Open> open_;
+    std::string number_;
+};
+
+bool JsonReader::read(Json& root)
+{
+    if (p_ != end_ && *p_ == 0xEF && !literal("\xEF\xBB\xBF"))
+        return false;
+    Json* slot = &root; // where the next value goes
+    while (true) {
+        skipSpace();
+        if (p_ == end_)
+            return false;
+        switch (*p_) {
+        case '{':
+            ++p_;
+            *slot = Json::object();
+            skipSpace();
+            if (take('}'))
+                break;
+            open_.push_back({slot, nullptr});
+            slot = memberSlot();
+            if (!slot)
+                return false;
+            continue;
+        case '[':
+            ++p_;
+            *slot = Json::array();
+            skipSpace();
+            if (take(']'))
+                break;
+            open_.push_back({slot, nullptr});
+            slot = &slot->get_ref<Json::array_t&>().emplace_back();
+            continue;
+        case '"': {
+            ++p_;
+            std::string text;
+            if (!readString(text))
+                return false;
+            *slot = std::move(text);
+            break;
+        }
+        case 't':
+            if (!literal("true"))
+                return false;
+            *slot = true;
+            break;
+        case 'f':
+            if (!literal("false"))
+                return false;
+            *slot = false;
+            break;
+        case 'n':
+            if (!literal("null"))
+                return false;
+            *slot = nullptr;
+            break;
+        default:
+            if (!readNumber(*slot))
+                return false;
+        }
+        // A value is complete: close the containers that end here, then go on with the next
+        // member or element, or finish.
+        slot = nullptr;
+        while (!slot && !open_.empty()) {
+            skipSpace();
+            Json& container = *open_.back().container;
+            const bool object = container.is_object();
+            if (take(',')) {
+                slot = object ? memberSlot() : &container.get_ref<Json::array_t&>().emplace_back();
+                if (!slot)
+                    return false;
+            } else if (take(object ? '}' : ']')) {
+                open_.pop_back();
+            } else {
+                return false;
+            }
+        }
+        if (!slot) {
+            skipSpace();
+            return p_ == end_;
+        }
+    }
+}
+
+// Reads `"key" :` inside the innermost open object and gives the member's value to fill.
+Json* JsonReader::memberSlot()
+{
+    skipSpace();
+    std::string key;
+    if (!take('"') || !readString(key))
+        return nullptr;
+    skipSpace();
+    if (!take(':'))
+        return nullptr;
+    Open& top = open_.back();
+    // The members as the vector they are (the map's own operator[] looks up a key).
+    Json::object_t::Container& members = top.container->get_ref<Json::object_t&>();
+    if (!top.keys && members.size() < kIndexedMembers) {
+        for (auto& member : members) {
+            if (member.first == key)
+                return &member.second;
+        }
+    } else {
+        if (!top.keys) {
+            top.keys = std::make_unique<std::unordered_map<std::string, std::size_t>>();
+            for (std::size_t i = 0; i < members.size(); ++i)
+                top.keys->emplace(members[i].first, i);
+        }
+        auto [found, added] = top.keys->try_emplace(key, members.size());
+        if (!added)
+            return &members[found->second].second;
+    }
+    members.emplace_back(std::move(key), nullptr);
+    return &members.back().second;
+}
+
+// After the opening quote; leaves the reader after the closing one.
+bool JsonReader::readString(std::string& out)
+{
+    const std::uint8_t* run = p_;
+    while (true) {
+        while (p_ != end_ && kPlain[*p_])
+            ++p_;
+        if (p_ == end_ || *p_ < 0x20)
+            return false;
+        if (*p_ == '"' || *p_ == '\\') {
+            out.append(reinterpret_cast<const char*>(run), std::size_t(p_ - run));
+            if (*p_++ == '"')
+                return true;
+            if (!readEscape(out))
+                return false;
+            run = p_;
+            continue;
+        }
+        const std::size_t length = sequenceLength();
+        if (length == 0)
+            return false;
+        p_ += length;
+    }
+}
+
+// After a backslash.
+bool JsonReader::readEscape(std::string& out)
+{
+    if (p_ == end_)
+        return false;
+    switch (*p_++) {
+    case '"':
+        out += '"';
+        return true;
+    case '\\':
+        out += '\\';
+        return true;
+    case '/':
+        out += '/';
+        return true;
+    case 'b':
+        out += '\b';
+        return true;
+    case 'f':
+        out += '\f';
+        return true;
+    case 'n':
+        out += '\n';
+        return true;
+    case 'r':
+        out += '\r';
+        return true;
+    case 't':
+        out += '\t';
+        return true;
+    case 'u':
+        break;
+    default:
+        return false;
+    }
+    int code = readHex4();
+    if (code < 0 || (code >= 0xDC00 && code <= 0xDFFF))
+        return false; // a low surrogate must follow a high one
+    if (code >= 0xD800 && code <= 0xDBFF) {
+        if (!take('\\') || !take('u'))
+            return false;
+        const int low = readHex4();
+        if (low < 0xDC00 || low > 0xDFFF)
+            return false;
+        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+    }
+    const auto add = [&out](unsigned bits) { out += static_cast<char>(bits); };
+    const auto cp = static_cast<unsigned>(code);
+    if (cp < 0x80) {
+        add(cp);
+    } else if (cp < 0x800) {
+        add(0xC0 | (cp >> 6));
+        add(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        add(0xE0 | (cp >> 12));
+        add(0x80 | ((cp >> 6) & 0x3F));
+        add(0x80 | (cp & 0x3F));
+    } else {
+        add(0xF0 | (cp >> 18));
+        add(0x80 | ((cp >> 12) & 0x3F));
+        add(0x80 | ((cp >> 6) & 0x3F));
+        add(0x80 | (cp & 0x3F));
+    }
+    return true;
+}
+
+// Four hexadecimal digits in either case, or -1.
+int JsonReader::readHex4()
+{
+    if (end_ - p_ < 4)
+        return -1;
+    int value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const std::uint8_t c = *p_++;
+        int d = 0;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return -1;
+        value = value * 16 + d;
+    }
+    return value;
+}
+
+// The length of the well-formed UTF-8 sequence of two to four bytes here (no overlong form, no
+// surrogate, nothing above U+10FFFF), or 0.
+std::size_t JsonReader::sequenceLength() const
+{
+    const std::uint8_t lead = *p_;
+    std::size_t length = 0;
+    std::uint8_t low = 0x80, high = 0xBF; // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (std::size_t(end_ - p_) < length || p_[1] < low || p_[1] > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if ((p_[i] & 0xC0) != 0x80)
+            return 0;
+    }
+    return length;
+}
+
+bool JsonReader::readNumber(Json& out)
+{
+    const std::uint8_t* start = p_;
+    take('-');
+    if (take('0')) {
+    } else if (digit()) {
+        skipDigits();
+    } else {
+        return false;
+    }
+    bool whole = true;
+    if (take('.')) {
+        whole = false;
+        if (!digit())
+            return false;
+        skipDigits();
+    }
+    if (take('e') || take('E')) {
+        whole = false;
+        if (!take('+'))
+            take('-');
+        if (!digit())
+            return false;
+        skipDigits();
+    }
+    const char* first = reinterpret_cast<const char*>(start);
+    const char* last = reinterpret_cast<const char*>(p_);
+    if (whole) {
+        // Unsigned when there is no sign, signed when there is; a value out of range for its
+        // type is read as a double.
+        if (*start == '-') {
+            std::int64_t value = 0;
+            if (std::from_chars(first, last, value).ec == std::errc{}) {
+                out = value;
+                return true;
+            }
+        } else {
+            std::uint64_t value = 0;
+            if (std::from_chars(first, last, value).ec == std::errc{}) {
+                out = value;
+                return true;
+            }
+        }
+    }
+    number_.assign(first, last);
+    const double value = strtod_l(number_.c_str(), nullptr, cLocale());
+    if (!std::isfinite(value))
+        return false;
+    out = value;
     return true;
 }
 
@@ -98,13 +493,10 @@ WireResult<Bytes> encode(const Json& value)
 
 WireResult<Json> decode(std::span<const std::uint8_t> bytes)
 {
-    // The reader takes a NUL byte for the end of the input and would leave what follows unread:
-    // refuse it (it is never valid JSON). Without exceptions: a syntax error, a second value or
-    // trailing text gives a discarded value.
-    if (std::ranges::find(bytes, std::uint8_t{0}) != bytes.end())
-        return std::unexpected(WireError{WireError::Kind::decoding, "The data isn't one valid JSON value."});
-    Json value = Json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
-    if (value.is_discarded())
+    // A NUL byte is refused wherever it stands: it is neither white space nor a character a
+    // string may hold unescaped.
+    Json value;
+    if (!JsonReader(bytes).read(value))
         return std::unexpected(WireError{WireError::Kind::decoding, "The data isn't one valid JSON value."});
     return value;
 }
