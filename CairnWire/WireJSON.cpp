@@ -18,13 +18,14 @@ namespace {
 
 constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-constexpr std::array<std::int8_t, 256> makeDecodeTable()
+// Each byte's six bits, or 0xFF for a byte outside the alphabet (the "=" of padding included).
+constexpr std::array<std::uint8_t, 256> makeDecodeTable()
 {
-    std::array<std::int8_t, 256> table{};
+    std::array<std::uint8_t, 256> table{};
     for (auto& v : table)
-        v = -1;
+        v = 0xFF;
     for (std::size_t i = 0; i < kAlphabet.size(); ++i)
-        table[static_cast<unsigned char>(kAlphabet[i])] = std::int8_t(i);
+        table[static_cast<unsigned char>(kAlphabet[i])] = std::uint8_t(i);
     return table;
 }
 constexpr auto kDecodeTable = makeDecodeTable();
@@ -503,29 +504,21 @@ WireResult<Json> decode(std::span<const std::uint8_t> bytes)
 
 std::string base64(std::span<const std::uint8_t> bytes)
 {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const std::uint32_t n = (std::uint32_t(bytes[i]) << 16) | (std::uint32_t(bytes[i + 1]) << 8) | bytes[i + 2];
-        out += kAlphabet[(n >> 18) & 63];
-        out += kAlphabet[(n >> 12) & 63];
-        out += kAlphabet[(n >> 6) & 63];
-        out += kAlphabet[n & 63];
-    }
-    const std::size_t rest = bytes.size() - i;
-    if (rest == 1) {
-        const std::uint32_t n = std::uint32_t(bytes[i]) << 16;
-        out += kAlphabet[(n >> 18) & 63];
-        out += kAlphabet[(n >> 12) & 63];
-        out += "==";
-    } else if (rest == 2) {
-        const std::uint32_t n = (std::uint32_t(bytes[i]) << 16) | (std::uint32_t(bytes[i + 1]) << 8);
-        out += kAlphabet[(n >> 18) & 63];
-        out += kAlphabet[(n >> 12) & 63];
-        out += kAlphabet[(n >> 6) & 63];
-        out += '=';
-    }
+    std::string out((bytes.size() + 2) / 3 * 4, '=');
+    char* o = out.data();
+    const std::uint8_t* in = bytes.data();
+    const auto put = [&o](std::uint32_t n, int digits) {
+        for (int k = 0; k < digits; ++k)
+            *o++ = kAlphabet[(n >> (18 - 6 * k)) & 63];
+    };
+    const std::size_t whole = bytes.size() / 3;
+    for (std::size_t i = 0; i < whole; ++i, in += 3)
+        put((std::uint32_t(in[0]) << 16) | (std::uint32_t(in[1]) << 8) | in[2], 4);
+    // The last one or two bytes; the "=" already stands in the rest of the quartet.
+    if (bytes.size() % 3 == 1)
+        put(std::uint32_t(in[0]) << 16, 2);
+    else if (bytes.size() % 3 == 2)
+        put((std::uint32_t(in[0]) << 16) | (std::uint32_t(in[1]) << 8), 3);
     return out;
 }
 
@@ -533,36 +526,38 @@ std::optional<Bytes> fromBase64(std::string_view text)
 {
     if (text.size() % 4 != 0)
         return std::nullopt;
-    std::size_t padding = 0;
-    if (!text.empty() && text.back() == '=')
-        padding = (text.size() >= 2 && text[text.size() - 2] == '=') ? 2 : 1;
-    Bytes out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        const std::size_t digits = last ? 4 - padding : 4;
-        std::uint32_t n = 0;
-        for (std::size_t k = 0; k < 4; ++k) {
-            std::uint32_t sextet = 0;
-            if (k < digits) {
-                const auto v = kDecodeTable[static_cast<unsigned char>(text[i + k])];
-                if (v < 0)
-                    return std::nullopt; // also catches "=" before the end
-                sextet = std::uint32_t(v);
-            }
-            n = (n << 6) | sextet;
-        }
-        out.push_back(std::uint8_t(n >> 16));
-        if (digits >= 3)
-            out.push_back(std::uint8_t(n >> 8));
-        if (digits == 4)
-            out.push_back(std::uint8_t(n));
-        // The bits below the last whole byte must be zero, so every byte string has one form.
-        if (digits == 2 && (n & 0xFFFF) != 0)
+    if (text.empty())
+        return Bytes{};
+    const std::size_t padding = text.back() != '=' ? 0 : text[text.size() - 2] == '=' ? 2 : 1;
+    Bytes out(text.size() / 4 * 3 - padding);
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    std::uint8_t* o = out.data();
+    // Every quartet but the last is four digits; a byte outside the alphabet (an "=" too) has
+    // the top bit of its table entry set.
+    for (std::size_t q = text.size() / 4 - 1; q > 0; --q, in += 4, o += 3) {
+        const std::uint32_t a = kDecodeTable[in[0]], b = kDecodeTable[in[1]], c = kDecodeTable[in[2]],
+                            d = kDecodeTable[in[3]];
+        if ((a | b | c | d) & 0x80)
             return std::nullopt;
-        if (digits == 3 && (n & 0xFF) != 0)
-            return std::nullopt;
+        const std::uint32_t n = (a << 18) | (b << 12) | (c << 6) | d;
+        o[0] = std::uint8_t(n >> 16);
+        o[1] = std::uint8_t(n >> 8);
+        o[2] = std::uint8_t(n);
     }
+    const std::uint32_t a = kDecodeTable[in[0]], b = kDecodeTable[in[1]];
+    const std::uint32_t c = padding == 2 ? 0 : kDecodeTable[in[2]];
+    const std::uint32_t d = padding >= 1 ? 0 : kDecodeTable[in[3]];
+    if ((a | b | c | d) & 0x80)
+        return std::nullopt;
+    const std::uint32_t n = (a << 18) | (b << 12) | (c << 6) | d;
+    // The bits below the last whole byte must be zero, so every byte string has one form.
+    if ((padding == 2 && (n & 0xFFFF) != 0) || (padding == 1 && (n & 0xFF) != 0))
+        return std::nullopt;
+    o[0] = std::uint8_t(n >> 16);
+    if (padding < 2)
+        o[1] = std::uint8_t(n >> 8);
+    if (padding < 1)
+        o[2] = std::uint8_t(n);
     return out;
 }
 

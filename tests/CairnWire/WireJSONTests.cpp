@@ -51,6 +51,27 @@ TEST(WireJSON, Base64ReadingRefusesAnythingButPaddedStandardText)
         EXPECT_FALSE(WireJSON::fromBase64(text).has_value()) << text;
 }
 
+// Long texts go a whole quartet at a time: every byte value at every length reads back, and a
+// stray character anywhere in an early quartet is refused.
+TEST(WireJSON, Base64ReadsLongTextsBackAndRefusesAStrayCharacterAnywhere)
+{
+    Bytes all(300);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i] = std::uint8_t(i * 167 + 13);
+    for (std::size_t length = 0; length <= all.size(); ++length) {
+        const std::span<const std::uint8_t> bytes(all.data(), length);
+        ASSERT_EQ(WireJSON::fromBase64(WireJSON::base64(bytes)), Bytes(bytes.begin(), bytes.end())) << length;
+    }
+    const std::string good = WireJSON::base64(all);
+    for (std::size_t at = 0; at < 8; ++at) {
+        for (char stray : {'=', '*', '-', '\n', '\0'}) {
+            std::string bad = good;
+            bad[at] = stray;
+            EXPECT_FALSE(WireJSON::fromBase64(bad).has_value()) << at << " " << int(stray);
+        }
+    }
+}
+
 TEST(WireJSON, DecodeTakesExactlyOneValue)
 {
     EXPECT_TRUE(WireJSON::decode(bytesOf(" {\"a\":1} \n")).has_value());
