@@ -18,17 +18,20 @@ namespace {
 
 constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// Each byte's six bits, or 0xFF for a byte outside the alphabet (the "=" of padding included).
-constexpr std::array<std::uint8_t, 256> makeDecodeTable()
+// For the digit at place k (0 to 3) of a quartet: each byte's six bits already moved to their
+// place in the quartet's 24, or kNotADigit for a byte outside the alphabet ("=" included).
+constexpr std::uint32_t kNotADigit = 0x01000000;
+constexpr std::array<std::array<std::uint32_t, 256>, 4> makeDecodeTables()
 {
-    std::array<std::uint8_t, 256> table{};
-    for (auto& v : table)
-        v = 0xFF;
-    for (std::size_t i = 0; i < kAlphabet.size(); ++i)
-        table[static_cast<unsigned char>(kAlphabet[i])] = std::uint8_t(i);
-    return table;
+    std::array<std::array<std::uint32_t, 256>, 4> tables{};
+    for (int k = 0; k < 4; ++k) {
+        tables[k].fill(kNotADigit);
+        for (std::size_t i = 0; i < kAlphabet.size(); ++i)
+            tables[k][static_cast<unsigned char>(kAlphabet[i])] = std::uint32_t(i) << (18 - 6 * k);
+    }
+    return tables;
 }
-constexpr auto kDecodeTable = makeDecodeTable();
+constexpr auto kDecodeTables = makeDecodeTables();
 
 bool allNumbersFinite(const Json& value)
 {
@@ -113,6 +116,7 @@ private:
     }
 
     Json* memberSlot();
+    void skipPlain();
     bool readString(std::string& out);
     bool readEscape(std::string& out);
     int readHex4();
@@ -239,12 +243,30 @@ Json* JsonReader::memberSlot()
 }
 
 // After the opening quote; leaves the reader after the closing one.
+// Moves past plain string bytes, eight at a time while no byte of the eight needs a look.
+void JsonReader::skipPlain()
+{
+    constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+    const auto hasZero = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
+    while (end_ - p_ >= 8) {
+        std::uint64_t x = 0;
+        std::memcpy(&x, p_, 8);
+        // A quote, a backslash, a control character (below 0x20) or a byte above 0x7F.
+        const std::uint64_t special =
+            hasZero(x ^ (ones * '"')) | hasZero(x ^ (ones * '\\')) | ((x - ones * 0x20) & ~x) | x;
+        if (special & highs)
+            break;
+        p_ += 8;
+    }
+    while (p_ != end_ && kPlain[*p_])
+        ++p_;
+}
+
 bool JsonReader::readString(std::string& out)
 {
     const std::uint8_t* run = p_;
     while (true) {
-        while (p_ != end_ && kPlain[*p_])
-            ++p_;
+        skipPlain();
         if (p_ == end_ || *p_ < 0x20)
             return false;
         if (*p_ == '"' || *p_ == '\\') {
@@ -532,24 +554,19 @@ std::optional<Bytes> fromBase64(std::string_view text)
     Bytes out(text.size() / 4 * 3 - padding);
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     std::uint8_t* o = out.data();
-    // Every quartet but the last is four digits; a byte outside the alphabet (an "=" too) has
-    // the top bit of its table entry set.
+    const auto& [t0, t1, t2, t3] = kDecodeTables;
+    // Every quartet but the last is four digits.
     for (std::size_t q = text.size() / 4 - 1; q > 0; --q, in += 4, o += 3) {
-        const std::uint32_t a = kDecodeTable[in[0]], b = kDecodeTable[in[1]], c = kDecodeTable[in[2]],
-                            d = kDecodeTable[in[3]];
-        if ((a | b | c | d) & 0x80)
+        const std::uint32_t n = t0[in[0]] | t1[in[1]] | t2[in[2]] | t3[in[3]];
+        if (n & kNotADigit)
             return std::nullopt;
-        const std::uint32_t n = (a << 18) | (b << 12) | (c << 6) | d;
         o[0] = std::uint8_t(n >> 16);
         o[1] = std::uint8_t(n >> 8);
         o[2] = std::uint8_t(n);
     }
-    const std::uint32_t a = kDecodeTable[in[0]], b = kDecodeTable[in[1]];
-    const std::uint32_t c = padding == 2 ? 0 : kDecodeTable[in[2]];
-    const std::uint32_t d = padding >= 1 ? 0 : kDecodeTable[in[3]];
-    if ((a | b | c | d) & 0x80)
+    const std::uint32_t n = t0[in[0]] | t1[in[1]] | (padding == 2 ? 0 : t2[in[2]]) | (padding >= 1 ? 0 : t3[in[3]]);
+    if (n & kNotADigit)
         return std::nullopt;
-    const std::uint32_t n = (a << 18) | (b << 12) | (c << 6) | d;
     // The bits below the last whole byte must be zero, so every byte string has one form.
     if ((padding == 2 && (n & 0xFFFF) != 0) || (padding == 1 && (n & 0xFF) != 0))
         return std::nullopt;
@@ -683,14 +700,27 @@ WireResult<std::optional<double>> optionalDouble(const Json& object, std::string
     return std::optional<double>(*d);
 }
 
-WireResult<std::string> requireString(const Json& object, std::string_view key)
+namespace {
+
+// The member's text, not copied.
+WireResult<const std::string*> textMember(const Json& object, std::string_view key)
 {
     const Json* v = member(object, key);
     if (!v)
         return std::unexpected(missing(key));
     if (!v->is_string())
         return std::unexpected(wrongType(key, "a string"));
-    return v->get<std::string>();
+    return &v->get_ref<const std::string&>();
+}
+
+} // namespace
+
+WireResult<std::string> requireString(const Json& object, std::string_view key)
+{
+    auto text = textMember(object, key);
+    if (!text)
+        return std::unexpected(text.error());
+    return **text;
 }
 
 WireResult<std::optional<std::string>> optionalString(const Json& object, std::string_view key)
@@ -705,10 +735,10 @@ WireResult<std::optional<std::string>> optionalString(const Json& object, std::s
 
 WireResult<Bytes> requireBytes(const Json& object, std::string_view key)
 {
-    auto text = requireString(object, key);
+    auto text = textMember(object, key);
     if (!text)
         return std::unexpected(text.error());
-    auto bytes = fromBase64(*text);
+    auto bytes = fromBase64(**text);
     if (!bytes)
         return std::unexpected(wrongType(key, "padded Base64 text"));
     return std::move(*bytes);
@@ -726,10 +756,10 @@ WireResult<std::optional<Bytes>> optionalBytes(const Json& object, std::string_v
 
 WireResult<QUuid> requireUuid(const Json& object, std::string_view key)
 {
-    auto text = requireString(object, key);
+    auto text = textMember(object, key);
     if (!text)
         return std::unexpected(text.error());
-    auto id = parseUuid(*text);
+    auto id = parseUuid(**text);
     if (!id)
         return std::unexpected(wrongType(key, "a UUID"));
     return *id;

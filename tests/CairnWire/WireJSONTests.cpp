@@ -182,6 +182,15 @@ TEST(WireJSON, DecodeReadsWhatTheStandardParserReads)
         many += fmt::format("\"k{}\":{},", i % 30, i);
     many += "\"k3\":{}}";
     cases.push_back({many, true});
+    // Strings are skimmed eight bytes at a time: each kind of byte that needs a look, at every
+    // place in a word.
+    const std::pair<std::string, bool> pieces[] = {{"\\\"", true},      {"\\u00e9", true}, {"\xc3\xa9", true},
+                                                   {"\x7f", true},      {" ", true},       {"\x1f", false},
+                                                   {"\xe2\x82", false}, {"\x80", false},   {"\"", false}};
+    for (std::size_t offset = 0; offset < 16; ++offset) {
+        for (const auto& [piece, accepted] : pieces)
+            cases.push_back({"\"" + std::string(offset, 'a') + piece + std::string(20, 'b') + "\"", accepted});
+    }
     // Deep nesting is read without recursion.
     cases.push_back({std::string(100000, '[') + std::string(100000, ']'), true});
     cases.push_back({std::string(100000, '[') + std::string(99999, ']'), false});
