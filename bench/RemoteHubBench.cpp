@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 namespace {
 
 using namespace orvane;
@@ -125,5 +127,22 @@ void BM_DecodeAndOpenLiveAudioBox(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DecodeAndOpenLiveAudioBox);
+
+// A frame any client may send before it is paired: a box with 100 000 extra keys (about 1.2 MB,
+// well inside the listener's limit). Each key costs a lookup, not a scan of those before it.
+void BM_DecodeFrameWithManyKeys(benchmark::State& state)
+{
+    std::string text = R"({"box":{"_0":"AAAA")";
+    for (int i = 0; i < 100000; ++i)
+        text += ",\"k" + std::to_string(i) + "\":0";
+    text += "}}";
+    const Bytes frame(text.begin(), text.end());
+    for (auto _ : state) {
+        auto decoded = WireFrame::decode(frame);
+        benchmark::DoNotOptimize(decoded);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(frame.size()));
+}
+BENCHMARK(BM_DecodeFrameWithManyKeys)->Unit(benchmark::kMillisecond);
 
 } // namespace

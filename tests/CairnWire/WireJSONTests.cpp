@@ -1,11 +1,16 @@
 #include "CairnWire/WireJSON.h"
 
+#include "CairnWire/SameJson.h"
 #include "CairnWire/WireTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 using namespace cairnwire;
 using namespace cairnwire::test;
@@ -46,6 +51,27 @@ TEST(WireJSON, Base64ReadingRefusesAnythingButPaddedStandardText)
         EXPECT_FALSE(WireJSON::fromBase64(text).has_value()) << text;
 }
 
+// Long texts go a whole quartet at a time: every byte value at every length reads back, and a
+// stray character anywhere in an early quartet is refused.
+TEST(WireJSON, Base64ReadsLongTextsBackAndRefusesAStrayCharacterAnywhere)
+{
+    Bytes all(300);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i] = std::uint8_t(i * 167 + 13);
+    for (std::size_t length = 0; length <= all.size(); ++length) {
+        const std::span<const std::uint8_t> bytes(all.data(), length);
+        ASSERT_EQ(WireJSON::fromBase64(WireJSON::base64(bytes)), Bytes(bytes.begin(), bytes.end())) << length;
+    }
+    const std::string good = WireJSON::base64(all);
+    for (std::size_t at = 0; at < 8; ++at) {
+        for (char stray : {'=', '*', '-', '\n', '\0'}) {
+            std::string bad = good;
+            bad[at] = stray;
+            EXPECT_FALSE(WireJSON::fromBase64(bad).has_value()) << at << " " << int(stray);
+        }
+    }
+}
+
 TEST(WireJSON, DecodeTakesExactlyOneValue)
 {
     EXPECT_TRUE(WireJSON::decode(bytesOf(" {\"a\":1} \n")).has_value());
@@ -67,6 +93,124 @@ TEST(WireJSON, DecodeTakesExactlyOneValue)
         ASSERT_FALSE(r.has_value()) << text;
         EXPECT_EQ(r.error().kind, WireError::Kind::decoding);
     }
+}
+
+// Every document reads as the standard parser reads it: accepted or refused alike, and the
+// same value down to the kind of each number and the order of keys.
+TEST(WireJSON, DecodeReadsWhatTheStandardParserReads)
+{
+    struct Case {
+        std::string text;
+        bool accepted;
+    };
+    std::vector<Case> cases = {
+        // numbers
+        {"0", true},
+        {"-0", true},
+        {"-0.0", true},
+        {"18446744073709551615", true}, // the largest unsigned
+        {"18446744073709551616", true}, // a double
+        {"-9223372036854775808", true},
+        {"-9223372036854775809", true}, // a double
+        {"123456789012345678901234567890", true},
+        {"1.5e-3", true},
+        {"1E+5", true},
+        {"2.5e-400", true}, // underflows to zero
+        {"4.9e-324", true},
+        {"1e309", false}, // overflows
+        {"-1e309", false},
+        {"01", false},
+        {"-01", false},
+        {"1.", false},
+        {".5", false},
+        {"+1", false},
+        {"1e", false},
+        {"1e+", false},
+        {"-", false},
+        {"0x1", false},
+        {"NaN", false},
+        {"Infinity", false},
+        // strings
+        {R"("")", true},
+        {R"("a\"b\\c\/d\b\f\n\r\t")", true},
+        {R"("\u0041\u00e9\u20AC\uFFFF")", true},
+        {R"("\ud83d\ude00")", true},
+        {R"("\u0000")", true},
+        {"\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\x7f\"", true},
+        {R"("\x")", false},
+        {R"("\u12")", false},
+        {R"("\u12G4")", false},
+        {R"("\ud800")", false}, // a high surrogate alone
+        {R"("\ud800x")", false},
+        {R"("\ud800\u0041")", false},
+        {R"("\udc00")", false}, // a low surrogate first
+        {"\"\t\"", false},      // a raw control character
+        {"\"\x1f\"", false},
+        {"\"\xc0\xaf\"", false},         // overlong
+        {"\"\xed\xa0\x80\"", false},     // an encoded surrogate
+        {"\"\xf4\x90\x80\x80\"", false}, // above U+10FFFF
+        {"\"\xe2\x82\"", false},         // cut short
+        {"\"\x80\"", false},
+        {"\"abc", false},
+        // structure
+        {"true", true},
+        {"\t\r\n null \n", true},
+        {" [ 1 , [ ] , { } , false ] ", true},
+        {R"({"b":1,"a":2})", true},
+        {R"({"a":1,"b":2,"a":3})", true},
+        {R"({"a":{"x":1},"a":[2]})", true},
+        {"\xEF\xBB\xBF{}", true}, // a byte order mark first
+        {" \xEF\xBB\xBF{}", false},
+        {"\xEF\xBB{}", false},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF{}", false},
+        {"tru", false},
+        {"True", false},
+        {"[1 2]", false},
+        {"[1]x", false},
+        {R"({"a":1,})", false},
+        {R"({"a" 1})", false},
+        {"{a:1}", false},
+        {"{'a':1}", false},
+        {R"({"a":1}})", false},
+        {"[", false},
+        {"/* c */ {}", false},
+        {" ", false},
+    };
+    // Past the size where an object indexes its keys, with keys repeated on both sides of it.
+    std::string many = "{";
+    for (int i = 0; i < 40; ++i)
+        many += fmt::format("\"k{}\":{},", i % 30, i);
+    many += "\"k3\":{}}";
+    cases.push_back({many, true});
+    // Strings are skimmed eight bytes at a time: each kind of byte that needs a look, at every
+    // place in a word.
+    const std::pair<std::string, bool> pieces[] = {{"\\\"", true},      {"\\u00e9", true}, {"\xc3\xa9", true},
+                                                   {"\x7f", true},      {" ", true},       {"\x1f", false},
+                                                   {"\xe2\x82", false}, {"\x80", false},   {"\"", false}};
+    for (std::size_t offset = 0; offset < 16; ++offset) {
+        for (const auto& [piece, accepted] : pieces)
+            cases.push_back({"\"" + std::string(offset, 'a') + piece + std::string(20, 'b') + "\"", accepted});
+    }
+    // Deep nesting is read without recursion.
+    cases.push_back({std::string(100000, '[') + std::string(100000, ']'), true});
+    cases.push_back({std::string(100000, '[') + std::string(99999, ']'), false});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        const Json reference = Json::parse(c.text, nullptr, /*allow_exceptions=*/false);
+        ASSERT_EQ(!reference.is_discarded(), c.accepted);
+        auto read = WireJSON::decode(bytesOf(c.text));
+        ASSERT_EQ(read.has_value(), c.accepted);
+        if (read) {
+            EXPECT_TRUE(sameJson(*read, reference));
+        }
+    }
+
+    // What the sameness above means, spelled out.
+    EXPECT_EQ(WireJSON::decode(bytesOf(R"({"a":1,"b":2,"a":3})"))->dump(), R"({"a":3,"b":2})");
+    EXPECT_TRUE(WireJSON::decode(bytesOf("-0"))->is_number_integer());
+    EXPECT_TRUE(WireJSON::decode(bytesOf("0"))->is_number_unsigned());
+    EXPECT_TRUE(WireJSON::decode(bytesOf("18446744073709551616"))->is_number_float());
 }
 
 TEST(WireJSON, EncodeWritesWholeNumbersBareAndRefusesNonFinite)

@@ -2,7 +2,8 @@
 // message decoder, the relay envelope parser, the invite link parser, a session's open (both
 // as raw sealed bytes and as the plaintext of an authentic box), the live-audio decoder, the
 // typed pairing code and the pairing proof check. Whatever decodes must write back and read
-// again to an equal value.
+// again to an equal value. The protocol's JSON reader must read every input exactly as the
+// standard parser does.
 
 #include "CairnWire/Crypto.h"
 #include "CairnWire/LiveAudio.h"
@@ -13,6 +14,8 @@
 #include "CairnWire/RemoteMessage.h"
 #include "CairnWire/SecureSession.h"
 #include "CairnWire/WireFrame.h"
+
+#include "CairnWire/SameJson.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +33,20 @@ SecureSession::Key fixedKey(std::uint8_t fill)
     SecureSession::Key key;
     key.fill(fill);
     return key;
+}
+
+// Accepted or refused alike, and the same value in every detail. The standard parser stops at
+// a NUL byte, so the reference refuses any input holding one, as the protocol always has.
+void checkJsonReader(std::span<const std::uint8_t> input)
+{
+    const auto read = WireJSON::decode(input);
+    const bool hasNul = std::ranges::find(input, std::uint8_t{0}) != input.end();
+    const Json reference = hasNul ? Json(Json::value_t::discarded)
+                                  : Json::parse(input.begin(), input.end(), nullptr, /*allow_exceptions=*/false);
+    if (read.has_value() == reference.is_discarded())
+        std::abort();
+    if (read && !test::sameJson(*read, reference))
+        std::abort();
 }
 
 template <typename T> void checkRoundTrip(const T& value)
@@ -102,6 +119,7 @@ void checkProof(std::span<const std::uint8_t> input)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::span<const std::uint8_t> input(data, size);
+    checkJsonReader(input);
 
     if (auto frame = WireFrame::decode(input)) {
         checkRoundTrip(*frame);

@@ -31,6 +31,8 @@ printf '%s' 'orvane://pair?d=eyJ2ZXJzaW9uIjoxLCJtYWNOYW1lIjoiTSIsInNlcnZpY2VOYW1
 # A message, a NUL byte and a second message: must be refused as a whole.
 printf '{"setLive":{"_0":false,"code":"1234","requestID":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F"}}\000{"status":{}}' >"$corpus/nul"
 printf '%s' 'abcd-efgh' >"$corpus/code"
+printf '%s' '[-0,1.5e-3,18446744073709551616,"\u00e9\ud83d\ude00\n",{"a":1,"a":null},true,false,null]' >"$corpus/json"
+printf '\357\273\277 {"\303\251\342\202\254\360\237\230\200":[[]]}' >"$corpus/json-utf8"
 printf '%s' '23456789' >"$corpus/code-bare"
 printf '\040\001\002\003\004\005\006\007\010\011\012\013\014\015\016\017\020\021\022\023\024\025\026\027\030\031\032\033\034\035\036\037\040\004DATAtexttextproofproofproofproofproofproofproo' >"$corpus/proof"
 printf '\000\200\377\177\001\000' >"$corpus/pcm"
