@@ -83,6 +83,7 @@ AnnouncementInspector::AnnouncementInspector(LibraryStore& store, QUuid id, Libr
     // The announcement's own values.
     auto* section = new QGroupBox(QStringLiteral("Announcement"));
     auto* form = new QFormLayout(section);
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     title_ = new QLineEdit;
     title_->setObjectName(QStringLiteral("title"));
     connect(title_, &QLineEdit::textEdited, this, [this](const QString& t) {
@@ -115,7 +116,8 @@ AnnouncementInspector::AnnouncementInspector(LibraryStore& store, QUuid id, Libr
     chime.allowsEmergency = true;
     if (services_.chimes) {
         chime_ = new ChimePicker(services_.chimes, std::move(chime));
-        form->addRow(QStringLiteral("Chime"), chime_);
+        fitChimePicker(chime_);
+        form->addRow(chime_); // the picker shows its own title
     }
     emergency_ = captionLabel({}, true);
     form->addRow(emergency_);

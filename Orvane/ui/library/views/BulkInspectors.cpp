@@ -73,6 +73,7 @@ BulkAnnouncementInspector::BulkAnnouncementInspector(LibraryStore& store, std::s
         options.allowsDefault = true;
         options.allowsEmergency = false;
         chime_ = new ChimePicker(chimes, std::move(options));
+        fitChimePicker(chime_);
         section(page)->addWidget(chime_);
     }
 
@@ -101,8 +102,7 @@ void BulkAnnouncementInspector::refresh()
                 delete cell;
             }
         }
-        delete item->layout();
-        delete item;
+        delete item; // the row's layout itself
     }
     for (const auto& a : selected) {
         auto* row = new QHBoxLayout;

@@ -1,5 +1,8 @@
 #include "Orvane/ui/library/views/LibrarySheetParts.h"
 
+#include "Orvane/ui/kit/ChimePicker.h"
+
+#include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,6 +38,12 @@ QLabel* captionLabel(const QString& text, bool orange)
     label->setFont(font);
     label->setStyleSheet(orange ? QStringLiteral("color: rgb(255,140,40);") : QStringLiteral("color: gray;"));
     return label;
+}
+
+void fitChimePicker(ChimePicker* picker)
+{
+    picker->comboBox()->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    picker->comboBox()->setMinimumContentsLength(14);
 }
 
 void showCaption(QLabel* label, const QString& text)

@@ -109,7 +109,8 @@ LibraryWorkspace::LibraryWorkspace(LibraryPageModel& model, LibraryServices serv
     body->addWidget(view_, 1);
     pane_ = new QScrollArea;
     pane_->setWidgetResizable(true);
-    pane_->setFixedWidth(380);
+    pane_->setFixedWidth(400);
+    pane_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     pane_->setFrameShape(QFrame::NoFrame);
     body->addWidget(pane_);
     layout->addLayout(body, 1);
@@ -130,8 +131,8 @@ LibraryWorkspace::~LibraryWorkspace()
 
 QDialog* LibraryWorkspace::openSheet() const
 {
-    for (const QPointer<QDialog>& sheet : {deleteSheet_, alert_, chimeSheet_, sheet_})
-        if (sheet && sheet->isVisible())
+    for (auto* sheet : findChildren<QDialog*>())
+        if (sheet->isVisible())
             return sheet;
     return nullptr;
 }

@@ -37,7 +37,7 @@ public:
     QWidget* inspector() const { return inspector_; }
     QToolButton* addButton() const { return add_; }
     QLabel* progressLabel() const { return progress_; }
-    // The sheet or alert open now, if any.
+    // The sheet or alert open now (also one an inspector opened), if any.
     QDialog* openSheet() const;
 
     // Add ▸ items.
