@@ -15,10 +15,14 @@
 #include "Orvane/ui/library/views/LibraryView.h"
 #include "Orvane/ui/library/views/LibraryWorkspace.h"
 #include "Orvane/ui/schedule/views/SequenceWidgets.h"
+#include "Orvane/ui/shell/ShellMenus.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -261,6 +265,44 @@ TEST_F(LibraryWorkspaceTest, DeleteKeyOnOneUnusedRowAndDuplicateFromTheInspector
     undo.undo();
     settle();
     EXPECT_EQ(workspace->view().rows()->items().size(), 3u);
+}
+
+// Edit ▸ Undo and Redo run the window's undo manager, named after the step; Ctrl+Z and
+// Ctrl+Shift+Z reach it while the menu is closed.
+TEST_F(LibraryWorkspaceTest, EditMenuUndoesAndRedoesTheDeleteByName)
+{
+    QMenuBar bar;
+    MenuCommands commands;
+    commands.undo = &undo;
+    ShellMenus menus(bar, commands, {});
+    const auto titles = [&] {
+        emit menus.editMenu()->aboutToShow();
+        const auto out = std::pair(menus.undoAction()->text(), menus.redoAction()->text());
+        const auto enabled = std::pair(menus.undoAction()->isEnabled(), menus.redoAction()->isEnabled());
+        emit menus.editMenu()->aboutToHide();
+        return std::pair(out, enabled);
+    };
+    EXPECT_EQ(titles(), std::pair(std::pair(QString("Undo"), QString("Redo")), std::pair(false, false)));
+    EXPECT_EQ(menus.undoAction()->shortcut(), QKeySequence("Ctrl+Z"));
+    EXPECT_EQ(menus.redoAction()->shortcut(), QKeySequence("Ctrl+Shift+Z"));
+    EXPECT_TRUE(menus.undoAction()->isEnabled()) << "the shortcut stays live while the menu is closed";
+    menus.undoAction()->trigger(); // nothing to undo: nothing happens
+
+    click(doors);
+    QTest::keyClick(workspace->view().rows(), Qt::Key_Delete);
+    settle();
+    EXPECT_EQ(titles(), std::pair(std::pair(QString("Undo Delete"), QString("Redo")), std::pair(true, false)));
+    menus.undoAction()->trigger();
+    settle();
+    EXPECT_TRUE(store->announcementWithID(doors->id)) << "back with its id";
+    EXPECT_EQ(workspace->view().rows()->items().size(), 3u);
+    EXPECT_EQ(titles(), std::pair(std::pair(QString("Undo"), QString("Redo Delete")), std::pair(false, true)));
+    menus.redoAction()->trigger();
+    settle();
+    EXPECT_FALSE(store->announcementWithID(doors->id));
+    menus.undoAction()->trigger();
+    settle();
+    EXPECT_TRUE(store->announcementWithID(doors->id)) << "undo, redo, undo";
 }
 
 TEST_F(LibraryWorkspaceTest, ASequenceOfThreeStepsInThePane)
