@@ -330,6 +330,9 @@ int main(int argc, char** argv)
     ShellCommands commands(host, dialogs, ownLibrary);
 
     // ---- windows -------------------------------------------------------------------------------
+    // The window's undo manager (library deletes and duplicates, undone from the Edit menu); it
+    // outlives the pages that register steps on it.
+    UndoManager undo;
     MainWindow window(&model.log());
     dialogs.setParent(&window);
     LoginItem loginItem(DesktopEntry::autostartFile(), program);
@@ -373,8 +376,6 @@ int main(int argc, char** argv)
     menuCommands.openDemo = [&] { commands.openDemoLibrary(); };
     menuCommands.leaveDemo = [&] { commands.leaveDemo(); };
     menuCommands.addSamples = [&] { commands.addSampleContent(); };
-    // The window's undo manager: library deletes and duplicates, undone from the Edit menu.
-    UndoManager undo;
     menuCommands.undo = &undo;
     ShellMenus menus(*window.menuBar(), menuCommands, [&] {
         return MenuState{model.volunteer().isLocked(), model.coverageFiles().has_value(), model.isDemo()};
