@@ -142,6 +142,9 @@ RecordSheet::RecordSheet(std::unique_ptr<Recorder> recorder,
     level_->setRange(0, 1000);
     level_->setTextVisible(false);
     area->addWidget(level_);
+    hint_ = captionLabel(QStringLiteral("Recording\u2026 press Stop when done"));
+    hint_->setAlignment(Qt::AlignCenter);
+    area->addWidget(hint_);
 
     take_ = new QWidget;
     auto* take = new QVBoxLayout(take_);
@@ -260,6 +263,7 @@ void RecordSheet::refresh()
     area_->setStyleSheet(colour);
     area_->setVisible(kind != Kind::recorded);
     level_->setVisible(kind == Kind::recording);
+    hint_->setVisible(kind == Kind::recording);
     take_->setVisible(kind == Kind::recorded);
     details_->setVisible(kind == Kind::recorded);
 
@@ -291,6 +295,7 @@ void RecordSheet::refresh()
     if (titles != wanted) {
         for (auto* b : stateButtons()) {
             buttons_->removeWidget(b);
+            b->hide(); // later: it may be the button whose click got here
             b->deleteLater();
         }
         for (const auto& title : wanted) {

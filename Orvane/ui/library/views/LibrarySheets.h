@@ -73,6 +73,7 @@ private:
     QLabel* input_ = nullptr;
     QLabel* area_ = nullptr;
     QProgressBar* level_ = nullptr;
+    QLabel* hint_ = nullptr;
     QWidget* take_ = nullptr;
     TrimmedWaveform* waveform_ = nullptr;
     QSlider* start_ = nullptr;

@@ -39,6 +39,7 @@ RegenerateSection::RegenerateSection(std::unique_ptr<RegenerateModel> model, QWi
     text_ = new QPlainTextEdit(QString::fromStdString(m.draft.text));
     text_->setAccessibleName(QStringLiteral("Spoken text"));
     text_->setMinimumHeight(90);
+    text_->setMaximumHeight(120);
     connect(text_, &QPlainTextEdit::textChanged, this, [this] {
         model_->draft.text = text_->toPlainText().toStdString();
         refresh();
