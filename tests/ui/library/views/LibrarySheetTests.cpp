@@ -42,14 +42,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class LibrarySheetTest : public LibraryPageFixture {
+class LibrarySheetTest : public WorkspaceFixture {
 protected:
     void SetUp() override
     {
-        widgetApplication();
-        LibraryPageFixture::SetUp();
+        WorkspaceFixture::SetUp();
         std::filesystem::create_directories(temporary);
-        services.chimes = &chimes;
         services.regenerate = [this](const Announcement& a) {
             return std::make_unique<RegenerateModel>(*store, a, std::ref(speech), preview, voices,
                                                      ImportPipeline::Environment{&inline_, &clock});
@@ -72,30 +70,11 @@ protected:
             return new GenerateSheet(
                 std::move(model), defaults, &chimes, [this] { ++betterVoices; }, parent);
         };
-        model = std::make_unique<LibraryPageModel>(*store, defaults, host, &undo,
-                                                   ImportPipeline::Environment{&runner, &clock});
-        workspace = std::make_unique<LibraryWorkspace>(*model, services);
-        workspace->resize(1100, 640);
-        workspace->show();
-        settle();
+        open(ImportPipeline::Environment{&runner, &clock});
     }
-    void TearDown() override
-    {
-        workspace.reset();
-        model.reset();
-        LibraryPageFixture::TearDown();
-    }
-    static void settle()
-    {
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
-    }
-    QDialog* sheet() { return workspace->openSheet(); }
     template <class Sheet> Sheet* openSheet() { return qobject_cast<Sheet*>(workspace->openSheet()); }
 
     std::filesystem::path temporary = folder.path() / "tmp";
-    QuietChimeSource chimes;
-    LibraryServices services;
     ManualRunner runner;  // the page's imports, one step at a time
     InlineRunner inline_; // the sheets' imports
     SpeechStandIn speech{temporary};
@@ -110,8 +89,6 @@ protected:
     SimulatedAudioRecorder microphone;
     std::vector<std::filesystem::path> picked;
     int betterVoices = 0;
-    std::unique_ptr<LibraryPageModel> model;
-    std::unique_ptr<LibraryWorkspace> workspace;
 };
 
 TEST_F(LibrarySheetTest, PickedFilesImportOneByOneWithTheChosenChimeAndReportWhatFailed)

@@ -1,12 +1,18 @@
 #pragma once
 // What the library page's widget tests share: the widget application, screenshots under
-// screenshots/library/, finding buttons by their text, and a chime source that previews
-// nothing but keeps the playing id the inspectors follow.
+// screenshots/library/, finding buttons by their text, a chime source that previews nothing
+// but keeps the playing id the inspectors follow, and the library workspace shown over a real
+// store.
+
+#include "ui/library/LibraryTestSupport.h"
 
 #include "Orvane/ui/kit/ChimeSource.h"
+#include "Orvane/ui/library/LibraryPageModel.h"
+#include "Orvane/ui/library/views/LibraryWorkspace.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +63,43 @@ public:
         emit playingChanged();
     }
     std::optional<QUuid> playing;
+};
+
+class WorkspaceFixture : public LibraryPageFixture {
+protected:
+    void SetUp() override
+    {
+        widgetApplication();
+        LibraryPageFixture::SetUp();
+        services.chimes = &chimes;
+    }
+    void TearDown() override
+    {
+        workspace.reset();
+        model.reset();
+        LibraryPageFixture::TearDown();
+    }
+    // Makes the page model and the workspace over `services` and shows them.
+    void open(ImportPipeline::Environment imports = {})
+    {
+        model = std::make_unique<LibraryPageModel>(*store, defaults, host, &undo, imports);
+        workspace = std::make_unique<LibraryWorkspace>(*model, services);
+        workspace->resize(1100, 640);
+        workspace->show();
+        settle();
+    }
+    // Lets queued redraws and sheets happen.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+    QDialog* sheet() { return workspace->openSheet(); }
+
+    QuietChimeSource chimes;
+    LibraryServices services;
+    std::unique_ptr<LibraryPageModel> model;
+    std::unique_ptr<LibraryWorkspace> workspace;
 };
 
 } // namespace orvane::testing

@@ -32,36 +32,19 @@ using namespace orvane::testing;
 
 namespace {
 
-class LibraryWorkspaceTest : public LibraryPageFixture {
+class LibraryWorkspaceTest : public WorkspaceFixture {
 protected:
     void SetUp() override
     {
-        widgetApplication();
-        LibraryPageFixture::SetUp();
+        WorkspaceFixture::SetUp();
         anthem = add("Anthem", 95, "music");
         doors = add("Doors open", 12);
         raffle = add("Raffle", 40);
         addCue(raffle->id);
         store->save();
-        services.chimes = &chimes;
         services.engineRunning = [this] { return engineRunning; };
         services.playOnPA = [this](const QUuid& id) { playedOnPA.push_back(id); };
-        model = std::make_unique<LibraryPageModel>(*store, defaults, host, &undo);
-        workspace = std::make_unique<LibraryWorkspace>(*model, services);
-        workspace->resize(1100, 640);
-        workspace->show();
-        settle();
-    }
-    void TearDown() override
-    {
-        workspace.reset();
-        model.reset();
-        LibraryPageFixture::TearDown();
-    }
-    static void settle()
-    {
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
+        open();
     }
     void click(const Live<Announcement>& a, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
@@ -70,16 +53,11 @@ protected:
     }
     AnnouncementInspector* inspector() { return qobject_cast<AnnouncementInspector*>(workspace->inspector()); }
     std::string storedTitle(const QUuid& id) { return store->announcementWithID(id)->title; }
-    QDialog* sheet() { return workspace->openSheet(); }
     QString sheetText(const char* name) { return sheet()->findChild<QLabel*>(name)->text(); }
 
-    QuietChimeSource chimes;
     bool engineRunning = false;
     std::vector<QUuid> playedOnPA;
-    LibraryServices services;
     Live<Announcement> anthem, doors, raffle;
-    std::unique_ptr<LibraryPageModel> model;
-    std::unique_ptr<LibraryWorkspace> workspace;
 };
 
 TEST_F(LibraryWorkspaceTest, InspectorDraftKeepsTrimmedTitlesAndPutsBackOnEscape)
