@@ -5,6 +5,7 @@
 
 #include "Orvane/ui/schedule/CueDraft.h"
 #include "Orvane/ui/schedule/ScheduleTimeline.h"
+#include "Orvane/ui/schedule/views/ScheduleRuleEditor.h"
 
 #include <QWidget>
 
@@ -72,37 +73,6 @@ private:
     QLabel* summary_ = nullptr;
     QListWidget* list_ = nullptr;
     std::vector<ScheduleTimeline::Row> rows_;
-};
-
-// The rule in the draft's fields; `changed` gives each edit.
-class ScheduleRuleEditor : public QWidget {
-    Q_OBJECT
-public:
-    explicit ScheduleRuleEditor(const Calendar& calendar, QWidget* parent = nullptr);
-    void setDraft(const CueDraft& draft);
-    const CueDraft& draft() const { return draft_; }
-    void setReadOnly(bool readOnly);
-    QComboBox* kindBox() const { return kind_; }
-    QTimeEdit* timeEdit() const { return time_; }
-    QString messageText() const;
-
-signals:
-    void changed(const CueDraft& draft);
-
-private:
-    void edited();
-    void showKind();
-
-    const Calendar& calendar_;
-    CueDraft draft_;
-    bool loading_ = false;
-    QComboBox* kind_ = nullptr;
-    QTimeEdit* time_ = nullptr;
-    std::vector<QCheckBox*> days_;
-    QWidget* daysRow_ = nullptr;
-    QSpinBox* every_ = nullptr;
-    QWidget* everyRow_ = nullptr;
-    QLabel* message_ = nullptr;
 };
 
 // One schedule: what it plays, on/off, its rule, its chime and the four actions.

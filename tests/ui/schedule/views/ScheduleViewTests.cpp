@@ -2,6 +2,7 @@
 // and a fake clock, driven with QTest, with a PNG of each state under <build>/screenshots/schedule/.
 
 #include "ui/schedule/ScheduleFixture.h"
+#include "ui/schedule/views/ScheduleShots.h"
 
 #include "Orvane/app/VolunteerLock.h"
 #include "Orvane/base/Defaults.h"
@@ -43,16 +44,6 @@ public:
     }
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WidgetApplication);
-
-void shot(QWidget& widget, const QString& name)
-{
-    widget.resize(1000, 560);
-    widget.show();
-    QApplication::processEvents();
-    const QString dir = QStringLiteral(ORVANE_SCREENSHOT_DIR) + QStringLiteral("/schedule");
-    QDir().mkpath(dir);
-    EXPECT_TRUE(widget.grab().toImage().save(dir + u'/' + name + QStringLiteral(".png")));
-}
 
 struct QuietPlayback final : ScheduledPlayback {
     void playScheduled(const LibraryItem&, const QUuid&, const std::optional<std::string>&) override { }
