@@ -80,6 +80,10 @@ LibraryPage::LibraryPage(AppModel& app, UndoManager* undo, const Extras& extras,
         if (const auto a = app.store().announcementWithID(id))
             app.play(LibraryItem{a});
     };
+    services.playSequenceOnPA = [&app](const QUuid& id) {
+        if (const auto s = app.store().sequenceWithID(id))
+            app.play(LibraryItem{s});
+    };
     services.replaceAudio = onAnnouncement(app, extras.replaceAudio);
     services.showFile = onAnnouncement(app, extras.showFile);
     services.exportAudio = onAnnouncement(app, extras.exportAudio);

@@ -25,7 +25,8 @@ struct Announcement;
 struct LibraryServices {
     ChimeSource* chimes = nullptr;
     std::function<bool()> engineRunning;
-    std::function<void(const QUuid&)> playOnPA;
+    std::function<void(const QUuid&)> playOnPA; // an announcement
+    std::function<void(const QUuid&)> playSequenceOnPA;
     std::function<void(const QUuid&)> replaceAudio;
     std::function<void(const QUuid&)> showFile;
     std::function<void(const QUuid&)> exportAudio;

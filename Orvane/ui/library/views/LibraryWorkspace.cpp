@@ -1,6 +1,7 @@
 #include "Orvane/ui/library/views/LibraryWorkspace.h"
 
 #include "Orvane/model/store/LibraryStore.h"
+#include "Orvane/ui/library/LibraryHost.h"
 #include "Orvane/ui/library/LibraryPageModel.h"
 #include "Orvane/ui/library/views/AnnouncementInspector.h"
 #include "Orvane/ui/library/views/BulkInspectors.h"
@@ -209,6 +210,8 @@ void LibraryWorkspace::syncPane()
         old->hide();
         if (auto* a = qobject_cast<AnnouncementInspector*>(old))
             a->model().draft.leave();
+        else if (auto* s = qobject_cast<SequenceInspector*>(old))
+            s->leave();
         old->deleteLater();
     }
     inspector_ = makeInspector();
@@ -229,8 +232,26 @@ QWidget* LibraryWorkspace::makeInspector()
                 sync();
             });
         }
-        if (const auto s = model_.selectedSequence())
-            return new SequenceInspector(store, s->id);
+        if (const auto s = model_.selectedSequence()) {
+            const QUuid id = s->id;
+            SequenceActions actions;
+            actions.chimes = services_.chimes;
+            actions.preview = [this](const QUuid& sequenceID, int fromStep) -> std::optional<std::string> {
+                const auto sequence = model_.store().sequenceWithID(sequenceID);
+                return sequence ? model_.host().previewSequence(sequence, fromStep) : std::nullopt;
+            };
+            actions.engineRunning = services_.engineRunning;
+            actions.playOnPA = services_.playSequenceOnPA;
+            actions.duplicate = [this, id] {
+                model_.duplicateSequence(id);
+                sync();
+            };
+            actions.confirm = [this](const QString& title, const QString& message, const QString& accept,
+                                     std::function<void()> onAccept) {
+                openConfirmation(this, title, message, accept, false, std::move(onAccept));
+            };
+            return new SequenceInspector(store, id, std::move(actions));
+        }
         return noSelection("Select a sequence, or use Add \u25B8 New Sequence.");
     }
     if (!model_.moreSelected.empty())

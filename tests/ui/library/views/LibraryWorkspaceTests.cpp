@@ -5,6 +5,7 @@
 #include "ui/library/LibraryTestSupport.h"
 #include "ui/library/views/LibraryWidgetSupport.h"
 
+#include "Orvane/model/entities/DerivedProperties.h"
 #include "Orvane/model/store/LibraryDeletion.h"
 #include "Orvane/model/store/LibraryStore.h"
 #include "Orvane/ui/kit/ChimePicker.h"
@@ -21,6 +22,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -283,20 +285,99 @@ TEST_F(LibraryWorkspaceTest, EditMenuUndoesAndRedoesTheDeleteByName)
     EXPECT_TRUE(store->announcementWithID(doors->id)) << "undo, redo, undo";
 }
 
-TEST_F(LibraryWorkspaceTest, ASequenceOfThreeStepsInThePane)
+class SequencePaneTest : public LibraryWorkspaceTest {
+protected:
+    void SetUp() override
+    {
+        LibraryWorkspaceTest::SetUp();
+        services.playSequenceOnPA = [this](const QUuid& id) { playedOnPA.push_back(id); };
+        workspace.reset();
+        open();
+        evening = addSequence(
+            "Evening",
+            {LibraryFixture::step(anthem->id), LibraryFixture::step(doors->id), LibraryFixture::step(raffle->id)});
+        morning = addSequence("Morning", {LibraryFixture::step(doors->id)});
+        store->save();
+        QTest::mouseClick(findButton(*workspace, "Sequences"), Qt::LeftButton);
+        settle();
+        select(evening);
+    }
+    void select(const Live<PlaySequence>& s)
+    {
+        workspace->view().rows()->clickRow(s->id.toString(QUuid::WithoutBraces), Qt::NoModifier);
+        settle();
+    }
+    SequenceInspector* pane() { return qobject_cast<SequenceInspector*>(workspace->inspector()); }
+    std::vector<QUuid> stepAnnouncements()
+    {
+        std::vector<QUuid> out;
+        for (const auto& step : steps(*store->sequenceWithID(evening->id)))
+            out.push_back(step.announcementID);
+        return out;
+    }
+    Live<PlaySequence> evening, morning;
+};
+
+TEST_F(SequencePaneTest, ThreeStepsDraggedIntoAnotherOrder)
 {
-    const auto evening = addSequence(
-        "Evening",
-        {LibraryFixture::step(anthem->id), LibraryFixture::step(doors->id), LibraryFixture::step(raffle->id)});
-    store->save();
-    QTest::mouseClick(findButton(*workspace, "Sequences"), Qt::LeftButton);
-    settle();
-    workspace->view().rows()->clickRow(evening->id.toString(QUuid::WithoutBraces), Qt::NoModifier);
-    settle();
-    auto* pane = qobject_cast<SequenceInspector*>(workspace->inspector());
-    ASSERT_NE(pane, nullptr);
-    EXPECT_EQ(pane->stepEditors().size(), 3u);
+    ASSERT_NE(pane(), nullptr);
+    EXPECT_EQ(pane()->stepEditors().size(), 3u);
     saveScreenshot(*workspace, "sequence-three-steps");
+
+    // The list's drag reports the destination counted before the move: the first step to the end.
+    auto* list = pane()->stepList();
+    ASSERT_TRUE(list->model()->moveRow(QModelIndex(), 0, QModelIndex(), 3));
+    settle();
+    EXPECT_EQ(stepAnnouncements(), (std::vector<QUuid>{doors->id, raffle->id, anthem->id}));
+    EXPECT_EQ(pane()->stepEditors().size(), 3u) << "the list is rebuilt from the store";
+    saveScreenshot(*workspace, "sequence-reordered");
+}
+
+TEST_F(SequencePaneTest, TitleDraftKeptOnLeavingAndPutBackOnEscape)
+{
+    auto* inspector = pane();
+    inspector->titleField()->selectAll();
+    QTest::keyClicks(inspector->titleField(), "  Evening show  ");
+    EXPECT_EQ(inspector->draftCaption()->text(), "Unsaved changes to the title or notes.");
+    QTest::keyClick(inspector->titleField(), Qt::Key_Return);
+    EXPECT_EQ(store->sequenceWithID(evening->id)->title, "Evening show");
+    EXPECT_FALSE(inspector->saveButton()->isEnabled());
+
+    QTest::keyClicks(inspector->notesField(), "after the anthem");
+    QTest::keyClick(inspector, Qt::Key_Escape);
+    EXPECT_EQ(inspector->notesField()->toPlainText(), QString::fromStdString(evening->notes)) << "as stored";
+    QTest::keyClicks(inspector->titleField(), " late");
+    select(morning);
+    EXPECT_EQ(store->sequenceWithID(evening->id)->title, "Evening show late") << "applied on leaving";
+}
+
+TEST_F(SequencePaneTest, PreviewErrorPlayOnPAConfirmationAndDuplicate)
+{
+    host.previewError = "Nothing in this sequence can play.";
+    QTest::mouseClick(pane()->previewButton(), Qt::LeftButton);
+    EXPECT_EQ(host.previewed, std::vector<std::string>{"Evening"});
+    EXPECT_EQ(pane()->errorRow()->text(), "Nothing in this sequence can play.");
+    chimes.setPlaying(evening->id);
+    EXPECT_EQ(pane()->previewButton()->text(), "Stop preview");
+    chimes.setPlaying(std::nullopt);
+
+    EXPECT_FALSE(pane()->playButton()->isEnabled()) << "the engine is not running";
+    engineRunning = true;
+    pane()->reload();
+    QTest::mouseClick(pane()->playButton(), Qt::LeftButton);
+    ASSERT_NE(sheet(), nullptr);
+    EXPECT_EQ(sheetText("heading"), "Play \"Evening\" on the PA now?");
+    saveScreenshot(*workspace, "sequence-play-confirmation");
+    QTest::keyClick(sheet(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(playedOnPA, std::vector<QUuid>{evening->id});
+
+    QTest::mouseClick(findButton(*pane(), "Duplicate"), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(model->sequenceSelection);
+    EXPECT_NE(*model->sequenceSelection, evening->id);
+    EXPECT_EQ(store->sequenceWithID(*model->sequenceSelection)->title.starts_with("Evening"), true);
+    EXPECT_EQ(undo.undoActionName(), "Duplicate");
 }
 
 } // namespace

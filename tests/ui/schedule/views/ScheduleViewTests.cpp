@@ -22,9 +22,11 @@
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimeEdit>
+#include <QToolButton>
 
 using namespace orvane;
 using namespace orvane::testing;
@@ -271,7 +273,8 @@ TEST_F(SequenceViewTest, InspectorEditsAddsAndRemovesStepsWithEverySave)
     EXPECT_EQ(saves, before + 1);
     EXPECT_TRUE(std::holds_alternative<StepStart::WaitForGo>(steps(*sequence)[1].start.value));
 
-    QTest::mouseClick(inspector.addButton(), Qt::LeftButton);
+    emit inspector.addButton()->menu()->aboutToShow();
+    inspector.addButton()->menu()->actions().front()->trigger(); // the first announcement by title
     QApplication::processEvents();
     ASSERT_EQ(inspector.stepEditors().size(), 3u);
     EXPECT_EQ(steps(*sequence).size(), 3u);
