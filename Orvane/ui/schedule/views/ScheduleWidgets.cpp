@@ -1,5 +1,7 @@
 #include "Orvane/ui/schedule/views/ScheduleWidgets.h"
 
+#include "Orvane/ui/main/views/CodeEntrySheet.h"
+
 #include "Orvane/model/entities/Cue.h"
 #include "Orvane/model/schedule/Calendar.h"
 #include "Orvane/model/store/LibraryStore.h"
@@ -15,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -312,16 +315,25 @@ ScheduleView::ScheduleView(Parts parts, QWidget* parent) : QWidget(parent), part
     codePrompt_->hide();
     layout->addWidget(codePrompt_);
 
-    confirm_ = new QWidget(this);
-    auto* confirmRow = new QHBoxLayout(confirm_);
+    // The delete confirmation: a sheet over the page, shown while the page model asks for it;
+    // Return deletes, Escape or "Cancel" keeps the schedules.
+    confirm_ = new QDialog(this);
+    confirm_->setWindowModality(Qt::WindowModal);
+    auto* confirmBox = new QVBoxLayout(confirm_);
+    confirmBox->setContentsMargins(24, 24, 24, 24);
+    confirmBox->setSpacing(16);
     confirmText_ = label({}, confirm_, true);
-    confirmDelete_ = new QPushButton(QStringLiteral("Delete"), confirm_);
+    confirmBox->addWidget(confirmText_);
+    auto* confirmRow = new QHBoxLayout;
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), confirm_);
-    confirmRow->addWidget(confirmText_, 1);
+    cancel->setAutoDefault(false);
+    confirmDelete_ = new QPushButton(QStringLiteral("Delete"), confirm_);
+    confirmDelete_->setDefault(true);
+    confirmDelete_->setStyleSheet(QStringLiteral("color: rgb(230,60,50);"));
     confirmRow->addWidget(cancel);
+    confirmRow->addStretch(1);
     confirmRow->addWidget(confirmDelete_);
-    confirm_->hide();
-    layout->addWidget(confirm_);
+    confirmBox->addLayout(confirmRow);
 
     auto* main = new QHBoxLayout;
     body_ = new QStackedWidget(this);
@@ -378,7 +390,8 @@ ScheduleView::ScheduleView(Parts parts, QWidget* parent) : QWidget(parent), part
         parts_.page.confirmDeleteNow();
         rebuildDay();
     });
-    connect(cancel, &QPushButton::clicked, this, [this] {
+    connect(cancel, &QPushButton::clicked, confirm_, &QDialog::reject);
+    connect(confirm_, &QDialog::rejected, this, [this] {
         parts_.page.cancelDelete();
         refresh();
     });
@@ -471,11 +484,21 @@ void ScheduleView::refresh()
     previewDay_->setText(qs(key.title));
     previewDay_->setEnabled(key.enabled);
     codePrompt_->setVisible(parts_.page.askingCode);
+    if (parts_.page.askingCode && parts_.lock && !codeSheet_) {
+        // The window's setup-code sheet; the pending add or delete follows a right code.
+        codeSheet_ = new CodeEntrySheet(*parts_.lock, {}, this);
+        codeSheet_->setAttribute(Qt::WA_DeleteOnClose);
+        connect(codeSheet_, &QDialog::finished, this, [this] { codeSheetClosed(); });
+        codeSheet_->open();
+    }
     openSheet();
-    confirm_->setVisible(parts_.page.confirmDelete.has_value());
     if (parts_.page.confirmDelete) {
         confirmText_->setText(qs(parts_.page.confirmTitle()));
-        confirmDelete_->setText(qs(parts_.page.confirmTitle()));
+        if (!confirm_->isVisible())
+            confirm_->open();
+    } else if (confirm_->isVisible()) {
+        const QSignalBlocker block(confirm_); // already answered
+        confirm_->hide();
     }
     if (inspector_)
         inspector_->reload();

@@ -7,6 +7,8 @@
 #include "Orvane/ui/schedule/ScheduleTimeline.h"
 #include "Orvane/ui/schedule/views/ScheduleRuleEditor.h"
 
+#include <QDialog>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -14,6 +16,7 @@
 #include <optional>
 
 class QCheckBox;
+
 class QKeyEvent;
 class QComboBox;
 class QLabel;
@@ -27,6 +30,7 @@ class QVBoxLayout;
 namespace orvane {
 
 class BulkScheduleModel;
+class VolunteerLock;
 class Calendar;
 class CueInspectorModel;
 class LibraryStore;
@@ -152,6 +156,8 @@ public:
         const Clock& clock;
         std::function<bool()> locked;
         std::function<std::optional<ScheduleTimeline::NextFire>()> nextFire;
+        // The lock the setup-code sheet unlocks; none: the page only says that the code is needed.
+        VolunteerLock* lock = nullptr;
     };
     explicit ScheduleView(Parts parts, QWidget* parent = nullptr);
     ~ScheduleView() override;
@@ -165,6 +171,8 @@ public:
     CueInspector* inspector() const { return inspector_; }
     QListWidget* scheduleList() const { return scheduleList_; }
     QWidget* confirmPanel() const { return confirm_; }
+    // The setup-code sheet while it is open.
+    QDialog* codeSheet() const { return codeSheet_; }
     QPushButton* confirmButton() const { return confirmDelete_; }
     QLabel* codePrompt() const { return codePrompt_; }
     QPushButton* showRulesButton() const { return showRules_; }
@@ -198,7 +206,8 @@ private:
     QVBoxLayout* column_ = nullptr;
     QWidget* columnContent_ = nullptr;
     CueInspector* inspector_ = nullptr;
-    QWidget* confirm_ = nullptr;
+    QDialog* confirm_ = nullptr;
+    QPointer<QDialog> codeSheet_;
     QLabel* confirmText_ = nullptr;
     QPushButton* confirmDelete_ = nullptr;
     QLabel* codePrompt_ = nullptr;

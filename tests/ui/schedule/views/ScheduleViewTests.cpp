@@ -11,6 +11,7 @@
 #include "Orvane/platform/sim/SimulatedSystemNotifications.h"
 #include "Orvane/playback/ScheduledPlayback.h"
 #include "Orvane/playback/Scheduler.h"
+#include "Orvane/ui/main/views/CodeEntrySheet.h"
 #include "Orvane/ui/schedule/CueInspectorModel.h"
 #include "Orvane/ui/schedule/ScheduleDayModel.h"
 #include "Orvane/ui/schedule/SchedulePageModel.h"
@@ -21,6 +22,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -73,7 +75,7 @@ protected:
     {
         view = std::make_unique<ScheduleView>(ScheduleView::Parts{*store, app, audition, *page, calendar, clock,
                                                                   [this] { return lock->isLocked(); },
-                                                                  [this] { return next; }});
+                                                                  [this] { return next; }, lock.get()});
         return *view;
     }
     void selectRow(int index)
@@ -181,7 +183,13 @@ TEST_F(ScheduleViewTest, DeleteKeyAsksThenRemovesTheSchedule)
     QTest::keyClick(v.day()->list(), Qt::Key_Delete);
     ASSERT_TRUE(v.confirmPanel()->isVisibleTo(&v));
     shot(v, QStringLiteral("delete-confirm"));
-    QTest::mouseClick(v.confirmButton(), Qt::LeftButton);
+    shot(*v.confirmPanel(), QStringLiteral("delete-confirm-sheet"), {420, 140});
+    QTest::keyClick(v.confirmPanel(), Qt::Key_Escape);
+    EXPECT_FALSE(v.confirmPanel()->isVisibleTo(&v));
+    EXPECT_NE(storedCue(cue->id), nullptr) << "Escape keeps the schedule";
+    QTest::keyClick(v.day()->list(), Qt::Key_Delete);
+    ASSERT_TRUE(v.confirmPanel()->isVisibleTo(&v));
+    QTest::keyClick(v.confirmPanel(), Qt::Key_Return);
     EXPECT_EQ(storedCue(cue->id), nullptr);
     EXPECT_FALSE(v.confirmPanel()->isVisibleTo(&v));
 }
@@ -205,9 +213,14 @@ TEST_F(ScheduleViewTest, LockedPageKeepsSkipButAsksForTheCodeToDelete)
     EXPECT_FALSE(v.confirmPanel()->isVisibleTo(&v));
     shot(v, QStringLiteral("locked"));
 
-    // The right code: the confirmation follows.
-    ASSERT_TRUE(lock->unlock("4321"));
-    v.codeSheetClosed();
+    // The window's setup-code sheet asks; the right code brings the confirmation.
+    ASSERT_NE(v.codeSheet(), nullptr);
+    auto* codeSheet = qobject_cast<CodeEntrySheet*>(v.codeSheet());
+    ASSERT_NE(codeSheet, nullptr);
+    shot(*codeSheet, QStringLiteral("locked-code-sheet"), {360, 180});
+    QTest::keyClicks(codeSheet->field(), "4321");
+    QApplication::processEvents();
+    EXPECT_FALSE(lock->isLocked());
     EXPECT_TRUE(v.confirmPanel()->isVisibleTo(&v));
 }
 
