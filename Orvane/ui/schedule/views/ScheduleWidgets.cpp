@@ -183,6 +183,17 @@ CueInspector::CueInspector(CueInspectorModel& model, LibraryStore& store, const 
     reload();
 }
 
+void CueInspector::setZonePickerRow(QWidget* row)
+{
+    delete zoneRow_;
+    zoneRow_ = row;
+    if (!row)
+        return;
+    auto* box = static_cast<QVBoxLayout*>(layout());
+    box->insertWidget(box->indexOf(editor_) + 1, row);
+    row->setEnabled(!model_.locked());
+}
+
 void CueInspector::reload()
 {
     const auto cue = model_.cue();
@@ -519,6 +530,8 @@ void ScheduleView::showInspector()
         inspectorModel_->setLocked(locked);
         inspectorModel_->onDelete = [this] { parts_.page.inspectorDeleted(); };
         inspector_ = new CueInspector(*inspectorModel_, parts_.store, parts_.calendar);
+        if (parts_.zonePickerRow)
+            inspector_->setZonePickerRow(parts_.zonePickerRow(*parts_.page.selectedCue));
         connect(inspector_, &CueInspector::deleteRequested, this,
                 [this] { requestDelete({*parts_.page.selectedCue}); });
         columnContent_ = inspector_;

@@ -88,6 +88,10 @@ public:
     ScheduleRuleEditor* ruleEditor() const { return editor_; }
     QPushButton* deleteButton() const { return delete_; }
     QPushButton* skipButton() const { return skip_; }
+    // The "Plays in" row of the cue's zones, placed after the rule editor and inert while the
+    // page is locked; the inspector owns it. A later call replaces the row.
+    void setZonePickerRow(QWidget* row);
+    QWidget* zonePickerRow() const { return zoneRow_; }
 
 signals:
     void deleteRequested();
@@ -99,6 +103,7 @@ private:
     QLabel* plays_ = nullptr;
     QCheckBox* enabled_ = nullptr;
     ScheduleRuleEditor* editor_ = nullptr;
+    QWidget* zoneRow_ = nullptr;
     QLabel* chime_ = nullptr;
     QLabel* footer_ = nullptr;
     QPushButton* preview_ = nullptr;
@@ -158,6 +163,8 @@ public:
         std::function<std::optional<ScheduleTimeline::NextFire>()> nextFire;
         // The lock the setup-code sheet unlocks; none: the page only says that the code is needed.
         VolunteerLock* lock = nullptr;
+        // Makes the "Plays in" row of a cue's zones for its inspector; empty: no row.
+        std::function<QWidget*(const QUuid& cueID)> zonePickerRow;
     };
     explicit ScheduleView(Parts parts, QWidget* parent = nullptr);
     ~ScheduleView() override;

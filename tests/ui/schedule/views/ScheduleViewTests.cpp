@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QTimeEdit>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace orvane;
 using namespace orvane::testing;
@@ -212,6 +213,13 @@ TEST_F(ScheduleViewTest, LockedPageKeepsSkipButAsksForTheCodeToDelete)
     EXPECT_TRUE(v.codePrompt()->isVisibleTo(&v));
     EXPECT_FALSE(v.confirmPanel()->isVisibleTo(&v));
     shot(v, QStringLiteral("locked"));
+
+    // The zones' "Plays in" row sits after the rule editor and is inert while locked.
+    auto* zoneRow = new QLabel(QStringLiteral("Plays in: Main field"));
+    v.inspector()->setZonePickerRow(zoneRow);
+    auto* column = static_cast<QVBoxLayout*>(v.inspector()->layout());
+    EXPECT_EQ(column->indexOf(zoneRow), column->indexOf(v.inspector()->ruleEditor()) + 1);
+    EXPECT_FALSE(zoneRow->isEnabled());
 
     // The window's setup-code sheet asks; the right code brings the confirmation.
     ASSERT_NE(v.codeSheet(), nullptr);
