@@ -333,6 +333,17 @@ int main(int argc, char** argv)
     // The window's undo manager (library deletes and duplicates, undone from the Edit menu); it
     // outlives the pages that register steps on it.
     UndoManager undo;
+    // The library page's sound sources, which outlive the window's pages: the default input as
+    // the microphone, the system voices and the external speech command.
+    std::unique_ptr<AudioRecorder> microphone;
+    if (realAudio)
+        microphone = std::make_unique<PulseAudioRecorder>();
+    else
+        microphone = std::make_unique<SimulatedAudioRecorder>();
+    const SpeechSynthesizerChoice voices = chooseSpeechSynthesizer();
+    model.log().add(voices.logLine);
+    QtProcessRunner speechRunner;
+    SpeechGenerator speech(executor, voices.make, defaults, speechRunner);
     MainWindow window(&model.log());
     dialogs.setParent(&window);
     LoginItem loginItem(DesktopEntry::autostartFile(), program);
@@ -392,17 +403,6 @@ int main(int argc, char** argv)
     RootPageModel rootModel(defaults, model.volunteer(), model.isDemo());
     PageRegistry pages;
     addSchedulePage(pages, model, calendar);
-    // The library page's sound sources: the default input as the microphone, the system voices
-    // and the external speech command.
-    std::unique_ptr<AudioRecorder> microphone;
-    if (realAudio)
-        microphone = std::make_unique<PulseAudioRecorder>();
-    else
-        microphone = std::make_unique<SimulatedAudioRecorder>();
-    const SpeechSynthesizerChoice voices = chooseSpeechSynthesizer();
-    model.log().add(voices.logLine);
-    QtProcessRunner speechRunner;
-    SpeechGenerator speech(executor, voices.make, defaults, speechRunner);
     LibraryPage::Extras libraryExtras;
     libraryExtras.hardware = hw;
     libraryExtras.microphone = microphone.get();
