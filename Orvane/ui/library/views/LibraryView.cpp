@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -236,6 +237,15 @@ QWidget* LibraryView::makeHeader()
 QWidget* LibraryView::makeRow(const QString& id)
 {
     auto* widget = new QWidget;
+    widget->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(widget, &QWidget::customContextMenuRequested, this,
+            [this, widget, id, sequence = model_.showSequences()](const QPoint& at) {
+                if (!rowMenu)
+                    return;
+                QMenu menu;
+                rowMenu(menu, QUuid(id), sequence);
+                menu.exec(widget->mapToGlobal(at));
+            });
     auto* row = new QHBoxLayout(widget);
     row->setSpacing(16);
     row->setContentsMargins(0, 0, 0, 0);

@@ -5,10 +5,14 @@
 // files on the announcement list. It keeps no state of its own: every redraw reads the model.
 // Main thread.
 
+#include <QUuid>
 #include <QWidget>
+
+#include <functional>
 
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QVBoxLayout;
 
 namespace orvane {
@@ -27,6 +31,8 @@ public:
     SelectableRows* rows() const { return rows_; }
     QLabel* countLabel() const { return count_; }
     QLabel* emptyLabel() const { return empty_; }
+    // Fills a row's context menu (the page sets it); `sequence` tells which list the row is of.
+    std::function<void(QMenu& menu, const QUuid& id, bool sequence)> rowMenu;
 
 signals:
     // The operator changed a selection of the list, or duplicated or deleted from it.

@@ -116,6 +116,7 @@ LibraryWorkspace::LibraryWorkspace(LibraryPageModel& model, LibraryServices serv
     body->addWidget(pane_);
     layout->addLayout(body, 1);
 
+    view_->rowMenu = [this](QMenu& menu, const QUuid& id, bool sequence) { fillRowMenu(menu, id, sequence); };
     connect(view_, &LibraryView::selectionChanged, this, &LibraryWorkspace::syncPane);
     connect(&model_, &LibraryPageModel::changed, this, &LibraryWorkspace::scheduleSync);
     connect(&model_, &LibraryPageModel::importRunFinished, this, &LibraryWorkspace::sync);
@@ -268,6 +269,41 @@ QWidget* LibraryWorkspace::makeInspector()
         });
     }
     return noSelection("Select an announcement.");
+}
+
+void LibraryWorkspace::fillRowMenu(QMenu& menu, const QUuid& id, bool sequence)
+{
+    const auto service = [&](const char* title, const std::function<void(const QUuid&)>& run) {
+        QAction* action = menu.addAction(QString::fromUtf8(title), this, [run, id] {
+            if (run)
+                run(id);
+        });
+        action->setEnabled(bool(run));
+    };
+    const auto deleteItem = [this, id, sequence] {
+        sequence ? model_.requestDelete({}, {id}) : model_.requestDelete({id}, {});
+        sync();
+    };
+    if (sequence) {
+        menu.addAction(QStringLiteral("Duplicate"), this, [this, id] {
+            model_.duplicateSequence(id);
+            sync();
+        });
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("Delete\u2026"), this, deleteItem);
+        return;
+    }
+    menu.addAction(QStringLiteral("Preview on This Computer"), this, [this, id] { model_.previewAnnouncement(id); });
+    service("Replace Audio\u2026", services_.replaceAudio);
+    menu.addAction(QStringLiteral("Duplicate"), this, [this, id] {
+        model_.duplicateAnnouncement(id);
+        sync();
+    });
+    menu.addSeparator();
+    service("Show in Folder", services_.showFile);
+    service("Export Audio\u2026", services_.exportAudio);
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Delete\u2026"), this, deleteItem);
 }
 
 void LibraryWorkspace::importAudioFiles()

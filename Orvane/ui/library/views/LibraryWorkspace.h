@@ -16,6 +16,7 @@
 
 class QDialog;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QScrollArea;
 class QToolButton;
@@ -44,6 +45,11 @@ public:
     void importAudioFiles();
     void record();
     void generate();
+
+    // A list row's context menu: for an announcement the preview, "Replace Audio…", "Duplicate",
+    // "Show in Folder", "Export Audio…" and "Delete…"; for a sequence "Duplicate" and "Delete…".
+    // "Delete…" deletes that row only, whatever else is selected.
+    void fillRowMenu(QMenu& menu, const QUuid& id, bool sequence);
 
     // Reads the model and the store again: toolbar, list, pane, and the sheets it calls for.
     void sync();

@@ -247,6 +247,29 @@ TEST_F(LibraryWorkspaceTest, DeleteKeyOnOneUnusedRowAndDuplicateFromTheInspector
     EXPECT_EQ(workspace->view().rows()->items().size(), 3u);
 }
 
+TEST_F(LibraryWorkspaceTest, RowMenuDeletesThatRowOnlyAfterItsConfirmation)
+{
+    click(anthem);
+    click(doors, Qt::ControlModifier);
+    QMenu menu;
+    workspace->fillRowMenu(menu, raffle->id, false);
+    std::vector<QString> titles;
+    for (auto* action : menu.actions())
+        titles.push_back(action->isSeparator() ? QString("-") : action->text());
+    EXPECT_EQ(titles,
+              (std::vector<QString>{"Preview on This Computer", "Replace Audio\u2026", "Duplicate", "-",
+                                    "Show in Folder", "Export Audio\u2026", "-", "Delete\u2026"}));
+    menu.actions().back()->trigger();
+    settle();
+    ASSERT_NE(sheet(), nullptr);
+    EXPECT_EQ(sheetText("heading"), "Delete \u201CRaffle\u201D?") << "its schedule asks first";
+    QTest::keyClick(sheet(), Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(store->announcementWithID(raffle->id));
+    EXPECT_TRUE(store->announcementWithID(anthem->id)) << "the selection is not deleted";
+    EXPECT_TRUE(store->announcementWithID(doors->id));
+}
+
 // Edit ▸ Undo and Redo run the window's undo manager, named after the step; Ctrl+Z and
 // Ctrl+Shift+Z reach it while the menu is closed.
 TEST_F(LibraryWorkspaceTest, EditMenuUndoesAndRedoesTheDeleteByName)
