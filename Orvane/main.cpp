@@ -17,28 +17,34 @@
 #include "Orvane/base/Clock.h"
 #include "Orvane/base/Defaults.h"
 #include "Orvane/base/MainExecutor.h"
+#include "Orvane/base/UndoManager.h"
+#include "Orvane/content/SpeechGenerator.h"
 #include "Orvane/control/AppControlModel.h"
 #include "Orvane/control/ControlServer.h"
 #include "Orvane/control/RemoteControllerPort.h"
 #include "Orvane/devices/AudioDevice.h"
 #include "Orvane/devices/IsolationController.h"
 #include "Orvane/engine/AuditionPlayer.h"
+#include "Orvane/model/entities/Announcement.h"
 #include "Orvane/model/store/LibraryStore.h"
 #include "Orvane/platform/AudioHardwareChoice.h"
 #include "Orvane/platform/HotKeyBackendChoice.h"
 #include "Orvane/platform/MidiBackendChoice.h"
 #include "Orvane/platform/SecretStoreChoice.h"
 #include "Orvane/platform/SleepInhibitorChoice.h"
+#include "Orvane/platform/SpeechSynthesizerChoice.h"
 #include "Orvane/platform/linux/AvahiServiceAdvertiser.h"
 #include "Orvane/platform/linux/BluezBluetoothDevices.h"
 #include "Orvane/platform/linux/DesktopSystemSettings.h"
 #include "Orvane/platform/linux/LinuxHostSleepSettings.h"
 #include "Orvane/platform/linux/LinuxSystemNotifications.h"
+#include "Orvane/platform/linux/PulseAudioRecorder.h"
 #include "Orvane/platform/linux/PulseOutputStream.h"
 #include "Orvane/platform/linux/QtProcessRunner.h"
 #include "Orvane/platform/linux/SysfsPowerSources.h"
 #include "Orvane/platform/sim/MemorySecretStore.h"
 #include "Orvane/platform/sim/SimulatedAudioHardware.h"
+#include "Orvane/platform/sim/SimulatedAudioRecorder.h"
 #include "Orvane/platform/sim/SimulatedBluetoothDevices.h"
 #include "Orvane/platform/sim/SimulatedHostSleepSettings.h"
 #include "Orvane/platform/sim/SimulatedMidiBackend.h"
@@ -369,6 +375,20 @@ int main(int argc, char** argv)
     ShellCommands commands(host, dialogs, ownLibrary);
 
     // ---- windows -------------------------------------------------------------------------------
+    // The window's undo manager (library deletes and duplicates, undone from the Edit menu); it
+    // outlives the pages that register steps on it.
+    UndoManager undo;
+    // The library page's sound sources, which outlive the window's pages: the default input as
+    // the microphone, the system voices and the external speech command.
+    std::unique_ptr<AudioRecorder> microphone;
+    if (realAudio)
+        microphone = std::make_unique<PulseAudioRecorder>();
+    else
+        microphone = std::make_unique<SimulatedAudioRecorder>();
+    const SpeechSynthesizerChoice voices = chooseSpeechSynthesizer();
+    model.log().add(voices.logLine);
+    QtProcessRunner speechRunner;
+    SpeechGenerator speech(executor, voices.make, defaults, speechRunner);
     MainWindow window(&model.log());
     dialogs.setParent(&window);
     LoginItem loginItem(DesktopEntry::autostartFile(), program);
@@ -408,6 +428,7 @@ int main(int argc, char** argv)
     menuCommands.openDemo = [&] { commands.openDemoLibrary(); };
     menuCommands.leaveDemo = [&] { commands.leaveDemo(); };
     menuCommands.addSamples = [&] { commands.addSampleContent(); };
+    menuCommands.undo = &undo;
     ShellMenus menus(*window.menuBar(), menuCommands, [&] {
         return MenuState{model.volunteer().isLocked(), model.coverageFiles().has_value(), model.isDemo()};
     });
@@ -423,7 +444,19 @@ int main(int argc, char** argv)
     RootPageModel rootModel(defaults, model.volunteer(), model.isDemo());
     PageRegistry pages;
     addSchedulePage(pages, model, calendar);
-    addLibraryPage(pages, model);
+    LibraryPage::Extras libraryExtras;
+    libraryExtras.hardware = hw;
+    libraryExtras.microphone = microphone.get();
+    libraryExtras.speech = &speech;
+    libraryExtras.replaceAudio = [&](const Announcement& a) { commands.replaceAudio(a); };
+    libraryExtras.showFile = [&](const Announcement& a) { commands.revealAudio(a); };
+    libraryExtras.exportAudio = [&](const Announcement& a) { commands.saveSoundCopy(a); };
+    libraryExtras.betterVoices = [&] {
+        help.showPage("voices");
+        help.show();
+        help.raise();
+    };
+    addLibraryPage(pages, model, &undo, libraryExtras);
     WidgetLogExportDialogs logDialogs(&window);
     pages.add(SidebarItem::log, [&](QWidget* parent) -> QWidget* {
         auto* page = new LogPageModel(model.store(), calendar, clock);

@@ -57,6 +57,7 @@ public:
     bool canRun() const { return !busy_ && !text.empty(); }
     std::string mainButtonTitle() const { return busy_ ? "Working\u2026" : "Save to Library"; }
 
+    const std::vector<SpeechVoice>& voices() const { return voices_; }
     std::string voiceDisplayName() const;
     GenerationRecipe systemRecipe() const;
     GenerationRecipe externalRecipe() const;

@@ -363,6 +363,10 @@ void LibraryPageModel::importNext(std::shared_ptr<Run> run)
         return;
     }
     const std::filesystem::path file = run->files[run->next++];
+    if (run->page) {
+        run->page->importProgress_ = {run->next, run->files.size()};
+        emit run->page->changed();
+    }
     ImportPipeline::importAudio(
         file, *run->store, std::nullopt, SourceKind::imported, std::nullopt,
         [run, file](std::expected<ImportPipeline::ImportResult, ImportPipeline::ImportError> result) {
@@ -393,6 +397,7 @@ void LibraryPageModel::importNext(std::shared_ptr<Run> run)
 
 void LibraryPageModel::finishRun(const std::shared_ptr<Run>& run)
 {
+    importProgress_.reset();
     if (!run->lines.empty()) {
         std::string text;
         for (const auto& line : run->lines)
@@ -400,6 +405,15 @@ void LibraryPageModel::finishRun(const std::shared_ptr<Run>& run)
         addMessage(text);
     }
     emit importRunFinished();
+}
+
+std::string LibraryPageModel::importProgressText() const
+{
+    if (!importProgress_)
+        return {};
+    const auto [current, count] = *importProgress_;
+    return count == 1 ? "Importing\u2026"
+                      : "Importing " + std::to_string(current) + " of " + std::to_string(count) + "\u2026";
 }
 
 void LibraryPageModel::addMessage(const std::string& text)

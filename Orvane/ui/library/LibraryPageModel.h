@@ -52,6 +52,7 @@ public:
     ~LibraryPageModel() override;
 
     LibraryStore& store() { return store_; }
+    LibraryHost& host() { return host_; }
 
     // ---- stored options ------------------------------------------------------------------
     bool showSequences() const;
@@ -114,6 +115,9 @@ public:
     void importDropped(std::vector<std::filesystem::path> files);
     void importFiles(std::vector<std::filesystem::path> files, std::optional<ChimeChoice> chime);
     bool importing() const;
+    // "Importing 2 of 5…" while a run of several files imports, "Importing…" for one file; empty
+    // between runs.
+    std::string importProgressText() const;
 
 signals:
     void changed();
@@ -137,6 +141,7 @@ private:
     std::optional<PendingDelete> pendingDelete_;
     std::optional<std::string> message_;
     std::optional<std::vector<std::filesystem::path>> pendingImport_;
+    std::optional<std::pair<std::size_t, std::size_t>> importProgress_; // file being imported, files of the run
 };
 
 // "Delete “<title>”?", "Delete 2 announcements?", "Delete 3 items?", "Delete 2 sequences?".

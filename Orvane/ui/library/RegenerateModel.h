@@ -36,6 +36,7 @@ public:
     // The stored recipe, else empty text, "system", no voice, the source detail as its name, 0.5.
     GenerationRecipe draft;
     bool hasStoredRecipe() const { return stored_.has_value(); }
+    const std::vector<SpeechVoice>& voices() const { return voices_; }
     // Picker choice: the voice and its name ("System voice" for the default or an unknown id).
     void chooseVoice(const std::string& identifier);
 

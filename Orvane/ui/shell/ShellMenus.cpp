@@ -1,5 +1,7 @@
 #include "Orvane/ui/shell/ShellMenus.h"
 
+#include "Orvane/base/UndoManager.h"
+
 #include <QAction>
 #include <QKeySequence>
 #include <QMenu>
@@ -30,6 +32,26 @@ ShellMenus::ShellMenus(QMenuBar& bar, MenuCommands commands, std::function<MenuS
     quit->setShortcut(QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);
 
+    // Edit: the shortcuts stay enabled while the menu is closed, so they always reach the undo
+    // manager (which does nothing without a step); the menu shows the real state when open.
+    edit_ = bar.addMenu(QStringLiteral("&Edit"));
+    edit_->setObjectName(QStringLiteral("editMenu"));
+    undo_ = add(edit_, "Undo", [this] {
+        if (commands_.undo)
+            commands_.undo->undo();
+    });
+    undo_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    redo_ = add(edit_, "Redo", [this] {
+        if (commands_.undo)
+            commands_.undo->redo();
+    });
+    redo_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    connect(edit_, &QMenu::aboutToShow, this, &ShellMenus::refreshEdit);
+    connect(edit_, &QMenu::aboutToHide, this, [this] {
+        undo_->setEnabled(true);
+        redo_->setEnabled(true);
+    });
+
     help_ = bar.addMenu(QStringLiteral("&Help"));
     help_->setObjectName(QStringLiteral("helpMenu"));
     add(help_, "Orvane Help", commands_.help)->setShortcut(QKeySequence::HelpContents);
@@ -51,6 +73,19 @@ QAction* ShellMenus::add(QMenu* menu, const char* title, std::function<void()> r
             run();
     });
     return action;
+}
+
+void ShellMenus::refreshEdit()
+{
+    const UndoManager* undo = commands_.undo;
+    const auto title = [](const char* verb, const std::optional<std::string>& name) {
+        return name && !name->empty() ? QString::fromUtf8(verb) + ' ' + QString::fromStdString(*name)
+                                      : QString::fromUtf8(verb);
+    };
+    undo_->setText(title("Undo", undo ? undo->undoActionName() : std::nullopt));
+    redo_->setText(title("Redo", undo ? undo->redoActionName() : std::nullopt));
+    undo_->setEnabled(undo && undo->canUndo());
+    redo_->setEnabled(undo && undo->canRedo());
 }
 
 void ShellMenus::refresh()

@@ -1,6 +1,7 @@
 #pragma once
 // The main window's menus: File (export and import of the schedule and library, the venue
-// map's five file commands, Settings, Quit) and Help (the help book, then the demo library's
+// map's five file commands, Settings, Quit), Edit (Undo and Redo of the window's undo manager,
+// titled with the step's action name) and Help (the help book, then the demo library's
 // commands). Items are enabled from a MenuState read each time a menu opens. Main thread.
 
 #include <QObject>
@@ -13,6 +14,8 @@ class QMenu;
 class QMenuBar;
 
 namespace orvane {
+
+class UndoManager;
 
 struct MenuState {
     bool locked = false;   // the volunteer lock is locked
@@ -30,6 +33,8 @@ struct MenuCommands {
     std::function<void()> openDemo;
     std::function<void()> leaveDemo;
     std::function<void()> addSamples;
+    // The window's undo manager; none: the Edit menu offers nothing to undo.
+    UndoManager* undo = nullptr;
 };
 
 class ShellMenus : public QObject {
@@ -47,14 +52,21 @@ public:
 
     QMenu* fileMenu() const { return file_; }
     QMenu* helpMenu() const { return help_; }
+    QMenu* editMenu() const { return edit_; }
+    QAction* undoAction() const { return undo_; }
+    QAction* redoAction() const { return redo_; }
 
 private:
     QAction* add(QMenu* menu, const char* title, std::function<void()> run);
+    void refreshEdit();
 
     MenuCommands commands_;
     std::function<MenuState()> state_;
     QMenu* file_ = nullptr;
     QMenu* help_ = nullptr;
+    QMenu* edit_ = nullptr;
+    QAction* undo_ = nullptr;
+    QAction* redo_ = nullptr;
     QAction* export_ = nullptr;
     QAction* import_ = nullptr;
     std::array<QAction*, 5> venue_{};

@@ -8,9 +8,13 @@
 #include "Orvane/ui/library/LibraryPageModel.h"
 #include "Orvane/ui/library/SequenceEditing.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -82,6 +86,11 @@ LibraryView::LibraryView(LibraryPageModel& model, QWidget* parent) : QWidget(par
     layout->addLayout(top);
     listBox_ = new QVBoxLayout;
     layout->addLayout(listBox_, 1);
+    empty_ = new QLabel;
+    empty_->setAlignment(Qt::AlignCenter);
+    empty_->setWordWrap(true);
+    layout->addWidget(empty_);
+    setAcceptDrops(true);
     reload();
 }
 
@@ -129,18 +138,70 @@ void LibraryView::reload()
                       [this, sequences](const std::optional<RowId>& id) {
                           auto& target = sequences ? model_.sequenceSelection : model_.selection;
                           target = id ? std::optional(QUuid(*id)) : std::nullopt;
+                          emit selectionChanged();
                       }};
+    spec.more = Binding<RowIdSet>{[this, sequences] {
+                                      RowIdSet out;
+                                      for (const auto& id : sequences ? model_.moreSequences : model_.moreSelected)
+                                          out.insert(id.toString(QUuid::WithoutBraces));
+                                      return out;
+                                  },
+                                  [this, sequences](const RowIdSet& ids) {
+                                      auto& target = sequences ? model_.moreSequences : model_.moreSelected;
+                                      target.clear();
+                                      for (const auto& id : ids)
+                                          target.insert(QUuid(id));
+                                      emit selectionChanged();
+                                  }};
+    spec.onDelete = [this, sequences](const RowIdSet& ids) {
+        std::set<QUuid> chosen;
+        for (const auto& id : ids)
+            chosen.insert(QUuid(id));
+        sequences ? model_.requestDelete({}, chosen) : model_.requestDelete(chosen, {});
+        reload();
+        emit selectionChanged();
+    };
     spec.onActivate = [this, sequences](const RowId& id) {
         sequences ? model_.previewSequence(QUuid(id)) : model_.previewAnnouncement(QUuid(id));
     };
     spec.onDuplicate = [this, sequences](const RowId& id) {
         sequences ? model_.duplicateSequence(QUuid(id)) : model_.duplicateAnnouncement(QUuid(id));
         reload();
+        emit selectionChanged();
     };
     spec.header = [this] { return makeHeader(); };
     spec.row = [this](const RowId& id) { return makeRow(id); };
     rows_ = new SelectableRows(std::move(spec));
     listBox_->addWidget(rows_);
+
+    // The note of an empty library; a search that matches nothing shows an empty list.
+    const bool none = model_.totalCount() == 0;
+    empty_->setText(!none           ? QString()
+                        : sequences ? QStringLiteral("No Sequences\nA sequence plays several announcements in order, "
+                                                     "as one: a welcome, the anthem when the color guard is ready, "
+                                                     "then a thank-you.")
+                                    : QStringLiteral("No Announcements\nImport audio files, record, or generate from "
+                                                     "text. You can also drop files here."));
+    empty_->setVisible(none);
+    rows_->setVisible(!none);
+}
+
+void LibraryView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!model_.showSequences() && event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void LibraryView::dropEvent(QDropEvent* event)
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            files.emplace_back(url.toLocalFile().toStdString());
+    if (model_.showSequences() || files.empty())
+        return;
+    event->acceptProposedAction();
+    model_.importDropped(std::move(files)); // one run for the whole drop
 }
 
 QWidget* LibraryView::makeHeader()
@@ -176,6 +237,15 @@ QWidget* LibraryView::makeHeader()
 QWidget* LibraryView::makeRow(const QString& id)
 {
     auto* widget = new QWidget;
+    widget->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(widget, &QWidget::customContextMenuRequested, this,
+            [this, widget, id, sequence = model_.showSequences()](const QPoint& at) {
+                if (!rowMenu)
+                    return;
+                QMenu menu;
+                rowMenu(menu, QUuid(id), sequence);
+                menu.exec(widget->mapToGlobal(at));
+            });
     auto* row = new QHBoxLayout(widget);
     row->setSpacing(16);
     row->setContentsMargins(0, 0, 0, 0);

@@ -1,12 +1,18 @@
 #pragma once
 // The library page's widgets over LibraryPageModel: the search field, the filter bar with its
-// count, the sort headers and the list of announcements or sequences with the kit's rows. It
-// keeps no state of its own: every redraw reads the model. Main thread.
+// count, the sort headers and the list of announcements or sequences with the kit's rows (one
+// or several selected, Delete, Ctrl+D, the empty library's note), and the drop target for audio
+// files on the announcement list. It keeps no state of its own: every redraw reads the model.
+// Main thread.
 
+#include <QUuid>
 #include <QWidget>
+
+#include <functional>
 
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QVBoxLayout;
 
 namespace orvane {
@@ -24,6 +30,17 @@ public:
     void reload();
     SelectableRows* rows() const { return rows_; }
     QLabel* countLabel() const { return count_; }
+    QLabel* emptyLabel() const { return empty_; }
+    // Fills a row's context menu (the page sets it); `sequence` tells which list the row is of.
+    std::function<void(QMenu& menu, const QUuid& id, bool sequence)> rowMenu;
+
+signals:
+    // The operator changed a selection of the list, or duplicated or deleted from it.
+    void selectionChanged();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     QWidget* makeHeader();
@@ -33,6 +50,7 @@ private:
     QLineEdit* search_ = nullptr;
     QWidget* filters_ = nullptr;
     QLabel* count_ = nullptr;
+    QLabel* empty_ = nullptr;
     QVBoxLayout* listBox_ = nullptr;
     SelectableRows* rows_ = nullptr;
 };

@@ -35,7 +35,8 @@ SchedulePage::SchedulePage(AppModel& app, AuditionPlayer& audition, const Calend
     view_ = new ScheduleView(
         ScheduleView::Parts{app.store(), models_->scheduleApp, models_->scheduleAudition, models_->page, calendar,
                             app.clock(), [&app] { return app.volunteer().isLocked(); },
-                            [scheduler] { return ScheduleDayModel::nextFireOf(scheduler->nextFire()); }},
+                            [scheduler] { return ScheduleDayModel::nextFireOf(scheduler->nextFire()); },
+                            &app.volunteer()},
         this);
     layout->addWidget(view_);
     auto* timer = new QTimer(this);

@@ -1,5 +1,7 @@
 #include "Orvane/ui/schedule/views/ScheduleWidgets.h"
 
+#include "Orvane/ui/main/views/CodeEntrySheet.h"
+
 #include "Orvane/model/entities/Cue.h"
 #include "Orvane/model/schedule/Calendar.h"
 #include "Orvane/model/store/LibraryStore.h"
@@ -15,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -147,97 +150,6 @@ bool ScheduleDay::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-// ---- ScheduleRuleEditor ----------------------------------------------------------------------
-
-ScheduleRuleEditor::ScheduleRuleEditor(const Calendar& calendar, QWidget* parent) : QWidget(parent), calendar_(calendar)
-{
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    kind_ = new QComboBox(this);
-    for (const auto kind : CueDraft::kKinds)
-        kind_->addItem(qs(rule_editor::kindTitle(kind)));
-    time_ = new QTimeEdit(this);
-    time_->setDisplayFormat(QStringLiteral("HH:mm"));
-    daysRow_ = new QWidget(this);
-    auto* days = new QHBoxLayout(daysRow_);
-    days->setContentsMargins(0, 0, 0, 0);
-    for (const auto& key : dayKeys({}, calendar_)) {
-        auto* box = new QCheckBox(qs(key.title), daysRow_);
-        days->addWidget(box);
-        days_.push_back(box);
-        connect(box, &QCheckBox::toggled, this, [this] { edited(); });
-    }
-    everyRow_ = new QWidget(this);
-    auto* every = new QHBoxLayout(everyRow_);
-    every->setContentsMargins(0, 0, 0, 0);
-    every->addWidget(label(QStringLiteral("Every"), everyRow_));
-    every_ = new QSpinBox(everyRow_);
-    every_->setRange(1, 1440);
-    every_->setSuffix(QStringLiteral(" min"));
-    every->addWidget(every_);
-    message_ = label({}, this);
-    layout->addWidget(kind_);
-    layout->addWidget(time_);
-    layout->addWidget(daysRow_);
-    layout->addWidget(everyRow_);
-    layout->addWidget(message_);
-    connect(kind_, &QComboBox::currentIndexChanged, this, [this] { edited(); });
-    connect(time_, &QTimeEdit::timeChanged, this, [this] { edited(); });
-    connect(every_, &QSpinBox::valueChanged, this, [this] { edited(); });
-}
-
-void ScheduleRuleEditor::setDraft(const CueDraft& draft)
-{
-    loading_ = true;
-    draft_ = draft;
-    const auto kinds = CueDraft::kKinds;
-    kind_->setCurrentIndex(static_cast<int>(std::find(kinds.begin(), kinds.end(), draft.kind) - kinds.begin()));
-    time_->setTime(QTime(static_cast<int>(draft.time.hour % 24), static_cast<int>(draft.time.minute % 60)));
-    for (std::size_t i = 0; i < days_.size(); ++i)
-        days_[i]->setChecked(draft.weekdays.contains(static_cast<std::int64_t>(i + 1)));
-    every_->setValue(static_cast<int>(draft.everyMinutes));
-    loading_ = false;
-    showKind();
-}
-
-void ScheduleRuleEditor::setReadOnly(bool readOnly)
-{
-    for (QWidget* w : std::initializer_list<QWidget*>{kind_, time_, daysRow_, every_})
-        w->setEnabled(!readOnly);
-}
-
-QString ScheduleRuleEditor::messageText() const
-{
-    return message_->text();
-}
-
-void ScheduleRuleEditor::edited()
-{
-    if (loading_)
-        return;
-    draft_.kind = CueDraft::kKinds[static_cast<std::size_t>(std::max(0, kind_->currentIndex()))];
-    draft_.time = TimeOfDay{time_->time().hour(), time_->time().minute()};
-    draft_.weekdays.clear();
-    for (std::size_t i = 0; i < days_.size(); ++i) {
-        if (days_[i]->isChecked())
-            draft_.weekdays.insert(static_cast<std::int64_t>(i + 1));
-    }
-    draft_.everyMinutes = every_->value();
-    showKind();
-    emit changed(draft_);
-}
-
-void ScheduleRuleEditor::showKind()
-{
-    using Kind = CueDraft::Kind;
-    time_->setVisible(draft_.kind == Kind::daily || draft_.kind == Kind::weekly || draft_.kind == Kind::monthly);
-    daysRow_->setVisible(draft_.kind == Kind::weekly);
-    everyRow_->setVisible(draft_.kind == Kind::interval);
-    const auto line = rule_editor::ruleLine(draft_, calendar_);
-    message_->setText(qs(line.text));
-    message_->setStyleSheet(line.isError ? QStringLiteral("color: #d9822b;") : QString());
-}
-
 // ---- CueInspector ----------------------------------------------------------------------------
 
 CueInspector::CueInspector(CueInspectorModel& model, LibraryStore& store, const Calendar& calendar, QWidget* parent)
@@ -269,6 +181,17 @@ CueInspector::CueInspector(CueInspectorModel& model, LibraryStore& store, const 
     connect(delete_, &QPushButton::clicked, this, [this] { emit deleteRequested(); });
     model_.load();
     reload();
+}
+
+void CueInspector::setZonePickerRow(QWidget* row)
+{
+    delete zoneRow_;
+    zoneRow_ = row;
+    if (!row)
+        return;
+    auto* box = static_cast<QVBoxLayout*>(layout());
+    box->insertWidget(box->indexOf(editor_) + 1, row);
+    row->setEnabled(!model_.locked());
 }
 
 void CueInspector::reload()
@@ -403,16 +326,25 @@ ScheduleView::ScheduleView(Parts parts, QWidget* parent) : QWidget(parent), part
     codePrompt_->hide();
     layout->addWidget(codePrompt_);
 
-    confirm_ = new QWidget(this);
-    auto* confirmRow = new QHBoxLayout(confirm_);
+    // The delete confirmation: a sheet over the page, shown while the page model asks for it;
+    // Return deletes, Escape or "Cancel" keeps the schedules.
+    confirm_ = new QDialog(this);
+    confirm_->setWindowModality(Qt::WindowModal);
+    auto* confirmBox = new QVBoxLayout(confirm_);
+    confirmBox->setContentsMargins(24, 24, 24, 24);
+    confirmBox->setSpacing(16);
     confirmText_ = label({}, confirm_, true);
-    confirmDelete_ = new QPushButton(QStringLiteral("Delete"), confirm_);
+    confirmBox->addWidget(confirmText_);
+    auto* confirmRow = new QHBoxLayout;
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), confirm_);
-    confirmRow->addWidget(confirmText_, 1);
+    cancel->setAutoDefault(false);
+    confirmDelete_ = new QPushButton(QStringLiteral("Delete"), confirm_);
+    confirmDelete_->setDefault(true);
+    confirmDelete_->setStyleSheet(QStringLiteral("color: rgb(230,60,50);"));
     confirmRow->addWidget(cancel);
+    confirmRow->addStretch(1);
     confirmRow->addWidget(confirmDelete_);
-    confirm_->hide();
-    layout->addWidget(confirm_);
+    confirmBox->addLayout(confirmRow);
 
     auto* main = new QHBoxLayout;
     body_ = new QStackedWidget(this);
@@ -469,7 +401,8 @@ ScheduleView::ScheduleView(Parts parts, QWidget* parent) : QWidget(parent), part
         parts_.page.confirmDeleteNow();
         rebuildDay();
     });
-    connect(cancel, &QPushButton::clicked, this, [this] {
+    connect(cancel, &QPushButton::clicked, confirm_, &QDialog::reject);
+    connect(confirm_, &QDialog::rejected, this, [this] {
         parts_.page.cancelDelete();
         refresh();
     });
@@ -562,11 +495,21 @@ void ScheduleView::refresh()
     previewDay_->setText(qs(key.title));
     previewDay_->setEnabled(key.enabled);
     codePrompt_->setVisible(parts_.page.askingCode);
+    if (parts_.page.askingCode && parts_.lock && !codeSheet_) {
+        // The window's setup-code sheet; the pending add or delete follows a right code.
+        codeSheet_ = new CodeEntrySheet(*parts_.lock, {}, this);
+        codeSheet_->setAttribute(Qt::WA_DeleteOnClose);
+        connect(codeSheet_, &QDialog::finished, this, [this] { codeSheetClosed(); });
+        codeSheet_->open();
+    }
     openSheet();
-    confirm_->setVisible(parts_.page.confirmDelete.has_value());
     if (parts_.page.confirmDelete) {
         confirmText_->setText(qs(parts_.page.confirmTitle()));
-        confirmDelete_->setText(qs(parts_.page.confirmTitle()));
+        if (!confirm_->isVisible())
+            confirm_->open();
+    } else if (confirm_->isVisible()) {
+        const QSignalBlocker block(confirm_); // already answered
+        confirm_->hide();
     }
     if (inspector_)
         inspector_->reload();
@@ -587,6 +530,8 @@ void ScheduleView::showInspector()
         inspectorModel_->setLocked(locked);
         inspectorModel_->onDelete = [this] { parts_.page.inspectorDeleted(); };
         inspector_ = new CueInspector(*inspectorModel_, parts_.store, parts_.calendar);
+        if (parts_.zonePickerRow)
+            inspector_->setZonePickerRow(parts_.zonePickerRow(*parts_.page.selectedCue));
         connect(inspector_, &CueInspector::deleteRequested, this,
                 [this] { requestDelete({*parts_.page.selectedCue}); });
         columnContent_ = inspector_;

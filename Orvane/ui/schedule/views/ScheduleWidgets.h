@@ -5,7 +5,10 @@
 
 #include "Orvane/ui/schedule/CueDraft.h"
 #include "Orvane/ui/schedule/ScheduleTimeline.h"
+#include "Orvane/ui/schedule/views/ScheduleRuleEditor.h"
 
+#include <QDialog>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -13,6 +16,7 @@
 #include <optional>
 
 class QCheckBox;
+
 class QKeyEvent;
 class QComboBox;
 class QLabel;
@@ -26,6 +30,7 @@ class QVBoxLayout;
 namespace orvane {
 
 class BulkScheduleModel;
+class VolunteerLock;
 class Calendar;
 class CueInspectorModel;
 class LibraryStore;
@@ -74,37 +79,6 @@ private:
     std::vector<ScheduleTimeline::Row> rows_;
 };
 
-// The rule in the draft's fields; `changed` gives each edit.
-class ScheduleRuleEditor : public QWidget {
-    Q_OBJECT
-public:
-    explicit ScheduleRuleEditor(const Calendar& calendar, QWidget* parent = nullptr);
-    void setDraft(const CueDraft& draft);
-    const CueDraft& draft() const { return draft_; }
-    void setReadOnly(bool readOnly);
-    QComboBox* kindBox() const { return kind_; }
-    QTimeEdit* timeEdit() const { return time_; }
-    QString messageText() const;
-
-signals:
-    void changed(const CueDraft& draft);
-
-private:
-    void edited();
-    void showKind();
-
-    const Calendar& calendar_;
-    CueDraft draft_;
-    bool loading_ = false;
-    QComboBox* kind_ = nullptr;
-    QTimeEdit* time_ = nullptr;
-    std::vector<QCheckBox*> days_;
-    QWidget* daysRow_ = nullptr;
-    QSpinBox* every_ = nullptr;
-    QWidget* everyRow_ = nullptr;
-    QLabel* message_ = nullptr;
-};
-
 // One schedule: what it plays, on/off, its rule, its chime and the four actions.
 class CueInspector : public QWidget {
     Q_OBJECT
@@ -114,6 +88,10 @@ public:
     ScheduleRuleEditor* ruleEditor() const { return editor_; }
     QPushButton* deleteButton() const { return delete_; }
     QPushButton* skipButton() const { return skip_; }
+    // The "Plays in" row of the cue's zones, placed after the rule editor and inert while the
+    // page is locked; the inspector owns it. A later call replaces the row.
+    void setZonePickerRow(QWidget* row);
+    QWidget* zonePickerRow() const { return zoneRow_; }
 
 signals:
     void deleteRequested();
@@ -125,6 +103,7 @@ private:
     QLabel* plays_ = nullptr;
     QCheckBox* enabled_ = nullptr;
     ScheduleRuleEditor* editor_ = nullptr;
+    QWidget* zoneRow_ = nullptr;
     QLabel* chime_ = nullptr;
     QLabel* footer_ = nullptr;
     QPushButton* preview_ = nullptr;
@@ -182,6 +161,10 @@ public:
         const Clock& clock;
         std::function<bool()> locked;
         std::function<std::optional<ScheduleTimeline::NextFire>()> nextFire;
+        // The lock the setup-code sheet unlocks; none: the page only says that the code is needed.
+        VolunteerLock* lock = nullptr;
+        // Makes the "Plays in" row of a cue's zones for its inspector; empty: no row.
+        std::function<QWidget*(const QUuid& cueID)> zonePickerRow;
     };
     explicit ScheduleView(Parts parts, QWidget* parent = nullptr);
     ~ScheduleView() override;
@@ -195,6 +178,8 @@ public:
     CueInspector* inspector() const { return inspector_; }
     QListWidget* scheduleList() const { return scheduleList_; }
     QWidget* confirmPanel() const { return confirm_; }
+    // The setup-code sheet while it is open.
+    QDialog* codeSheet() const { return codeSheet_; }
     QPushButton* confirmButton() const { return confirmDelete_; }
     QLabel* codePrompt() const { return codePrompt_; }
     QPushButton* showRulesButton() const { return showRules_; }
@@ -228,7 +213,8 @@ private:
     QVBoxLayout* column_ = nullptr;
     QWidget* columnContent_ = nullptr;
     CueInspector* inspector_ = nullptr;
-    QWidget* confirm_ = nullptr;
+    QDialog* confirm_ = nullptr;
+    QPointer<QDialog> codeSheet_;
     QLabel* confirmText_ = nullptr;
     QPushButton* confirmDelete_ = nullptr;
     QLabel* codePrompt_ = nullptr;

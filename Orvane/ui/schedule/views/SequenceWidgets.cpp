@@ -8,12 +8,25 @@
 #include "Orvane/playlogic/SequenceLength.h"
 #include "Orvane/ui/library/SequenceEditing.h"
 
+#include "Orvane/ui/kit/ChimePicker.h"
+
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace orvane {
 
@@ -76,6 +89,8 @@ StepEditor::StepEditor(LibraryStore& store, const QUuid& sequenceID, const Seque
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 2, 0, 2);
     plays_ = new QComboBox(this);
+    plays_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    plays_->setMinimumContentsLength(8);
     bool found = false;
     for (const auto& announcement : store_.allAnnouncements()) {
         plays_->addItem(qs(announcement->title), announcement->id);
@@ -99,6 +114,8 @@ StepEditor::StepEditor(LibraryStore& store, const QUuid& sequenceID, const Seque
         });
     } else {
         rule_ = new QComboBox(this);
+        rule_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        rule_->setMinimumContentsLength(8);
         for (const auto rule : kRules) {
             rule_->addItem(QString::fromUtf8(stepRuleTitle(rule)));
             if (rule == stepRuleOf(step_.start))
@@ -128,76 +145,288 @@ void StepEditor::write()
 
 // ---- SequenceInspector -----------------------------------------------------------------------
 
-SequenceInspector::SequenceInspector(LibraryStore& store, const QUuid& sequenceID, QWidget* parent)
-    : QWidget(parent), store_(store), sequenceID_(sequenceID)
+namespace {
+
+QPushButton* textButton(const QString& text, const QString& help)
+{
+    auto* button = new QPushButton(text);
+    button->setToolTip(help);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QLabel* caption(bool orange)
+{
+    auto* label = new QLabel;
+    label->setWordWrap(true);
+    label->setStyleSheet(orange ? QStringLiteral("color: #d9822b; font-size: 11px;")
+                                : QStringLiteral("color: gray; font-size: 11px;"));
+    label->hide();
+    return label;
+}
+
+void showCaptionText(QLabel* label, const std::optional<std::string>& text)
+{
+    label->setText(text ? qs(*text) : QString());
+    label->setVisible(text.has_value());
+}
+
+} // namespace
+
+SequenceInspector::SequenceInspector(LibraryStore& store, const QUuid& sequenceID, SequenceActions actions,
+                                     QWidget* parent)
+    : QWidget(parent),
+      store_(store),
+      sequenceID_(sequenceID),
+      actions_(std::move(actions)),
+      draft_(std::make_unique<DraftEditor<PlaySequence>>(store, sequenceID))
 {
     auto* layout = new QVBoxLayout(this);
-    title_ = new QLabel(this);
-    QFont bold = title_->font();
-    bold.setBold(true);
-    title_->setFont(bold);
-    chime_ = new QLabel(this);
-    length_ = new QLabel(this);
-    add_ = new QPushButton(QStringLiteral("Add Step"), this);
-    layout->addWidget(title_);
-    layout->addWidget(chime_);
-    layout->addWidget(length_);
-    layout->addWidget(new QLabel(QStringLiteral("STEPS"), this));
-    layout->addWidget(add_);
-    layout->addStretch(1);
-    connect(add_, &QPushButton::clicked, this, [this] {
-        const auto announcements = store_.allAnnouncements();
-        if (!announcements.empty())
-            addStep(store_, sequenceID_, announcements.front()->id);
+
+    // The draft's buttons and "Duplicate".
+    auto* top = new QHBoxLayout;
+    top->setSpacing(8);
+    save_ = textButton(QStringLiteral("Save"), QStringLiteral("Keep the new title and notes"));
+    cancel_ = textButton(QStringLiteral("Cancel"), QStringLiteral("Put back the title and notes as they were"));
+    connect(save_, &QPushButton::clicked, this, [this] { keep(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        draft_->putBack();
+        showDraft();
     });
+    top->addWidget(save_);
+    top->addWidget(cancel_);
+    top->addStretch(1);
+    if (actions_.duplicate) {
+        auto* duplicate =
+            textButton(QStringLiteral("Duplicate"),
+                       QStringLiteral("A copy with the same steps; not scheduled and not on the Quick Board (Ctrl+D)"));
+        connect(duplicate, &QPushButton::clicked, this, [this] { actions_.duplicate(); });
+        top->addWidget(duplicate);
+    }
+    layout->addLayout(top);
+    caption_ = caption(false);
+    layout->addWidget(caption_);
+
+    // The sequence.
+    auto* sequenceBox = new QGroupBox(QStringLiteral("Sequence"));
+    auto* form = new QFormLayout(sequenceBox);
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    titleField_ = new QLineEdit;
+    connect(titleField_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        draft_->setTitle(text.toStdString());
+        refreshDraft();
+    });
+    connect(titleField_, &QLineEdit::returnPressed, this, [this] { keep(); });
+    form->addRow(QStringLiteral("Title"), titleField_);
+    notes_ = new QPlainTextEdit;
+    notes_->setFixedHeight(notes_->fontMetrics().lineSpacing() * 3 + 12);
+    connect(notes_, &QPlainTextEdit::textChanged, this, [this] {
+        if (showing_)
+            return;
+        draft_->setNotes(notes_->toPlainText().toStdString());
+        refreshDraft();
+    });
+    form->addRow(QStringLiteral("Notes"), notes_);
+    if (actions_.chimes) {
+        ChimePicker::Options options;
+        options.title = QStringLiteral("Chime before step 1");
+        options.selection = {[this]() -> std::optional<ChimeChoice> {
+                                 const auto sequence = findSequence(store_, sequenceID_);
+                                 if (!sequence || !sequence->chimeRaw)
+                                     return std::nullopt;
+                                 return ChimeChoice::parse(*sequence->chimeRaw);
+                             },
+                             [this](const std::optional<ChimeChoice>& choice) {
+                                 const auto sequence = findSequence(store_, sequenceID_);
+                                 if (!sequence)
+                                     return;
+                                 store_.context().modify(sequence, [&](PlaySequence& s) {
+                                     s.chimeRaw = choice ? std::optional(choice->raw()) : std::nullopt;
+                                 });
+                                 store_.save();
+                             }};
+        options.allowsDefault = true;
+        options.allowsEmergency = false;
+        chimePicker_ = new ChimePicker(actions_.chimes, std::move(options));
+        form->addRow(chimePicker_);
+    } else {
+        chime_ = new QLabel;
+        form->addRow(QStringLiteral("Chime"), chime_);
+    }
+    length_ = new QLabel;
+    form->addRow(QStringLiteral("Length"), length_);
+    layout->addWidget(sequenceBox);
+
+    // The steps: dragged into another order, each edited in place.
+    auto* stepsBox = new QGroupBox(QStringLiteral("Steps"));
+    auto* stepsLayout = new QVBoxLayout(stepsBox);
+    steps_ = new QListWidget;
+    steps_->setDragDropMode(QAbstractItemView::InternalMove);
+    steps_->setDefaultDropAction(Qt::MoveAction);
+    steps_->setSelectionMode(QAbstractItemView::SingleSelection);
+    steps_->setSpacing(1);
+    steps_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    steps_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(steps_->model(), &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex&, int first, int last, const QModelIndex&, int destination) {
+                std::set<int> sources;
+                for (int i = first; i <= last; ++i)
+                    sources.insert(i);
+                moveSteps(store_, sequenceID_, sources, destination); // saves; the list is rebuilt after
+            });
+    stepsLayout->addWidget(steps_);
+    add_ = new QToolButton;
+    add_->setText(QStringLiteral("Add Step"));
+    add_->setPopupMode(QToolButton::InstantPopup);
+    add_->setMenu(new QMenu(add_));
+    connect(add_->menu(), &QMenu::aboutToShow, this, [this] {
+        QMenu* menu = add_->menu();
+        menu->clear();
+        for (const auto& announcement : store_.allAnnouncements())
+            menu->addAction(qs(announcement->title),
+                            [this, id = announcement->id] { addStep(store_, sequenceID_, id); });
+    });
+    stepsLayout->addWidget(add_, 0, Qt::AlignLeft);
+    auto* footer = caption(false);
+    showCaptionText(footer,
+                    "Drag steps to reorder. A step that waits for GO plays only when someone presses GO "
+                    "(Return), in the header, the menu bar or on a phone.");
+    stepsLayout->addWidget(footer);
+    layout->addWidget(stepsBox);
+
+    // Preview and play.
+    auto* play = new QHBoxLayout;
+    preview_ = textButton({},
+                          QStringLiteral("Every step in order on this computer's speakers or headphones; a step "
+                                         "that waits for GO starts after 2 s"));
+    connect(preview_, &QPushButton::clicked, this, [this] {
+        if (!actions_.preview)
+            return;
+        showCaptionText(error_, actions_.preview(sequenceID_, 0));
+        reload();
+    });
+    play_ = textButton(QStringLiteral("Play on PA\u2026"), {});
+    connect(play_, &QPushButton::clicked, this, [this] {
+        const auto sequence = findSequence(store_, sequenceID_);
+        if (!sequence || !actions_.playOnPA)
+            return;
+        const QUuid id = sequenceID_;
+        auto playOnPA = [play = actions_.playOnPA, id] { play(id); };
+        if (actions_.confirm)
+            actions_.confirm(qs("Play \"" + sequence->title + "\" on the PA now?"),
+                             QStringLiteral("Everyone within earshot of the speakers will hear it."),
+                             QStringLiteral("Play on PA"), playOnPA);
+        else
+            playOnPA();
+    });
+    play->addWidget(preview_);
+    play->addWidget(play_);
+    play->addStretch(1);
+    layout->addLayout(play);
+    error_ = caption(true);
+    layout->addWidget(error_);
+    layout->addStretch(1);
+    if (actions_.chimes)
+        connect(actions_.chimes, &ChimeSource::playingChanged, this, &SequenceInspector::reload);
+
     // A step edit saves from inside the editor: the list is rebuilt once that call has returned.
     saveObserver_ = store_.addSaveObserver([this] {
         QMetaObject::invokeMethod(
             this, [this] { reload(); }, Qt::QueuedConnection);
     });
+    draft_->putBack();
+    showDraft();
     reload();
 }
 
 SequenceInspector::~SequenceInspector()
 {
     store_.removeSaveObserver(saveObserver_);
+    draft_->leave(); // a savable draft is written while the sequence exists
+}
+
+void SequenceInspector::leave()
+{
+    draft_->leave();
 }
 
 void SequenceInspector::reload()
 {
-    delete steps_;
-    steps_ = new QWidget(this);
-    stepsLayout_ = new QVBoxLayout(steps_);
-    stepsLayout_->setContentsMargins(0, 0, 0, 0);
-    static_cast<QVBoxLayout*>(layout())->insertWidget(4, steps_);
     const auto sequence = findSequence(store_, sequenceID_);
     if (!sequence) {
-        title_->setText(QStringLiteral("Missing sequence"));
+        titleField_->setEnabled(false);
         add_->setEnabled(false);
         return;
     }
-    title_->setText(qs(sequence->title));
-    chime_->setText(QStringLiteral("Chime: ") + chimeText(*sequence));
-    length_->setText(QStringLiteral("Length: ") + qs(sequenceLengthText(*sequence, sequenceLength(*sequence, store_))));
+    if (chimePicker_)
+        chimePicker_->refresh();
+    else
+        chime_->setText(chimeText(*sequence));
+    length_->setText(qs(sequenceLengthText(*sequence, sequenceLength(*sequence, store_))));
     const auto list = steps(*sequence);
-    for (std::size_t i = 0; i < list.size(); ++i)
-        stepsLayout_->addWidget(new StepEditor(store_, sequenceID_, list[i], i == 0, steps_));
-    steps_->show();
+    steps_->clear();
+    int height = 6;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        auto* item = new QListWidgetItem(steps_);
+        auto* editor = new StepEditor(store_, sequenceID_, list[i], i == 0);
+        item->setSizeHint(QSize(0, editor->sizeHint().height())); // as wide as the list
+        steps_->setItemWidget(item, editor);
+        height += editor->sizeHint().height() + 2 * steps_->spacing();
+    }
+    steps_->setFixedHeight(std::max(height, 40)); // every step shows; the pane scrolls
+    add_->setEnabled(!store_.allAnnouncements().empty());
+    const bool previewing = actions_.chimes && actions_.chimes->playingID() == sequenceID_;
+    preview_->setText(previewing ? QStringLiteral("Stop preview") : QStringLiteral("Preview on this computer"));
+    preview_->setIcon(style()->standardIcon(previewing ? QStyle::SP_MediaStop : QStyle::SP_MediaVolume));
+    preview_->setVisible(bool(actions_.preview));
+    play_->setVisible(bool(actions_.playOnPA));
+    play_->setEnabled(actions_.engineRunning && actions_.engineRunning() && !list.empty());
 }
 
 std::vector<StepEditor*> SequenceInspector::stepEditors() const
 {
     std::vector<StepEditor*> out;
-    if (steps_) {
-        for (auto* editor : steps_->findChildren<StepEditor*>(Qt::FindDirectChildrenOnly))
+    for (int i = 0; i < steps_->count(); ++i)
+        if (auto* editor = qobject_cast<StepEditor*>(steps_->itemWidget(steps_->item(i))))
             out.push_back(editor);
-    }
     return out;
 }
 
 QString SequenceInspector::lengthText() const
 {
     return length_->text();
+}
+
+void SequenceInspector::showDraft()
+{
+    showing_ = true;
+    titleField_->setText(qs(draft_->draft().title));
+    notes_->setPlainText(qs(draft_->draft().notes));
+    showing_ = false;
+    refreshDraft();
+}
+
+void SequenceInspector::refreshDraft()
+{
+    save_->setEnabled(draft_->canSave());
+    cancel_->setEnabled(draft_->canCancel());
+    showCaptionText(caption_, draft_->caption());
+}
+
+void SequenceInspector::keep()
+{
+    if (draft_->keep())
+        showDraft();
+}
+
+void SequenceInspector::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && draft_->canCancel()) {
+        draft_->putBack();
+        showDraft();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace orvane

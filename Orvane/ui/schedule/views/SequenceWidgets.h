@@ -4,18 +4,30 @@
 // saves at once. Main thread.
 
 #include "Orvane/model/values/SequenceStep.h"
+#include "Orvane/ui/library/TitleNotesDraft.h"
 
 #include <QUuid>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
 class QCheckBox;
 class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QToolButton;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
 namespace orvane {
 
+class ChimePicker;
+class ChimeSource;
 class LibraryStore;
 struct PlaySequence;
 
@@ -53,27 +65,74 @@ private:
     QPushButton* remove_ = nullptr;
 };
 
-// One sequence: title, chime, length and its steps, rebuilt after every save.
+// What the sequence inspector needs of its page; every member may be empty, and what needs it
+// is then left out.
+struct SequenceActions {
+    ChimeSource* chimes = nullptr; // the chime picker, and the playing id the preview follows
+    // Toggles the preview on this computer from a step; the failure's text.
+    std::function<std::optional<std::string>(const QUuid& sequenceID, int fromStep)> preview;
+    std::function<bool()> engineRunning;
+    std::function<void(const QUuid& sequenceID)> playOnPA;
+    std::function<void()> duplicate;
+    // Asks before a play on the PA: title, message, the accepting button and what it runs.
+    std::function<void(const QString& title, const QString& message, const QString& accept,
+                       std::function<void()> onAccept)>
+        confirm;
+};
+
+// One sequence: the title-and-notes draft ("Save", "Cancel", Escape, applied when the inspector
+// goes away while the sequence exists), "Duplicate", the chime before step 1, the length, its
+// steps (dragged to reorder, each edited or removed, "Add Step"), the preview, "Play on PA…"
+// and the preview's error. The steps are rebuilt after every save of the store.
 class SequenceInspector : public QWidget {
     Q_OBJECT
 public:
-    SequenceInspector(LibraryStore& store, const QUuid& sequenceID, QWidget* parent = nullptr);
+    SequenceInspector(LibraryStore& store, const QUuid& sequenceID, SequenceActions actions = {},
+                      QWidget* parent = nullptr);
     ~SequenceInspector() override;
     void reload();
-    QPushButton* addButton() const { return add_; }
+    // Applies a savable draft while the sequence exists (the inspector's going away does too).
+    void leave();
+    QToolButton* addButton() const { return add_; }
     std::vector<StepEditor*> stepEditors() const;
+    QListWidget* stepList() const { return steps_; }
     QString lengthText() const;
+    QLineEdit* titleField() const { return titleField_; }
+    QPlainTextEdit* notesField() const { return notes_; }
+    QPushButton* saveButton() const { return save_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    QLabel* draftCaption() const { return caption_; }
+    QPushButton* previewButton() const { return preview_; }
+    QPushButton* playButton() const { return play_; }
+    QLabel* errorRow() const { return error_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void showDraft();
+    void refreshDraft();
+    void keep();
+
     LibraryStore& store_;
     QUuid sequenceID_;
+    SequenceActions actions_;
+    std::unique_ptr<DraftEditor<PlaySequence>> draft_;
     std::uint64_t saveObserver_ = 0;
-    QLabel* title_ = nullptr;
+    bool showing_ = false;
+    QPushButton* save_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QLabel* caption_ = nullptr;
+    QLineEdit* titleField_ = nullptr;
+    QPlainTextEdit* notes_ = nullptr;
+    ChimePicker* chimePicker_ = nullptr;
     QLabel* chime_ = nullptr;
     QLabel* length_ = nullptr;
-    QWidget* steps_ = nullptr;
-    QVBoxLayout* stepsLayout_ = nullptr;
-    QPushButton* add_ = nullptr;
+    QListWidget* steps_ = nullptr;
+    QToolButton* add_ = nullptr;
+    QPushButton* preview_ = nullptr;
+    QPushButton* play_ = nullptr;
+    QLabel* error_ = nullptr;
 };
 
 } // namespace orvane

@@ -9,9 +9,11 @@
 #include "Orvane/ui/kit/SelectableRows.h"
 #include "Orvane/ui/library/views/LibraryPage.h"
 #include "Orvane/ui/library/views/LibraryView.h"
+#include "Orvane/ui/library/views/LibraryWorkspace.h"
 #include "Orvane/ui/main/views/PageRegistry.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 
 using namespace orvane;
@@ -65,9 +67,14 @@ TEST(LibraryPageOverApp, ListsTheLibraryAndReportsAPreviewThatCannotStart)
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(page->grab().save(QString::fromStdString((folder / "app-page.png").string())));
 
-    // The row's preview goes through the playback service; its error becomes a toast.
+    // The row's preview goes through the playback service; its error shows in the "Library" alert.
     page->view().rows()->doubleClickRow(id.toString(QUuid::WithoutBraces));
-    EXPECT_EQ(app.toast(), PlaybackService::PlayError::fileMissing("Doors open").description());
+    QApplication::processEvents();
+    QDialog* alert = page->workspace().openSheet();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->findChild<QLabel*>("heading")->text(), "Library");
+    EXPECT_EQ(alert->findChild<QLabel*>("message")->text().toStdString(),
+              PlaybackService::PlayError::fileMissing("Doors open").description());
     EXPECT_FALSE(app.audition().playingID().has_value());
 }
 

@@ -2,6 +2,7 @@
 // and each state is saved as a screenshot under screenshots/library/.
 
 #include "ui/library/LibraryTestSupport.h"
+#include "ui/library/views/LibraryWidgetSupport.h"
 
 #include "Orvane/ui/kit/SelectableRows.h"
 #include "Orvane/ui/library/LibraryPageModel.h"
@@ -17,37 +18,11 @@ using namespace orvane::testing;
 
 namespace {
 
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "orvane_ui_library_view_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())
-        ? qobject_cast<QApplication*>(QCoreApplication::instance())
-        : new QApplication(argc, argv);
-    return *app;
-}
-
-void save(QWidget& widget, const std::string& name)
-{
-    const auto folder = std::filesystem::path(ORVANE_SCREENSHOT_DIR) / "library";
-    std::filesystem::create_directories(folder);
-    EXPECT_TRUE(widget.grab().save(QString::fromStdString((folder / (name + ".png")).string())));
-}
-
-QPushButton* button(QWidget& root, const QString& startsWith)
-{
-    for (auto* b : root.findChildren<QPushButton*>())
-        if (b->text().startsWith(startsWith))
-            return b;
-    return nullptr;
-}
-
 class LibraryViewTest : public LibraryPageFixture {
 protected:
     void SetUp() override
     {
-        application();
+        widgetApplication();
         LibraryPageFixture::SetUp();
         const auto anthem = add("Anthem", 95, "music");
         add("Doors open", 12);
@@ -68,27 +43,27 @@ protected:
 TEST_F(LibraryViewTest, HeadersFiltersAndBothLists)
 {
     EXPECT_EQ(view->countLabel()->text(), "3 announcements");
-    save(*view, "announcements-by-title");
+    saveScreenshot(*view, "announcements-by-title");
 
-    QTest::mouseClick(button(*view, "LENGTH"), Qt::LeftButton);
+    QTest::mouseClick(findButton<QPushButton>(*view, "LENGTH"), Qt::LeftButton);
     EXPECT_EQ(model->sortKey(), LibrarySort::length);
     EXPECT_EQ(titles(model->listedAnnouncements()), (std::vector<std::string>{"Doors open", "Raffle", "Anthem"}));
-    QTest::mouseClick(button(*view, "LAST PLAYED"), Qt::LeftButton);
+    QTest::mouseClick(findButton<QPushButton>(*view, "LAST PLAYED"), Qt::LeftButton);
     EXPECT_FALSE(model->ascending());
     QApplication::processEvents();
-    save(*view, "announcements-by-last-played");
+    saveScreenshot(*view, "announcements-by-last-played");
 
-    QTest::mouseClick(button(*view, "Unused"), Qt::LeftButton);
+    QTest::mouseClick(findButton<QPushButton>(*view, "Unused"), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(view->countLabel()->text(), "1 of 3");
-    save(*view, "announcements-unused");
+    saveScreenshot(*view, "announcements-unused");
 
     model->setShowSequences(true);
     view->reload();
     QApplication::processEvents();
     EXPECT_EQ(view->countLabel()->text(), "1 sequences");
-    EXPECT_TRUE(button(*view, "SEQUENCE"));
-    save(*view, "sequences");
+    EXPECT_TRUE(findButton<QPushButton>(*view, "SEQUENCE"));
+    saveScreenshot(*view, "sequences");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // and a fake clock, driven with QTest, with a PNG of each state under <build>/screenshots/schedule/.
 
 #include "ui/schedule/ScheduleFixture.h"
+#include "ui/schedule/views/ScheduleShots.h"
 
 #include "Orvane/app/VolunteerLock.h"
 #include "Orvane/base/Defaults.h"
@@ -10,6 +11,7 @@
 #include "Orvane/platform/sim/SimulatedSystemNotifications.h"
 #include "Orvane/playback/ScheduledPlayback.h"
 #include "Orvane/playback/Scheduler.h"
+#include "Orvane/ui/main/views/CodeEntrySheet.h"
 #include "Orvane/ui/schedule/CueInspectorModel.h"
 #include "Orvane/ui/schedule/ScheduleDayModel.h"
 #include "Orvane/ui/schedule/SchedulePageModel.h"
@@ -20,10 +22,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimeEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace orvane;
 using namespace orvane::testing;
@@ -43,16 +49,6 @@ public:
     }
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WidgetApplication);
-
-void shot(QWidget& widget, const QString& name)
-{
-    widget.resize(1000, 560);
-    widget.show();
-    QApplication::processEvents();
-    const QString dir = QStringLiteral(ORVANE_SCREENSHOT_DIR) + QStringLiteral("/schedule");
-    QDir().mkpath(dir);
-    EXPECT_TRUE(widget.grab().toImage().save(dir + u'/' + name + QStringLiteral(".png")));
-}
 
 struct QuietPlayback final : ScheduledPlayback {
     void playScheduled(const LibraryItem&, const QUuid&, const std::optional<std::string>&) override { }
@@ -80,7 +76,7 @@ protected:
     {
         view = std::make_unique<ScheduleView>(ScheduleView::Parts{*store, app, audition, *page, calendar, clock,
                                                                   [this] { return lock->isLocked(); },
-                                                                  [this] { return next; }});
+                                                                  [this] { return next; }, lock.get()});
         return *view;
     }
     void selectRow(int index)
@@ -188,7 +184,13 @@ TEST_F(ScheduleViewTest, DeleteKeyAsksThenRemovesTheSchedule)
     QTest::keyClick(v.day()->list(), Qt::Key_Delete);
     ASSERT_TRUE(v.confirmPanel()->isVisibleTo(&v));
     shot(v, QStringLiteral("delete-confirm"));
-    QTest::mouseClick(v.confirmButton(), Qt::LeftButton);
+    shot(*v.confirmPanel(), QStringLiteral("delete-confirm-sheet"), {420, 140});
+    QTest::keyClick(v.confirmPanel(), Qt::Key_Escape);
+    EXPECT_FALSE(v.confirmPanel()->isVisibleTo(&v));
+    EXPECT_NE(storedCue(cue->id), nullptr) << "Escape keeps the schedule";
+    QTest::keyClick(v.day()->list(), Qt::Key_Delete);
+    ASSERT_TRUE(v.confirmPanel()->isVisibleTo(&v));
+    QTest::keyClick(v.confirmPanel(), Qt::Key_Return);
     EXPECT_EQ(storedCue(cue->id), nullptr);
     EXPECT_FALSE(v.confirmPanel()->isVisibleTo(&v));
 }
@@ -212,9 +214,21 @@ TEST_F(ScheduleViewTest, LockedPageKeepsSkipButAsksForTheCodeToDelete)
     EXPECT_FALSE(v.confirmPanel()->isVisibleTo(&v));
     shot(v, QStringLiteral("locked"));
 
-    // The right code: the confirmation follows.
-    ASSERT_TRUE(lock->unlock("4321"));
-    v.codeSheetClosed();
+    // The zones' "Plays in" row sits after the rule editor and is inert while locked.
+    auto* zoneRow = new QLabel(QStringLiteral("Plays in: Main field"));
+    v.inspector()->setZonePickerRow(zoneRow);
+    auto* column = static_cast<QVBoxLayout*>(v.inspector()->layout());
+    EXPECT_EQ(column->indexOf(zoneRow), column->indexOf(v.inspector()->ruleEditor()) + 1);
+    EXPECT_FALSE(zoneRow->isEnabled());
+
+    // The window's setup-code sheet asks; the right code brings the confirmation.
+    ASSERT_NE(v.codeSheet(), nullptr);
+    auto* codeSheet = qobject_cast<CodeEntrySheet*>(v.codeSheet());
+    ASSERT_NE(codeSheet, nullptr);
+    shot(*codeSheet, QStringLiteral("locked-code-sheet"), {360, 180});
+    QTest::keyClicks(codeSheet->field(), "4321");
+    QApplication::processEvents();
+    EXPECT_FALSE(lock->isLocked());
     EXPECT_TRUE(v.confirmPanel()->isVisibleTo(&v));
 }
 
@@ -280,7 +294,8 @@ TEST_F(SequenceViewTest, InspectorEditsAddsAndRemovesStepsWithEverySave)
     EXPECT_EQ(saves, before + 1);
     EXPECT_TRUE(std::holds_alternative<StepStart::WaitForGo>(steps(*sequence)[1].start.value));
 
-    QTest::mouseClick(inspector.addButton(), Qt::LeftButton);
+    emit inspector.addButton()->menu()->aboutToShow();
+    inspector.addButton()->menu()->actions().front()->trigger(); // the first announcement by title
     QApplication::processEvents();
     ASSERT_EQ(inspector.stepEditors().size(), 3u);
     EXPECT_EQ(steps(*sequence).size(), 3u);

@@ -1,0 +1,129 @@
+#include "Orvane/ui/library/views/LibrarySheetParts.h"
+
+#include "Orvane/ui/kit/ChimePicker.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orvane {
+
+QBoxLayout* setUpSheet(QDialog* sheet, const QString& heading, int width)
+{
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setFixedWidth(width);
+    auto* box = new QVBoxLayout(sheet);
+    box->setSpacing(16);
+    box->setContentsMargins(24, 24, 24, 24);
+    auto* title = new QLabel(heading);
+    title->setObjectName(QStringLiteral("heading"));
+    QFont font = title->font();
+    font.setPointSizeF(font.pointSizeF() * 1.4);
+    font.setWeight(QFont::DemiBold);
+    title->setFont(font);
+    box->addWidget(title);
+    return box;
+}
+
+QLabel* captionLabel(const QString& text, bool orange)
+{
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    label->setFont(font);
+    label->setStyleSheet(orange ? QStringLiteral("color: rgb(255,140,40);") : QStringLiteral("color: gray;"));
+    return label;
+}
+
+void fitChimePicker(ChimePicker* picker)
+{
+    picker->comboBox()->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    picker->comboBox()->setMinimumContentsLength(14);
+}
+
+void showCaption(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
+}
+
+QPushButton* addCancelRow(QDialog* sheet, QBoxLayout* layout, QBoxLayout** row)
+{
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setAutoDefault(false);
+    QObject::connect(cancel, &QPushButton::clicked, sheet, &QDialog::reject);
+    buttons->addWidget(cancel);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    *row = buttons;
+    return cancel;
+}
+
+namespace {
+
+QLabel* messageLabel(const QString& message)
+{
+    auto* text = new QLabel(message);
+    text->setObjectName(QStringLiteral("message"));
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return text;
+}
+
+} // namespace
+
+QDialog* openAlert(QWidget* parent, const QString& title, const QString& message, std::function<void()> closed)
+{
+    auto* sheet = new QDialog(parent);
+    sheet->setObjectName(QStringLiteral("alert"));
+    QBoxLayout* layout = setUpSheet(sheet, title, 420);
+    layout->addWidget(messageLabel(message));
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    auto* ok = new QPushButton(QStringLiteral("OK"));
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, sheet, &QDialog::accept);
+    row->addWidget(ok);
+    layout->addLayout(row);
+    QObject::connect(sheet, &QDialog::finished, sheet, [closed = std::move(closed)](int) {
+        if (closed)
+            closed();
+    });
+    sheet->open();
+    return sheet;
+}
+
+QDialog* openConfirmation(QWidget* parent, const QString& title, const QString& message, const QString& acceptText,
+                          bool destructive, std::function<void()> accept, std::function<void()> closed)
+{
+    auto* sheet = new QDialog(parent);
+    QBoxLayout* layout = setUpSheet(sheet, title, 420);
+    sheet->setObjectName(QStringLiteral("confirmation"));
+    layout->addWidget(messageLabel(message));
+    QBoxLayout* row = nullptr;
+    addCancelRow(sheet, layout, &row);
+    auto* yes = new QPushButton(acceptText);
+    yes->setDefault(true);
+    if (destructive)
+        yes->setStyleSheet(QStringLiteral("color: rgb(230,60,50);"));
+    row->addWidget(yes);
+    QObject::connect(yes, &QPushButton::clicked, sheet, [sheet, accept = std::move(accept)] {
+        if (accept)
+            accept();
+        sheet->accept();
+    });
+    QObject::connect(sheet, &QDialog::finished, sheet, [closed = std::move(closed)](int) {
+        if (closed)
+            closed();
+    });
+    sheet->open();
+    return sheet;
+}
+
+} // namespace orvane

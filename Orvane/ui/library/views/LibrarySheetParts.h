@@ -1,0 +1,42 @@
+#pragma once
+// Pieces the library page's sheets and inspectors share: a window-modal sheet with a heading,
+// the orange error line, the caption line, and the confirmation sheet (title, message, an
+// accepting button that Return presses and "Cancel" that Escape presses). Sheets are opened
+// with QDialog::open(), so they never block the event loop. Main thread.
+
+#include <QString>
+
+#include <functional>
+
+class QBoxLayout;
+class QDialog;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace orvane {
+
+class ChimePicker;
+
+// Makes `sheet` a window-modal sheet of the given width, deleted when it closes; returns its
+// vertical box (16 points between items, 24 points of padding) with the heading already in it.
+QBoxLayout* setUpSheet(QDialog* sheet, const QString& heading, int width);
+// A label in the caption font; `orange` for errors, else in the secondary colour.
+QLabel* captionLabel(const QString& text = {}, bool orange = false);
+// Lets a chime picker's list shrink to a narrow pane; its long names show when it opens.
+void fitChimePicker(ChimePicker* picker);
+// Shows `text` in the label, hidden when empty.
+void showCaption(QLabel* label, const QString& text);
+// The button row: "Cancel" (Escape closes the sheet) and a flexible space; the caller adds
+// its buttons after them. Returns "Cancel".
+QPushButton* addCancelRow(QDialog* sheet, QBoxLayout* layout, QBoxLayout** row);
+
+// A confirmation: `accept` runs on the accepting button; `closed` runs however it closes
+// (after `accept`). The sheet is open when this returns.
+QDialog* openConfirmation(QWidget* parent, const QString& title, const QString& message, const QString& acceptText,
+                          bool destructive, std::function<void()> accept, std::function<void()> closed = {});
+
+// An alert with one "OK" button (Return and Escape close it); `closed` runs when it closes.
+QDialog* openAlert(QWidget* parent, const QString& title, const QString& message, std::function<void()> closed);
+
+} // namespace orvane

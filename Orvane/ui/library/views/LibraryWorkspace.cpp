@@ -1,0 +1,337 @@
+#include "Orvane/ui/library/views/LibraryWorkspace.h"
+
+#include "Orvane/model/store/LibraryStore.h"
+#include "Orvane/ui/library/LibraryHost.h"
+#include "Orvane/ui/library/LibraryPageModel.h"
+#include "Orvane/ui/library/views/AnnouncementInspector.h"
+#include "Orvane/ui/library/views/BulkInspectors.h"
+#include "Orvane/ui/library/views/LibrarySheetParts.h"
+#include "Orvane/ui/library/views/LibrarySheets.h"
+#include "Orvane/ui/library/views/LibraryView.h"
+#include "Orvane/ui/schedule/views/SequenceWidgets.h"
+
+#include <QButtonGroup>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace orvane {
+
+namespace {
+
+QString text(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+std::set<QUuid> unionOf(const std::set<QUuid>& more, const std::optional<QUuid>& selection)
+{
+    std::set<QUuid> all = more;
+    if (selection)
+        all.insert(*selection);
+    return all;
+}
+
+QLabel* noSelection(const char* description)
+{
+    auto* label = new QLabel(QStringLiteral("No Selection\n") + QString::fromUtf8(description));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: gray;"));
+    return label;
+}
+
+} // namespace
+
+LibraryWorkspace::LibraryWorkspace(LibraryPageModel& model, LibraryServices services, QWidget* parent)
+    : QWidget(parent), model_(model), services_(std::move(services))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    // The toolbar.
+    auto* toolbar = new QHBoxLayout;
+    auto* title = new QLabel(QStringLiteral("Library"));
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
+    toolbar->addWidget(title);
+    toolbar->addStretch(1);
+    progress_ = new QLabel;
+    toolbar->addWidget(progress_);
+    auto* show = new QButtonGroup(this);
+    showAnnouncements_ = new QPushButton(QStringLiteral("Announcements"));
+    showSequences_ = new QPushButton(QStringLiteral("Sequences"));
+    for (auto* b : {showAnnouncements_, showSequences_}) {
+        b->setCheckable(true);
+        b->setToolTip(
+            QStringLiteral("Sequences play several announcements in order, as one: welcome, anthem, thank-you"));
+        show->addButton(b);
+        toolbar->addWidget(b);
+    }
+    connect(showAnnouncements_, &QPushButton::clicked, this, [this] {
+        model_.setShowSequences(false);
+        sync();
+    });
+    connect(showSequences_, &QPushButton::clicked, this, [this] {
+        model_.setShowSequences(true);
+        sync();
+    });
+    add_ = new QToolButton;
+    add_->setText(QStringLiteral("Add"));
+    add_->setToolTip(QStringLiteral("Import, record or generate an announcement, or make a sequence"));
+    add_->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(add_);
+    menu->addAction(QStringLiteral("Import Audio Files\u2026"), this, &LibraryWorkspace::importAudioFiles);
+    menu->addAction(QStringLiteral("Record\u2026"), this, &LibraryWorkspace::record);
+    menu->addAction(QStringLiteral("Generate from Text\u2026"), this, &LibraryWorkspace::generate);
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("New Sequence"), this, [this] {
+        model_.newSequence();
+        sync();
+    });
+    add_->setMenu(menu);
+    toolbar->addWidget(add_);
+    inspectorButton_ = new QPushButton(QStringLiteral("Inspector"));
+    inspectorButton_->setCheckable(true);
+    connect(inspectorButton_, &QPushButton::clicked, this, [this](bool on) {
+        model_.showInspector = on;
+        sync();
+    });
+    toolbar->addWidget(inspectorButton_);
+    layout->addLayout(toolbar);
+
+    // The list and the inspector pane.
+    auto* body = new QHBoxLayout;
+    view_ = new LibraryView(model_);
+    body->addWidget(view_, 1);
+    pane_ = new QScrollArea;
+    pane_->setWidgetResizable(true);
+    pane_->setFixedWidth(400);
+    pane_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pane_->setFrameShape(QFrame::NoFrame);
+    body->addWidget(pane_);
+    layout->addLayout(body, 1);
+
+    view_->rowMenu = [this](QMenu& menu, const QUuid& id, bool sequence) { fillRowMenu(menu, id, sequence); };
+    connect(view_, &LibraryView::selectionChanged, this, &LibraryWorkspace::syncPane);
+    connect(&model_, &LibraryPageModel::changed, this, &LibraryWorkspace::scheduleSync);
+    connect(&model_, &LibraryPageModel::importRunFinished, this, &LibraryWorkspace::sync);
+    saveObserver_ = model_.store().addSaveObserver([this] { scheduleSync(); });
+    sync();
+}
+
+LibraryWorkspace::~LibraryWorkspace()
+{
+    model_.store().removeSaveObserver(saveObserver_);
+    delete pane_->takeWidget(); // an inspector applies its draft while the store is there
+    inspector_ = nullptr;
+}
+
+QDialog* LibraryWorkspace::openSheet() const
+{
+    for (auto* sheet : findChildren<QDialog*>())
+        if (sheet->isVisible())
+            return sheet;
+    return nullptr;
+}
+
+void LibraryWorkspace::scheduleSync()
+{
+    if (std::exchange(syncPending_, true))
+        return;
+    QMetaObject::invokeMethod(
+        this, [this] { sync(); }, Qt::QueuedConnection);
+}
+
+void LibraryWorkspace::sync()
+{
+    syncPending_ = false;
+    const bool sequences = model_.showSequences();
+    showAnnouncements_->setChecked(!sequences);
+    showSequences_->setChecked(sequences);
+    inspectorButton_->setChecked(model_.showInspector);
+    progress_->setText(text(model_.importProgressText()));
+    view_->reload();
+    syncPane();
+
+    // The sheets the model calls for, one of each at a time.
+    if (const auto& pending = model_.pendingDelete(); pending && !deleteSheet_)
+        deleteSheet_ = openConfirmation(
+            this, text(pending->title), text(model_.pendingDeleteMessage()), QStringLiteral("Delete"), true,
+            [this] { model_.confirmDelete(); }, [this] { model_.cancelDelete(); });
+    if (const auto& message = model_.message(); message && !message->empty() && !alert_)
+        alert_ = openAlert(this, QStringLiteral("Library"), text(*message), [this] { model_.dismissMessage(); });
+    if (model_.pendingImport() && !chimeSheet_) {
+        chimeSheet_ = new ImportChimeSheet(model_, services_.chimes, this);
+        chimeSheet_->open();
+    }
+}
+
+std::string LibraryWorkspace::paneKey()
+{
+    if (!model_.showInspector)
+        return "hidden";
+    if (model_.showSequences()) {
+        if (!model_.moreSequences.empty())
+            return "sequences:" + std::to_string(model_.selectedSequenceIDs().size());
+        if (const auto s = model_.selectedSequence())
+            return "sequence:" + s->id.toString().toStdString();
+        return "no sequence";
+    }
+    if (!model_.moreSelected.empty()) {
+        std::string key = "announcements";
+        for (const auto& id : model_.selectedAnnouncementIDs())
+            key += ":" + id.toString().toStdString();
+        return key;
+    }
+    if (const auto a = model_.selectedAnnouncement())
+        return "announcement:" + a->id.toString().toStdString();
+    return "no announcement";
+}
+
+void LibraryWorkspace::syncPane()
+{
+    const std::string key = paneKey();
+    pane_->setVisible(model_.showInspector);
+    if (key == paneKey_) {
+        if (auto* a = qobject_cast<AnnouncementInspector*>(inspector_))
+            a->refresh();
+        else if (auto* bulk = qobject_cast<BulkAnnouncementInspector*>(inspector_))
+            bulk->refresh();
+        return;
+    }
+    paneKey_ = key;
+    // The old inspector goes first, so it applies its draft before the new one reads the store;
+    // later, as the click that changed the selection may have come from inside it.
+    if (QWidget* old = pane_->takeWidget()) {
+        old->hide();
+        if (auto* a = qobject_cast<AnnouncementInspector*>(old))
+            a->model().draft.leave();
+        else if (auto* s = qobject_cast<SequenceInspector*>(old))
+            s->leave();
+        old->deleteLater();
+    }
+    inspector_ = makeInspector();
+    if (inspector_)
+        pane_->setWidget(inspector_);
+}
+
+QWidget* LibraryWorkspace::makeInspector()
+{
+    if (!model_.showInspector)
+        return nullptr;
+    auto& store = model_.store();
+    if (model_.showSequences()) {
+        if (!model_.moreSequences.empty()) {
+            const auto ids = unionOf(model_.moreSequences, model_.sequenceSelection);
+            return new BulkSequenceInspector(int(ids.size()), [this, ids] {
+                model_.requestDelete({}, ids);
+                sync();
+            });
+        }
+        if (const auto s = model_.selectedSequence()) {
+            const QUuid id = s->id;
+            SequenceActions actions;
+            actions.chimes = services_.chimes;
+            actions.preview = [this](const QUuid& sequenceID, int fromStep) -> std::optional<std::string> {
+                const auto sequence = model_.store().sequenceWithID(sequenceID);
+                return sequence ? model_.host().previewSequence(sequence, fromStep) : std::nullopt;
+            };
+            actions.engineRunning = services_.engineRunning;
+            actions.playOnPA = services_.playSequenceOnPA;
+            actions.duplicate = [this, id] {
+                model_.duplicateSequence(id);
+                sync();
+            };
+            actions.confirm = [this](const QString& title, const QString& message, const QString& accept,
+                                     std::function<void()> onAccept) {
+                openConfirmation(this, title, message, accept, false, std::move(onAccept));
+            };
+            return new SequenceInspector(store, id, std::move(actions));
+        }
+        return noSelection("Select a sequence, or use Add \u25B8 New Sequence.");
+    }
+    if (!model_.moreSelected.empty())
+        return new BulkAnnouncementInspector(store, unionOf(model_.moreSelected, model_.selection), services_.chimes,
+                                             [this](const std::set<QUuid>& ids) {
+                                                 model_.requestDelete(ids, {});
+                                                 sync();
+                                             });
+    if (const auto a = model_.selectedAnnouncement()) {
+        const QUuid id = a->id;
+        return new AnnouncementInspector(store, id, model_.host(), services_, [this, id] {
+            model_.duplicateAnnouncement(id);
+            sync();
+        });
+    }
+    return noSelection("Select an announcement.");
+}
+
+void LibraryWorkspace::fillRowMenu(QMenu& menu, const QUuid& id, bool sequence)
+{
+    const auto service = [&](const char* title, const std::function<void(const QUuid&)>& run) {
+        QAction* action = menu.addAction(QString::fromUtf8(title), this, [run, id] {
+            if (run)
+                run(id);
+        });
+        action->setEnabled(bool(run));
+    };
+    const auto deleteItem = [this, id, sequence] {
+        sequence ? model_.requestDelete({}, {id}) : model_.requestDelete({id}, {});
+        sync();
+    };
+    if (sequence) {
+        menu.addAction(QStringLiteral("Duplicate"), this, [this, id] {
+            model_.duplicateSequence(id);
+            sync();
+        });
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("Delete\u2026"), this, deleteItem);
+        return;
+    }
+    menu.addAction(QStringLiteral("Preview on This Computer"), this, [this, id] { model_.previewAnnouncement(id); });
+    service("Replace Audio\u2026", services_.replaceAudio);
+    menu.addAction(QStringLiteral("Duplicate"), this, [this, id] {
+        model_.duplicateAnnouncement(id);
+        sync();
+    });
+    menu.addSeparator();
+    service("Show in Folder", services_.showFile);
+    service("Export Audio\u2026", services_.exportAudio);
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Delete\u2026"), this, deleteItem);
+}
+
+void LibraryWorkspace::importAudioFiles()
+{
+    if (!services_.chooseAudioFiles)
+        return;
+    auto files = services_.chooseAudioFiles(this);
+    if (!files.empty())
+        model_.chooseFiles(std::move(files)); // the chime sheet follows
+    sync();
+}
+
+void LibraryWorkspace::record()
+{
+    if (services_.recordSheet && !sheet_) {
+        sheet_ = services_.recordSheet(this);
+        if (sheet_)
+            sheet_->open();
+    }
+}
+
+void LibraryWorkspace::generate()
+{
+    if (services_.generateSheet && !sheet_) {
+        sheet_ = services_.generateSheet(this);
+        if (sheet_)
+            sheet_->open();
+    }
+}
+
+} // namespace orvane
