@@ -81,10 +81,16 @@ std::optional<ActiveZone> ZoneOutputRowModel::activeZone() const
     return std::nullopt;
 }
 
+bool ZoneOutputRowModel::testEnabled(AppModel& app, const QUuid& zone)
+{
+    const auto& zones = app.activeZones();
+    const auto active = std::ranges::find(zones, zone, &ActiveZone::id);
+    return active != zones.end() && !active->missing && app.engine().isRunning() && !app.engine().isPlaying();
+}
+
 bool ZoneOutputRowModel::testEnabled() const
 {
-    const auto active = activeZone();
-    return active && !active->missing && app_.engine().isRunning() && !app_.engine().isPlaying();
+    return testEnabled(app_, zone_.id);
 }
 
 std::string ZoneOutputRowModel::testToolTip() const

@@ -45,6 +45,9 @@ public:
 
     std::optional<ActiveZone> activeZone() const;
     bool testEnabled() const;
+    // The quiet test tone can play in a zone: it is active and connected, and the engine runs
+    // and plays nothing.
+    static bool testEnabled(AppModel& app, const QUuid& zone);
     std::string testToolTip() const;
     void playTest();
     bool showsNotConnected() const;

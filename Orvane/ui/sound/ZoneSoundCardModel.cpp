@@ -5,6 +5,7 @@
 #include "Orvane/model/entities/DerivedProperties.h"
 #include "Orvane/model/store/LibraryStore.h"
 #include "Orvane/ui/sound/SaveReport.h"
+#include "Orvane/ui/sound/ZoneOutputRowModel.h"
 
 #include <fmt/format.h>
 
@@ -143,11 +144,7 @@ void ZoneSoundCardModel::flat()
 bool ZoneSoundCardModel::testEnabled() const
 {
     const auto zone = currentZone();
-    if (!zone)
-        return false;
-    const auto& active = app_.activeZones();
-    const auto at = std::ranges::find(active, zone->id, &ActiveZone::id);
-    return at != active.end() && !at->missing && app_.engine().isRunning() && !app_.engine().isPlaying();
+    return zone && ZoneOutputRowModel::testEnabled(app_, zone->id);
 }
 
 std::string ZoneSoundCardModel::testToolTip() const
