@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <limits>
 
 using namespace orvane;
@@ -165,4 +166,92 @@ TEST_F(PresetFolder, NamesStayInsideTheFolder)
     // A link planted in the folder cannot send a save elsewhere.
     fs::create_directory_symlink(root, folder / "away.json");
     EXPECT_FALSE(store.fileURL("away").has_value());
+}
+
+namespace {
+
+Json presetJson(const std::function<void(Json& chain)>& change)
+{
+    Json object = PresetStore::Preset{"Hall", ProcessingChain::flat(), false}.toJson();
+    change(object["chain"]);
+    return object;
+}
+
+} // namespace
+
+TEST(PresetReading, RefusesWhatThePACannotCarry)
+{
+    const std::pair<const char*, std::function<void(Json&)>> rows[] = {
+        {"no name", [](Json&) {}},
+        {"nine EQ bands", [](Json& c) { c["eqBands"].push_back(c["eqBands"][1]); }},
+        {"four notches", [](Json& c) { c["micEQ"]["notches"].push_back(c["micEQ"]["notches"][0]); }},
+    };
+    for (const auto& [what, change] : rows) {
+        Json object = presetJson(change);
+        if (std::string_view(what) == "no name")
+            object["name"] = "";
+        const auto read = PresetStore::Preset::fromJson(object);
+        ASSERT_FALSE(read.has_value()) << what;
+        EXPECT_FALSE(read.error().message.empty()) << what;
+    }
+    // Eight bands and three notches are what the engine has.
+    EXPECT_TRUE(PresetStore::Preset::fromJson(presetJson([](Json&) {})).has_value());
+    // A number too large for a double is refused by the reader before the checks.
+    EXPECT_FALSE(json::parse(R"({"name":"x","chain":{"masterGainDB":1e400}})").has_value());
+}
+
+TEST(PresetReading, HoldsValuesToTheControlsRanges)
+{
+    const auto read = PresetStore::Preset::fromJson(presetJson([](Json& c) {
+        c["masterGainDB"] = 60;
+        c["limiterCeilingDB"] = 3;
+        c["eqGlobalGainDB"] = 40;
+        c["eqBands"][1]["frequency"] = 5;
+        c["eqBands"][1]["gainDB"] = 30;
+        c["eqBands"][1]["q"] = 100;
+        c["eqBands"][2]["frequency"] = 96000;
+        c["eqBands"][2]["gainDB"] = -30;
+        c["eqBands"][2]["q"] = 0.01;
+        c["compressor"]["thresholdDB"] = 10;
+        c["compressor"]["headroomDB"] = 0;
+        c["compressor"]["attackSeconds"] = 5;
+        c["compressor"]["releaseSeconds"] = 0;
+        c["compressor"]["makeupGainDB"] = 40;
+        c["micEQ"]["highPassHz"] = 10;
+        c["micEQ"]["presenceGainDB"] = 20;
+        c["micEQ"]["notches"][0]["frequency"] = 20000;
+        c["micEQ"]["notches"][0]["gainDB"] = 12;
+    }));
+    ASSERT_TRUE(read.has_value()) << read.error().message;
+    const ProcessingChain& c = read->chain;
+    EXPECT_EQ(c.masterGainDB, 6);
+    EXPECT_EQ(c.limiterCeilingDB, 0);
+    EXPECT_EQ(c.eqGlobalGainDB, 15);
+    EXPECT_EQ(c.eqBands[1].frequency, 20);
+    EXPECT_EQ(c.eqBands[1].gainDB, 15);
+    EXPECT_EQ(c.eqBands[1].q, 8);
+    EXPECT_EQ(c.eqBands[2].frequency, 20000);
+    EXPECT_EQ(c.eqBands[2].gainDB, -15);
+    EXPECT_EQ(c.eqBands[2].q, 0.3);
+    EXPECT_EQ(c.compressor, (ProcessingChain::Compressor{true, 0, 0.1, 0.2, 0.01, 12}));
+    EXPECT_EQ(c.micEQ.highPassHz, 60);
+    EXPECT_EQ(c.micEQ.presenceGainDB, 8);
+    EXPECT_EQ(c.micEQ.notches[0].frequency, 8000);
+    EXPECT_EQ(c.micEQ.notches[0].gainDB, 0);
+
+    // Values inside the ranges come back exactly as written.
+    const PresetStore::Preset hall{"Hall", ProcessingChain::flat(), false};
+    EXPECT_EQ(PresetStore::Preset::fromJson(hall.toJson()), hall);
+}
+
+TEST_F(PresetFolder, AFileThePACannotCarryIsSkippedAndLogged)
+{
+    const PresetStore store(folder);
+    ASSERT_TRUE(preset("Good").write(folder / "good.json").has_value());
+    auto tooMany = preset("Many");
+    tooMany.chain.eqBands.push_back(tooMany.chain.eqBands[1]);
+    ASSERT_TRUE(tooMany.write(folder / "many.json").has_value());
+    EXPECT_EQ(listedNames(store), (std::vector<std::string>{"Good"}));
+    ASSERT_EQ(logLines.size(), 1u);
+    EXPECT_NE(logLines[0].find("many.json"), std::string::npos);
 }

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <system_error>
 
 namespace orvane {
@@ -22,6 +23,53 @@ ProcessingChain builtInChain(const std::vector<double>& gains, std::optional<dou
     chain.eqBands = ProcessingChain::graphicBands(gains, lowCut);
     chain.masterGainDB = masterGainDB;
     return chain;
+}
+
+bool allFinite(const ProcessingChain& c)
+{
+    const auto& k = c.compressor;
+    for (double v : {c.eqGlobalGainDB, c.limiterCeilingDB, c.masterGainDB, k.thresholdDB, k.headroomDB, k.attackSeconds,
+                     k.releaseSeconds, k.makeupGainDB, c.micEQ.highPassHz, c.micEQ.presenceGainDB})
+        if (!std::isfinite(v))
+            return false;
+    for (const auto& b : c.eqBands)
+        if (!std::isfinite(b.frequency) || !std::isfinite(b.gainDB) || !std::isfinite(b.q))
+            return false;
+    for (const auto& n : c.micEQ.notches)
+        if (!std::isfinite(n.frequency) || !std::isfinite(n.gainDB))
+            return false;
+    return true;
+}
+
+void hold(double& value, double lo, double hi)
+{
+    value = std::clamp(value, lo, hi);
+}
+
+// The ranges of the Sound page's controls (and, where no control shows a value, the engine's
+// own bounds: the global EQ gain like a band's, a notch only ever cuts).
+void holdToControlRanges(ProcessingChain& c)
+{
+    hold(c.masterGainDB, -30, 6);
+    c.limiterCeilingDB = std::min(c.limiterCeilingDB, 0.0);
+    hold(c.eqGlobalGainDB, -15, 15);
+    for (auto& b : c.eqBands) {
+        hold(b.frequency, 20, 20000);
+        hold(b.gainDB, -15, 15);
+        hold(b.q, 0.3, 8);
+    }
+    auto& k = c.compressor;
+    hold(k.thresholdDB, -40, 0);
+    hold(k.headroomDB, 0.1, 40);
+    hold(k.attackSeconds, 0.001, 0.2);
+    hold(k.releaseSeconds, 0.01, 3);
+    hold(k.makeupGainDB, -12, 12);
+    hold(c.micEQ.highPassHz, 60, 250);
+    hold(c.micEQ.presenceGainDB, 0, 8);
+    for (auto& n : c.micEQ.notches) {
+        hold(n.frequency, 100, 8000);
+        hold(n.gainDB, -40, 0);
+    }
 }
 
 } // namespace
@@ -50,6 +98,17 @@ JsonResult<PresetStore::Preset> PresetStore::Preset::fromJson(const Json& object
     auto chain = ProcessingChain::fromJson(**chainObject);
     if (!chain)
         return std::unexpected(chain.error());
+    if (name->empty())
+        return std::unexpected(JsonError{"The preset has no name."});
+    if (!allFinite(*chain))
+        return std::unexpected(JsonError{"The preset holds a number that is not finite."});
+    if (chain->eqBands.size() > kMaxEQBands)
+        return std::unexpected(
+            JsonError{fmt::format("The preset has {} EQ bands; the PA has {}.", chain->eqBands.size(), kMaxEQBands)});
+    if (chain->micEQ.notches.size() > kMaxNotches)
+        return std::unexpected(JsonError{fmt::format("The preset has {} microphone notches; the PA has {}.",
+                                                     chain->micEQ.notches.size(), kMaxNotches)});
+    holdToControlRanges(*chain);
     return Preset{std::move(*name), std::move(*chain), false};
 }
 

@@ -24,6 +24,9 @@ struct PresetStore {
 
         // {"chain": ..., "name": ...}; isBuiltIn is not part of the file.
         Json toJson() const;
+        // Refuses a preset the PA cannot carry (an empty name, a number that is not finite,
+        // more EQ bands or notches than the engine has) and holds every value to its control's
+        // range, so that no file puts more on the PA than the controls can.
         static JsonResult<Preset> fromJson(const Json& object);
 
         // Pretty printed with sorted keys, written atomically. Fails when the chain holds a
@@ -34,6 +37,10 @@ struct PresetStore {
     };
 
     std::filesystem::path directory;
+
+    // What the engine carries: the master EQ's bands and the microphone's notches.
+    static constexpr std::size_t kMaxEQBands = 8;
+    static constexpr std::size_t kMaxNotches = 3;
 
     // Keeps the folder and creates it (with its parents); a failure is ignored.
     explicit PresetStore(std::filesystem::path directory);

@@ -5,6 +5,7 @@
 #include "Orvane/ui/kit/AnnouncementSymbol.h"
 #include "Orvane/ui/kit/ConsolePad.h"
 #include "Orvane/ui/kit/ConsolePalette.h"
+#include "Orvane/ui/kit/PTTButton.h"
 #include "Orvane/ui/kit/ShortcutText.h"
 #include "Orvane/ui/main/views/AssignSheet.h"
 #include "Orvane/ui/main/views/ZoneStopRow.h"
@@ -73,6 +74,20 @@ QuickBoardView::QuickBoardView(AppModel& app, QuickBoardModel::Ports ports, QWid
 
     auto* toolbar = new QHBoxLayout;
     toolbar->setContentsMargins(20, 8, 20, 0);
+    // Hold to talk on the PA, while push-to-talk is on.
+    PAEngine& micEngine = app.engine();
+    auto* ptt = new PTTButton({[&micEngine] { return micEngine.micEnabled(); },
+                               [&app](bool down) { app.pushToTalk(down); }, [&micEngine] { micEngine.endMicTalk(); }},
+                              true);
+    const auto followMic = [ptt, &micEngine] {
+        const auto& onAir = micEngine.nowPlaying();
+        ptt->setLiveState(micEngine.micOpen(), onAir && onAir->tier == PlayTier::liveMic);
+        ptt->setVisible(micEngine.micEnabled());
+    };
+    for (auto signal : {&PAEngine::micChanged, &PAEngine::playingChanged})
+        connect(&micEngine, signal, ptt, followMic);
+    followMic();
+    toolbar->addWidget(ptt);
     toolbar->addStretch();
     edit_ = new QPushButton("Edit Board");
     edit_->setToolTip("Assign or clear buttons");

@@ -2,6 +2,11 @@
 // Shared by the output pages' widget tests: one QApplication for the process and screenshots
 // under <build>/screenshots/<view>/.
 
+#include "app/AppFixture.h"
+
+#include "Orvane/app/Dialogs.h"
+#include "Orvane/platform/sim/SimulatedInputStream.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -58,5 +63,42 @@ inline QImage shot(QWidget& widget, const QString& folder, const QString& name, 
     EXPECT_TRUE(image.save(dir + u'/' + name + QStringLiteral(".png")));
     return image;
 }
+
+// An application object over a simulated PA box with a microphone input, pinned at start.
+class SoundAppTest : public SoundViewTest {
+protected:
+    void SetUp() override
+    {
+        SoundViewTest::SetUp();
+        scene = std::make_unique<test::AppScene>();
+        SimulatedDevice mixer = test::simBox("usb-pa", "USB PA", 2);
+        mixer.inputChannels = 1;
+        scene->hw.plug(mixer);
+        scene->executor.runPending();
+        scene->seedProfile([](OutputProfile& p) { p.deviceUID = "usb-pa"; });
+        auto services = scene->services();
+        services.makeInputStream = [this] { return std::make_unique<SimulatedInputStream>(scene->executor, 1); };
+        app = &scene->make(std::move(services), false);
+        scene->executor.runPending();
+        app->applyPreset(PresetStore::builtInPresets()[0]); // start from "Flat"
+    }
+    void TearDown() override { scene.reset(); }
+
+    std::unique_ptr<test::AppScene> scene;
+    AppModel* app = nullptr;
+};
+
+struct ScriptedDialogs final : Dialogs {
+    std::vector<Alert> alerts;
+    int answer = -1;
+    std::optional<std::filesystem::path> openAnswer;
+    int alert(const Alert& a) override
+    {
+        alerts.push_back(a);
+        return answer;
+    }
+    std::optional<std::filesystem::path> open(const OpenPanel&) override { return openAnswer; }
+    std::optional<std::filesystem::path> save(const SavePanel&) override { return std::nullopt; }
+};
 
 } // namespace orvane::soundtest

@@ -1,0 +1,26 @@
+#pragma once
+// The places of the output settings frame that the Speakers and Isolation pages and two cards
+// of the Sound page fill: the PA device and zones card, the Details card, the isolation card,
+// the chime and gap card and the zone sound card. A maker that returns nullptr leaves its place
+// empty. Main thread.
+
+class QWidget;
+
+namespace orvane {
+
+class AppModel;
+class SoundPageModel;
+
+struct OutputPageContext {
+    AppModel& app;
+    // The frame's transient state: its message alert "Sound" among it.
+    SoundPageModel& page;
+};
+
+QWidget* makeSpeakersCard(OutputPageContext& context);
+QWidget* makeDetailsCard(OutputPageContext& context);
+QWidget* makeIsolationCard(OutputPageContext& context);
+QWidget* makeChimeGapCard(OutputPageContext& context);
+QWidget* makeZoneSoundCard(OutputPageContext& context);
+
+} // namespace orvane
