@@ -11,6 +11,8 @@ bool reportFailedSave(AppModel& app)
     if (!failure)
         return true;
     const std::string text = "Couldn't save the settings: " + *failure;
+    if (app.toast() == text)
+        return false; // the store's save-failure handler has told the operator already
     app.log().add(text);
     app.showToast(text);
     return false;
