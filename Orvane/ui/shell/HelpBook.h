@@ -15,7 +15,7 @@ class HelpBook : public QWidget {
 
 public:
     explicit HelpBook(QWidget* parent = nullptr);
-    // Shows the page ("index", "demo", "transfer", "quit"); an unknown page shows the index.
+    // Shows the page ("index", "demo", "transfer", "quit", "zones"); an unknown page shows the index.
     void showPage(const std::string& page);
     static QString pageHtml(const std::string& page);
     QTextBrowser* browser() const { return browser_; }

@@ -1,5 +1,7 @@
 #include "Orvane/ui/schedule/views/ScheduleWidgets.h"
 
+#include "Orvane/app/AppModel.h"
+#include "Orvane/base/Json.h"
 #include "Orvane/model/entities/Cue.h"
 #include "Orvane/model/schedule/Calendar.h"
 #include "Orvane/model/store/LibraryStore.h"
@@ -12,6 +14,8 @@
 #include "Orvane/ui/schedule/SchedulePageModel.h"
 #include "Orvane/ui/schedule/SchedulePickers.h"
 #include "Orvane/ui/schedule/ScheduleTexts.h"
+#include "Orvane/ui/sound/views/ZoneMenu.h"
+#include "Orvane/ui/sound/views/ZonePickerRow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -257,6 +261,12 @@ CueInspector::CueInspector(CueInspectorModel& model, LibraryStore& store, const 
     for (QWidget* w : std::initializer_list<QWidget*>{title_, plays_, enabled_, editor_, chime_, preview_, play_, skip_,
                                                       delete_, footer_})
         layout->addWidget(w);
+    // "Plays in": the schedule's zones, stored at once (nothing shows with one area).
+    if (AppModel* app = AppModel::current(); app && &app->store() == &store_) {
+        const auto cue = model_.cue();
+        playsIn_ = new ZonePickerRow(*app, ZoneTargetKind::cue, cue ? json::uuidText(cue->id) : std::string(), this);
+        layout->insertWidget(layout->indexOf(chime_) + 1, playsIn_);
+    }
     layout->addStretch(1);
     connect(enabled_, &QCheckBox::toggled, this, [this](bool on) {
         if (!model_.setEnabled(on))
@@ -285,6 +295,8 @@ void CueInspector::reload()
     editor_->setReadOnly(model_.locked());
     enabled_->setEnabled(!model_.locked());
     chime_->setText(QStringLiteral("Chime: ") + qs(model_.chimeText(store_.allAnnouncements(), store_.allSequences())));
+    if (playsIn_ && cue && playsIn_->model().key() != json::uuidText(cue->id))
+        playsIn_->setKey(json::uuidText(cue->id));
     footer_->setText(qs(model_.footer().value_or(std::string())));
     footer_->setVisible(model_.footer().has_value());
     play_->setEnabled(model_.canPlayNow());
@@ -320,6 +332,17 @@ NewScheduleSheet::NewScheduleSheet(NewScheduleSheetModel& model, const Calendar&
     buttons->addWidget(save_);
     layout->addWidget(plays_);
     layout->addWidget(editor_);
+    // "Plays in", kept with the sheet's model and stored with the new schedule.
+    if (AppModel* app = AppModel::current(); app && !app->activeZones().empty()) {
+        auto* zones = new QHBoxLayout;
+        zones->addWidget(label(QStringLiteral("Plays in"), this));
+        zoneMenu_ = new ZoneMenu(
+            *app, {[this] { return model_.zoneIDs; }, [this](const std::vector<QUuid>& ids) { model_.zoneIDs = ids; }},
+            this);
+        zones->addWidget(zoneMenu_);
+        zones->addStretch(1);
+        layout->addLayout(zones);
+    }
     layout->addLayout(buttons);
     layout->addStretch(1);
     const auto update = [this] { save_->setEnabled(model_.canSave()); };

@@ -33,6 +33,8 @@ class NewScheduleSheetModel;
 class ScheduleApp;
 class ScheduleAudition;
 class ScheduleDayModel;
+class ZoneMenu;
+class ZonePickerRow;
 class SchedulePageModel;
 
 // One timeline row: time, title, rule, chime and status badge.
@@ -114,6 +116,8 @@ public:
     ScheduleRuleEditor* ruleEditor() const { return editor_; }
     QPushButton* deleteButton() const { return delete_; }
     QPushButton* skipButton() const { return skip_; }
+    // None without the application object; hidden with one area.
+    ZonePickerRow* playsIn() const { return playsIn_; }
 
 signals:
     void deleteRequested();
@@ -131,6 +135,7 @@ private:
     QPushButton* play_ = nullptr;
     QPushButton* skip_ = nullptr;
     QPushButton* delete_ = nullptr;
+    ZonePickerRow* playsIn_ = nullptr;
 };
 
 // A new schedule: what it plays and its rule; Return saves (when the rule is valid), Escape
@@ -142,6 +147,8 @@ public:
     QComboBox* playsBox() const { return plays_; }
     ScheduleRuleEditor* ruleEditor() const { return editor_; }
     QPushButton* saveButton() const { return save_; }
+    // None with one area.
+    ZoneMenu* zoneMenu() const { return zoneMenu_; }
 
 signals:
     void closed();
@@ -156,6 +163,7 @@ private:
     QComboBox* plays_ = nullptr;
     ScheduleRuleEditor* editor_ = nullptr;
     QPushButton* save_ = nullptr;
+    ZoneMenu* zoneMenu_ = nullptr;
 };
 
 // Several schedules: their titles, all on, all off, delete.

@@ -11,11 +11,6 @@ namespace orvane {
 
 namespace {
 
-QColor secondary()
-{
-    return withOpacity(Qt::white, 0.55);
-}
-
 enum class Icon { mac, box, amp, speaker, speakerOff };
 
 void paintIcon(QPainter& p, Icon icon, const QRectF& r, const QColor& colour)
@@ -153,8 +148,11 @@ void ZoneDiagram::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const auto m = metrics();
     const QFontMetricsF fm(m.font);
+    // Secondary and primary follow the page: light text on the dark settings, dark on a sheet.
+    const QColor primary = palette().color(QPalette::WindowText);
+    const auto secondary = [&] { return withOpacity(primary, 0.55); };
     p.setPen(Qt::NoPen);
-    p.setBrush(withOpacity(Qt::white, 0.04));
+    p.setBrush(withOpacity(primary, 0.04));
     p.drawRoundedRect(QRectF(rect()), 10, 10);
 
     const auto chip = [&](double x, double y, double width, Icon icon, const QString& label, const QColor& colour,

@@ -6,6 +6,7 @@
 #include "ui/sound/SpeakersScene.h"
 
 #include "Orvane/ui/main/Clipboard.h"
+#include "Orvane/ui/main/views/AssignSheet.h"
 #include "Orvane/ui/sound/LiveZoneDiagramModel.h"
 #include "Orvane/ui/sound/views/IsolationCard.h"
 #include "Orvane/ui/sound/views/LiveZoneDiagram.h"
@@ -282,6 +283,25 @@ TEST_F(SpeakersViews, PlaysInStoresTheChoiceAndLightsTheDiagram)
 
     row->setKey("5");
     EXPECT_EQ(row->menu()->text(), "All zones");
+}
+
+TEST_F(SpeakersViews, TheAssignSheetCarriesThePlaysInRow)
+{
+    startZones();
+    AssignSheet sheet(4, app->store(), [](const std::optional<LibraryItem>&) {});
+    ASSERT_NE(sheet.playsIn(), nullptr);
+    for (auto* action : sheet.playsIn()->menu()->entries()->actions())
+        if (action->text() == "Stage")
+            action->trigger();
+    EXPECT_EQ(sheet.playsIn()->menu()->text(), "Stage");
+    const auto target = app->store().zoneTarget(ZoneTargetKind::slot, "4");
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->zoneIDs, std::vector<QUuid>{app->zoneOutputs()[0].id});
+    sheet.show();
+    settle();
+    EXPECT_TRUE(sheet.playsIn()->isVisible());
+    soundtest::shot(sheet, "zone-picker", "assign-sheet", sheet.sizeHint());
+    sheet.hide();
 }
 
 TEST_F(SpeakersViews, PlaysInShowsNothingWithOneArea)
