@@ -4,9 +4,11 @@
 #include "Orvane/devices/IsolationController.h"
 #include "Orvane/model/store/LibraryStore.h"
 #include "Orvane/ui/sound/SoundPageModel.h"
+#include "Orvane/ui/sound/views/ChimeGapCard.h"
 #include "Orvane/ui/sound/views/IsolationCard.h"
 #include "Orvane/ui/sound/views/SpeakerDetailsCard.h"
 #include "Orvane/ui/sound/views/SpeakersCard.h"
+#include "Orvane/ui/sound/views/ZoneSoundCard.h"
 
 namespace orvane {
 
@@ -36,14 +38,14 @@ QWidget* makeIsolationCard(OutputPageContext& context)
     return card;
 }
 
-QWidget* makeChimeGapCard(OutputPageContext&)
+QWidget* makeChimeGapCard(OutputPageContext& context)
 {
-    return nullptr;
+    return new ChimeGapCard(context.app);
 }
 
-QWidget* makeZoneSoundCard(OutputPageContext&)
+QWidget* makeZoneSoundCard(OutputPageContext& context)
 {
-    return nullptr;
+    return new ZoneSoundCard(context.app);
 }
 
 } // namespace orvane

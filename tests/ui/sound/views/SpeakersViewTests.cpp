@@ -5,17 +5,22 @@
 #include "SoundViewSupport.h"
 #include "ui/sound/SpeakersScene.h"
 
+#include "Orvane/ui/kit/ToggleKey.h"
 #include "Orvane/ui/main/Clipboard.h"
 #include "Orvane/ui/main/views/AssignSheet.h"
 #include "Orvane/ui/sound/LiveZoneDiagramModel.h"
+#include "Orvane/ui/sound/views/ChimeChoiceBox.h"
+#include "Orvane/ui/sound/views/ChimeGapCard.h"
 #include "Orvane/ui/sound/views/IsolationCard.h"
 #include "Orvane/ui/sound/views/LiveZoneDiagram.h"
 #include "Orvane/ui/sound/views/SpeakerDetailsCard.h"
+#include "Orvane/ui/sound/views/SliderRow.h"
 #include "Orvane/ui/sound/views/SpeakersCard.h"
 #include "Orvane/ui/sound/views/ZoneDiagram.h"
 #include "Orvane/ui/sound/views/ZoneMenu.h"
 #include "Orvane/ui/sound/views/ZoneOutputRow.h"
 #include "Orvane/ui/sound/views/ZonePickerRow.h"
+#include "Orvane/ui/sound/views/ZoneSoundCard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -312,4 +317,56 @@ TEST_F(SpeakersViews, PlaysInShowsNothingWithOneArea)
     page.show();
     settle();
     EXPECT_FALSE(row->isVisible());
+}
+
+TEST_F(SpeakersViews, ZoneSoundCardEditsOneZoneAtATime)
+{
+    startZones();
+    auto* card = put(new ZoneSoundCard(*app));
+    column->addStretch();
+    EXPECT_FALSE(card->resetButton()->isEnabled());
+    EXPECT_TRUE(card->eqPanel()->isHidden());
+    EXPECT_TRUE(card->thresholdRow()->isHidden());
+
+    emit card->zoneMenu()->activated(2);
+    ASSERT_EQ(card->model().currentZone()->name, "Bar");
+    card->eqToggle()->click();
+    card->compressorToggle()->click();
+    card->model().setGain(3, 6);
+    card->lowCutKey()->click();
+    settle();
+    ASSERT_FALSE(card->eqPanel()->isHidden());
+    EXPECT_TRUE(card->lowCutKey()->isOn());
+    EXPECT_TRUE(card->resetButton()->isEnabled());
+    EXPECT_EQ(card->thresholdRow()->readoutText(), "-18 dB");
+    soundtest::shot(page, "sound-zones", "bar-eq", QSize(760, 620));
+
+    card->flatKey()->click();
+    const auto flat = sound(app->zoneOutputs()[2]);
+    EXPECT_EQ(flat.eqGains, std::vector<double>(7, 0.0));
+    EXPECT_FALSE(flat.lowCut);
+    EXPECT_TRUE(flat.eqOn);
+    card->resetButton()->click();
+    EXPECT_EQ(sound(app->zoneOutputs()[2]), ZoneSound{});
+    EXPECT_TRUE(card->eqPanel()->isHidden());
+}
+
+TEST_F(SpeakersViews, ChimeAndGapCardWritesTheProfile)
+{
+    scene.seedProfile([](OutputProfile& p) { p.preRollGapMS = 2000; });
+    scene.hw.plug(simBox("usb-pa", "USB PA", 2));
+    start("usb-pa");
+    auto* card = put(new ChimeGapCard(*app));
+    column->addStretch();
+    EXPECT_EQ(card->gapLabel()->text(), "Pre-roll gap: 2000 ms");
+    EXPECT_FALSE(card->gapUp()->isEnabled());
+    card->gapDown()->click();
+    EXPECT_EQ(profile()->preRollGapMS, 1500);
+    EXPECT_EQ(card->gapLabel()->text(), "Pre-roll gap: 1500 ms");
+
+    const int none = card->chimeBox()->findText("No chime");
+    ASSERT_GE(none, 0);
+    emit card->chimeBox()->activated(none);
+    EXPECT_EQ(profile()->chimeRaw, "none");
+    soundtest::shot(page, "sound-chime-gap", "chime-gap", QSize(520, 300));
 }
