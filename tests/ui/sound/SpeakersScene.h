@@ -7,10 +7,18 @@
 #include "model/StoreTestSupport.h"
 
 #include "Orvane/model/entities/DerivedProperties.h"
+#include "Orvane/ui/main/Clipboard.h"
 
 #include <QCoreApplication>
 
 namespace orvane::test {
+
+// The clipboard as a string.
+class TextClipboard final : public Clipboard {
+public:
+    void setText(const QString& t) override { text = t; }
+    QString text;
+};
 
 class SpeakersScene : public ::testing::Test {
 protected:

@@ -19,12 +19,6 @@ using namespace orvane::test;
 
 namespace {
 
-class TextClipboard final : public Clipboard {
-public:
-    void setText(const QString& t) override { text = t; }
-    QString text;
-};
-
 class Zones : public SpeakersScene {
 protected:
     // Stage and Car park on the left and right of box A, Bar on four-output box B.

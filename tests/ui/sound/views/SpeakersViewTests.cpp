@@ -38,12 +38,6 @@ using namespace orvane::test;
 
 namespace {
 
-class TextClipboard final : public Clipboard {
-public:
-    void setText(const QString& t) override { text = t; }
-    QString text;
-};
-
 // The widgets' application exists before the scene makes its own.
 struct WidgetApplicationFirst {
     WidgetApplicationFirst() { soundtest::app(); }
