@@ -1,6 +1,7 @@
 // The Speakers and Isolation cards and the zone pickers offscreen on a real application object
 // (simulated devices, a real library file, the fake clock), driven with QTest, with a PNG of
-// each state under <build>/screenshots/speakers/, isolation/ and zone-picker/.
+// each state under <build>/screenshots/speakers/, isolation/, zone-picker/, sound-zones/ and
+// sound-chime-gap/.
 
 #include "SoundViewSupport.h"
 #include "ui/sound/SpeakersScene.h"
