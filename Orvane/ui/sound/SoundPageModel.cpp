@@ -7,22 +7,38 @@
 #include "Orvane/model/store/LibraryStore.h"
 
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 namespace orvane {
 
+namespace {
+// The pages shown over each store (the three output panes may be open at once): the report
+// stays installed until the last of them goes.
+std::map<const LibraryStore*, int>& pagesOver()
+{
+    static std::map<const LibraryStore*, int> pages;
+    return pages;
+}
+} // namespace
+
 SoundPageModel::SoundPageModel(AppModel& app, Dialogs& dialogs, QObject* parent)
     : QObject(parent), app_(app), dialogs_(dialogs)
 {
-    app_.store().setSaveFailureHandler([this](const std::string& error) {
-        app_.log().add("Settings not saved: " + error);
-        app_.showToast("Couldn't save the settings: " + error);
-    });
+    if (pagesOver()[&app_.store()]++ == 0)
+        app_.store().setSaveFailureHandler([&app](const std::string& error) {
+            app.log().add("Settings not saved: " + error);
+            app.showToast("Couldn't save the settings: " + error);
+        });
 }
 
 SoundPageModel::~SoundPageModel()
 {
-    app_.store().setSaveFailureHandler({});
+    auto& pages = pagesOver();
+    if (--pages[&app_.store()] == 0) {
+        pages.erase(&app_.store());
+        app_.store().setSaveFailureHandler({});
+    }
 }
 
 // ---- presets ------------------------------------------------------------------------------------

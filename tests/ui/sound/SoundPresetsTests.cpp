@@ -205,7 +205,13 @@ TEST_F(SoundPresets, AFailedStoreSaveReachesTheOperator)
     const auto lines = scene.logLines();
     EXPECT_TRUE(std::ranges::any_of(lines, [](const std::string& l) { return l.starts_with("Settings not saved: "); }));
 
-    // Gone with the page.
+    // Another page of the same store does not take the report away; it goes with the last one.
+    {
+        SoundPageModel other(*app, dialogs);
+    }
+    app->showToast("cleared");
+    app->applyPreset(PresetStore::builtInPresets()[0]);
+    EXPECT_NE(app->toast(), "cleared");
     page.reset();
     scene.app->showToast("other");
     app->applyPreset(PresetStore::builtInPresets()[1]);

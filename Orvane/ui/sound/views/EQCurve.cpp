@@ -64,9 +64,11 @@ std::vector<QPointF> eqCurveHandles(const ProcessingChain& chain, const EQPlot& 
     std::vector<QPointF> handles;
     if (chain.eqBypass)
         return handles;
-    for (const auto& band : chain.eqBands)
-        if (!band.bypass)
-            handles.emplace_back(plot.x(band.frequency), plot.y(responseAt(chain, band.frequency)));
+    for (const auto& band : chain.eqBands) {
+        const double x = plot.x(band.frequency);
+        if (!band.bypass && std::isfinite(x)) // a band at 0 Hz has no place on a log axis
+            handles.emplace_back(x, plot.y(responseAt(chain, band.frequency)));
+    }
     return handles;
 }
 

@@ -11,7 +11,6 @@
 #include "Orvane/ui/sound/views/SoundViewParts.h"
 
 #include <QCheckBox>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -86,6 +85,10 @@ LiveMicCard::LiveMicCard(AppModel& app, QWidget* parent) : QWidget(parent), app_
     inputBar_->setFixedWidth(160);
     inputBar_->setRange(0, 1000);
     inputBar_->setTextVisible(false);
+    inputBar_->setFixedHeight(6);
+    inputBar_->setStyleSheet(QStringLiteral("QProgressBar { background: rgba(0, 0, 0, 120); border: none; "
+                                            "border-radius: 3px; } QProgressBar::chunk { background: rgb(255, "
+                                            "173, 61); border-radius: 3px; }"));
     input->addWidget(inputBar_);
     inputText_ = secondary({});
     inputText_->setFont(kitFont(11, QFont::Normal, KitFontDesign::monospaced));
@@ -96,8 +99,9 @@ LiveMicCard::LiveMicCard(AppModel& app, QWidget* parent) : QWidget(parent), app_
     talk->addLayout(talkColumn, 1);
     column->addLayout(talk);
 
-    auto* divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
+    auto* divider = new QWidget;
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 20);"));
     column->addWidget(divider);
 
     highPass_ = new SliderRow(

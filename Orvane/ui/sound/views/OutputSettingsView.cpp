@@ -66,7 +66,11 @@ OutputSettingsView::OutputSettingsView(AppModel& app, Part part, Dialogs* dialog
     });
 }
 
-OutputSettingsView::~OutputSettingsView() = default;
+OutputSettingsView::~OutputSettingsView()
+{
+    // The cards first: they read the page model, which goes with the members.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
 
 void OutputSettingsView::add(QWidget* widget)
 {

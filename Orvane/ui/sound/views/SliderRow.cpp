@@ -30,7 +30,9 @@ SliderRow::SliderRow(const QString& title, Binding<double> value, ValueRange ran
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, QColor::fromRgbF(1, 1, 1, 0.42f));
     label->setPalette(pal);
-    label->setFixedWidth(100);
+    // A 100-point box; a longer title ("MONITOR LEVEL") widens it rather than being cut.
+    label->setMinimumWidth(100);
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     row->addWidget(label);
 

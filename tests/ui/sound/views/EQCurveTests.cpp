@@ -3,6 +3,8 @@
 
 #include "ui/sound/views/SoundViewSupport.h"
 
+#include "Orvane/ui/kit/ControlMath.h"
+#include "Orvane/ui/sound/ControlValues.h"
 #include "Orvane/ui/sound/views/EQCurve.h"
 
 using namespace orvane;
@@ -64,4 +66,17 @@ TEST_F(EQCurveTest, Screenshots)
     curve.setChain(out);
     curve.setFaded(false);
     shot(curve, QStringLiteral("EQCurve"), QStringLiteral("bypassed"), {480, 150});
+}
+
+TEST(FrequencyKnob, HalfwayOnTheLogarithmicScaleIsAbout632Hz)
+{
+    const ValueRange hz{20, 20000};
+    // 80 points of a 160-point travel, from the bottom.
+    EXPECT_EQ(knobDragValue(0, 80, 0, hz, 1, true), 632);
+    EXPECT_EQ(knobDragValue(0, 0, -80, hz, 1, true), 632); // up turns it up too
+    EXPECT_EQ(knobDragValue(0, 500, 0, hz, 1, true), 20000);
+    EXPECT_NEAR(knobPosition(632.456, hz, true), 0.5, 1e-4);
+    // The width knob's steps land on the preset's decimals once the page steps them.
+    EXPECT_EQ(steppedValue(knobDragValue(knobPosition(0.7, {0.3, 8}, true), 0, 0, {0.3, 8}, 0.1, true), {0.3, 8}, 0.1),
+              0.7);
 }

@@ -171,6 +171,16 @@ TEST_F(SoundPageView, TestToneAsksFirstAndMessagesShowInTheSoundAlert)
     EXPECT_FALSE(view->page().pendingTone());
     EXPECT_FALSE(app->engine().isPlaying());
 
+    // Confirmed: one test tone on the PA.
+    ASSERT_TRUE(app->engine().isRunning());
+    dialogs.answer = 0;
+    actions[0]->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs.alerts.size(), 2u);
+    ASSERT_TRUE(app->engine().nowPlaying());
+    EXPECT_EQ(app->engine().nowPlaying()->title, "Test tone \u00b7 1 kHz reference (\u221220 dBFS)");
+    app->engine().stop();
+
     // An import that fails reaches the alert "Sound" once, then it is gone.
     const auto bad = scene->support / "bad.json";
     ASSERT_TRUE(writeFileAtomically(bad, "not json").has_value());
@@ -178,9 +188,9 @@ TEST_F(SoundPageView, TestToneAsksFirstAndMessagesShowInTheSoundAlert)
     dialogs.answer = 0;
     view->page().importPreset();
     QApplication::processEvents();
-    ASSERT_EQ(dialogs.alerts.size(), 2u);
-    EXPECT_TRUE(dialogs.alerts[1].message.starts_with("Not an Orvane preset: "));
-    EXPECT_EQ(dialogs.alerts[1].buttons, std::vector<std::string>{"OK"});
+    ASSERT_EQ(dialogs.alerts.size(), 3u);
+    EXPECT_TRUE(dialogs.alerts[2].message.starts_with("Not an Orvane preset: "));
+    EXPECT_EQ(dialogs.alerts[2].buttons, std::vector<std::string>{"OK"});
     EXPECT_FALSE(view->page().message());
 
     // Save Preset… with a typed name; the menu then has the Saved section and Delete.
