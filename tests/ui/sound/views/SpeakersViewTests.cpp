@@ -14,6 +14,7 @@
 #include "Orvane/ui/sound/views/ChimeGapCard.h"
 #include "Orvane/ui/sound/views/IsolationCard.h"
 #include "Orvane/ui/sound/views/LiveZoneDiagram.h"
+#include "Orvane/ui/sound/views/OutputSettingsView.h"
 #include "Orvane/ui/sound/views/SliderRow.h"
 #include "Orvane/ui/sound/views/SpeakerDetailsCard.h"
 #include "Orvane/ui/sound/views/SpeakersCard.h"
@@ -364,4 +365,18 @@ TEST_F(SpeakersViews, ChimeAndGapCardWritesTheProfile)
     emit card->chimeBox()->activated(none);
     EXPECT_EQ(profile()->chimeRaw, "none");
     soundtest::shot(page, "sound-chime-gap", "chime-gap", QSize(520, 300));
+}
+
+TEST_F(SpeakersViews, TheFrameHostsTheSpeakersAndIsolationPages)
+{
+    startZones();
+    auto* speakers = put(new OutputSettingsView(*app, OutputSettingsView::Part::paDevice));
+    EXPECT_EQ(speakers->findChildren<SpeakersCard*>().size(), 1);
+    EXPECT_EQ(speakers->findChildren<SpeakerDetailsCard*>().size(), 1);
+    shot("speakers", "page-zones", 1100);
+    delete speakers;
+
+    auto* isolation = put(new OutputSettingsView(*app, OutputSettingsView::Part::isolation));
+    ASSERT_EQ(isolation->findChildren<IsolationCard*>().size(), 1);
+    shot("isolation", "page", 420);
 }
