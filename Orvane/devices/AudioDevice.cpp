@@ -184,7 +184,7 @@ std::string AudioDevice::displayName() const
     return name;
 }
 
-std::string AudioDevice::monitorDisplayName() const
+std::string AudioDevice::monitorLabel() const
 {
     if (connection == Connection::hdmi)
         return name + " (HDMI)";

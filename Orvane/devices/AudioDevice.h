@@ -52,8 +52,11 @@ struct AudioDevice {
     static std::optional<AudioDevice> fallbackOutput(const std::vector<std::string>& paUIDs,
                                                      const std::vector<AudioDevice>& devices);
 
+    // The text of a device in the PA list and in the monitor list.
     std::string displayName() const;
-    std::string monitorDisplayName() const;
+    std::string monitorLabel() const;
+    // The earlier name of monitorLabel, kept while callers move over.
+    std::string monitorDisplayName() const { return monitorLabel(); }
 
     bool canMute(AudioHardware& hardware) const;
     bool canSetVolume(AudioHardware& hardware) const;

@@ -226,7 +226,7 @@ TEST(AudioDevice, DisplayNames)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.device.displayName(), c.display);
-        EXPECT_EQ(c.device.monitorDisplayName(), c.monitor);
+        EXPECT_EQ(c.device.monitorLabel(), c.monitor);
     }
 }
 

@@ -1,5 +1,8 @@
 #include "Orvane/ui/main/views/AssignSheet.h"
 
+#include "Orvane/app/AppModel.h"
+#include "Orvane/ui/sound/views/ZonePickerRow.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +35,11 @@ AssignSheet::AssignSheet(std::int64_t slot, LibraryStore& store, Pick onPick, QW
     list_ = new QListWidget;
     list_->setMinimumHeight(280);
     column->addWidget(list_);
+    // "Plays in": the button's zones, stored at once (nothing shows with one area).
+    if (AppModel* app = AppModel::current(); app && &app->store() == &store_) {
+        playsIn_ = new ZonePickerRow(*app, ZoneTargetKind::slot, std::to_string(slot));
+        column->addWidget(playsIn_);
+    }
     auto* buttons = new QHBoxLayout;
     auto* clear = new QPushButton("Clear Button");
     auto* cancel = new QPushButton("Cancel");

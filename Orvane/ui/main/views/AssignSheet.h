@@ -2,7 +2,7 @@
 // The assign sheet of one Quick Board button: a search field, the library's announcements and
 // then its sequences (under "Sequences") with the button each sits on and its length or step
 // count; a row picks that item, "Clear Button" picks none, Cancel and Escape change nothing.
-// Main thread.
+// With zones, the "Plays in" row chooses the button's zones (stored at once). Main thread.
 
 #include "Orvane/ui/main/QuickBoardModel.h"
 
@@ -18,6 +18,7 @@ class QListWidget;
 namespace orvane {
 
 class LibraryStore;
+class ZonePickerRow;
 
 class AssignSheet : public QDialog {
     Q_OBJECT
@@ -27,6 +28,8 @@ public:
 
     QLineEdit* searchField() const { return search_; }
     QListWidget* list() const { return list_; }
+    // None without the application object; hidden with one area.
+    ZonePickerRow* playsIn() const { return playsIn_; }
 
 private:
     void fill();
@@ -37,6 +40,7 @@ private:
     AssignList shown_;
     QLineEdit* search_ = nullptr;
     QListWidget* list_ = nullptr;
+    ZonePickerRow* playsIn_ = nullptr;
 };
 
 } // namespace orvane

@@ -2,12 +2,14 @@
 
 #include "Orvane/app/AppModel.h"
 #include "Orvane/app/VolunteerLock.h"
+#include "Orvane/base/Json.h"
 #include "Orvane/playback/Scheduler.h"
 #include "Orvane/ui/main/views/PageRegistry.h"
 #include "Orvane/ui/schedule/AppSchedule.h"
 #include "Orvane/ui/schedule/ScheduleDayModel.h"
 #include "Orvane/ui/schedule/SchedulePageModel.h"
 #include "Orvane/ui/schedule/views/ScheduleWidgets.h"
+#include "Orvane/ui/sound/views/ZonePickerRow.h"
 
 #include <QTimer>
 #include <QVBoxLayout>
@@ -36,7 +38,11 @@ SchedulePage::SchedulePage(AppModel& app, AuditionPlayer& audition, const Calend
         ScheduleView::Parts{app.store(), models_->scheduleApp, models_->scheduleAudition, models_->page, calendar,
                             app.clock(), [&app] { return app.volunteer().isLocked(); },
                             [scheduler] { return ScheduleDayModel::nextFireOf(scheduler->nextFire()); },
-                            &app.volunteer()},
+                            &app.volunteer(),
+                            // "Plays in": the schedule's zones, stored at once (nothing shows with one area).
+                            [&app](const QUuid& cue) -> QWidget* {
+                                return new ZonePickerRow(app, ZoneTargetKind::cue, json::uuidText(cue));
+                            }},
         this);
     layout->addWidget(view_);
     auto* timer = new QTimer(this);

@@ -1,10 +1,10 @@
 #include "Orvane/ui/schedule/views/ScheduleWidgets.h"
 
-#include "Orvane/ui/main/views/CodeEntrySheet.h"
-
+#include "Orvane/app/AppModel.h"
 #include "Orvane/model/entities/Cue.h"
 #include "Orvane/model/schedule/Calendar.h"
 #include "Orvane/model/store/LibraryStore.h"
+#include "Orvane/ui/main/views/CodeEntrySheet.h"
 #include "Orvane/ui/schedule/BulkScheduleModel.h"
 #include "Orvane/ui/schedule/CueInspectorModel.h"
 #include "Orvane/ui/schedule/DayPreview.h"
@@ -14,6 +14,7 @@
 #include "Orvane/ui/schedule/SchedulePageModel.h"
 #include "Orvane/ui/schedule/SchedulePickers.h"
 #include "Orvane/ui/schedule/ScheduleTexts.h"
+#include "Orvane/ui/sound/views/ZoneMenu.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -243,6 +244,17 @@ NewScheduleSheet::NewScheduleSheet(NewScheduleSheetModel& model, const Calendar&
     buttons->addWidget(save_);
     layout->addWidget(plays_);
     layout->addWidget(editor_);
+    // "Plays in", kept with the sheet's model and stored with the new schedule.
+    if (AppModel* app = AppModel::current(); app && !app->activeZones().empty()) {
+        auto* zones = new QHBoxLayout;
+        zones->addWidget(label(QStringLiteral("Plays in"), this));
+        zoneMenu_ = new ZoneMenu(
+            *app, {[this] { return model_.zoneIDs; }, [this](const std::vector<QUuid>& ids) { model_.zoneIDs = ids; }},
+            this);
+        zones->addWidget(zoneMenu_);
+        zones->addStretch(1);
+        layout->addLayout(zones);
+    }
     layout->addLayout(buttons);
     layout->addStretch(1);
     const auto update = [this] { save_->setEnabled(model_.canSave()); };

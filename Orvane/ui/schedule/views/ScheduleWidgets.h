@@ -38,6 +38,7 @@ class NewScheduleSheetModel;
 class ScheduleApp;
 class ScheduleAudition;
 class ScheduleDayModel;
+class ZoneMenu;
 class SchedulePageModel;
 
 // One timeline row: time, title, rule, chime and status badge.
@@ -121,6 +122,8 @@ public:
     QComboBox* playsBox() const { return plays_; }
     ScheduleRuleEditor* ruleEditor() const { return editor_; }
     QPushButton* saveButton() const { return save_; }
+    // None with one area.
+    ZoneMenu* zoneMenu() const { return zoneMenu_; }
 
 signals:
     void closed();
@@ -135,6 +138,7 @@ private:
     QComboBox* plays_ = nullptr;
     ScheduleRuleEditor* editor_ = nullptr;
     QPushButton* save_ = nullptr;
+    ZoneMenu* zoneMenu_ = nullptr;
 };
 
 // Several schedules: their titles, all on, all off, delete.

@@ -1,32 +1,51 @@
 #include "Orvane/ui/sound/views/OutputPageCards.h"
 
+#include "Orvane/app/AppModel.h"
+#include "Orvane/devices/IsolationController.h"
+#include "Orvane/model/store/LibraryStore.h"
+#include "Orvane/ui/sound/SoundPageModel.h"
+#include "Orvane/ui/sound/views/ChimeGapCard.h"
+#include "Orvane/ui/sound/views/IsolationCard.h"
+#include "Orvane/ui/sound/views/SpeakerDetailsCard.h"
+#include "Orvane/ui/sound/views/SpeakersCard.h"
+#include "Orvane/ui/sound/views/ZoneSoundCard.h"
+
 namespace orvane {
 
-// Not built yet: the frame leaves these places empty.
-
-QWidget* makeSpeakersCard(OutputPageContext&)
+QWidget* makeSpeakersCard(OutputPageContext& context)
 {
-    return nullptr;
+    return new SpeakersCard(context.app);
 }
 
-QWidget* makeDetailsCard(OutputPageContext&)
+QWidget* makeDetailsCard(OutputPageContext& context)
 {
-    return nullptr;
+    return new SpeakerDetailsCard(context.app);
 }
 
-QWidget* makeIsolationCard(OutputPageContext&)
+QWidget* makeIsolationCard(OutputPageContext& context)
 {
-    return nullptr;
+    auto install = context.installShortcuts;
+    if (!install)
+        install = [](const std::filesystem::path&) -> std::expected<void, FocusShortcutInstaller::InstallError> {
+            return std::unexpected(FocusShortcutInstaller::InstallError{
+                FocusShortcutInstaller::InstallError::Kind::signFailed, "the shortcuts tool isn't on this computer"});
+        };
+    auto* card = new IsolationCard(std::make_unique<IsolationPageModel>(
+        context.app.isolation(), context.app.executor(), context.app.store().baseURL(), std::move(install)));
+    SoundPageModel* page = &context.page;
+    QObject::connect(card, &IsolationCard::message, card,
+                     [page](const QString& text) { page->setMessage(text.toStdString()); });
+    return card;
 }
 
-QWidget* makeChimeGapCard(OutputPageContext&)
+QWidget* makeChimeGapCard(OutputPageContext& context)
 {
-    return nullptr;
+    return new ChimeGapCard(context.app);
 }
 
-QWidget* makeZoneSoundCard(OutputPageContext&)
+QWidget* makeZoneSoundCard(OutputPageContext& context)
 {
-    return nullptr;
+    return new ZoneSoundCard(context.app);
 }
 
 } // namespace orvane

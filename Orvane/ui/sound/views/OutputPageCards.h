@@ -4,6 +4,8 @@
 // the chime and gap card and the zone sound card. A maker that returns nullptr leaves its place
 // empty. Main thread.
 
+#include "Orvane/ui/sound/IsolationPageModel.h"
+
 class QWidget;
 
 namespace orvane {
@@ -15,6 +17,8 @@ struct OutputPageContext {
     AppModel& app;
     // The frame's transient state: its message alert "Sound" among it.
     SoundPageModel& page;
+    // Writes and opens the Do Not Disturb shortcuts; empty: no shortcuts tool on this computer.
+    IsolationPageModel::Install installShortcuts = {};
 };
 
 QWidget* makeSpeakersCard(OutputPageContext& context);

@@ -1,0 +1,51 @@
+#include "Orvane/ui/sound/views/ChimeGapCard.h"
+
+#include "Orvane/app/AppModel.h"
+#include "Orvane/ui/kit/SectionLabel.h"
+#include "Orvane/ui/sound/views/ChimeChoiceBox.h"
+#include "Orvane/ui/sound/views/PageText.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+namespace orvane {
+
+ChimeGapCard::ChimeGapCard(AppModel& app, QWidget* parent) : Card(parent), model_(app)
+{
+    add(sectionLabel(QStringLiteral("Chime and gap")));
+    auto* chimeRow = new QHBoxLayout;
+    chimeRow->addWidget(new QLabel(QStringLiteral("Chime")));
+    chime_ = new ChimeChoiceBox(
+        {[this] { return model_.chime(); }, [this](const std::optional<ChimeChoice>& c) { model_.setChime(c); }},
+        std::nullopt);
+    chimeRow->addWidget(chime_, 1);
+    add(chimeRow);
+    add(captionLabel(QString::fromUtf8(ChimeGapModel::kChimeNote)));
+    auto* gapRow = new QHBoxLayout;
+    gapLabel_ = new QLabel;
+    down_ = new QToolButton;
+    down_->setText(QStringLiteral("\u2212"));
+    up_ = new QToolButton;
+    up_->setText(QStringLiteral("+"));
+    gapRow->addWidget(gapLabel_);
+    gapRow->addWidget(down_);
+    gapRow->addWidget(up_);
+    gapRow->addStretch();
+    add(gapRow);
+    add(captionLabel(QString::fromUtf8(ChimeGapModel::kGapNote)));
+    connect(down_, &QToolButton::clicked, this, [this] { model_.stepDown(); });
+    connect(up_, &QToolButton::clicked, this, [this] { model_.stepUp(); });
+    connect(&app, &AppModel::changed, this, &ChimeGapCard::refresh);
+    refresh();
+}
+
+void ChimeGapCard::refresh()
+{
+    chime_->refresh();
+    gapLabel_->setText(QString::fromStdString(model_.gapLabel()));
+    down_->setEnabled(model_.canStepDown());
+    up_->setEnabled(model_.canStepUp());
+}
+
+} // namespace orvane
