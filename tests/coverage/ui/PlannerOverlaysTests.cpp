@@ -32,10 +32,10 @@ TEST(PlannerOverlays, AmpReadoutWarnsAboveEightyPercentAndOverTheRating)
         QString text;
         AmpWarning warning;
     };
-    for (const Case c : {Case{0, 0, "0 W", AmpWarning::none}, Case{0, 60, "0 / 60 W", AmpWarning::none},
-                         Case{7.5, 60, "7.5 / 60 W", AmpWarning::none}, Case{48, 60, "48 / 60 W", AmpWarning::none},
-                         Case{50, 60, "50 / 60 W", AmpWarning::near}, Case{60, 60, "60 / 60 W", AmpWarning::near},
-                         Case{61, 60, "61 / 60 W", AmpWarning::over}, Case{500, 0, "500 W", AmpWarning::none}}) {
+    for (const Case& c : {Case{0, 0, "0 W", AmpWarning::none}, Case{0, 60, "0 / 60 W", AmpWarning::none},
+                          Case{7.5, 60, "7.5 / 60 W", AmpWarning::none}, Case{48, 60, "48 / 60 W", AmpWarning::none},
+                          Case{50, 60, "50 / 60 W", AmpWarning::near}, Case{60, 60, "60 / 60 W", AmpWarning::near},
+                          Case{61, 60, "61 / 60 W", AmpWarning::over}, Case{500, 0, "500 W", AmpWarning::none}}) {
         EXPECT_EQ(ampReadout(c.load, c.rated), (AmpReadout{c.text, c.warning})) << c.load << " of " << c.rated;
     }
     EXPECT_EQ(ampWarningText(AmpWarning::near), "Near the amp's rating");
