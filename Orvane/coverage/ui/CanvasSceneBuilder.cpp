@@ -7,6 +7,7 @@
 #include "Orvane/coverage/model/WireRunTags.h"
 #include "Orvane/model/text/LocalizedCompare.h"
 
+#include <QHash>
 #include <algorithm>
 
 namespace orvane {
@@ -18,18 +19,52 @@ template <typename E> LiveList<E> orEmpty(Fetched<E> fetched)
     return fetched ? std::move(*fetched) : LiveList<E>{};
 }
 
-CanvasScene::Pole scenePole(ModelContext& context, const Pole& pole, double siteWidthDeg,
-                            const std::set<QUuid>& pendingShadows)
+// The horns of the site's poles by pole, in stored order, and the horn models by id: one fetch
+// each instead of one per pole and per horn.
+struct HornIndex {
+    QHash<QUuid, LiveList<Horn>> byPole;
+    QHash<QUuid, Live<HornModel>> models;
+};
+
+HornIndex indexHorns(ModelContext& context, const LiveList<Pole>& poles)
+{
+    HornIndex index;
+    for (const auto& pole : poles)
+        index.byPole[pole->id];
+    for (const auto& horn : orEmpty(context.fetch<Horn>()))
+        if (horn->pole)
+            if (const auto it = index.byPole.find(*horn->pole); it != index.byPole.end())
+                it->push_back(horn);
+    for (const auto& model : orEmpty(context.fetch<HornModel>()))
+        index.models.insert(model->id, model);
+    return index;
+}
+
+QString displayName(ModelContext& context, const Pole& pole, const LiveList<Horn>& horns, SceneCache* cache)
+{
+    if (!cache)
+        return poleDisplayName(context, pole);
+    SceneCache::NameSource source{pole.label, pole.isFuture, {}};
+    source.horns.reserve(horns.size());
+    for (const auto& horn : horns)
+        source.horns.emplace_back(horn->label, horn->zoneLabel);
+    auto it = cache->names.find(pole.id);
+    if (it == cache->names.end() || !(it->source == source))
+        it = cache->names.insert(pole.id, {std::move(source), poleDisplayName(context, pole)});
+    return it->text;
+}
+
+CanvasScene::Pole scenePole(ModelContext& context, const Pole& pole, LiveList<Horn> horns, const HornIndex& index,
+                            double siteWidthDeg, const std::set<QUuid>& pendingShadows, SceneCache* cache)
 {
     CanvasScene::Pole out;
     out.id = pole.id;
     out.coordinate = {pole.lat, pole.lon};
-    out.label = poleDisplayName(context, pole);
+    out.label = displayName(context, pole, horns, cache);
     if (pendingShadows.contains(pole.id))
         out.label += QStringLiteral(" …");
     out.future = pole.isFuture;
 
-    auto horns = orEmpty(hornsOf(context, pole.id));
     if (pole.isFuture) {
         out.color = kFutureGrey;
     } else {
@@ -44,9 +79,12 @@ CanvasScene::Pole scenePole(ModelContext& context, const Pole& pole, double site
     });
     out.horns.reserve(horns.size());
     for (const auto& horn : horns) {
-        const auto model = hornModelOf(context, *horn);
-        out.horns.push_back({horn->id, QString::fromStdString(horn->label), horn->aimDeg,
-                             model ? model->hCoverageDeg : siteWidthDeg, horn->isOn && !pole.isFuture});
+        double widthDeg = siteWidthDeg;
+        if (horn->model)
+            if (const auto it = index.models.constFind(*horn->model); it != index.models.constEnd())
+                widthDeg = (*it)->hCoverageDeg;
+        out.horns.push_back(
+            {horn->id, QString::fromStdString(horn->label), horn->aimDeg, widthDeg, horn->isOn && !pole.isFuture});
     }
     return out;
 }
@@ -72,15 +110,17 @@ QString runTagText(double feet)
 }
 
 CanvasScene makeScene(ModelContext& context, const Site& site, const std::set<QUuid>& pendingShadows,
-                      const SceneInputs& inputs)
+                      const SceneInputs& inputs, SceneCache* cache)
 {
     CanvasScene scene;
     const double siteWidthDeg = hornHCoverageDeg(context, site);
 
     const auto poles = orEmpty(sortedPoles(context, site));
+    HornIndex horns = indexHorns(context, poles);
     scene.poles.reserve(poles.size());
     for (const auto& pole : poles)
-        scene.poles.push_back(scenePole(context, *pole, siteWidthDeg, pendingShadows));
+        scene.poles.push_back(
+            scenePole(context, *pole, std::move(horns.byPole[pole->id]), horns, siteWidthDeg, pendingShadows, cache));
 
     auto runs = orEmpty(wireRunsOf(context, site.id));
     std::stable_sort(runs.begin(), runs.end(), [](const Live<WireRun>& a, const Live<WireRun>& b) {

@@ -6,7 +6,11 @@
 #include "Orvane/coverage/model/CoverageRelations.h"
 #include "Orvane/coverage/ui/CanvasScene.h"
 
+#include <QHash>
+
 #include <set>
+#include <string>
+#include <utility>
 
 namespace orvane {
 
@@ -27,9 +31,26 @@ inline constexpr CoverageColor kFutureGrey{0.5, 0.5, 0.5, 1};
 // "~240 ft", "~1,250 ft": the feet rounded half away from zero, grouped from 1000 up.
 QString runTagText(double feet);
 
+// What one scene build keeps for the next: each pole's display name with what it was made
+// from, so a drag step that only moves things reads no names from the store.
+class SceneCache {
+public:
+    struct NameSource {
+        std::string label;
+        bool future = false;
+        std::vector<std::pair<std::string, std::optional<std::string>>> horns; // label, zone; stored order
+        bool operator==(const NameSource&) const = default;
+    };
+    struct Name {
+        NameSource source;
+        QString text;
+    };
+    QHash<QUuid, Name> names;
+};
+
 // Store errors read as no poles, no horns or no runs. `pendingShadows` names the poles whose
 // building shadow is still being worked out (their labels end in " …").
 CanvasScene makeScene(ModelContext& context, const Site& site, const std::set<QUuid>& pendingShadows,
-                      const SceneInputs& inputs);
+                      const SceneInputs& inputs, SceneCache* cache = nullptr);
 
 } // namespace orvane

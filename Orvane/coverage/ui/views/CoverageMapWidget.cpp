@@ -115,7 +115,7 @@ void CoverageMapWidget::refresh(ModelContext& context, const Site& site, const C
     setOverlay(std::move(content));
     if (auto* local = dynamic_cast<LocalMapTiles*>(tiles_.get()))
         local->setMapData(site.buildings, site.streets);
-    setScene(makeScene(context, site, session.pendingShadows(), inputs));
+    setScene(makeScene(context, site, session.pendingShadows(), inputs, &sceneCache_));
 }
 
 void CoverageMapWidget::setOverlay(CoverageOverlayContent content)
@@ -165,7 +165,7 @@ void CoverageMapWidget::paintEvent(QPaintEvent*)
 void CoverageMapWidget::paintLayers(QPainter& painter, const QRect& area)
 {
     paintBackground(painter, area);
-    paintCoverageOverlay(painter, viewport_, overlay_);
+    paintCoverageOverlay(painter, viewport_, overlay_, &scaledHeat_);
     canvasPainter_.paint(painter, pointer_.displayedScene(), pointer_.tool(), pointer_.geometry());
 }
 

@@ -74,11 +74,13 @@ private:
     MapViewport viewport_;
     CanvasPointer pointer_;
     CanvasPainter canvasPainter_;
+    SceneCache sceneCache_;
     CoverageMapHandlers handlers_;
     std::shared_ptr<MapTileSource> tiles_;
     QCache<quint64, QImage> tileCache_;
     std::uint64_t tileRevision_ = 0;
     CoverageOverlayContent overlay_;
+    ScaledHeatImage scaledHeat_;
     HeatmapImage heatmapShown_;
     bool fitted_ = false;
 

@@ -72,7 +72,8 @@ QImage heatmapToImage(const HeatmapImage& heatmap)
     return image;
 }
 
-void paintCoverageOverlay(QPainter& painter, const MapViewport& map, const CoverageOverlayContent& content)
+void paintCoverageOverlay(QPainter& painter, const MapViewport& map, const CoverageOverlayContent& content,
+                          ScaledHeatImage* scaled)
 {
     if (!content.frame)
         return;
@@ -87,12 +88,22 @@ void paintCoverageOverlay(QPainter& painter, const MapViewport& map, const Cover
         // The grid rounds the spans up to whole cells, so the image may reach past the east and
         // south edges by less than a cell; its top-left corner is the frame's north-west one.
         const CoverageGrid grid = frame.grid();
-        painter.save();
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(
-            QRectF(r.left(), r.top(), grid.width * grid.cellMeters * sx, grid.height * grid.cellMeters * sy),
-            content.image);
-        painter.restore();
+        const QRectF target(r.left(), r.top(), grid.width * grid.cellMeters * sx, grid.height * grid.cellMeters * sy);
+        const QSize size = target.size().toSize();
+        const QSize window = painter.window().size();
+        constexpr qint64 kMostWindows = 4;
+        if (scaled && !size.isEmpty() &&
+            qint64(size.width()) * size.height() <= kMostWindows * window.width() * window.height()) {
+            if (scaled->source != content.image.cacheKey() || scaled->size != size)
+                *scaled = {content.image.cacheKey(), size,
+                           content.image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)};
+            painter.drawImage(target.topLeft().toPoint(), scaled->image);
+        } else {
+            painter.save();
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(target, content.image);
+            painter.restore();
+        }
     }
 
     if (!content.outlines)
@@ -150,17 +161,33 @@ CanvasPainter::CanvasPainter()
     tagFont_.setWeight(QFont::DemiBold);
 }
 
-const QPainterPath& CanvasPainter::labelPath(const QString& label)
+std::shared_ptr<const CanvasPainter::Sprite> CanvasPainter::sprite(const QString& key, QSize size, QPointF anchor,
+                                                                   const std::function<void(QPainter&)>& draw)
 {
-    // Poles rarely change their labels; the cache is dropped whole when it grows past them.
-    constexpr qsizetype kMostLabels = 4096;
-    if (const auto it = labelPaths_.constFind(label); it != labelPaths_.constEnd())
+    // Labels, aims and zoom levels come and go; the cache is dropped whole when it grows past them.
+    constexpr qsizetype kMostSprites = 8192;
+    if (const auto it = sprites_.constFind(key); it != sprites_.constEnd())
         return *it;
-    if (labelPaths_.size() >= kMostLabels)
-        labelPaths_.clear();
-    QPainterPath path;
-    path.addText(0, QFontMetricsF(labelFont_).ascent(), labelFont_, label);
-    return *labelPaths_.insert(label, path);
+    if (sprites_.size() >= kMostSprites)
+        sprites_.clear();
+    QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(anchor);
+        draw(p);
+    }
+    auto made = std::make_shared<const Sprite>(Sprite{std::move(image), anchor});
+    sprites_.insert(key, made);
+    return made;
+}
+
+void CanvasPainter::place(QPainter& painter, const Sprite& sprite, QPointF at)
+{
+    painter.drawImage(
+        QPoint(int(std::lround(at.x() - sprite.anchor.x())), int(std::lround(at.y() - sprite.anchor.y()))),
+        sprite.image);
 }
 
 void CanvasPainter::paint(QPainter& painter, const CanvasScene& s, MapTool tool, const CanvasGeometry& g)
@@ -168,6 +195,10 @@ void CanvasPainter::paint(QPainter& painter, const CanvasScene& s, MapTool tool,
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const bool selecting = tool == MapTool::select;
+    const QRectF window = QRectF(painter.window());
+    const auto visible = [&](QPointF p, double reach) {
+        return window.adjusted(-reach, -reach, reach, reach).contains(p);
+    };
 
     const auto points = [&](const std::vector<GeoPoint>& coordinates) {
         std::vector<QPointF> out;
@@ -183,17 +214,21 @@ void CanvasPainter::paint(QPainter& painter, const CanvasScene& s, MapTool tool,
     painter.setBrush(Qt::NoBrush);
     for (const auto& run : s.runs) {
         runPoints.push_back(points(run.points));
-        if (runPoints.back().size() < 2)
+        const auto& line = runPoints.back();
+        if (line.size() < 2)
             continue;
-        const QPainterPath path = polyline(runPoints.back());
+        QPolygonF polygon(line.begin(), line.end());
+        if (!polygon.boundingRect().adjusted(-4, -4, 4, 4).intersects(window))
+            continue;
+        const QPainterPath path = polyline(line);
         QPen casing = roundPen(black(0.5), 6);
-        QPen line = roundPen(toQColor(run.color), 4);
+        QPen colour = roundPen(toQColor(run.color), 4);
         if (run.dashed) {
             casing.setDashPattern(dashPattern({6, 5}, 6));
-            line.setDashPattern(dashPattern({6, 5}, 4));
+            colour.setDashPattern(dashPattern({6, 5}, 4));
         }
         painter.strokePath(path, casing);
-        painter.strokePath(path, line);
+        painter.strokePath(path, colour);
     }
 
     // The line being drawn; no dot at its last point (the pointer).
@@ -204,11 +239,13 @@ void CanvasPainter::paint(QPainter& painter, const CanvasScene& s, MapTool tool,
         QPen dashes = roundPen(s.draftIsMeasure ? white(1) : kOrange, 3);
         dashes.setDashPattern(dashPattern({8, 5}, 3));
         painter.strokePath(path, dashes);
+        const auto dot =
+            sprite(QStringLiteral("dot"), {9, 9}, {4.5, 4.5}, [](QPainter& p) { disc(p, {}, 7, white(1)); });
         for (std::size_t i = 0; i + 1 < draft.size(); ++i)
-            disc(painter, draft[i], 7, white(1));
+            place(painter, *dot, draft[i]);
     }
 
-    // Coverage wedges and aim lines.
+    // Coverage wedges and aim lines; small ones as sprites (their aim kept to half a degree).
     std::vector<QPointF> polePoints;
     polePoints.reserve(s.poles.size());
     for (const auto& pole : s.poles) {
@@ -219,42 +256,104 @@ void CanvasPainter::paint(QPainter& painter, const CanvasScene& s, MapTool tool,
         const bool poleSelected = s.selectedPole == pole.id;
         const double aimLine =
             poleSelected && selecting && !pole.future ? g.aimHandleDistance(pole.coordinate) : 1.15 * radius;
+        const double reach = std::max(radius, aimLine) + 3;
+        if (!visible(p, reach))
+            continue;
         for (const auto& horn : pole.horns) {
             const bool hornSelected = s.selectedHorn == horn.id;
-            const QPainterPath wedge = wedgePath(p, radius, horn.aimDeg, horn.widthDeg);
-            painter.fillPath(wedge, white(!horn.on ? 0.06 : hornSelected ? 0.55 : 0.22));
-            painter.strokePath(wedge, roundPen(white(horn.on ? 1 : 0.4), hornSelected ? 3 : 1.5));
-            painter.setPen(roundPen(kNearBlack, 2.5));
-            painter.drawLine(p, aimPoint(p, horn.aimDeg, aimLine));
+            const double fill = !horn.on ? 0.06 : hornSelected ? 0.55 : 0.22;
+            const double edge = horn.on ? 1 : 0.4;
+            const double edgeWidth = hornSelected ? 3 : 1.5;
+            const auto draw = [&](QPainter& q, double r, double aim, double line) {
+                const QPainterPath wedge = wedgePath({}, r, aim, horn.widthDeg);
+                q.fillPath(wedge, white(fill));
+                q.strokePath(wedge, roundPen(white(edge), edgeWidth));
+                q.setPen(roundPen(kNearBlack, 2.5));
+                q.drawLine(QPointF(), aimPoint({}, aim, line));
+            };
+            // Sprites stay under 96 rows: taller fills are split across threads by the raster
+            // engine, which costs more than it saves at this size.
+            if (reach <= 44) {
+                const double r = std::round(radius * 2) / 2;
+                const double aim = std::round(horn.aimDeg * 2) / 2;
+                const double line = std::round(aimLine * 2) / 2;
+                const int half = int(std::ceil(std::max(r, line))) + 3;
+                const QString key = QStringLiteral("wedge|%1|%2|%3|%4|%5|%6|%7")
+                                        .arg(r)
+                                        .arg(aim)
+                                        .arg(horn.widthDeg)
+                                        .arg(line)
+                                        .arg(fill)
+                                        .arg(edge)
+                                        .arg(edgeWidth);
+                place(painter,
+                      *sprite(key, {2 * half, 2 * half}, {double(half), double(half)},
+                              [&](QPainter& q) { draw(q, r, aim, line); }),
+                      p);
+            } else {
+                painter.save();
+                painter.translate(p);
+                draw(painter, radius, horn.aimDeg, aimLine);
+                painter.restore();
+            }
         }
     }
 
-    if (s.headEnd)
-        square(painter, g.pointFor(*s.headEnd), 16, kGold, roundPen(black(1), 2));
+    if (s.headEnd && visible(g.pointFor(*s.headEnd), 10))
+        place(painter,
+              *sprite(QStringLiteral("head-end"), {20, 20}, {10, 10},
+                      [](QPainter& p) { square(p, {}, 16, kGold, roundPen(black(1), 2)); }),
+              g.pointFor(*s.headEnd));
 
     // Run handles: the corners and middles a press can take.
-    if (selecting)
+    if (selecting) {
+        const auto corner = sprite(QStringLiteral("corner"), {14, 14}, {7, 7},
+                                   [](QPainter& p) { square(p, {}, 10, white(1), roundPen(black(1), 1.5)); });
+        const auto middle = sprite(QStringLiteral("middle"), {12, 12}, {6, 6},
+                                   [](QPainter& p) { disc(p, {}, 8, black(0.45), roundPen(white(1), 1.5)); });
         for (const auto& run : runPoints) {
             for (std::size_t i = 1; i < run.size(); ++i)
-                if (vertexIsFree(s, g, run[i]))
-                    square(painter, run[i], 10, white(1), roundPen(black(1), 1.5));
-            for (std::size_t i = 1; i < run.size(); ++i)
-                if (pointDistance(run[i - 1], run[i]) > kMidpointMinSegment)
-                    disc(painter, (run[i - 1] + run[i]) / 2, 8, black(0.45), roundPen(white(1), 1.5));
+                if (visible(run[i], 7) && vertexIsFree(s, g, run[i]))
+                    place(painter, *corner, run[i]);
+            for (std::size_t i = 1; i < run.size(); ++i) {
+                const QPointF half = (run[i - 1] + run[i]) / 2;
+                if (visible(half, 6) && pointDistance(run[i - 1], run[i]) > kMidpointMinSegment)
+                    place(painter, *middle, half);
+            }
         }
+    }
 
     // Pole markers; later poles cover earlier labels, as hit-testing takes the last first.
-    const QPen labelEdge = roundPen(black(0.85), labelFont_.pixelSize() * 0.09);
     for (std::size_t i = 0; i < s.poles.size(); ++i) {
         const auto& pole = s.poles[i];
         const QPointF p = polePoints[i];
-        disc(painter, p, 19, white(1));
-        disc(painter, p, 14, toQColor(pole.color));
-        if (s.selectedPole == pole.id)
-            disc(painter, p, 28, Qt::NoBrush, roundPen(kOrange, 3));
-        const QPainterPath label = labelPath(pole.label).translated(p.x() + 12, p.y() - 24);
-        painter.strokePath(label, labelEdge);
-        painter.fillPath(label, white(1));
+        if (!visible(p, 300))
+            continue;
+        const bool selected = s.selectedPole == pole.id;
+        const QColor core = toQColor(pole.color);
+        place(painter,
+              *sprite(QStringLiteral("pole|%1|%2").arg(core.rgba()).arg(selected), {34, 34}, {17, 17},
+                      [&](QPainter& q) {
+                          disc(q, {}, 19, white(1));
+                          disc(q, {}, 14, core);
+                          if (selected)
+                              disc(q, {}, 28, Qt::NoBrush, roundPen(kOrange, 3));
+                      }),
+              p);
+        // The label reads white with a dark edge over any map; its top-left sits at (12, -24).
+        const QString key = QStringLiteral("label|") + pole.label;
+        auto label = sprites_.value(key);
+        if (!label) {
+            QPainterPath text;
+            text.addText(0, QFontMetricsF(labelFont_).ascent(), labelFont_, pole.label);
+            const QRectF bounds = text.boundingRect().adjusted(-2, -2, 2, 2);
+            const QPen edge = roundPen(black(0.85), labelFont_.pixelSize() * 0.09);
+            label = sprite(key, bounds.size().toSize() + QSize(2, 2), -bounds.topLeft(), [&](QPainter& q) {
+                q.strokePath(text, edge);
+                q.fillPath(text, white(1));
+            });
+        }
+        place(painter, *label, p + QPointF(12, -24));
     }
 
     // Aim handles of the selected pole.
@@ -262,25 +361,32 @@ void CanvasPainter::paint(QPainter& painter, const CanvasScene& s, MapTool tool,
         if (const auto* pole = s.pole(*s.selectedPole); pole && !pole->future) {
             const QPointF p = g.pointFor(pole->coordinate);
             const double d = g.aimHandleDistance(pole->coordinate);
-            for (const auto& horn : pole->horns)
-                disc(painter, aimPoint(p, horn.aimDeg, d), s.selectedHorn == horn.id ? 18 : 14, kOrange,
-                     roundPen(black(1), 2));
+            for (const auto& horn : pole->horns) {
+                const bool selected = s.selectedHorn == horn.id;
+                place(painter,
+                      *sprite(QStringLiteral("aim|%1").arg(selected), {24, 24}, {12, 12},
+                              [&](QPainter& q) { disc(q, {}, selected ? 18 : 14, kOrange, roundPen(black(1), 2)); }),
+                      aimPoint(p, horn.aimDeg, d));
+            }
         }
 
     // Tags hang below their spot, 18 points apart by level.
-    painter.setFont(tagFont_);
     const QFontMetricsF tagMetrics(tagFont_);
     for (const auto& tag : s.tags) {
         const QPointF p = g.pointFor(tag.coordinate);
+        if (!visible(p, 200))
+            continue;
         const QSizeF size = tagMetrics.size(Qt::TextSingleLine, tag.text);
-        const QRectF plate(p.x() - size.width() / 2 - 5, p.y() + 14 + 18 * tag.level, size.width() + 10,
-                           size.height() + 4);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(black(0.78));
-        painter.drawRoundedRect(plate, 4, 4);
-        painter.setPen(white(1));
-        painter.drawText(QRectF(plate.x() + 5, plate.y() + 2, size.width(), size.height()),
-                         Qt::AlignLeft | Qt::AlignTop, tag.text);
+        const QSize image(int(std::ceil(size.width())) + 10, int(std::ceil(size.height())) + 4);
+        const auto drawn = sprite(QStringLiteral("tag|") + tag.text, image, {}, [&](QPainter& q) {
+            q.setPen(Qt::NoPen);
+            q.setBrush(black(0.78));
+            q.drawRoundedRect(QRectF(0, 0, size.width() + 10, size.height() + 4), 4, 4);
+            q.setFont(tagFont_);
+            q.setPen(white(1));
+            q.drawText(QRectF(5, 2, size.width(), size.height()), Qt::AlignLeft | Qt::AlignTop, tag.text);
+        });
+        place(painter, *drawn, QPointF(p.x() - size.width() / 2 - 5, p.y() + 14 + 18 * tag.level));
     }
     painter.restore();
 }

@@ -19,6 +19,7 @@
 #include <QList>
 #include <QPainterPath>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -45,7 +46,17 @@ QImage heatmapToImage(const HeatmapImage& heatmap);
 // The outline colour and width (screen points at any zoom).
 inline constexpr double kOutlineWidth = 1.2;
 
-void paintCoverageOverlay(QPainter& painter, const MapViewport& map, const CoverageOverlayContent& content);
+// The heat image scaled to the size it was last drawn at: panning and drags draw it by copying.
+struct ScaledHeatImage {
+    qint64 source = 0; // the image's cache key
+    QSize size;
+    QImage image;
+};
+
+// Draws the heat image and the outlines over the frame's place on the map. With `scaled`, an
+// image no larger than a few windows is scaled once per size and then copied.
+void paintCoverageOverlay(QPainter& painter, const MapViewport& map, const CoverageOverlayContent& content,
+                          ScaledHeatImage* scaled = nullptr);
 
 // ---- canvas ---------------------------------------------------------------------------------------
 
@@ -58,19 +69,28 @@ QPainterPath wedgePath(QPointF pole, double radius, double aimDeg, double widthD
 // A dash of on and off lengths in points as QPainter wants it (in units of the pen's width).
 QList<qreal> dashPattern(std::initializer_list<double> lengthsInPoints, double penWidth);
 
-// Paints a scene. Keeps the outline paths of the labels it has drawn, so a redraw sets each
-// text once.
+// Paints a scene. The small things drawn many times (pole markers, labels, handles, tags and
+// the wedges of small horns) are drawn once into sprites kept between redraws and then copied
+// to whole points: a redraw of a large site stays a matter of copies, not of paths. Things
+// wholly outside the painter's window are skipped.
 class CanvasPainter {
 public:
     CanvasPainter();
     void paint(QPainter& painter, const CanvasScene& scene, MapTool tool, const CanvasGeometry& geometry);
 
 private:
-    const QPainterPath& labelPath(const QString& label);
+    struct Sprite {
+        QImage image;
+        QPointF anchor; // the sprite's point that goes on the thing's place
+    };
+    // The sprite under `key`, drawn by `draw` (with the anchor at `anchor`) when missing.
+    std::shared_ptr<const Sprite> sprite(const QString& key, QSize size, QPointF anchor,
+                                         const std::function<void(QPainter&)>& draw);
+    void place(QPainter& painter, const Sprite& sprite, QPointF at);
 
     QFont labelFont_;
     QFont tagFont_;
-    QHash<QString, QPainterPath> labelPaths_;
+    QHash<QString, std::shared_ptr<const Sprite>> sprites_;
 };
 
 } // namespace orvane
