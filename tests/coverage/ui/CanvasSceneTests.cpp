@@ -156,3 +156,29 @@ TEST_F(CanvasSceneTest, DraftCursorMeasureLabelHeadEndAndSelection)
 
 } // namespace
 } // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST_F(CanvasSceneTest, KeptNamesFollowTheirPolesAndHorns)
+{
+    const auto pole = addPole(site, "A");
+    const auto horn = addHorn(pole, "Z1-1", 15, true, "Zone 1");
+    save();
+    SceneCache cache;
+    EXPECT_EQ(makeScene(*context, *site, {}, {}, &cache).poles[0].label, "Z1 [1]");
+
+    // Moving keeps the name; a new zone, a new horn or the future flag make it again.
+    context->modify(pole, [](Pole& p) { p.lat += 0.001; });
+    EXPECT_EQ(makeScene(*context, *site, {}, {}, &cache).poles[0].label, "Z1 [1]");
+    context->modify(horn, [](Horn& h) { h.zoneLabel = "Zone 3"; });
+    EXPECT_EQ(makeScene(*context, *site, {}, {}, &cache).poles[0].label, "Z3 [1]");
+    addHorn(pole, "Z3-2", 15, true, "Zone 3");
+    EXPECT_EQ(makeScene(*context, *site, {}, {}, &cache).poles[0].label, "Z3 [1·2]");
+    context->modify(pole, [](Pole& p) { p.isFuture = true; });
+    EXPECT_EQ(makeScene(*context, *site, {}, {}, &cache).poles[0].label, "Z3 future");
+    EXPECT_EQ(makeScene(*context, *site, {}, {}, &cache), makeScene(*context, *site, {}, {}));
+}
+
+} // namespace
+} // namespace orvane

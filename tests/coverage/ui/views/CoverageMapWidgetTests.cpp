@@ -12,6 +12,7 @@
 #include "Orvane/coverage/ui/views/LocalMapTiles.h"
 
 #include <QAbstractButton>
+#include <QPainter>
 #include <QTest>
 
 #include <cmath>
@@ -253,6 +254,70 @@ TEST_F(CoverageMapWidgetTest, WheelAndButtonsZoomAboutTheirPoints)
     buttons[1]->click();
     EXPECT_NEAR(map->viewport().zoom(), zoom + MapViewport::kWheelZoomPerNotch - 1, 1e-9);
     shot(*map, kView, QStringLiteral("zoomed-out"));
+}
+
+} // namespace
+
+namespace {
+
+// The overlay of a frame 300.5 m by 200 m at 2 points per metre: the heat image's 301 columns
+// reach half a metre past the east edge; outlines of fewer than three points draw nothing.
+TEST(CoverageOverlayPainting, TheHeatImageStartsAtTheNorthWestCornerAndOutlinesNeedThreePoints)
+{
+    const GeoFrame frame{40, -75, 300.5, 200, 1};
+    MapViewport map;
+    map.setSize({800, 600});
+    map.fit(frame.bounds());
+    const QRectF r = map.rectFor(frame.bounds());
+    QImage heat(301, 200, QImage::Format_RGBA8888_Premultiplied);
+    heat.fill(Qt::red);
+
+    for (ScaledHeatImage* scaled : {static_cast<ScaledHeatImage*>(nullptr), new ScaledHeatImage}) {
+        std::unique_ptr<ScaledHeatImage> owned(scaled);
+        QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        paintCoverageOverlay(painter, map, {heat, nullptr, frame}, scaled);
+        painter.end();
+        EXPECT_EQ(image.pixelColor(QPointF(r.left() + 2, r.top() + 2).toPoint()), QColor(Qt::red));
+        EXPECT_EQ(image.pixelColor(QPointF(r.left() - 2, r.top() + 2).toPoint()), QColor(Qt::black));
+        EXPECT_EQ(image.pixelColor(QPointF(r.left() + 2, r.top() - 2).toPoint()), QColor(Qt::black));
+    }
+
+    {
+        // Close to the east edge: the image reaches a quarter metre past it, not a metre.
+        MapViewport close = map;
+        close.setCenter(map.coordinateAt({r.right(), r.center().y()}));
+        close.setZoom(21);
+        const QRectF e = close.rectFor(frame.bounds());
+        const double perMeter = close.pointsPerMeter({40, -75});
+        ASSERT_GT(perMeter, 10);
+        QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        ScaledHeatImage scaled;
+        paintCoverageOverlay(painter, close, {heat, nullptr, frame}, &scaled);
+        painter.end();
+        EXPECT_TRUE(scaled.image.isNull()); // too large to keep: drawn straight from the grid
+        EXPECT_EQ(image.pixelColor(QPointF(e.right() + perMeter * 0.25, 300).toPoint()).red(), 255);
+        EXPECT_EQ(image.pixelColor(QPointF(e.right() + perMeter + 2, 300).toPoint()), QColor(Qt::black));
+    }
+
+    QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    const QImage blank = image;
+    QPainter painter(&image);
+    auto outlines = std::make_shared<std::vector<Outline>>(
+        std::vector<Outline>{{{10, 10}, {200, 150}}, {{20, 20}, {60, 20}, {60, 60}}});
+    paintCoverageOverlay(painter, map, {{}, outlines, std::nullopt}); // no frame: nothing
+    EXPECT_EQ(image, blank);
+    paintCoverageOverlay(painter, map, {{}, outlines, frame});
+    painter.end();
+    const double perMeter = r.width() / 300.5;
+    // The triangle's edge along y = 20 m is drawn; the two-point outline's middle is not.
+    EXPECT_GT(image.pixelColor(QPointF(r.left() + 40 * perMeter, r.top() + 20 * perMeter).toPoint()).lightnessF(), 0.1);
+    EXPECT_EQ(image.pixelColor(QPointF(r.left() + 105 * perMeter, r.top() + 80 * perMeter).toPoint()),
+              QColor(Qt::black));
 }
 
 } // namespace
