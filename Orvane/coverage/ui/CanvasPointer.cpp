@@ -2,6 +2,8 @@
 
 #include "Orvane/coverage/model/AmpLoad.h"
 
+#include <algorithm>
+
 namespace orvane {
 
 namespace {
@@ -81,10 +83,15 @@ CanvasScene applyGrab(const CanvasScene& scene, const CanvasGrab& grab, GeoPoint
 
 bool vertexIsFree(const CanvasScene& scene, const CanvasGeometry& geometry, QPointF vertex)
 {
-    for (const auto& pole : scene.poles)
-        if (pointDistance(geometry.pointFor(pole.coordinate), vertex) < kVertexOnPolePoints)
-            return false;
-    return true;
+    return std::none_of(scene.poles.begin(), scene.poles.end(), [&](const CanvasScene::Pole& pole) {
+        return pointDistance(geometry.pointFor(pole.coordinate), vertex) < kVertexOnPolePoints;
+    });
+}
+
+bool vertexIsFree(const std::vector<QPointF>& polePoints, QPointF vertex)
+{
+    return std::none_of(polePoints.begin(), polePoints.end(),
+                        [&](QPointF pole) { return pointDistance(pole, vertex) < kVertexOnPolePoints; });
 }
 
 std::optional<CanvasGrab> hitGrab(const CanvasScene& scene, MapTool tool, const CanvasGeometry& geometry, QPointF point)

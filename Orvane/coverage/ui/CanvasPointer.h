@@ -56,6 +56,8 @@ std::optional<CanvasGrab> hitGrab(const CanvasScene& scene, MapTool tool, const 
 
 // The points from the second on that can be grabbed: none within 4 points of a pole.
 bool vertexIsFree(const CanvasScene& scene, const CanvasGeometry& geometry, QPointF vertex);
+// The same with the poles' points worked out once.
+bool vertexIsFree(const std::vector<QPointF>& polePoints, QPointF vertex);
 
 // What the canvas tells the map.
 struct CanvasEvent {

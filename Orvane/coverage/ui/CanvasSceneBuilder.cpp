@@ -21,6 +21,24 @@ template <typename E> LiveList<E> orEmpty(Fetched<E> fetched)
 
 // The horns of the site's poles by pole, in stored order, and the horn models by id: one fetch
 // each instead of one per pole and per horn.
+// Zone colours by label: finding a zone number runs a regular expression, and a site has few
+// zones and many poles.
+class ZoneColors {
+public:
+    CoverageColor operator()(const std::optional<std::string>& label)
+    {
+        if (!label)
+            return zoneColor(std::nullopt);
+        const QString text = QString::fromStdString(*label);
+        if (const auto it = colors_.constFind(text); it != colors_.constEnd())
+            return *it;
+        return *colors_.insert(text, zoneColor(text));
+    }
+
+private:
+    QHash<QString, CoverageColor> colors_;
+};
+
 struct HornIndex {
     QHash<QUuid, LiveList<Horn>> byPole;
     QHash<QUuid, Live<HornModel>> models;
@@ -55,7 +73,8 @@ QString displayName(ModelContext& context, const Pole& pole, const LiveList<Horn
 }
 
 CanvasScene::Pole scenePole(ModelContext& context, const Pole& pole, LiveList<Horn> horns, const HornIndex& index,
-                            double siteWidthDeg, const std::set<QUuid>& pendingShadows, SceneCache* cache)
+                            double siteWidthDeg, const std::set<QUuid>& pendingShadows, SceneCache* cache,
+                            ZoneColors& zoneColors)
 {
     CanvasScene::Pole out;
     out.id = pole.id;
@@ -65,14 +84,10 @@ CanvasScene::Pole scenePole(ModelContext& context, const Pole& pole, LiveList<Ho
         out.label += QStringLiteral(" …");
     out.future = pole.isFuture;
 
-    if (pole.isFuture) {
+    if (pole.isFuture)
         out.color = kFutureGrey;
-    } else {
-        std::optional<QString> zone;
-        if (!horns.empty() && horns.front()->zoneLabel)
-            zone = QString::fromStdString(*horns.front()->zoneLabel);
-        out.color = zoneColor(zone);
-    }
+    else
+        out.color = zoneColors(horns.empty() ? std::nullopt : horns.front()->zoneLabel);
 
     std::stable_sort(horns.begin(), horns.end(), [](const Live<Horn>& a, const Live<Horn>& b) {
         return localizedStandardCompare(a->label, b->label) < 0;
@@ -89,15 +104,12 @@ CanvasScene::Pole scenePole(ModelContext& context, const Pole& pole, LiveList<Ho
     return out;
 }
 
-CanvasScene::Run sceneRun(const WireRun& run)
+CanvasScene::Run sceneRun(const WireRun& run, ZoneColors& zoneColors)
 {
     CanvasScene::Run out;
     out.id = run.id;
     out.points = wireRunPath(run);
-    std::optional<QString> zone;
-    if (run.zoneLabel)
-        zone = QString::fromStdString(*run.zoneLabel);
-    out.color = run.isFuture ? kFutureGrey : zoneColor(zone);
+    out.color = run.isFuture ? kFutureGrey : zoneColors(run.zoneLabel);
     out.dashed = run.isFuture;
     return out;
 }
@@ -114,13 +126,14 @@ CanvasScene makeScene(ModelContext& context, const Site& site, const std::set<QU
 {
     CanvasScene scene;
     const double siteWidthDeg = hornHCoverageDeg(context, site);
+    ZoneColors zoneColors;
 
     const auto poles = orEmpty(sortedPoles(context, site));
     HornIndex horns = indexHorns(context, poles);
     scene.poles.reserve(poles.size());
     for (const auto& pole : poles)
-        scene.poles.push_back(
-            scenePole(context, *pole, std::move(horns.byPole[pole->id]), horns, siteWidthDeg, pendingShadows, cache));
+        scene.poles.push_back(scenePole(context, *pole, std::move(horns.byPole[pole->id]), horns, siteWidthDeg,
+                                        pendingShadows, cache, zoneColors));
 
     auto runs = orEmpty(wireRunsOf(context, site.id));
     std::stable_sort(runs.begin(), runs.end(), [](const Live<WireRun>& a, const Live<WireRun>& b) {
@@ -129,7 +142,7 @@ CanvasScene makeScene(ModelContext& context, const Site& site, const std::set<QU
     });
     scene.runs.reserve(runs.size());
     for (const auto& run : runs)
-        scene.runs.push_back(sceneRun(*run));
+        scene.runs.push_back(sceneRun(*run, zoneColors));
 
     scene.headEnd = siteHeadEnd(site);
 

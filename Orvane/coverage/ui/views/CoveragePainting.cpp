@@ -313,7 +313,7 @@ void CanvasPainter::paint(QPainter& painter, const CanvasScene& s, MapTool tool,
                                    [](QPainter& p) { disc(p, {}, 8, black(0.45), roundPen(white(1), 1.5)); });
         for (const auto& run : runPoints) {
             for (std::size_t i = 1; i < run.size(); ++i)
-                if (visible(run[i], 7) && vertexIsFree(s, g, run[i]))
+                if (visible(run[i], 7) && vertexIsFree(polePoints, run[i]))
                     place(painter, *corner, run[i]);
             for (std::size_t i = 1; i < run.size(); ++i) {
                 const QPointF half = (run[i - 1] + run[i]) / 2;
@@ -370,23 +370,26 @@ void CanvasPainter::paint(QPainter& painter, const CanvasScene& s, MapTool tool,
             }
         }
 
-    // Tags hang below their spot, 18 points apart by level.
-    const QFontMetricsF tagMetrics(tagFont_);
+    // Tags hang centred below their spot, 14 points down, 18 points apart by level.
     for (const auto& tag : s.tags) {
         const QPointF p = g.pointFor(tag.coordinate);
         if (!visible(p, 200))
             continue;
-        const QSizeF size = tagMetrics.size(Qt::TextSingleLine, tag.text);
-        const QSize image(int(std::ceil(size.width())) + 10, int(std::ceil(size.height())) + 4);
-        const auto drawn = sprite(QStringLiteral("tag|") + tag.text, image, {}, [&](QPainter& q) {
-            q.setPen(Qt::NoPen);
-            q.setBrush(black(0.78));
-            q.drawRoundedRect(QRectF(0, 0, size.width() + 10, size.height() + 4), 4, 4);
-            q.setFont(tagFont_);
-            q.setPen(white(1));
-            q.drawText(QRectF(5, 2, size.width(), size.height()), Qt::AlignLeft | Qt::AlignTop, tag.text);
-        });
-        place(painter, *drawn, QPointF(p.x() - size.width() / 2 - 5, p.y() + 14 + 18 * tag.level));
+        auto plate = sprites_.value(QStringLiteral("tag|") + tag.text);
+        if (!plate) {
+            const QSizeF size = QFontMetricsF(tagFont_).size(Qt::TextSingleLine, tag.text);
+            const QSize image(int(std::ceil(size.width())) + 10, int(std::ceil(size.height())) + 4);
+            plate = sprite(QStringLiteral("tag|") + tag.text, image, {size.width() / 2 + 5, 0}, [&](QPainter& q) {
+                q.translate(-(size.width() / 2 + 5), 0);
+                q.setPen(Qt::NoPen);
+                q.setBrush(black(0.78));
+                q.drawRoundedRect(QRectF(0, 0, size.width() + 10, size.height() + 4), 4, 4);
+                q.setFont(tagFont_);
+                q.setPen(white(1));
+                q.drawText(QRectF(5, 2, size.width(), size.height()), Qt::AlignLeft | Qt::AlignTop, tag.text);
+            });
+        }
+        place(painter, *plate, QPointF(p.x(), p.y() + 14 + 18 * tag.level));
     }
     painter.restore();
 }
