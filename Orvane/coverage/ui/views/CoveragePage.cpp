@@ -1,0 +1,199 @@
+#include "Orvane/coverage/ui/views/CoveragePage.h"
+
+#include "Orvane/base/UndoManager.h"
+#include "Orvane/coverage/ui/views/InspectorPanel.h"
+#include "Orvane/coverage/ui/views/PoleCard.h"
+#include "Orvane/coverage/ui/views/SettingsPanel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+namespace orvane {
+
+namespace {
+
+QWidget* blankMap(QWidget* parent)
+{
+    auto* map = new QWidget(parent);
+    map->setAutoFillBackground(true);
+    QPalette pal = map->palette();
+    pal.setColor(QPalette::Window, QColor(28, 32, 38));
+    map->setPalette(pal);
+    return map;
+}
+
+QLabel* noticeLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("QLabel { color: white; }"));
+    return label;
+}
+
+} // namespace
+
+CoveragePage::CoveragePage(CoverageHost& host, Live<Site> site, Parts parts, QWidget* parent)
+    : QWidget(parent), model_(new CoveragePageModel(host, std::move(site), this)), parts_(std::move(parts))
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // The toolbar.
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(8, 6, 8, 6);
+    venueMaps_ = new QToolButton(this);
+    venueMaps_->setText(QStringLiteral("Venue Maps"));
+    venueMaps_->setToolTip(QStringLiteral("Switch venue map, or make a new one"));
+    venueMaps_->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(venueMaps_);
+    for (const auto& s : parts_.sites)
+        menu->addAction(QString::fromStdString(s->name), this, [this, id = s->id] {
+            if (parts_.onPick)
+                parts_.onPick(id);
+        });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("New Venue Map…"), this, [this] {
+        if (parts_.onNew)
+            parts_.onNew();
+    });
+    const CoverageFileActions files = model_->fileActions();
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Import KML into Venue Map…"), this, files.importKML);
+    menu->addAction(QStringLiteral("Export Venue Map as KML…"), this, files.exportKML);
+    menu->addAction(QStringLiteral("Export Work Order…"), this, files.exportSheet);
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Import Layout (.json)…"), this, files.importPlan);
+    menu->addAction(QStringLiteral("Export Layout (.json)…"), this, files.exportPlan);
+    venueMaps_->setMenu(menu);
+    bar->addWidget(venueMaps_);
+    bar->addStretch(1);
+
+    settings_ = new QToolButton(this);
+    settings_->setText(QStringLiteral("Settings"));
+    settings_->setPopupMode(QToolButton::InstantPopup);
+    auto* popover = new QMenu(settings_);
+    auto* holder = new QWidgetAction(popover);
+    settingsPanel_ = new SettingsPanel(*model_, popover);
+    holder->setDefaultWidget(settingsPanel_);
+    popover->addAction(holder);
+    connect(popover, &QMenu::aboutToShow, this, [this] {
+        settingsPanel_->refresh();
+        model_->setShowSettings(true);
+    });
+    connect(popover, &QMenu::aboutToHide, this, [this] { model_->setShowSettings(false); });
+    settings_->setMenu(popover);
+    bar->addWidget(settings_);
+    panel_ = new QToolButton(this);
+    panel_->setText(QStringLiteral("Inspector"));
+    panel_->setCheckable(true);
+    panel_->setChecked(model_->showInspector());
+    connect(panel_, &QToolButton::toggled, this, [this](bool on) { model_->setShowInspector(on); });
+    bar->addWidget(panel_);
+    outer->addLayout(bar);
+
+    // The map with its overlays, and the inspector beside it.
+    auto* body = new QHBoxLayout;
+    body->setSpacing(0);
+    mapArea_ = new QWidget(this);
+    map_ = parts_.makeMap ? parts_.makeMap(*model_, mapArea_) : blankMap(mapArea_);
+    notices_ = new QWidget(mapArea_);
+    auto* noticeColumn = new QVBoxLayout(notices_);
+    noticeColumn->setContentsMargins(0, 0, 0, 0);
+    noticeColumn->setSpacing(8);
+    colourNotice_ = noticeLabel(notices_);
+    noticeColumn->addWidget(colourNotice_);
+    outsideNotice_ = new QWidget(notices_);
+    auto* outsideRow = new QHBoxLayout(outsideNotice_);
+    outsideRow->setContentsMargins(0, 0, 0, 0);
+    outsideText_ = noticeLabel(outsideNotice_);
+    outsideButton_ = new QPushButton(outsideNotice_);
+    connect(outsideButton_, &QPushButton::clicked, this, [this] {
+        if (!model_->fitting())
+            model_->growToFit();
+    });
+    outsideRow->addWidget(outsideText_, 1);
+    outsideRow->addWidget(outsideButton_);
+    noticeColumn->addWidget(outsideNotice_);
+    notices_->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 150); border-radius: 6px;"));
+    attribution_ = new QLabel(QStringLiteral("Buildings and streets © OpenStreetMap contributors"), mapArea_);
+    attribution_->setStyleSheet(QStringLiteral("QLabel { color: rgba(255, 255, 255, 204); background: rgba(0, 0, 0, "
+                                               "128); border-radius: 4px; padding: 2px 6px; "
+                                               "font-size: 9pt; }"));
+    body->addWidget(mapArea_, 1);
+    inspector_ = new InspectorPanel(*model_, {}, this);
+    body->addWidget(inspector_);
+    outer->addLayout(body, 1);
+
+    connect(model_, &CoveragePageModel::changed, this, &CoveragePage::refresh);
+    model_->appear(parts_.undoManager);
+    refresh();
+}
+
+CoveragePage::~CoveragePage()
+{
+    model_->disappear();
+}
+
+void CoveragePage::refresh()
+{
+    panel_->setChecked(model_->showInspector());
+    inspector_->setVisible(model_->showInspector());
+    inspector_->refresh();
+    if (settingsPanel_->isVisible())
+        settingsPanel_->refresh();
+
+    const auto colour = model_->nothingToColourNotice();
+    colourNotice_->setVisible(colour.has_value());
+    colourNotice_->setText(colour.value_or(QString()));
+    const auto outside = model_->outsideNotice();
+    outsideNotice_->setVisible(outside.has_value());
+    outsideText_->setText(outside.value_or(QString()));
+    outsideButton_->setText(model_->outsideButton());
+    outsideButton_->setEnabled(!model_->fitting());
+
+    const Live<Pole> selected = model_->selectedPole();
+    if (poleCard_ && (!selected || poleCard_->pole() != selected)) {
+        poleCard_->deleteLater();
+        poleCard_ = nullptr;
+    }
+    if (selected && !poleCard_) {
+        poleCard_ = new PoleCard(
+            *model_, selected, [this] { model_->duplicate(); }, [this] { model_->onDeselect(); }, mapArea_);
+        poleCard_->show();
+    } else if (poleCard_)
+        poleCard_->refresh();
+    placeOverlays();
+}
+
+void CoveragePage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeOverlays();
+}
+
+void CoveragePage::placeOverlays()
+{
+    const QRect area = mapArea_->rect();
+    if (map_)
+        map_->setGeometry(area);
+    const int width = std::max(0, area.width() - 10 - 60);
+    notices_->setGeometry(10, 36, width, notices_->sizeHint().height());
+    notices_->setVisible(colourNotice_->isVisibleTo(notices_) || outsideNotice_->isVisibleTo(notices_));
+    notices_->raise();
+    attribution_->adjustSize();
+    attribution_->move(10, area.height() - 46 - attribution_->height());
+    attribution_->raise();
+    if (poleCard_) {
+        poleCard_->adjustSize();
+        poleCard_->move(area.width() - 64 - poleCard_->width(), area.height() - 16 - poleCard_->height());
+        poleCard_->raise();
+    }
+}
+
+} // namespace orvane

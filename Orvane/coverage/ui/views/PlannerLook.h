@@ -1,0 +1,33 @@
+#pragma once
+// The planner's shared look: headings, captions, amber colours and the zone dot. Main thread.
+
+#include "Orvane/coverage/model/ZoneColor.h"
+
+#include <QColor>
+#include <QString>
+
+#include <optional>
+
+class QLabel;
+class QWidget;
+
+namespace orvane {
+
+// A section heading: 11 pt heavy, tracked 1.8, upper case, white at 62 %.
+// Stands in for the kit's sectionLabel until that lands; same look and arguments.
+QLabel* plannerSectionLabel(const QString& text, QWidget* parent = nullptr);
+
+// A caption or callout line in the secondary colour, wrapping.
+QLabel* secondaryLabel(const QString& text, bool callout = false, QWidget* parent = nullptr);
+
+// sRGB 1, 0.72, 0.3: the aim readouts and overlays.
+const QColor& plannerAmberLight();
+
+QColor toQColor(const CoverageColor& color);
+// The grey of a future pole.
+QColor futureGrey();
+
+// A filled circle of that colour, `diameter` points across.
+QWidget* zoneDot(const QColor& color, int diameter, QWidget* parent = nullptr);
+
+} // namespace orvane
