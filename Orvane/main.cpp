@@ -18,6 +18,7 @@
 #include "Orvane/base/Defaults.h"
 #include "Orvane/base/MainExecutor.h"
 #include "Orvane/control/AppControlModel.h"
+#include "Orvane/coverage/ui/views/CoverageScreen.h"
 #include "Orvane/devices/AudioDevice.h"
 #include "Orvane/devices/IsolationController.h"
 #include "Orvane/engine/AuditionPlayer.h"
@@ -382,6 +383,8 @@ int main(int argc, char** argv)
     PageRegistry pages;
     addSchedulePage(pages, model, calendar);
     addLibraryPage(pages, model);
+    pages.add(SidebarItem::coverage,
+              [&](QWidget* parent) -> QWidget* { return new CoverageScreen(model, nullptr, {}, parent); });
     WidgetLogExportDialogs logDialogs(&window);
     pages.add(SidebarItem::log, [&](QWidget* parent) -> QWidget* {
         auto* page = new LogPageModel(model.store(), calendar, clock);

@@ -20,6 +20,7 @@ and by hot key, MIDI or the phone remote.</p>
 <li><a href="transfer">Moving a show to another computer</a></li>
 <li><a href="demo">The demo library</a></li>
 <li><a href="quit">Live, Standby and quitting</a></li>
+<li><a href="coverage">Planning speaker coverage</a></li>
 </ul>)"},
         {"transfer", R"(<h1>Moving a show to another computer</h1>
 <p><b>File ▸ Export Schedule &amp; Library…</b> writes a folder with every announcement's audio, the
@@ -34,6 +35,24 @@ to My Library…</b> copies the samples into your library with their schedules s
         {"quit", R"(<h1>Live, Standby and quitting</h1>
 <p>Quitting while Live asks first: <b>Go to Standby and Quit</b> stops the schedule and puts the computer's
 sound settings back before Orvane ends. Closing the window does not quit; the tray icon stays.</p>
+<p><a href="index">Back</a></p>)"},
+        {"coverage", R"(<h1>Planning speaker coverage</h1>
+<p>The <b>Coverage</b> page maps a venue: its buildings and streets, the poles with their horn speakers, the
+amplifier rack (head-end) and the wire runs, and colours the ground by how clearly announcements will be heard
+over the crowd.</p>
+<ul>
+<li><b>New Venue Map…</b> asks for a place as <i>latitude, longitude</i> (for example 40.7128, -74.006) and
+downloads its buildings and streets from OpenStreetMap. Without the internet the map is still made; use
+<b>Refresh Map Data</b> in the inspector later.</li>
+<li><b>Add</b> places a pole with one or two horns, the head-end, a wire run or a measurement. Click a pole to
+step through its horns; drag a pole, the head-end or a run's corners to move them; drag a horn's arrow to aim
+it. ← and → turn the selected horn 1°, with Shift 15°. <b>M</b> measures, <b>Return</b> finishes, <b>Esc</b>
+steps back, <b>Delete</b> removes the selected horn, then the pole.</li>
+<li>Colours: dark grey is lost under the crowd noise, yellow audible, light green clear, deep green strong, and red
+too loud. <b>Settings</b> sets the crowd noise, the horns, the mounting height and the loss behind buildings.</li>
+<li>Every change is one step of <b>Undo</b> (Ctrl+Z) and <b>Redo</b> (Ctrl+Shift+Z); Ctrl+D duplicates the
+selected pole.</li>
+</ul>
 <p><a href="index">Back</a></p>)"},
     };
     return p;

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
@@ -73,6 +74,25 @@ CoveragePage::CoveragePage(CoverageHost& host, Live<Site> site, Parts parts, QWi
     venueMaps_->setMenu(menu);
     bar->addWidget(venueMaps_);
     bar->addStretch(1);
+
+    // Undo and redo reach the history through the window's undo manager.
+    auto undoButton = [this, bar](const QString& title, const QKeySequence& keys, bool redo) {
+        auto* button = new QToolButton(this);
+        button->setText(title);
+        button->setToolTip(title + QStringLiteral(" (") + keys.toString(QKeySequence::NativeText) + u')');
+        auto run = [this, redo] {
+            if (UndoManager* undo = parts_.undoManager)
+                redo ? undo->redo() : undo->undo();
+        };
+        connect(button, &QToolButton::clicked, this, run);
+        auto* shortcut = new QShortcut(keys, this, run);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        bar->addWidget(button);
+    };
+    undoButton(QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), false);
+    undoButton(QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), true);
+    auto* duplicateKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this, [this] { model_->duplicate(); });
+    duplicateKey->setContext(Qt::WidgetWithChildrenShortcut);
 
     settings_ = new QToolButton(this);
     settings_->setText(QStringLiteral("Settings"));

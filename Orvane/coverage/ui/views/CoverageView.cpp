@@ -16,6 +16,8 @@ CoverageView::CoverageView(CoveragePickerModel& picker, UndoManager* undoManager
                            QWidget* parent)
     : QWidget(parent), picker_(picker), undoManager_(undoManager), makeMap_(std::move(makeMap))
 {
+    setPalette(plannerPalette());
+    setAutoFillBackground(true);
     stack_ = new QStackedLayout(this);
 
     empty_ = new QWidget(this);

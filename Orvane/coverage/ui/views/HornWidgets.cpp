@@ -17,6 +17,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace orvane {
@@ -109,7 +110,8 @@ PoleHornRow::PoleHornRow(CoveragePageModel& page, Live<Horn> horn, bool selected
     auto* compass = monoLabel(controls_.compassText(), 12, QFont::Normal, this);
     compass->setFixedWidth(44);
     row->addWidget(compass);
-    auto* trash = new QPushButton(QStringLiteral("🗑"), this);
+    auto* trash = new QPushButton(this);
+    trash->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
     trash->setFlat(true);
     trash->setToolTip(QStringLiteral("Delete Horn ") + controls_.label());
     trash->setAccessibleName(trash->toolTip());

@@ -16,6 +16,7 @@ namespace orvane {
 NewSiteSheet::NewSiteSheet(NewSiteSheetModel& model, QWidget* parent) : QDialog(parent), model_(model)
 {
     setWindowTitle(QStringLiteral("New Venue Map"));
+    setPalette(plannerPalette());
     setFixedWidth(520);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);

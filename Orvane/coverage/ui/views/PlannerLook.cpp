@@ -74,6 +74,28 @@ private:
 
 } // namespace
 
+QPalette plannerPalette()
+{
+    QPalette pal;
+    const QColor text = QColor::fromRgbF(1, 1, 1, 0.92f);
+    pal.setColor(QPalette::Window, QColor(30, 33, 38));
+    pal.setColor(QPalette::WindowText, text);
+    pal.setColor(QPalette::Base, QColor(44, 47, 54));
+    pal.setColor(QPalette::AlternateBase, QColor(38, 41, 47));
+    pal.setColor(QPalette::Text, text);
+    pal.setColor(QPalette::Button, QColor(54, 58, 66));
+    pal.setColor(QPalette::ButtonText, text);
+    pal.setColor(QPalette::PlaceholderText, QColor::fromRgbF(1, 1, 1, 0.4f));
+    pal.setColor(QPalette::Highlight, consoleAmber());
+    pal.setColor(QPalette::HighlightedText, Qt::black);
+    pal.setColor(QPalette::ToolTipBase, QColor(44, 47, 54));
+    pal.setColor(QPalette::ToolTipText, text);
+    pal.setColor(QPalette::Disabled, QPalette::Text, QColor::fromRgbF(1, 1, 1, 0.35f));
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText, QColor::fromRgbF(1, 1, 1, 0.35f));
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor::fromRgbF(1, 1, 1, 0.35f));
+    return pal;
+}
+
 QWidget* zoneDot(const QColor& color, int diameter, QWidget* parent)
 {
     return new Dot(color, diameter, parent);

@@ -4,6 +4,7 @@
 #include "Orvane/coverage/model/ZoneColor.h"
 
 #include <QColor>
+#include <QPalette>
 #include <QString>
 
 #include <optional>
@@ -26,6 +27,9 @@ const QColor& plannerAmberLight();
 QColor toQColor(const CoverageColor& color);
 // The grey of a future pole.
 QColor futureGrey();
+
+// The planner's dark scheme: light text on the console's dark panels.
+QPalette plannerPalette();
 
 // A filled circle of that colour, `diameter` points across.
 QWidget* zoneDot(const QColor& color, int diameter, QWidget* parent = nullptr);

@@ -18,6 +18,8 @@ namespace orvane {
 SettingsPanel::SettingsPanel(CoveragePageModel& page, QWidget* parent) : QWidget(parent), model_(page)
 {
     setFixedWidth(340);
+    setPalette(plannerPalette());
+    setAutoFillBackground(true);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);
