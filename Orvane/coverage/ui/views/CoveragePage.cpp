@@ -1,7 +1,10 @@
 #include "Orvane/coverage/ui/views/CoveragePage.h"
 
 #include "Orvane/base/UndoManager.h"
+#include "Orvane/coverage/ui/views/CoverageMapBinding.h"
+#include "Orvane/coverage/ui/views/CoverageMapWidget.h"
 #include "Orvane/coverage/ui/views/InspectorPanel.h"
+#include "Orvane/coverage/ui/views/LocalMapTiles.h"
 #include "Orvane/coverage/ui/views/PoleCard.h"
 #include "Orvane/coverage/ui/views/SettingsPanel.h"
 
@@ -18,13 +21,12 @@ namespace orvane {
 
 namespace {
 
-QWidget* blankMap(QWidget* parent)
+// The venue map drawn from the site's stored buildings and streets, bound to the page.
+QWidget* localMap(CoveragePageModel& page, QWidget* parent)
 {
-    auto* map = new QWidget(parent);
-    map->setAutoFillBackground(true);
-    QPalette pal = map->palette();
-    pal.setColor(QPalette::Window, QColor(28, 32, 38));
-    map->setPalette(pal);
+    auto* map = new CoverageMapWidget(page.host().clock(), parent);
+    map->setTileSource(std::make_shared<LocalMapTiles>());
+    bindCoverageMap(*map, page);
     return map;
 }
 
@@ -121,7 +123,7 @@ CoveragePage::CoveragePage(CoverageHost& host, Live<Site> site, Parts parts, QWi
     auto* body = new QHBoxLayout;
     body->setSpacing(0);
     mapArea_ = new QWidget(this);
-    map_ = parts_.makeMap ? parts_.makeMap(*model_, mapArea_) : blankMap(mapArea_);
+    map_ = parts_.makeMap ? parts_.makeMap(*model_, mapArea_) : localMap(*model_, mapArea_);
     notices_ = new QWidget(mapArea_);
     auto* noticeColumn = new QVBoxLayout(notices_);
     noticeColumn->setContentsMargins(0, 0, 0, 0);
@@ -158,6 +160,9 @@ CoveragePage::CoveragePage(CoverageHost& host, Live<Site> site, Parts parts, QWi
 CoveragePage::~CoveragePage()
 {
     model_->disappear();
+    // The widgets draw from the model: they go first.
+    delete inspector_;
+    delete mapArea_;
 }
 
 void CoveragePage::refresh()

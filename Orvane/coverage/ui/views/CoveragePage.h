@@ -1,7 +1,8 @@
 #pragma once
 // The planner page of one venue map: the toolbar ("Venue Maps", tools, undo, settings,
-// inspector), the map with the notices over it, the pole card at the bottom-trailing corner and
-// the inspector panel at the side. The map itself is made by the given factory. Main thread.
+// inspector), the venue map with the notices over it, the pole card at the bottom-trailing
+// corner and the inspector panel at the side. The map is drawn from the site's stored buildings
+// and streets unless a factory makes another. Main thread.
 
 #include "Orvane/coverage/ui/CoveragePageModel.h"
 
@@ -35,6 +36,7 @@ public:
     ~CoveragePage() override;
 
     CoveragePageModel& model() { return *model_; }
+    QWidget* map() const { return map_; }
     InspectorPanel* inspector() const { return inspector_; }
     PoleCard* poleCard() const { return poleCard_; }
     QToolButton* venueMapsButton() const { return venueMaps_; }

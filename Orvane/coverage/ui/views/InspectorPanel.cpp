@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -82,7 +83,11 @@ InspectorPanel::InspectorPanel(CoveragePageModel& page, WireRunRowFactory wireRu
                     menu.exec(card->mapToGlobal(at));
                 });
                 rows.addWidget(card);
+                // A newly selected horn's card scrolls into view (a cleared selection does not).
+                if (page.selection().horn == horn->id && scrolledTo_ != horn->id)
+                    QTimer::singleShot(0, card, [this, card] { ensureWidgetVisible(card); });
             }
+            scrolledTo_ = page.selection().horn;
             rows.addWidget(secondaryLabel(InspectorModel::aimHelpText(), false, &owner));
         },
         6, content);

@@ -7,6 +7,7 @@
 #include <QScrollArea>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -34,6 +35,7 @@ public:
 private:
     InspectorModel model_;
     WireRunRowFactory wireRunRow_;
+    std::optional<QUuid> scrolledTo_;
     RebuildingBox* horns_;
     RebuildingBox* checks_;
     QLineEdit* name_;

@@ -39,11 +39,6 @@ const QColor& plannerAmberLight()
     return color;
 }
 
-QColor toQColor(const CoverageColor& color)
-{
-    return QColor::fromRgbF(float(color.red), float(color.green), float(color.blue), float(color.alpha));
-}
-
 QColor futureGrey()
 {
     return QColor(142, 142, 147);

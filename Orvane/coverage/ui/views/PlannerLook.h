@@ -2,6 +2,7 @@
 // The planner's shared look: headings, captions, amber colours and the zone dot. Main thread.
 
 #include "Orvane/coverage/model/ZoneColor.h"
+#include "Orvane/coverage/ui/views/CoveragePainting.h"
 
 #include <QColor>
 #include <QPalette>
@@ -24,7 +25,6 @@ QLabel* secondaryLabel(const QString& text, bool callout = false, QWidget* paren
 // sRGB 1, 0.72, 0.3: the aim readouts and overlays.
 const QColor& plannerAmberLight();
 
-QColor toQColor(const CoverageColor& color);
 // The grey of a future pole.
 QColor futureGrey();
 
