@@ -6,11 +6,35 @@
 #include "Orvane/ui/kit/ConsolePalette.h"
 
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace orvane {
+
+namespace {
+
+// A folded map of three panels, the empty state's symbol.
+QPixmap mapSymbol(int size, const QColor& color)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color, size / 16.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const double s = size, top = s * 0.2, bottom = s * 0.8, dip = s * 0.08;
+    const QPointF outline[] = {{s * 0.08, top + dip},    {s * 0.36, top},          {s * 0.64, top + dip},
+                               {s * 0.92, top},          {s * 0.92, bottom - dip}, {s * 0.64, bottom},
+                               {s * 0.36, bottom - dip}, {s * 0.08, bottom}};
+    p.drawPolygon(outline, 8);
+    p.drawLine(QPointF(s * 0.36, top), QPointF(s * 0.36, bottom - dip));
+    p.drawLine(QPointF(s * 0.64, top + dip), QPointF(s * 0.64, bottom));
+    return pixmap;
+}
+
+} // namespace
 
 CoverageView::CoverageView(CoveragePickerModel& picker, UndoManager* undoManager, CoveragePage::MapFactory makeMap,
                            QWidget* parent)
@@ -22,11 +46,10 @@ CoverageView::CoverageView(CoveragePickerModel& picker, UndoManager* undoManager
 
     empty_ = new QWidget(this);
     auto* column = new QVBoxLayout(empty_);
+    column->setSpacing(12);
     column->addStretch(1);
-    auto* symbol = new QLabel(QStringLiteral("🗺"), empty_);
-    QFont big = symbol->font();
-    big.setPointSize(36);
-    symbol->setFont(big);
+    auto* symbol = new QLabel(empty_);
+    symbol->setPixmap(mapSymbol(48, QColor::fromRgbF(1, 1, 1, 0.55f)));
     symbol->setAlignment(Qt::AlignCenter);
     column->addWidget(symbol);
     auto* title = new QLabel(CoveragePickerModel::emptyTitle(), empty_);
@@ -38,7 +61,8 @@ CoverageView::CoverageView(CoveragePickerModel& picker, UndoManager* undoManager
     column->addWidget(title);
     auto* description = secondaryLabel(CoveragePickerModel::emptyDescription(), true, empty_);
     description->setAlignment(Qt::AlignCenter);
-    description->setMaximumWidth(460);
+    description->setFixedWidth(460);
+    description->setMinimumHeight(description->heightForWidth(460));
     column->addWidget(description, 0, Qt::AlignHCenter);
     auto* key = makeConsoleKey(CoveragePickerModel::newButtonTitle(), consoleAmber(), true, empty_);
     connect(key, &QAbstractButton::clicked, this, [this] { picker_.setCreating(true); });
