@@ -14,6 +14,7 @@
 #include "Orvane/coverage/ui/views/SettingsPanel.h"
 #include "Orvane/ui/kit/ConsoleKeyStyle.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
@@ -35,6 +36,12 @@ protected:
     std::unique_ptr<CoveragePickerModel> makePicker()
     {
         return std::make_unique<CoveragePickerModel>(host, std::make_unique<NoPlaceSearch>(host.fakeExecutor));
+    }
+    // Lets rebuilt rows replace the old ones.
+    static void settleRows()
+    {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     template <typename W> W* child(QWidget& root, const QString& text)
     {
@@ -142,6 +149,35 @@ TEST_F(CoverageViewTest, PageWithInspectorSettingsAndPoleCard)
     // Leaving the page withdraws its file actions.
     view.hide();
     picker.reset();
+}
+
+TEST_F(CoverageViewTest, WireRunRowsWriteDirectlyAndDeleteAsAStep)
+{
+    venue();
+    host.userDefaults.set(kShowPanelKey, true);
+    auto picker = makePicker();
+    CoverageView view(*picker, &undo);
+    view.resize(1200, 900);
+    view.show();
+    QApplication::processEvents();
+    auto* row = view.page()->inspector()->findChild<QFrame*>(QStringLiteral("wireRunRow"));
+    ASSERT_TRUE(row);
+    auto* gauge = row->findChild<QComboBox*>();
+    ASSERT_TRUE(gauge);
+    const int saves = host.saves;
+    gauge->setCurrentIndex(gauge->findText(QStringLiteral("12 AWG")));
+    emit gauge->activated(gauge->currentIndex());
+    EXPECT_EQ(runA->gaugeAWG, 12);
+    EXPECT_EQ(host.saves, saves + 1);
+    EXPECT_FALSE(undo.canUndo());
+
+    settleRows(); // the rows are made afresh
+    row = view.page()->inspector()->findChild<QFrame*>(QStringLiteral("wireRunRow"));
+    ASSERT_TRUE(row);
+    QTest::mouseClick(child<QPushButton>(*row, QStringLiteral("Delete Wire Run")), Qt::LeftButton);
+    EXPECT_EQ(undo.undoActionName(), "Delete Wire Run");
+    settleRows();
+    EXPECT_EQ(view.page()->inspector()->findChild<QFrame*>(QStringLiteral("wireRunRow")), nullptr);
 }
 
 TEST_F(CoverageViewTest, ChoosingAnotherMapMakesAFreshPage)
