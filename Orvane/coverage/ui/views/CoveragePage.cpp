@@ -1,6 +1,8 @@
 #include "Orvane/coverage/ui/views/CoveragePage.h"
 
 #include "Orvane/base/UndoManager.h"
+#include "Orvane/coverage/model/CoverageDerived.h"
+#include "Orvane/coverage/ui/PlannerOverlays.h"
 #include "Orvane/coverage/ui/views/CoverageMapBinding.h"
 #include "Orvane/coverage/ui/views/CoverageMapWidget.h"
 #include "Orvane/coverage/ui/views/InspectorPanel.h"
@@ -26,6 +28,8 @@ QWidget* localMap(CoveragePageModel& page, QWidget* parent)
 {
     auto* map = new CoverageMapWidget(page.host().clock(), parent);
     map->setTileSource(std::make_shared<LocalMapTiles>());
+    // No size until the page lays it out, so that the first fit is made at the real size.
+    map->resize(0, 0);
     bindCoverageMap(*map, page);
     return map;
 }
@@ -75,6 +79,29 @@ CoveragePage::CoveragePage(CoverageHost& host, Live<Site> site, Parts parts, QWi
     menu->addAction(QStringLiteral("Export Layout (.json)…"), this, files.exportPlan);
     venueMaps_->setMenu(menu);
     bar->addWidget(venueMaps_);
+
+    // The tools: Add places, Duplicate and Delete act on the selected pole.
+    auto* add = new QToolButton(this);
+    add->setText(QStringLiteral("Add"));
+    add->setPopupMode(QToolButton::InstantPopup);
+    auto* addMenu = new QMenu(add);
+    for (const AddMenuItem& item : addMenuItems()) {
+        if (item.dividerBefore)
+            addMenu->addSeparator();
+        QAction* action = addMenu->addAction(item.title, this, [this, tool = item.tool] { model_->setTool(tool); });
+        if (!item.shortcut.isEmpty())
+            action->setShortcut(QKeySequence(item.shortcut));
+    }
+    add->setMenu(addMenu);
+    bar->addWidget(add);
+    duplicate_ = new QToolButton(this);
+    duplicate_->setText(QStringLiteral("Duplicate"));
+    connect(duplicate_, &QToolButton::clicked, this, [this] { model_->duplicate(); });
+    bar->addWidget(duplicate_);
+    delete_ = new QToolButton(this);
+    delete_->setText(QStringLiteral("Delete"));
+    connect(delete_, &QToolButton::clicked, this, [this] { model_->deleteSelected(); });
+    bar->addWidget(delete_);
     bar->addStretch(1);
 
     // Undo and redo reach the history through the window's undo manager.
@@ -142,11 +169,28 @@ CoveragePage::CoveragePage(CoverageHost& host, Live<Site> site, Parts parts, QWi
     outsideRow->addWidget(outsideText_, 1);
     outsideRow->addWidget(outsideButton_);
     noticeColumn->addWidget(outsideNotice_);
-    notices_->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 150); border-radius: 6px;"));
+    notices_->setObjectName(QStringLiteral("notices"));
+    notices_->setAttribute(Qt::WA_StyledBackground);
+    notices_->setStyleSheet(QStringLiteral("QWidget#notices { background: rgba(0, 0, 0, 150); border-radius: 6px; }"));
     attribution_ = new QLabel(QStringLiteral("Buildings and streets © OpenStreetMap contributors"), mapArea_);
     attribution_->setStyleSheet(QStringLiteral("QLabel { color: rgba(255, 255, 255, 204); background: rgba(0, 0, 0, "
                                                "128); border-radius: 4px; padding: 2px 6px; "
                                                "font-size: 9pt; }"));
+    placingBar_ = new QWidget(mapArea_);
+    placingBar_->setObjectName(QStringLiteral("placingBar"));
+    placingBar_->setAttribute(Qt::WA_StyledBackground);
+    placingBar_->setStyleSheet(
+        QStringLiteral("QWidget#placingBar { background: rgba(0, 0, 0, 190); border-radius: 8px; }"));
+    auto* placingRow = new QHBoxLayout(placingBar_);
+    placingRow->setContentsMargins(12, 8, 12, 8);
+    placingText_ = noticeLabel(placingBar_);
+    placingRow->addWidget(placingText_, 1);
+    placingFinish_ = new QPushButton(QStringLiteral("Finish"), placingBar_);
+    connect(placingFinish_, &QPushButton::clicked, this, [this] { model_->finishPlacing(); });
+    placingRow->addWidget(placingFinish_);
+    placingCancel_ = new QPushButton(placingBar_);
+    connect(placingCancel_, &QPushButton::clicked, this, [this] { model_->cancelPlacing(); });
+    placingRow->addWidget(placingCancel_);
     body->addWidget(mapArea_, 1);
     inspector_ = new InspectorPanel(*model_, {}, this);
     body->addWidget(inspector_);
@@ -182,7 +226,20 @@ void CoveragePage::refresh()
     outsideButton_->setText(model_->outsideButton());
     outsideButton_->setEnabled(!model_->fitting());
 
+    PlacingBarModel placing{model_->tool(), int(model_->draft().size()), siteHeadEnd(*model_->site()).has_value(),
+                            model_->draftLengthFeet(), model_->measured()};
+    placingBar_->setVisible(model_->tool() != MapTool::select);
+    QString line = placing.instruction();
+    if (placing.showsLength())
+        line += QStringLiteral("  ") + placing.lengthText();
+    placingText_->setText(line);
+    placingFinish_->setVisible(placing.showsFinish());
+    placingFinish_->setEnabled(placing.finishEnabled());
+    placingCancel_->setText(placing.cancelTitle());
+
     const Live<Pole> selected = model_->selectedPole();
+    duplicate_->setEnabled(selected != nullptr);
+    delete_->setEnabled(selected != nullptr);
     if (poleCard_ && (!selected || poleCard_->pole() != selected)) {
         poleCard_->deleteLater();
         poleCard_ = nullptr;
@@ -214,6 +271,13 @@ void CoveragePage::placeOverlays()
     attribution_->adjustSize();
     attribution_->move(10, area.height() - 46 - attribution_->height());
     attribution_->raise();
+    if (placingBar_->isVisibleTo(mapArea_)) {
+        const int width = std::min(area.width() - 20, 720);
+        placingBar_->setFixedWidth(width);
+        placingBar_->adjustSize();
+        placingBar_->move((area.width() - width) / 2, area.height() - 34 - placingBar_->height());
+        placingBar_->raise();
+    }
     if (poleCard_) {
         poleCard_->adjustSize();
         poleCard_->move(area.width() - 64 - poleCard_->width(), area.height() - 16 - poleCard_->height());

@@ -59,6 +59,12 @@ private:
     QLabel* outsideText_;
     QPushButton* outsideButton_;
     QLabel* attribution_;
+    QWidget* placingBar_;
+    QLabel* placingText_;
+    QPushButton* placingFinish_;
+    QPushButton* placingCancel_;
+    QToolButton* duplicate_;
+    QToolButton* delete_;
     PoleCard* poleCard_ = nullptr;
     InspectorPanel* inspector_ = nullptr;
     QToolButton* venueMaps_;

@@ -180,6 +180,35 @@ TEST_F(CoverageViewTest, WireRunRowsWriteDirectlyAndDeleteAsAStep)
     EXPECT_EQ(view.page()->inspector()->findChild<QFrame*>(QStringLiteral("wireRunRow")), nullptr);
 }
 
+TEST_F(CoverageViewTest, AddMenuPicksAToolAndThePlacingBarEndsIt)
+{
+    venue();
+    auto picker = makePicker();
+    CoverageView view(*picker, &undo);
+    view.resize(1000, 700);
+    view.show();
+    CoveragePage& page = *view.page();
+    QToolButton* add = child<QToolButton>(page, QStringLiteral("Add"));
+    ASSERT_TRUE(add);
+    QAction* wire = nullptr;
+    for (QAction* a : add->menu()->actions())
+        if (a->text() == QStringLiteral("Wire Run"))
+            wire = a;
+    ASSERT_TRUE(wire);
+    wire->trigger();
+    EXPECT_EQ(page.model().tool(), MapTool::wire);
+    page.model().onClickMap({40.0002, -75.0002}, false);
+    QApplication::processEvents();
+    QPushButton* finish = child<QPushButton>(page, QStringLiteral("Finish"));
+    ASSERT_TRUE(finish);
+    EXPECT_TRUE(finish->isVisible());
+    shot(view, kView, QStringLiteral("placing-wire-run"));
+    QTest::mouseClick(finish, Qt::LeftButton);
+    EXPECT_EQ(page.model().tool(), MapTool::select);
+    EXPECT_EQ(undo.undoActionName(), "Add Wire Run");
+    EXPECT_FALSE(finish->isVisible());
+}
+
 TEST_F(CoverageViewTest, ChoosingAnotherMapMakesAFreshPage)
 {
     venue();
