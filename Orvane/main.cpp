@@ -22,6 +22,7 @@
 #include "Orvane/control/AppControlModel.h"
 #include "Orvane/control/ControlServer.h"
 #include "Orvane/control/RemoteControllerPort.h"
+#include "Orvane/coverage/ui/views/CoverageScreen.h"
 #include "Orvane/devices/AudioDevice.h"
 #include "Orvane/devices/IsolationController.h"
 #include "Orvane/engine/AuditionPlayer.h"
@@ -451,12 +452,10 @@ int main(int argc, char** argv)
     libraryExtras.replaceAudio = [&](const Announcement& a) { commands.replaceAudio(a); };
     libraryExtras.showFile = [&](const Announcement& a) { commands.revealAudio(a); };
     libraryExtras.exportAudio = [&](const Announcement& a) { commands.saveSoundCopy(a); };
-    libraryExtras.betterVoices = [&] {
-        help.showPage("voices");
-        help.show();
-        help.raise();
-    };
+    libraryExtras.betterVoices = [&] { help.open("voices"); };
     addLibraryPage(pages, model, &undo, libraryExtras);
+    pages.add(SidebarItem::coverage,
+              [&](QWidget* parent) -> QWidget* { return new CoverageScreen(model, &undo, {}, parent); });
     WidgetLogExportDialogs logDialogs(&window);
     pages.add(SidebarItem::log, [&](QWidget* parent) -> QWidget* {
         auto* page = new LogPageModel(model.store(), calendar, clock);

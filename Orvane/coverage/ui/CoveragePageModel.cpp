@@ -29,7 +29,10 @@ CoveragePageModel::CoveragePageModel(CoverageHost& host, Live<Site> site, QObjec
       session_(std::make_unique<CoverageSession>(host.context(), site_, host.runner())),
       history_(CoverageHistory::create(site_, host.context(), host.clock()))
 {
-    history_->onRestore = [this] { saveAndRecompute(); };
+    history_->onRestore = [this] {
+        saveAndRecompute();
+        emit changed();
+    };
 }
 
 CoveragePageModel::~CoveragePageModel()

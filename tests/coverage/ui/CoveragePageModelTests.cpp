@@ -28,14 +28,6 @@ protected:
         page->commit("Change Crowd Noise", "ambient",
                      [&] { context().modify(site, [&](Site& s) { s.ambientDB = value; }); });
     }
-    Live<Pole> poleLabelled(const std::string& label)
-    {
-        for (const auto& p : polesOfSite(site))
-            if (p->label == label)
-                return p;
-        return nullptr;
-    }
-
     Live<Site> site;
     std::unique_ptr<CoveragePageModel> page;
 };

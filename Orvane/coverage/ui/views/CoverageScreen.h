@@ -1,0 +1,29 @@
+#pragma once
+// The coverage planner as the main window shows it for its sidebar entry: the application's
+// services, the picker and its view, and an undo history of the page's own when the window
+// gives none. Main thread.
+
+#include "Orvane/coverage/ui/views/CoverageView.h"
+
+#include <memory>
+
+namespace orvane {
+
+class AppModel;
+
+class CoverageScreen final : public QWidget {
+    Q_OBJECT
+public:
+    CoverageScreen(AppModel& app, UndoManager* undoManager, CoveragePage::MapFactory makeMap = {},
+                   QWidget* parent = nullptr);
+    ~CoverageScreen() override;
+    CoverageView& view() { return *view_; }
+
+private:
+    std::unique_ptr<CoverageHost> host_;
+    std::unique_ptr<UndoManager> ownUndo_;
+    std::unique_ptr<CoveragePickerModel> picker_;
+    CoverageView* view_;
+};
+
+} // namespace orvane

@@ -1,0 +1,53 @@
+// The Coverage page as the main window makes it, over a real application object (simulated
+// devices, a real store, the fake clock): the chosen map's page, the published file actions,
+// and undo through the page's own history when the window gives none.
+
+#include "app/AppFixture.h"
+#include "coverage/ui/views/CoverageViewSupport.h"
+
+#include "Orvane/coverage/model/CoverageDerived.h"
+#include "Orvane/coverage/ui/views/CoverageScreen.h"
+
+#include <QTest>
+#include <QToolButton>
+
+using namespace orvane;
+using namespace orvane::test;
+
+namespace {
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WidgetApplication);
+
+TEST(CoverageScreenTest, ShowsTheChosenMapOverTheApplication)
+{
+    AppScene scene;
+    scene.seed([](LibraryStore& store) {
+        store.context().insert(makeNewSite(store.currentProfile()->id, "Fairground", "", 40, -75));
+    });
+    AppModel& app = scene.make();
+    {
+        CoverageScreen screen(app, nullptr);
+        screen.resize(1100, 700);
+        CoveragePage* page = screen.view().page();
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->model().site()->name, "Fairground");
+        EXPECT_TRUE(app.coverageFiles().has_value());
+
+        page->model().setTool(MapTool::pole);
+        page->model().onClickMap({40.0001, -75.0001}, false);
+        ASSERT_TRUE(page->model().selectedPole());
+        QToolButton* undo = nullptr;
+        for (auto* button : page->findChildren<QToolButton*>())
+            if (button->text() == QStringLiteral("Undo"))
+                undo = button;
+        ASSERT_TRUE(undo);
+        QTest::mouseClick(undo, Qt::LeftButton);
+        auto poles = polesOf(app.store().context(), page->model().site()->id);
+        ASSERT_TRUE(poles);
+        EXPECT_TRUE(poles->empty());
+        shot(screen, QStringLiteral("coverage"), QStringLiteral("app-page"));
+    }
+    EXPECT_FALSE(app.coverageFiles().has_value());
+}
+
+} // namespace

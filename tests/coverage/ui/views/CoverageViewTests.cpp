@@ -1,0 +1,234 @@
+// The coverage planner's widgets offscreen over a real store file: the empty state and its lit
+// key, the New Venue Map sheet making a map with its progress shown, and a venue's page with
+// the inspector, the settings popover and the pole card. A PNG of each state under
+// <build>/screenshots/coverage/.
+
+#include "coverage/ui/PlannerFixture.h"
+#include "coverage/ui/views/CoverageViewSupport.h"
+
+#include "Orvane/coverage/ui/views/CoverageView.h"
+#include "Orvane/coverage/ui/views/HornWidgets.h"
+#include "Orvane/coverage/ui/views/InspectorPanel.h"
+#include "Orvane/coverage/ui/views/NewSiteSheet.h"
+#include "Orvane/coverage/ui/views/PoleCard.h"
+#include "Orvane/coverage/ui/views/SettingsPanel.h"
+#include "Orvane/ui/kit/ConsoleKeyStyle.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+
+using namespace orvane;
+using namespace orvane::test;
+
+namespace {
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WidgetApplication);
+const QString kView = QStringLiteral("coverage");
+
+class CoverageViewTest : public PlannerTest {
+protected:
+    std::unique_ptr<CoveragePickerModel> makePicker()
+    {
+        return std::make_unique<CoveragePickerModel>(host, std::make_unique<NoPlaceSearch>(host.fakeExecutor));
+    }
+    // Lets rebuilt rows replace the old ones.
+    static void settleRows()
+    {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    template <typename W> W* child(QWidget& root, const QString& text)
+    {
+        for (W* w : root.findChildren<W*>())
+            if (w->text() == text)
+                return w;
+        return nullptr;
+    }
+};
+
+TEST_F(CoverageViewTest, EmptyStateOpensTheSheetThatMakesAMap)
+{
+    auto picker = makePicker();
+    CoverageView view(*picker, &undo);
+    view.resize(900, 600);
+    EXPECT_EQ(view.page(), nullptr);
+    shot(view, kView, QStringLiteral("empty-state"));
+    auto* key = view.emptyState()->findChild<ConsoleKey*>();
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->text(), QStringLiteral("New Venue Map…"));
+    EXPECT_TRUE(key->keyStyle().lit);
+    QTest::mouseClick(key, Qt::LeftButton);
+    ASSERT_TRUE(view.sheet());
+    NewSiteSheet& sheet = *view.sheet();
+    EXPECT_FALSE(sheet.createButton()->isEnabled());
+    QTest::keyClicks(sheet.placeField(), QStringLiteral("40, -75"));
+    EXPECT_TRUE(sheet.createButton()->isEnabled());
+    host.transport.script.push_back({.body = mapDataAnswer()});
+    QTest::keyClick(sheet.placeField(), Qt::Key_Return); // Create is the default button
+    EXPECT_FALSE(sheet.placeField()->isEnabled());
+    EXPECT_TRUE(sheet.findChild<QProgressBar*>()->isVisible());
+    shot(sheet, kView, QStringLiteral("new-venue-map-progress"));
+
+    host.settle();
+    QApplication::processEvents();
+    ASSERT_TRUE(view.page());
+    EXPECT_EQ(view.page()->model().site()->name, "40, -75");
+    shot(view, kView, QStringLiteral("new-map-page"));
+}
+
+TEST_F(CoverageViewTest, AFailedDownloadKeepsTheSheetOpenWithTheMessage)
+{
+    auto picker = makePicker();
+    CoverageView view(*picker, &undo);
+    picker->setCreating(true);
+    ASSERT_TRUE(view.sheet());
+    QTest::keyClicks(view.sheet()->placeField(), QStringLiteral("40, -75"));
+    host.transport.script.assign(3, {.status = 503});
+    QTest::mouseClick(view.sheet()->createButton(), Qt::LeftButton);
+    host.settle();
+    QApplication::processEvents();
+    ASSERT_TRUE(view.sheet());
+    EXPECT_TRUE(view.sheet()->isVisible());
+    EXPECT_TRUE(view.page()); // the new map is shown behind it
+    shot(*view.sheet(), kView, QStringLiteral("new-venue-map-failed"));
+}
+
+TEST_F(CoverageViewTest, PageWithInspectorSettingsAndPoleCard)
+{
+    const Live<Site> site = venue();
+    host.userDefaults.set(kShowPanelKey, true);
+    auto picker = makePicker();
+    CoverageView view(*picker, &undo);
+    view.resize(1200, 760);
+    ASSERT_TRUE(view.page());
+    CoveragePage& page = *view.page();
+    ASSERT_TRUE(host.files);
+    EXPECT_TRUE(page.inspector()->isVisibleTo(&page));
+    shot(view, kView, QStringLiteral("page-inspector"));
+
+    // A pole picked on the map opens its card; its first horn is selected.
+    page.model().onSelectPole(poleA->id);
+    QApplication::processEvents();
+    ASSERT_TRUE(page.poleCard());
+    EXPECT_EQ(page.poleCard()->pole(), poleA);
+    shot(view, kView, QStringLiteral("page-pole-card"));
+
+    // A typed aim in the card's row is one undo step; a word puts the aim back.
+    QApplication::processEvents();
+    auto* row = page.poleCard()->findChild<PoleHornRow*>();
+    ASSERT_TRUE(row);
+    row->aimField()->setText(QStringLiteral("nan"));
+    QTest::keyClick(row->aimField(), Qt::Key_Return);
+    EXPECT_FALSE(undo.canUndo());
+    EXPECT_EQ(row->aimField()->text(), QStringLiteral("0"));
+    row->aimField()->setText(QStringLiteral("-30"));
+    QTest::keyClick(row->aimField(), Qt::Key_Return);
+    EXPECT_EQ(hornA1->aimDeg, 330);
+    EXPECT_EQ(undo.undoActionName(), "Aim Horn");
+
+    // The close button clears the selection.
+    QTest::mouseClick(child<QPushButton>(*page.poleCard(), QStringLiteral("✕")), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(page.model().selection(), CoverageSelection{});
+    EXPECT_EQ(page.poleCard(), nullptr);
+
+    // The settings panel, shown on its own, moves the crowd noise as one step.
+    SettingsPanel settings(page.model());
+    shot(settings, kView, QStringLiteral("settings-popover"));
+    auto* crowd = settings.findChildren<QSlider*>().front();
+    crowd->setValue(crowd->value() + 3);
+    EXPECT_EQ(site->ambientDB, 75);
+    EXPECT_EQ(undo.undoActionName(), "Change Crowd Noise");
+
+    // Leaving the page withdraws its file actions.
+    view.hide();
+    picker.reset();
+}
+
+TEST_F(CoverageViewTest, WireRunRowsWriteDirectlyAndDeleteAsAStep)
+{
+    venue();
+    host.userDefaults.set(kShowPanelKey, true);
+    auto picker = makePicker();
+    CoverageView view(*picker, &undo);
+    view.resize(1200, 900);
+    view.show();
+    QApplication::processEvents();
+    auto* row = view.page()->inspector()->findChild<QFrame*>(QStringLiteral("wireRunRow"));
+    ASSERT_TRUE(row);
+    auto* gauge = row->findChild<QComboBox*>();
+    ASSERT_TRUE(gauge);
+    const int saves = host.saves;
+    gauge->setCurrentIndex(gauge->findText(QStringLiteral("12 AWG")));
+    emit gauge->activated(gauge->currentIndex());
+    EXPECT_EQ(runA->gaugeAWG, 12);
+    EXPECT_EQ(host.saves, saves + 1);
+    EXPECT_FALSE(undo.canUndo());
+
+    settleRows(); // the rows are made afresh
+    row = view.page()->inspector()->findChild<QFrame*>(QStringLiteral("wireRunRow"));
+    ASSERT_TRUE(row);
+    QTest::mouseClick(child<QPushButton>(*row, QStringLiteral("Delete Wire Run")), Qt::LeftButton);
+    EXPECT_EQ(undo.undoActionName(), "Delete Wire Run");
+    settleRows();
+    EXPECT_EQ(view.page()->inspector()->findChild<QFrame*>(QStringLiteral("wireRunRow")), nullptr);
+}
+
+TEST_F(CoverageViewTest, AddMenuPicksAToolAndThePlacingBarEndsIt)
+{
+    venue();
+    auto picker = makePicker();
+    CoverageView view(*picker, &undo);
+    view.resize(1000, 700);
+    view.show();
+    CoveragePage& page = *view.page();
+    QToolButton* add = child<QToolButton>(page, QStringLiteral("Add"));
+    ASSERT_TRUE(add);
+    QAction* wire = nullptr;
+    for (QAction* a : add->menu()->actions())
+        if (a->text() == QStringLiteral("Wire Run"))
+            wire = a;
+    ASSERT_TRUE(wire);
+    wire->trigger();
+    EXPECT_EQ(page.model().tool(), MapTool::wire);
+    page.model().onClickMap({40.0002, -75.0002}, false);
+    QApplication::processEvents();
+    QPushButton* finish = child<QPushButton>(page, QStringLiteral("Finish"));
+    ASSERT_TRUE(finish);
+    EXPECT_TRUE(finish->isVisible());
+    shot(view, kView, QStringLiteral("placing-wire-run"));
+    QTest::mouseClick(finish, Qt::LeftButton);
+    EXPECT_EQ(page.model().tool(), MapTool::select);
+    EXPECT_EQ(undo.undoActionName(), "Add Wire Run");
+    EXPECT_FALSE(finish->isVisible());
+}
+
+TEST_F(CoverageViewTest, ChoosingAnotherMapMakesAFreshPage)
+{
+    venue();
+    const Live<Site> other = addSite("Zoo");
+    auto picker = makePicker();
+    CoverageView view(*picker, &undo);
+    CoveragePage* first = view.page();
+    ASSERT_TRUE(first);
+    first->model().setTool(MapTool::measure);
+    QMenu* menu = first->venueMapsButton()->menu();
+    QAction* zoo = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == QStringLiteral("Zoo"))
+            zoo = a;
+    ASSERT_TRUE(zoo);
+    zoo->trigger();
+    ASSERT_TRUE(view.page());
+    EXPECT_NE(view.page(), first);
+    EXPECT_EQ(view.page()->model().site(), other);
+    EXPECT_EQ(view.page()->model().tool(), MapTool::select);
+}
+
+} // namespace
