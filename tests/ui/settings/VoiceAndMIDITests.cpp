@@ -124,7 +124,9 @@ TEST_F(VoiceTestRun, FailuresEndInTheirSentence)
             EXPECT_EQ(*test.result(), c.result) << c.name;
     }
     EXPECT_TRUE(played.empty());
-    EXPECT_FALSE(processRunning("47.125")) << "the whole process group is gone";
+    // Killed with its group; a killed process can take a moment to leave the process table.
+    EXPECT_TRUE(orvane::testing::spinUntil([] { return !processRunning("47.125"); }, 5000))
+        << "the whole process group is gone";
 }
 
 TEST_F(VoiceTestRun, ARefusedPreviewIsTheOutcome)
