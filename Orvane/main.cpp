@@ -41,6 +41,7 @@
 #include "Orvane/platform/linux/LinuxSystemNotifications.h"
 #include "Orvane/platform/linux/PulseAudioRecorder.h"
 #include "Orvane/platform/linux/PulseOutputStream.h"
+#include "Orvane/platform/linux/PulseSilentOutputInstaller.h"
 #include "Orvane/platform/linux/QtProcessRunner.h"
 #include "Orvane/platform/linux/SysfsPowerSources.h"
 #include "Orvane/platform/sim/MemorySecretStore.h"
@@ -51,6 +52,7 @@
 #include "Orvane/platform/sim/SimulatedMidiBackend.h"
 #include "Orvane/platform/sim/SimulatedOutputStream.h"
 #include "Orvane/platform/sim/SimulatedPowerSources.h"
+#include "Orvane/platform/sim/SimulatedPrivilegedInstaller.h"
 #include "Orvane/platform/sim/SimulatedServiceAdvertiser.h"
 #include "Orvane/platform/sim/SimulatedShortcutsTool.h"
 #include "Orvane/platform/sim/SimulatedSleepInhibitor.h"
@@ -488,10 +490,26 @@ int main(int argc, char** argv)
         model.log().add("Host checks: power supplies and the login manager; desktop settings: the desktop's own "
                         "settings program");
     }
+    // The silent output: a null sink the sound server makes, or only recorded when simulated.
+    // Static: a job still running when the loop ends finishes on it.
+    static QtProcessRunner silentRunner;
+    static std::unique_ptr<PrivilegedInstaller> silentPrivileged;
+    if (simulated)
+        silentPrivileged = std::make_unique<SimulatedPrivilegedInstaller>();
+    else
+        silentPrivileged = std::make_unique<PulseSilentOutputInstaller>(
+            silentRunner, std::string(AudioDevice::silentOutputUID), "Orvane Silent Output");
+    // The sink needs no files: the program stands for the copy it carries, and nothing is ever at
+    // the installed location.
+    const SilentOutputInstaller::Locations silentLocations{.resource = program};
     const FirstRunSheetServices firstRun{{*powerSources, *hostSleep, {}},
                                          [&] { return PairedSpeaker::paired(*bluetooth); },
                                          systemSettingsOpener(model, *systemSettings),
-                                         [&] { commands.openDemoLibrary(); }};
+                                         [&] { commands.openDemoLibrary(); },
+                                         [&executor, silentLocations] {
+                                             return SilentOutputInstaller::create(*silentPrivileged, executor,
+                                                                                  silentLocations);
+                                         }};
     pages.add(SidebarItem::quickBoard,
               [&](QWidget* parent) -> QWidget* { return new QuickBoardView(model, &model.playback(), parent); });
     // The settings: the settings window and the Settings page, over the one stored pane.
@@ -511,7 +529,10 @@ int main(int argc, char** argv)
             const Part part = pane == SettingsPane::paDevice ? Part::paDevice
                 : pane == SettingsPane::sound                ? Part::sound
                                                              : Part::isolation;
-            return new OutputSettingsView(model, part, &dialogs, parent);
+            return new OutputSettingsView(model, part, &dialogs, parent, [&] {
+                return makeSpeakerNotListedRows(model, firstRun.pairedSpeakers, firstRun.openSettings,
+                                                firstRun.silentOutput);
+            });
         };
         return s;
     };

@@ -1,6 +1,7 @@
 #include "Orvane/ui/main/views/AppPages.h"
 
 #include "Orvane/app/AppModel.h"
+#include "Orvane/devices/IsolationController.h"
 #include "Orvane/ui/main/AppPreShowState.h"
 #include "Orvane/ui/main/FirstRunModel.h"
 #include "Orvane/ui/main/PreShowPageModel.h"
@@ -8,6 +9,7 @@
 #include "Orvane/ui/main/views/BluetoothPARow.h"
 #include "Orvane/ui/main/views/FirstRunView.h"
 #include "Orvane/ui/main/views/PreShowCheckView.h"
+#include "Orvane/ui/main/views/SilentOutputRowView.h"
 #include "Orvane/ui/main/views/TestToneButtons.h"
 
 #include <QVBoxLayout>
@@ -56,6 +58,8 @@ QDialog* makeFirstRunSheet(AppModel& app, const FirstRunSheetServices& services,
         column->addWidget(new BluetoothKeepAwakeRow(app));
         return rows;
     };
+    if (services.silentOutput)
+        parts.silentOutputRow = [&app, source = services.silentOutput] { return makeSilentOutputRow(app, source); };
     parts.toneControls = [&app] { return new TestToneButtons(app, TestToneButtons::Kind::reference, nullptr); };
     auto* view = new FirstRunView(*model, std::move(parts), parent);
     host->setParent(view);
@@ -63,6 +67,37 @@ QDialog* makeFirstRunSheet(AppModel& app, const FirstRunSheetServices& services,
     if (services.openDemo)
         QObject::connect(view, &FirstRunView::demoRequested, view, services.openDemo);
     return view;
+}
+
+QWidget* makeSilentOutputRow(AppModel& app, const SilentOutputSource& source)
+{
+    if (!source)
+        return nullptr;
+    return new SilentOutputRowView(source(), app.monitor(), app.isolation(),
+                                   [&app](const std::string& line) { app.log().add(line); });
+}
+
+QWidget* makeSpeakerNotListedRows(AppModel& app, BluetoothConnectSheet::Source pairedSpeakers,
+                                  OpenSystemSettings openSettings, const SilentOutputSource& silentOutput)
+{
+    auto* rows = new QWidget;
+    auto* column = new QVBoxLayout(rows);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* bluetooth = new QWidget;
+    auto* place = new QVBoxLayout(bluetooth);
+    place->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(bluetooth);
+    // The Bluetooth row is made afresh, locked or not, each time Live or Standby completes.
+    const auto makeBluetoothRow = [&app, bluetooth, place, pairedSpeakers, openSettings] {
+        qDeleteAll(bluetooth->findChildren<BluetoothPARow*>(Qt::FindDirectChildrenOnly));
+        place->addWidget(new BluetoothPARow(app, app.isolation().isArmed(), pairedSpeakers, openSettings));
+    };
+    makeBluetoothRow();
+    QObject::connect(&app.isolation(), &IsolationController::isArmedChanged, bluetooth, makeBluetoothRow);
+    if (QWidget* silent = makeSilentOutputRow(app, silentOutput))
+        column->addWidget(silent);
+    return rows;
 }
 
 OpenSystemSettings systemSettingsOpener(AppModel& app, SystemSettings& settings)

@@ -195,6 +195,8 @@ QWidget* FirstRunView::stepContent()
         v->addWidget(new DeviceHints::NotListed(false, parts_.openSettings));
         if (parts_.bluetoothRows)
             v->addWidget(parts_.bluetoothRows());
+        if (parts_.silentOutputRow)
+            v->addWidget(parts_.silentOutputRow());
         break;
     }
     case 1:

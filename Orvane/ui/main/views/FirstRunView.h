@@ -27,6 +27,8 @@ public:
     struct Parts {
         // Under the device rows: the Bluetooth speaker row and the keep-awake row.
         std::function<QWidget*()> bluetoothRows;
+        // Under those: the silent output row.
+        std::function<QWidget*()> silentOutputRow;
         // The tone step's "Play tone (20 s)", "Stop" and meter.
         std::function<QWidget*()> toneControls;
         // "Open Sound Settings" and "Open Energy Settings".

@@ -3,6 +3,7 @@
 #include "Orvane/app/AppModel.h"
 #include "Orvane/devices/IsolationController.h"
 #include "Orvane/model/store/LibraryStore.h"
+#include "Orvane/ui/kit/HelpBook.h"
 #include "Orvane/ui/sound/SoundPageModel.h"
 #include "Orvane/ui/sound/views/ChimeGapCard.h"
 #include "Orvane/ui/sound/views/IsolationCard.h"
@@ -14,7 +15,10 @@ namespace orvane {
 
 QWidget* makeSpeakersCard(OutputPageContext& context)
 {
-    return new SpeakersCard(context.app);
+    auto* card = new SpeakersCard(context.app, nullptr, context.notListed ? context.notListed() : nullptr);
+    QObject::connect(card, &SpeakersCard::helpRequested, card,
+                     [](const QString& anchor) { HelpBook::shared().open(anchor.toStdString()); });
+    return card;
 }
 
 QWidget* makeDetailsCard(OutputPageContext& context)

@@ -6,6 +6,8 @@
 
 #include "Orvane/ui/sound/IsolationPageModel.h"
 
+#include <functional>
+
 class QWidget;
 
 namespace orvane {
@@ -19,6 +21,8 @@ struct OutputPageContext {
     SoundPageModel& page;
     // Writes and opens the Do Not Disturb shortcuts; empty: no shortcuts tool on this computer.
     IsolationPageModel::Install installShortcuts = {};
+    // The rows under the Speakers card's "Speaker not listed?" hint; empty: none.
+    std::function<QWidget*()> notListed = {};
 };
 
 QWidget* makeSpeakersCard(OutputPageContext& context);

@@ -30,14 +30,15 @@ QString qs(const std::string& s)
 }
 } // namespace
 
-OutputSettingsView::OutputSettingsView(AppModel& app, Part part, Dialogs* dialogs, QWidget* parent)
+OutputSettingsView::OutputSettingsView(AppModel& app, Part part, Dialogs* dialogs, QWidget* parent,
+                                       std::function<QWidget*()> notListed)
     : QWidget(parent),
       app_(app),
       part_(part),
       ownDialogs_(dialogs ? nullptr : new SoundDialogs(this)),
       dialogs_(dialogs ? *dialogs : *ownDialogs_),
       page_(std::make_unique<SoundPageModel>(app, dialogs_)),
-      context_(std::make_unique<OutputPageContext>(OutputPageContext{app, *page_}))
+      context_(std::make_unique<OutputPageContext>(OutputPageContext{app, *page_, {}, std::move(notListed)}))
 {
     askPresetName = [this]() -> std::optional<QString> {
         bool ok = false;

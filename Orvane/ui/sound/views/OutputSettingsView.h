@@ -34,8 +34,10 @@ class OutputSettingsView : public QWidget {
 public:
     enum class Part { paDevice, sound, isolation };
 
-    // `dialogs` none: the toolkit's, titled "Sound" and limited to JSON files.
-    OutputSettingsView(AppModel& app, Part part, Dialogs* dialogs = nullptr, QWidget* parent = nullptr);
+    // `dialogs` none: the toolkit's, titled "Sound" and limited to JSON files. `notListed` makes
+    // the rows of the Speakers card's "Speaker not listed?" below its hint; empty: none.
+    OutputSettingsView(AppModel& app, Part part, Dialogs* dialogs = nullptr, QWidget* parent = nullptr,
+                       std::function<QWidget*()> notListed = {});
     ~OutputSettingsView() override;
 
     Part part() const { return part_; }

@@ -1,8 +1,8 @@
 // The Pre-Show Check page and the first-run sheet made over a real application object
 // (simulated devices, a real store, the fake clock), offscreen: the state read from the
 // services, the test tone with its confirmation, the device rows and hints, the Bluetooth rows,
-// the host step and the desktop settings. PNGs under <build>/screenshots/pre-show/ and
-// <build>/screenshots/first-run/.
+// the silent output row, the host step and the desktop settings. PNGs under
+// <build>/screenshots/pre-show/ and <build>/screenshots/first-run/.
 
 #include "app/AppFixture.h"
 #include "ui/main/views/ViewTestSupport.h"
@@ -10,6 +10,7 @@
 #include "Orvane/app/Dialogs.h"
 #include "Orvane/platform/sim/SimulatedHostSleepSettings.h"
 #include "Orvane/platform/sim/SimulatedPowerSources.h"
+#include "Orvane/platform/sim/SimulatedPrivilegedInstaller.h"
 #include "Orvane/platform/sim/SimulatedSystemSettings.h"
 #include "Orvane/playback/Scheduler.h"
 #include "Orvane/ui/kit/HelpBook.h"
@@ -23,7 +24,10 @@
 #include "Orvane/ui/main/views/DeviceHintsNotListed.h"
 #include "Orvane/ui/main/views/FirstRunView.h"
 #include "Orvane/ui/main/views/PreShowCheckView.h"
+#include "Orvane/ui/main/views/SilentOutputRowView.h"
 #include "Orvane/ui/main/views/TestToneButtons.h"
+#include "Orvane/ui/sound/views/OutputSettingsView.h"
+#include "Orvane/ui/sound/views/SpeakersCard.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -327,4 +331,53 @@ TEST_F(AppPages, LockedBluetoothRowStillShowsItsStatusAndHintsNameTheirDevices)
     QTest::mouseClick(pa->openButton(), Qt::LeftButton);
     EXPECT_EQ(opened, std::vector{SystemSettings::Pane::sound});
     settle();
+}
+
+TEST_F(AppPages, SilentOutputRowOnTheDeviceStepAndUnderSpeakerNotListed)
+{
+    SimulatedPrivilegedInstaller privileged;
+    const SilentOutputSource source = [&] {
+        return SilentOutputInstaller::create(privileged, scene.executor, {}, [](std::function<void()>) {});
+    };
+    std::vector<PairedSpeaker> none;
+    const BluetoothConnectSheet::Source paired = [&] { return none; };
+
+    // The Speakers page: the Bluetooth row is locked while Live, the silent output row is not
+    // (it says to go to Standby first); its help button opens the book at "zones".
+    OutputSettingsView speakers(*app, OutputSettingsView::Part::paDevice, nullptr, nullptr,
+                                [&] { return makeSpeakerNotListedRows(*app, paired, {}, source); });
+    auto* card = speakers.findChild<SpeakersCard*>();
+    ASSERT_NE(card, nullptr);
+    auto* silent = card->findChild<SilentOutputRowView*>();
+    ASSERT_NE(silent, nullptr);
+    auto* bluetooth = card->findChild<BluetoothPARow*>();
+    ASSERT_NE(bluetooth, nullptr);
+    EXPECT_TRUE(bluetooth->connectButton()->isEnabled());
+    pin("usb-pa");
+    app->toggleLive("Operator");
+    settle();
+    ASSERT_TRUE(app->isLiveNow());
+    ASSERT_EQ(card->findChildren<BluetoothPARow*>().size(), 1);
+    EXPECT_FALSE(card->findChild<BluetoothPARow*>()->connectButton()->isEnabled());
+    EXPECT_FALSE(silent->standbyNote()->isHidden());
+    app->toggleLive("Operator");
+    settle();
+    EXPECT_TRUE(card->findChild<BluetoothPARow*>()->connectButton()->isEnabled());
+    EXPECT_TRUE(silent->standbyNote()->isHidden());
+    QTest::mouseClick(card->helpButton(), Qt::LeftButton);
+    EXPECT_EQ(HelpBook::shared().page(), "zones");
+    HelpBook::shared().hide();
+
+    // The first-run device step, under the Bluetooth rows.
+    SimulatedPowerSources power;
+    SimulatedHostSleepSettings sleepSettings;
+    FirstRunSheetServices services{
+        {power, sleepSettings, [](std::function<void()> work) { work(); }}, paired, {}, {}, source};
+    std::unique_ptr<QDialog> sheet(makeFirstRunSheet(*app, services, {}));
+    darken(*sheet);
+    sheet->show();
+    auto* row = sheet->findChild<SilentOutputRowView*>();
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->actionButton()->text(), "Install Silent Output\u2026");
+    shot(*sheet, "first-run", "app-1-silent-output");
 }
