@@ -2,10 +2,10 @@
 // their messages, unreadable files that change nothing, failed writes, the suggested names and
 // the work order written and opened. The panels are scripted.
 
+#include "coverage/ui/PanelScript.h"
 #include "coverage/ui/PlannerFixture.h"
 #include "workorder/WorkOrderFixture.h"
 
-#include "Orvane/app/Dialogs.h"
 #include "Orvane/base/FileIO.h"
 #include "Orvane/coverage/ui/CoveragePageModel.h"
 #include "Orvane/coverage/ui/CoverageTransfers.h"
@@ -19,37 +19,8 @@
 
 using namespace orvane;
 using namespace orvane::test;
-namespace fs = std::filesystem;
 
 namespace {
-
-class PanelScript final : public Dialogs {
-public:
-    int alert(const Alert&) override { return -1; }
-    std::optional<fs::path> open(const OpenPanel& panel) override
-    {
-        opens.push_back(panel);
-        return next();
-    }
-    std::optional<fs::path> save(const SavePanel& panel) override
-    {
-        saves.push_back(panel);
-        return next();
-    }
-    std::deque<std::optional<fs::path>> answers;
-    std::vector<OpenPanel> opens;
-    std::vector<SavePanel> saves;
-
-private:
-    std::optional<fs::path> next()
-    {
-        if (answers.empty())
-            return std::nullopt;
-        auto answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-};
 
 // Two points, one 400 m north of the map's centre, and a line between them.
 constexpr const char* kTwoPointsAndALine = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -70,8 +41,11 @@ protected:
         page->appear(&undo);
         page->setFileOperations(coverageTransfers(*page, {.dialogs = panels, .opener = opener, .snapshotter = {}}));
     }
-    fs::path file(const std::string& name) const { return fs::path(host.folder.path().toStdString()) / name; }
-    fs::path written(const std::string& name, const std::string& bytes) const
+    std::filesystem::path file(const std::string& name) const
+    {
+        return std::filesystem::path(host.folder.path().toStdString()) / name;
+    }
+    std::filesystem::path written(const std::string& name, const std::string& bytes) const
     {
         EXPECT_TRUE(writeFileAtomically(file(name), bytes));
         return file(name);
@@ -163,7 +137,7 @@ TEST_F(TransfersTest, UnreadableFilesChangeNothing)
 
 TEST_F(TransfersTest, FailedWritesSayWhyAndOpenNothing)
 {
-    const fs::path blocker = written("blocker", "a file, not a folder");
+    const std::filesystem::path blocker = written("blocker", "a file, not a folder");
     for (const auto& action : {files().exportKML, files().exportSheet, files().exportPlan}) {
         host.toasts.clear();
         panels.answers.push_back(blocker / "out");
@@ -201,17 +175,17 @@ TEST_F(TransfersTest, KmlExportReadsBackAndTheWorkOrderIsWrittenAndOpened)
     ASSERT_TRUE(kml);
     EXPECT_THAT(*kml, ::testing::HasSubstr("<kml"));
 
-    const fs::path pdf = file("out/Fairground work order.pdf");
+    const std::filesystem::path pdf = file("out/Fairground work order.pdf");
     panels.answers.push_back(pdf);
     files().exportSheet();
     EXPECT_TRUE(page->exportingWorkOrder()); // drawn once the panel has gone
-    EXPECT_FALSE(fs::exists(pdf));
+    EXPECT_FALSE(std::filesystem::exists(pdf));
     host.fakeExecutor.runPending();
     EXPECT_FALSE(page->exportingWorkOrder());
     const auto bytes = readWholeFile(pdf);
     ASSERT_TRUE(bytes);
     EXPECT_TRUE(bytes->starts_with("%PDF"));
-    EXPECT_EQ(opener.opened, std::vector<fs::path>{pdf});
+    EXPECT_EQ(opener.opened, std::vector<std::filesystem::path>{pdf});
     EXPECT_TRUE(host.toasts.empty());
     EXPECT_EQ(undo.undoCount(), 0u);
 }
