@@ -457,7 +457,7 @@ int main(int argc, char** argv)
     libraryExtras.betterVoices = [&] { help.open("voices"); };
     addLibraryPage(pages, model, &undo, libraryExtras);
     pages.add(SidebarItem::coverage,
-              [&](QWidget* parent) -> QWidget* { return new CoverageScreen(model, &undo, {}, parent); });
+              [&](QWidget* parent) -> QWidget* { return new CoverageScreen(model, &undo, {}, parent, &dialogs); });
     WidgetLogExportDialogs logDialogs(&window);
     pages.add(SidebarItem::log, [&](QWidget* parent) -> QWidget* {
         auto* page = new LogPageModel(model.store(), calendar, clock);

@@ -132,6 +132,12 @@ bool CoveragePageModel::snapAim() const
     return host_.defaults().boolValue(kSnapAimKey).value_or(false);
 }
 
+void CoveragePageModel::setExportingWorkOrder(bool on)
+{
+    exportingWorkOrder_ = on;
+    emit changed();
+}
+
 void CoveragePageModel::setSnapAim(bool on)
 {
     host_.defaults().set(kSnapAimKey, on);

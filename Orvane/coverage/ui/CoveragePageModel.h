@@ -76,6 +76,9 @@ public:
     const std::optional<QString>& hover() const { return hover_; }
     const std::optional<QPointF>& hoverPoint() const { return hoverPoint_; }
     const std::optional<QUuid>& lastPole() const { return lastPole_; }
+    // True while the work order is being drawn and written.
+    bool exportingWorkOrder() const { return exportingWorkOrder_; }
+    void setExportingWorkOrder(bool on);
 
     // ---- texts ---------------------------------------------------------------------------------
     double draftLengthFeet() const;
@@ -134,6 +137,7 @@ private:
     bool measured_ = false;
     bool showSettings_ = false;
     bool fitting_ = false;
+    bool exportingWorkOrder_ = false;
     std::optional<MapBuildProgress> growStep_;
     std::optional<QString> hover_;
     std::optional<QPointF> hoverPoint_;

@@ -69,6 +69,8 @@ CoveragePage::CoveragePage(CoverageHost& host, Live<Site> site, Parts parts, QWi
         if (parts_.onNew)
             parts_.onNew();
     });
+    if (parts_.setUpFiles)
+        parts_.setUpFiles(*model_);
     const CoverageFileActions files = model_->fileActions();
     menu->addSeparator();
     menu->addAction(QStringLiteral("Import KML into Venue Map…"), this, files.importKML);
@@ -155,6 +157,9 @@ CoveragePage::CoveragePage(CoverageHost& host, Live<Site> site, Parts parts, QWi
     noticeColumn->setSpacing(8);
     colourNotice_ = noticeLabel(notices_);
     noticeColumn->addWidget(colourNotice_);
+    exportNotice_ = noticeLabel(notices_);
+    exportNotice_->setText(QStringLiteral("Preparing the work order…"));
+    noticeColumn->addWidget(exportNotice_);
     outsideNotice_ = new QWidget(notices_);
     auto* outsideRow = new QHBoxLayout(outsideNotice_);
     outsideRow->setContentsMargins(0, 0, 0, 0);
@@ -218,6 +223,7 @@ void CoveragePage::refresh()
     const auto colour = model_->nothingToColourNotice();
     colourNotice_->setVisible(colour.has_value());
     colourNotice_->setText(colour.value_or(QString()));
+    exportNotice_->setVisible(model_->exportingWorkOrder());
     const auto outside = model_->outsideNotice();
     outsideNotice_->setVisible(outside.has_value());
     outsideText_->setText(outside.value_or(QString()));
@@ -264,7 +270,8 @@ void CoveragePage::placeOverlays()
         map_->setGeometry(area);
     const int width = std::max(0, area.width() - 10 - 60);
     notices_->setGeometry(10, 36, width, notices_->sizeHint().height());
-    notices_->setVisible(colourNotice_->isVisibleTo(notices_) || outsideNotice_->isVisibleTo(notices_));
+    notices_->setVisible(colourNotice_->isVisibleTo(notices_) || exportNotice_->isVisibleTo(notices_) ||
+                         outsideNotice_->isVisibleTo(notices_));
     notices_->raise();
     attribution_->adjustSize();
     attribution_->move(10, area.height() - 46 - attribution_->height());

@@ -31,6 +31,8 @@ public:
         std::function<void(const QUuid&)> onPick;
         UndoManager* undoManager = nullptr;
         MapFactory makeMap;
+        // Wires the page's file transfers; none leaves them doing nothing.
+        std::function<void(CoveragePageModel&)> setUpFiles;
     };
     CoveragePage(CoverageHost& host, Live<Site> site, Parts parts, QWidget* parent = nullptr);
     ~CoveragePage() override;
@@ -55,6 +57,7 @@ private:
     QWidget* map_ = nullptr;
     QWidget* notices_;
     QLabel* colourNotice_;
+    QLabel* exportNotice_;
     QWidget* outsideNotice_;
     QLabel* outsideText_;
     QPushButton* outsideButton_;

@@ -86,12 +86,23 @@ void CoverageView::refresh()
         page_ = nullptr;
     }
     if (site && !page_) {
-        CoveragePage::Parts parts{picker_.sites(), [this] { picker_.setCreating(true); },
-                                  [this](const QUuid& id) { picker_.pick(id); }, undoManager_, makeMap_};
+        CoveragePage::Parts parts{picker_.sites(),
+                                  [this] { picker_.setCreating(true); },
+                                  [this](const QUuid& id) { picker_.pick(id); },
+                                  undoManager_,
+                                  makeMap_,
+                                  setUpFiles_};
         page_ = new CoveragePage(picker_.host(), site, std::move(parts), this);
         stack_->addWidget(page_);
     }
     stack_->setCurrentWidget(page_ ? static_cast<QWidget*>(page_) : empty_);
+}
+
+void CoverageView::setFileSetUp(std::function<void(CoveragePageModel&)> setUp)
+{
+    setUpFiles_ = std::move(setUp);
+    if (page_ && setUpFiles_)
+        setUpFiles_(page_->model());
 }
 
 void CoverageView::showSheet(bool show)

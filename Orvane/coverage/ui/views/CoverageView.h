@@ -26,6 +26,8 @@ public:
     NewSiteSheet* sheet() const { return sheet_; }
     // Shows the chosen map's page (a fresh one when the map changed) or the empty state.
     void refresh();
+    // Wires the file transfers of this page and of every page shown later.
+    void setFileSetUp(std::function<void(CoveragePageModel&)> setUp);
 
 private:
     void showSheet(bool show);
@@ -33,6 +35,7 @@ private:
     CoveragePickerModel& picker_;
     UndoManager* undoManager_;
     CoveragePage::MapFactory makeMap_;
+    std::function<void(CoveragePageModel&)> setUpFiles_;
     QStackedLayout* stack_;
     QWidget* empty_;
     CoveragePage* page_ = nullptr;

@@ -3,18 +3,23 @@
 // the inspector, the settings popover and the pole card. A PNG of each state under
 // <build>/screenshots/coverage/.
 
+#include "coverage/ui/PanelScript.h"
 #include "coverage/ui/PlannerFixture.h"
 #include "coverage/ui/views/CoverageViewSupport.h"
 
+#include "Orvane/base/FileIO.h"
+#include "Orvane/coverage/ui/CoverageTransfers.h"
 #include "Orvane/coverage/ui/views/CoverageView.h"
 #include "Orvane/coverage/ui/views/HornWidgets.h"
 #include "Orvane/coverage/ui/views/InspectorPanel.h"
 #include "Orvane/coverage/ui/views/NewSiteSheet.h"
 #include "Orvane/coverage/ui/views/PoleCard.h"
 #include "Orvane/coverage/ui/views/SettingsPanel.h"
+#include "Orvane/platform/sim/RecordingFileOpener.h"
 #include "Orvane/ui/kit/ConsoleKeyStyle.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
@@ -229,6 +234,37 @@ TEST_F(CoverageViewTest, ChoosingAnotherMapMakesAFreshPage)
     EXPECT_NE(view.page(), first);
     EXPECT_EQ(view.page()->model().site(), other);
     EXPECT_EQ(view.page()->model().tool(), MapTool::select);
+}
+
+TEST_F(CoverageViewTest, WorkOrderFromTheMenuShowsItsProgressThenOpens)
+{
+    venue();
+    auto picker = makePicker();
+    CoverageView view(*picker, &undo);
+    PanelScript panels;
+    RecordingFileOpener opener;
+    view.setFileSetUp([&](CoveragePageModel& page) {
+        page.setFileOperations(coverageTransfers(page, {.dialogs = panels, .opener = opener, .snapshotter = {}}));
+    });
+    view.resize(1000, 700);
+    view.show();
+    const std::filesystem::path pdf = std::filesystem::path(host.folder.path().toStdString()) / "order.pdf";
+    panels.answers.push_back(pdf);
+    QAction* exportOrder = nullptr;
+    for (QAction* a : view.page()->venueMapsButton()->menu()->actions())
+        if (a->text() == QStringLiteral("Export Work Order…"))
+            exportOrder = a;
+    ASSERT_TRUE(exportOrder);
+    exportOrder->trigger();
+    QLabel* progress = child<QLabel>(*view.page(), QStringLiteral("Preparing the work order…"));
+    ASSERT_TRUE(progress);
+    EXPECT_TRUE(progress->isVisible());
+    shot(view, kView, QStringLiteral("work-order-progress"));
+
+    host.fakeExecutor.runPending();
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_EQ(opener.opened, std::vector<std::filesystem::path>{pdf});
+    EXPECT_TRUE(readWholeFile(pdf).has_value());
 }
 
 } // namespace
