@@ -25,6 +25,9 @@ public:
         bool canCreateDirectories = false;
         std::string prompt;
         std::string message;
+        // With files: the name and the endings offered ("KML file", {"kml"}); none: audio files.
+        std::string fileKind;
+        std::vector<std::string> fileEndings;
         bool operator==(const OpenPanel&) const = default;
     };
 

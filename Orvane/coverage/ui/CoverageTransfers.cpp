@@ -78,7 +78,9 @@ void importKML(CoveragePageModel& page, Dialogs& dialogs)
                                     .canCreateDirectories = false,
                                     .prompt = "Import",
                                     .message = "Choose a KML file (for example from an online map maker). Its points "
-                                               "become poles and its lines wire runs."});
+                                               "become poles and its lines wire runs.",
+                                    .fileKind = "KML file",
+                                    .fileEndings = {"kml"}});
     if (!file)
         return;
     const auto bytes = readWholeFile(*file);
@@ -139,7 +141,9 @@ void importLayout(CoveragePageModel& page, Dialogs& dialogs)
         dialogs.open({.directories = false,
                       .canCreateDirectories = false,
                       .prompt = "Import",
-                      .message = "Choose a layout file (.json) saved from Orvane or the coverage prototype."});
+                      .message = "Choose a layout file (.json) saved from Orvane or the coverage prototype.",
+                      .fileKind = "Layout file",
+                      .fileEndings = {"json"}});
     if (!file)
         return;
     const auto bytes = readWholeFile(*file);

@@ -42,8 +42,16 @@ std::optional<std::filesystem::path> WidgetDialogs::open(const OpenPanel& panel)
         dialog.setOption(QFileDialog::ReadOnly, !panel.canCreateDirectories);
     } else {
         dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setNameFilter(QStringLiteral("Audio (*.wav *.aif *.aiff *.caf *.flac *.mp3 *.m4a *.aac *.mp4 *.ogg "
-                                            "*.opus)"));
+        if (panel.fileEndings.empty()) {
+            dialog.setNameFilter(QStringLiteral("Audio (*.wav *.aif *.aiff *.caf *.flac *.mp3 *.m4a *.aac *.mp4 "
+                                                "*.ogg *.opus)"));
+        } else {
+            QStringList patterns;
+            for (const auto& ending : panel.fileEndings)
+                patterns << QStringLiteral("*.") + QString::fromStdString(ending);
+            dialog.setNameFilter(QString::fromStdString(panel.fileKind) + QStringLiteral(" (") + patterns.join(u' ') +
+                                 u')');
+        }
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
