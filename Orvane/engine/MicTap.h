@@ -9,12 +9,12 @@
 #include "Orvane/audio/AudioBuffer.h"
 #include "Orvane/audio/HowlDetector.h"
 #include "Orvane/base/Clock.h"
+#include "Orvane/engine/PollingThread.h"
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace orvane {
@@ -50,7 +50,7 @@ private:
     std::unique_ptr<HowlDetector> howl_;
     double howlRate_ = 0;
     AudioBuffer buffer_;
-    std::jthread thread_;
+    PollingThread poller_;
 };
 
 } // namespace orvane

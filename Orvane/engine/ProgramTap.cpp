@@ -42,22 +42,12 @@ void ProgramTap::pump()
 
 void ProgramTap::startThread()
 {
-    if (thread_.joinable())
-        return;
-    thread_ = std::jthread([this](std::stop_token stop) {
-        while (!stop.stop_requested()) {
-            pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    });
+    poller_.start([this] { pump(); });
 }
 
 void ProgramTap::stopThread()
 {
-    if (thread_.joinable()) {
-        thread_.request_stop();
-        thread_.join();
-    }
+    poller_.stop();
 }
 
 } // namespace orvane

@@ -7,9 +7,10 @@
 #include "Orvane/audio/AudioBuffer.h"
 #include "Orvane/engine/MeterTap.h"
 
+#include "Orvane/engine/PollingThread.h"
+
 #include <atomic>
 #include <functional>
-#include <thread>
 #include <vector>
 
 namespace orvane {
@@ -41,7 +42,7 @@ private:
     MonitorSink* monitor_ = nullptr;
     AudioBuffer buffer_;
     std::vector<float> interleaved_;
-    std::jthread thread_;
+    PollingThread poller_;
 };
 
 } // namespace orvane

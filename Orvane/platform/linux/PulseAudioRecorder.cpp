@@ -1,4 +1,5 @@
 #include "Orvane/platform/linux/PulseAudioRecorder.h"
+#include "Orvane/platform/linux/PulseThreadedContext.h"
 
 #include "Orvane/platform/SoundFileStream.h"
 
@@ -177,14 +178,7 @@ struct PulseAudioRecorder::Session {
         attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(20000, &spec)); // ... 20 ms reads
         if (pa_stream_connect_record(stream, nullptr, &attributes, PA_STREAM_ADJUST_LATENCY) < 0)
             return false;
-        for (;;) {
-            const auto state = pa_stream_get_state(stream);
-            if (state == PA_STREAM_READY)
-                return true;
-            if (!PA_STREAM_IS_GOOD(state))
-                return false;
-            pa_threaded_mainloop_wait(loop);
-        }
+        return waitForStreamReady(loop, stream);
     }
 
     // Ends the stream and the connection, then lets the writer finish the file.

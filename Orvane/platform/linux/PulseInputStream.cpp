@@ -274,17 +274,11 @@ HardwareResult<void> PulseInputStream::start()
         pa_threaded_mainloop_unlock(d->loop);
         return std::unexpected(status);
     }
-    for (;;) {
-        const auto state = pa_stream_get_state(d->stream);
-        if (state == PA_STREAM_READY)
-            break;
-        if (!PA_STREAM_IS_GOOD(state)) {
-            const OSStatus status = statusOf(pa_context_errno(d->context));
-            d->teardown();
-            pa_threaded_mainloop_unlock(d->loop);
-            return std::unexpected(status);
-        }
-        pa_threaded_mainloop_wait(d->loop);
+    if (!waitForStreamReady(d->loop, d->stream)) {
+        const OSStatus status = statusOf(pa_context_errno(d->context));
+        d->teardown();
+        pa_threaded_mainloop_unlock(d->loop);
+        return std::unexpected(status);
     }
     d->running = true;
     pa_threaded_mainloop_unlock(d->loop);

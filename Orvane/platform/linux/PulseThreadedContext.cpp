@@ -42,6 +42,18 @@ bool connectThreadedContext(pa_threaded_mainloop*& loop, pa_context*& context, c
     }
 }
 
+bool waitForStreamReady(pa_threaded_mainloop* loop, pa_stream* stream)
+{
+    for (;;) {
+        const auto state = pa_stream_get_state(stream);
+        if (state == PA_STREAM_READY)
+            return true;
+        if (!PA_STREAM_IS_GOOD(state))
+            return false;
+        pa_threaded_mainloop_wait(loop);
+    }
+}
+
 void closeThreadedContext(pa_threaded_mainloop*& loop, pa_context*& context, const std::function<void()>& whileLocked)
 {
     if (!loop)

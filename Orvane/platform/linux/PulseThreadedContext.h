@@ -14,6 +14,10 @@ namespace orvane {
 // made stays in `loop`/`context` for closeThreadedContext.
 bool connectThreadedContext(pa_threaded_mainloop*& loop, pa_context*& context, const char* name, std::string* why);
 
+// Loop locked: waits until `stream` (connected, its state callback signalling the loop) is ready;
+// false when it failed instead.
+bool waitForStreamReady(pa_threaded_mainloop* loop, pa_stream* stream);
+
 // Runs `whileLocked` under the loop's lock (the owner ends its streams there), disconnects the
 // context, then stops and frees the loop. Safe on what a failed connect left.
 void closeThreadedContext(pa_threaded_mainloop*& loop, pa_context*& context, const std::function<void()>& whileLocked);
