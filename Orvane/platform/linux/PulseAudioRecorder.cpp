@@ -98,10 +98,6 @@ struct PulseAudioRecorder::Session {
         pa_threaded_mainloop_signal(q->loop, 0);
     }
 
-    static void stateCallback(pa_context*, void* user)
-    {
-        pa_threaded_mainloop_signal(static_cast<Session*>(user)->loop, 0);
-    }
     static void streamStateCallback(pa_stream*, void* user)
     {
         pa_threaded_mainloop_signal(static_cast<Session*>(user)->loop, 0);
@@ -127,23 +123,9 @@ struct PulseAudioRecorder::Session {
         }
     }
 
-    // Loop locked: connects and starts the record stream; false when the server will not.
+    // Context ready, loop locked: starts the record stream; false when the server will not.
     bool connect(const RecordingSettings& settings)
     {
-        context = pa_context_new(pa_threaded_mainloop_get_api(loop), "Orvane recorder");
-        if (context == nullptr)
-            return false;
-        pa_context_set_state_callback(context, &stateCallback, this);
-        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-            return false;
-        for (;;) {
-            const auto state = pa_context_get_state(context);
-            if (state == PA_CONTEXT_READY)
-                break;
-            if (!PA_CONTEXT_IS_GOOD(state))
-                return false;
-            pa_threaded_mainloop_wait(loop);
-        }
         // A mono recording takes the source's channels as they are and averages them, as
         // PulseAudio mixes down. PipeWire's pulse server mixes down at constant power instead
         // (the channels' sum times 0.707): a stereo source came in 3 dB louder there, and a
@@ -184,8 +166,7 @@ struct PulseAudioRecorder::Session {
     // Ends the stream and the connection, then lets the writer finish the file.
     std::expected<void, std::string> finish()
     {
-        if (loop != nullptr) {
-            pa_threaded_mainloop_lock(loop);
+        closeThreadedContext(loop, context, [this] {
             if (stream != nullptr) {
                 pa_stream_set_read_callback(stream, nullptr, nullptr);
                 pa_stream_set_state_callback(stream, nullptr, nullptr);
@@ -193,17 +174,7 @@ struct PulseAudioRecorder::Session {
                 pa_stream_unref(stream);
                 stream = nullptr;
             }
-            if (context != nullptr) {
-                pa_context_set_state_callback(context, nullptr, nullptr);
-                pa_context_disconnect(context);
-                pa_context_unref(context);
-                context = nullptr;
-            }
-            pa_threaded_mainloop_unlock(loop);
-            pa_threaded_mainloop_stop(loop);
-            pa_threaded_mainloop_free(loop);
-            loop = nullptr;
-        }
+        });
         if (writer.joinable()) {
             {
                 std::lock_guard lock(mutex);
@@ -246,11 +217,9 @@ std::expected<void, RecordingStartError> PulseAudioRecorder::start(const std::fi
         std::filesystem::remove(file, ignored);
         return std::unexpected(RecordingStartError{RecordingStartError::Kind::refused, {}});
     };
-    session->loop = pa_threaded_mainloop_new();
-    if (session->loop == nullptr || pa_threaded_mainloop_start(session->loop) < 0)
+    if (!connectThreadedContext(session->loop, session->context, "Orvane recorder", nullptr))
         return refuse();
     session->writer = std::thread([s = session.get()] { s->writeLoop(); });
-    pa_threaded_mainloop_lock(session->loop);
     const bool started = session->connect(settings);
     pa_threaded_mainloop_unlock(session->loop);
     if (!started)
