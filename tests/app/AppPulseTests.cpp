@@ -3,22 +3,12 @@
 // from its monitor), and Go Live / Standby moves the default output off it and back.
 // Skipped without the server.
 
-#include "Orvane/app/AppModel.h"
-#include "Orvane/base/Defaults.h"
 #include "Orvane/devices/IsolationController.h"
 #include "Orvane/engine/PAEngine.h"
-#include "Orvane/model/store/LibraryStore.h"
-#include "Orvane/platform/linux/PulseAudioHardware.h"
-#include "Orvane/platform/linux/PulseOutputStream.h"
-#include "Orvane/platform/sim/SimulatedBluetoothDevices.h"
-#include "Orvane/platform/sim/SimulatedShortcutsTool.h"
-#include "Orvane/platform/sim/SimulatedSleepInhibitor.h"
-#include "Orvane/platform/sim/SimulatedSystemNotifications.h"
+#include "app/AppOnSoundServer.h"
 #include "engine/EngineFixture.h"
-#include "platform/PulseTestServer.h"
 
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -30,62 +20,14 @@
 namespace orvane::test {
 namespace {
 
-class AppOnPulse : public ::testing::Test {
+class AppOnPulse : public ::testing::Test, protected AppOnSoundServer {
 protected:
     void SetUp() override
     {
         if (!testPulseAvailable())
             GTEST_SKIP() << "no test sound server (ORVANE_TEST_PULSE is unset)";
-        coreApplication();
-        std::string why;
-        hardware = PulseAudioHardware::connect(&why);
-        ASSERT_NE(hardware, nullptr) << why;
-        ASSERT_TRUE(pactl({"set-default-sink", "orvane_test_pa"}));
-        support = std::filesystem::path(dir.path().toStdString()) / "Support";
-        std::filesystem::create_directories(support);
-        {
-            auto opened = LibraryStore::open(support / "Orvane", false, clock);
-            ASSERT_TRUE(opened);
-            (*opened)->context().modify((*opened)->currentProfile(),
-                                        [](OutputProfile& p) { p.deviceUID = "orvane_test_pa"; });
-            (*opened)->save();
-        }
-        AppModel::Services services{
-            .defaults = defaults,
-            .clock = clock,
-            .executor = executor,
-            .hardware = *hardware,
-            .makeOutputStream = [] { return PulseOutputStream::connect(); },
-            .sleep = sleep,
-            .notifications = notifications,
-            .bluetooth = bluetooth,
-            .runner = runner,
-            .shortcuts = ShortcutsRunning::over(shortcuts),
-            .calendar = Calendar("UTC", "en_US"),
-            .applicationSupport = support,
-        };
-        services.hosted = true;
-        app = std::make_unique<AppModel>(std::move(services));
+        ASSERT_NO_FATAL_FAILURE(open({.savedDevice = "orvane_test_pa", .defaultSink = "orvane_test_pa"}));
     }
-
-    void TearDown() override
-    {
-        app.reset();
-        pactl({"set-default-sink", "orvane_test_pa"});
-    }
-
-    QTemporaryDir dir;
-    std::filesystem::path support;
-    Defaults defaults{std::filesystem::path(dir.path().toStdString()) / "defaults.json"};
-    SystemClock clock;
-    QtMainExecutor executor;
-    std::unique_ptr<PulseAudioHardware> hardware;
-    SimulatedSleepInhibitor sleep;
-    SimulatedSystemNotifications notifications;
-    SimulatedBluetoothDevices bluetooth;
-    SimulatedShortcutsTool shortcuts;
-    InlineRunner runner;
-    std::unique_ptr<AppModel> app;
 };
 
 TEST_F(AppOnPulse, SavedDeviceIsPinnedAndATestToneReachesIt)

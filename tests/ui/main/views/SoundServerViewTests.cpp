@@ -3,19 +3,10 @@
 // devices, and GO LIVE clicked in the offscreen window moves the default output off the PA sink,
 // GO TO STANDBY puts it back. Skipped without the server.
 
-#include "Orvane/app/AppModel.h"
-#include "Orvane/base/Defaults.h"
 #include "Orvane/devices/IsolationController.h"
 #include "Orvane/engine/PAEngine.h"
-#include "Orvane/model/store/LibraryStore.h"
-#include "Orvane/platform/linux/PulseAudioHardware.h"
-#include "Orvane/platform/linux/PulseOutputStream.h"
-#include "Orvane/platform/sim/SimulatedBluetoothDevices.h"
 #include "Orvane/platform/sim/SimulatedHostSleepSettings.h"
 #include "Orvane/platform/sim/SimulatedPowerSources.h"
-#include "Orvane/platform/sim/SimulatedShortcutsTool.h"
-#include "Orvane/platform/sim/SimulatedSleepInhibitor.h"
-#include "Orvane/platform/sim/SimulatedSystemNotifications.h"
 #include "Orvane/platform/sim/SimulatedSystemSettings.h"
 #include "Orvane/ui/main/RootPageModel.h"
 #include "Orvane/ui/main/views/AppPages.h"
@@ -24,7 +15,7 @@
 #include "Orvane/ui/main/views/PageRegistry.h"
 #include "Orvane/ui/main/views/RootView.h"
 #include "Orvane/ui/main/views/StatusHeaderView.h"
-#include "platform/PulseTestServer.h"
+#include "app/AppOnSoundServer.h"
 #include "ui/main/views/ViewTestSupport.h"
 
 #include <QAbstractButton>
@@ -33,7 +24,6 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -50,55 +40,14 @@ std::string defaultSink()
     return pactl({"get-default-sink"}).value_or("");
 }
 
-class ViewsOnSoundServer : public ::testing::Test {
+class ViewsOnSoundServer : public ::testing::Test, protected AppOnSoundServer {
 protected:
     void SetUp() override
     {
         if (!testPulseAvailable())
             GTEST_SKIP() << "no test sound server (ORVANE_TEST_PULSE is unset)";
-        std::string why;
-        hardware = PulseAudioHardware::connect(&why);
-        ASSERT_NE(hardware, nullptr) << why;
-        ASSERT_TRUE(pactl({"set-default-sink", "orvane_test_pa"}));
-        support = std::filesystem::path(dir.path().toStdString()) / "Support";
-        std::filesystem::create_directories(support);
-        AppModel::Services services{
-            .defaults = defaults,
-            .clock = clock,
-            .executor = executor,
-            .hardware = *hardware,
-            .makeOutputStream = [] { return PulseOutputStream::connect(); },
-            .sleep = sleep,
-            .notifications = notifications,
-            .bluetooth = bluetooth,
-            .runner = runner,
-            .shortcuts = ShortcutsRunning::over(shortcuts),
-            .calendar = Calendar("UTC", "en_US"),
-            .applicationSupport = support,
-        };
-        services.hosted = true;
-        app = std::make_unique<AppModel>(std::move(services));
+        ASSERT_NO_FATAL_FAILURE(open({.defaultSink = "orvane_test_pa"}));
     }
-
-    void TearDown() override
-    {
-        app.reset();
-        if (hardware)
-            pactl({"set-default-sink", "orvane_test_pa"});
-    }
-
-    QTemporaryDir dir;
-    std::filesystem::path support;
-    Defaults defaults{std::filesystem::path(dir.path().toStdString()) / "defaults.json"};
-    SystemClock clock;
-    QtMainExecutor executor;
-    std::unique_ptr<PulseAudioHardware> hardware;
-    SimulatedSleepInhibitor sleep;
-    SimulatedSystemNotifications notifications;
-    SimulatedBluetoothDevices bluetooth;
-    SimulatedShortcutsTool shortcuts;
-    InlineRunner runner;
-    std::unique_ptr<AppModel> app;
 };
 
 TEST_F(ViewsOnSoundServer, FirstRunListsTheServersSinksAndPinsTheChosenOne)

@@ -6,12 +6,10 @@
 
 #include "Orvane/engine/MonitorController.h"
 #include "Orvane/engine/PAEngine.h"
-#include "Orvane/platform/linux/PulseAudioHardware.h"
-#include "Orvane/platform/linux/PulseOutputStream.h"
 #include "Orvane/ui/sound/views/LiveMicCard.h"
 #include "Orvane/ui/sound/views/MonitorCard.h"
 #include "Orvane/ui/sound/views/OutputSettingsView.h"
-#include "platform/PulseTestServer.h"
+#include "app/AppOnSoundServer.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -67,55 +65,15 @@ TEST_F(SpeakersFrame, LiveMicCardOnlyForAConnectedPAWithAnInput)
 
 namespace {
 
-class MonitorPickerOnPulse : public SoundViewTest {
+class MonitorPickerOnPulse : public SoundViewTest, protected test::AppOnSoundServer {
 protected:
     void SetUp() override
     {
         SoundViewTest::SetUp();
         if (!test::testPulseAvailable())
             GTEST_SKIP() << "no test sound server (ORVANE_TEST_PULSE is unset)";
-        std::string why;
-        hardware = PulseAudioHardware::connect(&why);
-        ASSERT_NE(hardware, nullptr) << why;
-        support = std::filesystem::path(dir.path().toStdString()) / "Support";
-        {
-            auto opened = LibraryStore::open(support / "Orvane", false, clock);
-            ASSERT_TRUE(opened);
-            (*opened)->context().modify((*opened)->currentProfile(),
-                                        [](OutputProfile& p) { p.deviceUID = "orvane_test_pa"; });
-            (*opened)->save();
-        }
-        AppModel::Services services{
-            .defaults = defaults,
-            .clock = clock,
-            .executor = executor,
-            .hardware = *hardware,
-            .makeOutputStream = [] { return PulseOutputStream::connect(); },
-            .sleep = sleep,
-            .notifications = notifications,
-            .bluetooth = bluetooth,
-            .runner = runner,
-            .shortcuts = ShortcutsRunning::over(shortcuts),
-            .calendar = Calendar("UTC", "en_US"),
-            .applicationSupport = support,
-        };
-        services.hosted = true;
-        app = std::make_unique<AppModel>(std::move(services), false);
+        ASSERT_NO_FATAL_FAILURE(open({.savedDevice = "orvane_test_pa", .demo = false}));
     }
-    void TearDown() override { app.reset(); }
-
-    QTemporaryDir dir;
-    std::filesystem::path support;
-    Defaults defaults{std::filesystem::path(dir.path().toStdString()) / "defaults.json"};
-    SystemClock clock;
-    QtMainExecutor executor;
-    std::unique_ptr<PulseAudioHardware> hardware;
-    SimulatedSleepInhibitor sleep;
-    SimulatedSystemNotifications notifications;
-    SimulatedBluetoothDevices bluetooth;
-    SimulatedShortcutsTool shortcuts;
-    InlineRunner runner;
-    std::unique_ptr<AppModel> app;
 };
 
 } // namespace
