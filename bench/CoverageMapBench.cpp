@@ -3,15 +3,15 @@
 // and the same step with the map's background tiles and the coverage overlay under it.
 // Goal: under 16 ms, one frame at 60 Hz.
 
+#include "bench/BenchSite.h"
+
 #include "Orvane/coverage/engine/CoverageSession.h"
 #include "Orvane/coverage/model/CoverageDerived.h"
 #include "Orvane/coverage/ui/CanvasPointer.h"
 #include "Orvane/coverage/ui/CanvasSceneBuilder.h"
 #include "Orvane/coverage/ui/MapViewport.h"
 #include "Orvane/coverage/ui/views/CoveragePainting.h"
-#include "Orvane/model/store/StoreConnection.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -23,10 +23,7 @@ namespace {
 
 using namespace orvane;
 
-struct MapVenue {
-    std::unique_ptr<StoreConnection> store;
-    std::unique_ptr<ModelContext> context;
-    Live<Site> site;
+struct MapVenue : bench::BenchSite {
     CoverageOverlayContent overlay;
     MapViewport viewport;
     QUuid dragged;
@@ -35,51 +32,31 @@ struct MapVenue {
 MapVenue& venue()
 {
     static MapVenue* v = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "orvane_bench";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QGuiApplication(argc, argv);
+        bench::guiApplication();
         auto* out = new MapVenue;
-        out->store = std::move(*StoreConnection::open(StoreConnection::kInMemory));
-        out->context = std::make_unique<ModelContext>(out->store->database());
-        ModelContext& context = *out->context;
-        Site s = makeNewSite(std::nullopt, "Bench Fair", "", 40, -75, 600, 400);
-        const GeoFrame frame = siteGeoFrame(s);
-        out->site = context.insert(std::move(s));
-        const auto at = [&](double x, double y) {
-            const auto c = frame.coordinate(x, y);
-            return GeoPoint{c.lat, c.lon};
-        };
+        out->insertSite();
         // 20 × 10 poles, every other one with two horns, zones by column.
         for (int i = 0; i < 200; ++i) {
-            const double x = 20 + (i % 20) * 28, y = 20 + (i / 20) * 38;
-            const GeoPoint p = at(x, y);
             const std::string zone = "Zone " + std::to_string(1 + (i % 20) / 4);
             const Live<Pole> pole =
-                context.insert(Pole{QUuid::createUuid(), std::nullopt, "P" + std::to_string(i), p.lat, p.lon, 20});
-            context.modify(pole, [&](Pole& q) { q.site = out->site->id; });
+                out->addPole("P" + std::to_string(i), out->at(20 + (i % 20) * 28, 20 + (i / 20) * 38), 20);
             if (i == 105)
                 out->dragged = pole->id;
-            for (int h = 0; h < (i % 2 ? 2 : 1); ++h) {
-                const Live<Horn> horn = context.insert(Horn{QUuid::createUuid(), std::nullopt, std::nullopt,
-                                                            "Z" + std::to_string(i) + "-" + std::to_string(h + 1), zone,
-                                                            double((i * 37 + h * 180) % 360), 10, 15, true});
-                context.modify(horn, [&](Horn& q) { q.pole = pole->id; });
-            }
+            for (int h = 0; h < (i % 2 ? 2 : 1); ++h)
+                out->addHorn(pole,
+                             Horn{QUuid::createUuid(), std::nullopt, std::nullopt,
+                                  "Z" + std::to_string(i) + "-" + std::to_string(h + 1), zone,
+                                  double((i * 37 + h * 180) % 360), 10, 15, true});
         }
         // 50 runs of 5 corners along the rows of poles.
         for (int r = 0; r < 50; ++r) {
             std::vector<GeoPoint> path;
             for (int k = 0; k < 5; ++k)
-                path.push_back(at(20 + ((r % 4) * 5 + k) * 28, 20 + (r / 4 % 10) * 38));
-            const Live<WireRun> run =
-                context.insert(makeWireRun(QUuid::createUuid(), "Zone " + std::to_string(1 + r % 5), path, 14, 25));
-            context.modify(run, [&](WireRun& q) { q.site = out->site->id; });
+                path.push_back(out->at(20 + ((r % 4) * 5 + k) * 28, 20 + (r / 4 % 10) * 38));
+            out->addRun(makeWireRun(QUuid::createUuid(), "Zone " + std::to_string(1 + r % 5), path, 14, 25));
         }
-        (void)context.save();
+        const GeoFrame& frame = out->frame;
+        (void)out->context->save();
         // A heat image of the whole frame in the five band colours, and 60 building outlines.
         HeatmapImage heat{600, 400, std::vector<std::uint8_t>(600 * 400 * 4)};
         for (std::size_t i = 0; i < 600 * 400; ++i) {

@@ -2,15 +2,14 @@
 // route map over the local renderer's streets and buildings, the coverage map with its heat
 // image, and the two rendering passes of the PDF. Goal: under 2 s.
 
+#include "bench/BenchSite.h"
+
 #include "Orvane/base/Async.h"
 #include "Orvane/coverage/engine/CoverageSession.h"
 #include "Orvane/coverage/engine/GeoJSON.h"
 #include "Orvane/coverage/model/CoverageDerived.h"
-#include "Orvane/model/store/StoreConnection.h"
 #include "Orvane/workorder/WorkOrderExport.h"
 #include "Orvane/workorder/WorkOrderMaps.h"
-
-#include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -20,10 +19,7 @@ namespace {
 
 using namespace orvane;
 
-struct WorkOrderVenue {
-    std::unique_ptr<StoreConnection> store;
-    std::unique_ptr<ModelContext> context;
-    Live<Site> site;
+struct WorkOrderVenue : bench::BenchSite {
     InlineRunner tasks;
     std::unique_ptr<CoverageSession> session;
 };
@@ -31,24 +27,10 @@ struct WorkOrderVenue {
 WorkOrderVenue& venue()
 {
     static WorkOrderVenue* v = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "orvane_bench";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QGuiApplication(argc, argv);
+        bench::guiApplication();
         auto* out = new WorkOrderVenue;
-        out->store = std::move(*StoreConnection::open(StoreConnection::kInMemory));
-        out->context = std::make_unique<ModelContext>(out->store->database());
-        Site s = makeNewSite(std::nullopt, "Bench Fair", "", 40, -75, 600, 400);
-        const GeoFrame frame = siteGeoFrame(s);
-        auto at = [&](double x, double y) {
-            const auto c = frame.coordinate(x, y);
-            return GeoPoint{c.lat, c.lon};
-        };
         auto json = [&](double x, double y) {
-            const GeoPoint p = at(x, y);
+            const GeoPoint p = out->at(x, y);
             return nlohmann::json::array({p.lon, p.lat});
         };
         std::vector<GeoJSON::FeatureToWrite> streets;
@@ -65,40 +47,33 @@ WorkOrderVenue& venue()
                      {json(x, y), json(x + 25, y), json(x + 25, y + 20), json(x, y + 20), json(x, y)})}),
                  nlohmann::json::object()});
         }
+        Site& s = out->draft;
         s.streets = GeoJSON::featureCollectionData(streets);
         s.buildings = GeoJSON::featureCollectionData(buildings);
-        const GeoPoint head = at(300, 200);
+        const GeoPoint head = out->at(300, 200);
         s.headEndLat = head.lat;
         s.headEndLon = head.lon;
-        out->site = out->context->insert(std::move(s));
-        ModelContext& context = *out->context;
+        out->insertSite();
         for (int zone = 0; zone < 6; ++zone) {
             const std::string label = "Zone " + std::to_string(zone + 1);
-            std::vector<GeoPoint> path{at(300, 200)};
+            std::vector<GeoPoint> path{out->at(300, 200)};
             const double dx = zone % 2 ? 1 : -1;
             const double dy = (zone / 2 - 1) * 0.6;
             for (int k = 1; k <= 5; ++k)
-                path.push_back(at(300 + dx * k * 50, 200 + dy * k * 50 + (k % 2) * 10));
-            WireRun run = makeWireRun(QUuid::createUuid(), label, path, zone < 3 ? 14 : 16, 0);
-            const Live<WireRun> live = context.insert(std::move(run));
-            context.modify(live, [&](WireRun& r) { r.site = out->site->id; });
+                path.push_back(out->at(300 + dx * k * 50, 200 + dy * k * 50 + (k % 2) * 10));
+            out->addRun(makeWireRun(QUuid::createUuid(), label, path, zone < 3 ? 14 : 16, 0));
             for (int p = 0; p < 17 && zone * 17 + p < 100; ++p) {
                 const double t = 1 + p * 4.0 / 17;
-                const GeoPoint pos = at(300 + dx * t * 50, 200 + dy * t * 50);
-                const Live<Pole> pole =
-                    context.insert(Pole{QUuid::createUuid(), std::nullopt, "P" + std::to_string(zone * 17 + p), pos.lat,
-                                        pos.lon, 20, false, false});
-                context.modify(pole, [&](Pole& pl) { pl.site = out->site->id; });
-                for (int h = 0; h < 2; ++h) {
-                    const Live<Horn> horn =
-                        context.insert(Horn{QUuid::createUuid(), std::nullopt, std::nullopt,
-                                            "H" + std::to_string(zone * 17 + p) + "-" + std::to_string(h), label,
-                                            double(h * 180 + zone * 30), 10, 7.5, true});
-                    context.modify(horn, [&](Horn& hn) { hn.pole = pole->id; });
-                }
+                const Live<Pole> pole = out->addPole("P" + std::to_string(zone * 17 + p),
+                                                     out->at(300 + dx * t * 50, 200 + dy * t * 50), 20);
+                for (int h = 0; h < 2; ++h)
+                    out->addHorn(pole,
+                                 Horn{QUuid::createUuid(), std::nullopt, std::nullopt,
+                                      "H" + std::to_string(zone * 17 + p) + "-" + std::to_string(h), label,
+                                      double(h * 180 + zone * 30), 10, 7.5, true});
             }
         }
-        out->session = std::make_unique<CoverageSession>(context, out->site, out->tasks);
+        out->session = std::make_unique<CoverageSession>(*out->context, out->site, out->tasks);
         return out;
     }();
     return *v;
