@@ -9,6 +9,7 @@
 #include "Orvane/ui/schedule/ScheduleDayModel.h"
 #include "Orvane/ui/schedule/SchedulePageModel.h"
 #include "Orvane/ui/schedule/views/ScheduleWidgets.h"
+#include "Orvane/ui/sound/views/ZoneMenu.h"
 #include "Orvane/ui/sound/views/ZonePickerRow.h"
 
 #include <QTimer>
@@ -42,6 +43,9 @@ SchedulePage::SchedulePage(AppModel& app, AuditionPlayer& audition, const Calend
                             // "Plays in": the schedule's zones, stored at once (nothing shows with one area).
                             [&app](const QUuid& cue) -> QWidget* {
                                 return new ZonePickerRow(app, ZoneTargetKind::cue, json::uuidText(cue));
+                            },
+                            [&app](Binding<std::vector<QUuid>> zoneIDs) -> ZoneMenu* {
+                                return app.activeZones().empty() ? nullptr : new ZoneMenu(app, std::move(zoneIDs));
                             }},
         this);
     layout->addWidget(view_);

@@ -1,6 +1,5 @@
 #include "Orvane/ui/schedule/views/ScheduleWidgets.h"
 
-#include "Orvane/app/AppModel.h"
 #include "Orvane/model/entities/Cue.h"
 #include "Orvane/model/schedule/Calendar.h"
 #include "Orvane/model/store/LibraryStore.h"
@@ -218,7 +217,8 @@ void CueInspector::reload()
 
 // ---- NewScheduleSheet ------------------------------------------------------------------------
 
-NewScheduleSheet::NewScheduleSheet(NewScheduleSheetModel& model, const Calendar& calendar, QWidget* parent)
+NewScheduleSheet::NewScheduleSheet(NewScheduleSheetModel& model, const Calendar& calendar,
+                                   const ZoneMenuMaker& zoneMenu, QWidget* parent)
     : QWidget(parent), model_(model)
 {
     model_.appear();
@@ -245,12 +245,12 @@ NewScheduleSheet::NewScheduleSheet(NewScheduleSheetModel& model, const Calendar&
     layout->addWidget(plays_);
     layout->addWidget(editor_);
     // "Plays in", kept with the sheet's model and stored with the new schedule.
-    if (AppModel* app = AppModel::current(); app && !app->activeZones().empty()) {
+    if (zoneMenu)
+        zoneMenu_ = zoneMenu(
+            {[this] { return model_.zoneIDs; }, [this](const std::vector<QUuid>& ids) { model_.zoneIDs = ids; }});
+    if (zoneMenu_) {
         auto* zones = new QHBoxLayout;
         zones->addWidget(label(QStringLiteral("Plays in"), this));
-        zoneMenu_ = new ZoneMenu(
-            *app, {[this] { return model_.zoneIDs; }, [this](const std::vector<QUuid>& ids) { model_.zoneIDs = ids; }},
-            this);
         zones->addWidget(zoneMenu_);
         zones->addStretch(1);
         layout->addLayout(zones);
@@ -445,7 +445,7 @@ void ScheduleView::openSheet()
                                                           parts_.store.allAnnouncements(), parts_.store.allSequences(),
                                                           parts_.page.day);
     sheetModel_->onCreate = [this](const QUuid& id) { parts_.page.created(id); };
-    sheet_ = new NewScheduleSheet(*sheetModel_, parts_.calendar, this);
+    sheet_ = new NewScheduleSheet(*sheetModel_, parts_.calendar, parts_.newScheduleZoneMenu, this);
     connect(sheet_, &NewScheduleSheet::closed, this, [this] {
         QMetaObject::invokeMethod(
             this, [this] { closeSheet(); }, Qt::QueuedConnection);

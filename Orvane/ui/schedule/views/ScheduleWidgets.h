@@ -3,6 +3,7 @@
 // rule editor, the inspector of one schedule, the bulk inspector, and the page itself with its
 // toolbar, inspector column, delete confirmation and setup-code gate. Main thread.
 
+#include "Orvane/ui/kit/Binding.h"
 #include "Orvane/ui/schedule/CueDraft.h"
 #include "Orvane/ui/schedule/ScheduleTimeline.h"
 #include "Orvane/ui/schedule/views/ScheduleRuleEditor.h"
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QCheckBox;
 
@@ -113,12 +115,17 @@ private:
     QPushButton* delete_ = nullptr;
 };
 
-// A new schedule: what it plays and its rule; Return saves (when the rule is valid), Escape
-// cancels.
+// Makes the "Plays in" menu over a new schedule's zones; null (or no maker): no such row, as
+// with one area.
+using ZoneMenuMaker = std::function<ZoneMenu*(Binding<std::vector<QUuid>> zoneIDs)>;
+
+// A new schedule: what it plays, its rule and, from `zoneMenu`, the zones it plays in; Return
+// saves (when the rule is valid), Escape cancels.
 class NewScheduleSheet : public QWidget {
     Q_OBJECT
 public:
-    NewScheduleSheet(NewScheduleSheetModel& model, const Calendar& calendar, QWidget* parent = nullptr);
+    NewScheduleSheet(NewScheduleSheetModel& model, const Calendar& calendar, const ZoneMenuMaker& zoneMenu = {},
+                     QWidget* parent = nullptr);
     QComboBox* playsBox() const { return plays_; }
     ScheduleRuleEditor* ruleEditor() const { return editor_; }
     QPushButton* saveButton() const { return save_; }
@@ -169,6 +176,8 @@ public:
         VolunteerLock* lock = nullptr;
         // Makes the "Plays in" row of a cue's zones for its inspector; empty: no row.
         std::function<QWidget*(const QUuid& cueID)> zonePickerRow;
+        // Makes the "Plays in" menu of the new-schedule sheet; empty: no menu.
+        ZoneMenuMaker newScheduleZoneMenu;
     };
     explicit ScheduleView(Parts parts, QWidget* parent = nullptr);
     ~ScheduleView() override;

@@ -8,16 +8,19 @@
 #include "Orvane/model/entities/Announcement.h"
 #include "Orvane/model/entities/Cue.h"
 #include "Orvane/model/entities/PlaySequence.h"
+#include "Orvane/model/entities/ZoneOutput.h"
 #include "Orvane/model/schedule/Recurrence.h"
 #include "Orvane/playback/PlaybackService.h"
 #include "Orvane/ui/main/views/PageRegistry.h"
 #include "Orvane/ui/schedule/AppSchedule.h"
 #include "Orvane/ui/schedule/views/SchedulePage.h"
 #include "Orvane/ui/schedule/views/ScheduleWidgets.h"
+#include "Orvane/ui/sound/views/ZoneMenu.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 
 using namespace orvane;
@@ -113,6 +116,59 @@ TEST(SchedulePageOverApp, PreviewsAndChimesGoThroughThePlaybackService)
     EXPECT_EQ(scheduleApp.chimeLabel(ChimeChoice{ChimeChoice::None{}}, QUuid()), "No chime");
     EXPECT_EQ(scheduleApp.chimeLabel(std::nullopt, QUuid()),
               app.playback().chimeLabel(std::nullopt, std::nullopt, std::nullopt));
+}
+
+// The new-schedule sheet offers "Plays in" only while the application has zones; the zones chosen
+// there go to the sheet's model.
+TEST(SchedulePageOverApp, NewScheduleSheetOffersTheApplicationsZones)
+{
+    for (const bool zoned : {false, true}) {
+        SCOPED_TRACE(zoned ? "two zones" : "one area");
+        AppScene scene;
+        scene.standardDevices();
+        scene.executor.runPending();
+        scene.seed([&](LibraryStore& store) {
+            const auto profile = store.currentProfile();
+            store.context().modify(profile, [](OutputProfile& p) { p.deviceUID = "usb-pa"; });
+            for (int i = 0; zoned && i < 2; ++i) {
+                ZoneOutput zone;
+                zone.id = QUuid::createUuid();
+                zone.profileID = profile->id;
+                zone.name = i == 0 ? "Hall" : "Bar";
+                zone.deviceUID = "usb-pa";
+                zone.deviceName = "USB PA";
+                zone.channels = {i};
+                zone.order = i;
+                store.context().insert(std::move(zone));
+            }
+        });
+        auto& app = scene.make(false);
+        scene.executor.runPending();
+        ASSERT_EQ(app.activeZones().size(), zoned ? 2u : 0u);
+        Announcement a;
+        a.id = QUuid::createUuid();
+        a.title = "Doors open";
+        a.createdAt = scene.clock.now();
+        app.store().context().insert(std::move(a));
+        app.store().save();
+
+        const Calendar calendar("UTC", "en_US");
+        auto page = makeSchedulePage(app, app.audition(), calendar);
+        auto& view = page->view();
+        view.scheduleButton()->click();
+        ASSERT_NE(view.newSheet(), nullptr);
+        ZoneMenu* menu = view.newSheet()->zoneMenu();
+        if (!zoned) {
+            EXPECT_EQ(menu, nullptr);
+            continue;
+        }
+        ASSERT_NE(menu, nullptr);
+        shot(*page, "new-sheet-zones");
+        QMenu* entries = menu->entries();
+        ASSERT_GE(entries->actions().size(), 3);
+        entries->actions().back()->trigger(); // "Bar" alone
+        EXPECT_EQ(menu->text(), QStringLiteral("Bar"));
+    }
 }
 
 } // namespace
