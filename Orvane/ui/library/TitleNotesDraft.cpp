@@ -23,10 +23,52 @@ std::string trimmedTitle(const std::string& title)
     return QString::fromStdString(title).trimmed().toStdString();
 }
 
+bool TitleNotesEditor::hasUnsavedChanges()
+{
+    const auto now = stored();
+    return now && !(*now == draft_);
+}
+
+std::optional<std::string> TitleNotesEditor::caption()
+{
+    if (!hasUnsavedChanges())
+        return std::nullopt;
+    if (trimmedTitle(draft_.title).empty())
+        return "A title can't be empty.";
+    return "Unsaved changes to the title or notes.";
+}
+
+bool TitleNotesEditor::write()
+{
+    const std::string title = trimmedTitle(draft_.title);
+    if (!hasUnsavedChanges() || title.empty())
+        return false;
+    store({title, draft_.notes});
+    return true;
+}
+
+bool TitleNotesEditor::keep()
+{
+    if (!write())
+        return false;
+    putBack();
+    return true;
+}
+
+void TitleNotesEditor::putBack()
+{
+    if (const auto now = stored())
+        draft_ = *now;
+}
+
+void TitleNotesEditor::leave()
+{
+    write();
+}
+
 template <typename E> DraftEditor<E>::DraftEditor(LibraryStore& store, QUuid id) : store_(store), id_(id)
 {
-    if (const auto item = fetch())
-        draft_ = draftOf(*item);
+    putBack();
 }
 
 template <typename E> Live<E> DraftEditor<E>::fetch()
@@ -37,54 +79,22 @@ template <typename E> Live<E> DraftEditor<E>::fetch()
         return store_.sequenceWithID(id_);
 }
 
-template <typename E> bool DraftEditor<E>::hasUnsavedChanges()
+template <typename E> std::optional<TitleNotesDraft> DraftEditor<E>::stored()
 {
     const auto item = fetch();
-    return item && !(draftOf(*item) == draft_);
+    return item ? std::optional(draftOf(*item)) : std::nullopt;
 }
 
-template <typename E> std::optional<std::string> DraftEditor<E>::caption()
-{
-    if (!hasUnsavedChanges())
-        return std::nullopt;
-    if (trimmedTitle(draft_.title).empty())
-        return "A title can't be empty.";
-    return "Unsaved changes to the title or notes.";
-}
-
-template <typename E> bool DraftEditor<E>::write()
+template <typename E> void DraftEditor<E>::store(const TitleNotesDraft& values)
 {
     const auto item = fetch();
-    if (!item || draftOf(*item) == draft_)
-        return false;
-    const std::string title = trimmedTitle(draft_.title);
-    if (title.empty())
-        return false;
+    if (!item)
+        return;
     store_.context().modify(item, [&](E& e) {
-        e.title = title;
-        e.notes = draft_.notes;
+        e.title = values.title;
+        e.notes = values.notes;
     });
     store_.save();
-    return true;
-}
-
-template <typename E> bool DraftEditor<E>::keep()
-{
-    if (!write())
-        return false;
-    putBack();
-    return true;
-}
-
-template <typename E> void DraftEditor<E>::putBack()
-{
-    if (const auto item = fetch())
-        draft_ = draftOf(*item);
-}
-
-template <typename E> void DraftEditor<E>::leave()
-{
-    write();
 }
 
 template class DraftEditor<Announcement>;

@@ -31,9 +31,10 @@ TitleNotesDraft draftOf(const PlaySequence& sequence);
 // Trimmed of white space and line breaks at both ends.
 std::string trimmedTitle(const std::string& title);
 
-template <typename E> class DraftEditor {
+// The draft of one item, whatever its kind.
+class TitleNotesEditor {
 public:
-    DraftEditor(LibraryStore& store, QUuid id);
+    virtual ~TitleNotesEditor() = default;
 
     const TitleNotesDraft& draft() const { return draft_; }
     void setTitle(std::string title) { draft_.title = std::move(title); }
@@ -53,13 +54,29 @@ public:
     // The inspector goes away: a savable draft is written when the item still exists.
     void leave();
 
+protected:
+    // The item's title and notes as stored; none once it is gone.
+    virtual std::optional<TitleNotesDraft> stored() = 0;
+    // Writes them to the item, when it still exists, and saves the store.
+    virtual void store(const TitleNotesDraft& values) = 0;
+
+private:
+    bool write();
+
+    TitleNotesDraft draft_;
+};
+
+template <typename E> class DraftEditor final : public TitleNotesEditor {
+public:
+    DraftEditor(LibraryStore& store, QUuid id);
+
 private:
     Live<E> fetch();
-    bool write();
+    std::optional<TitleNotesDraft> stored() override;
+    void store(const TitleNotesDraft& values) override;
 
     LibraryStore& store_;
     QUuid id_;
-    TitleNotesDraft draft_;
 };
 
 extern template class DraftEditor<Announcement>;

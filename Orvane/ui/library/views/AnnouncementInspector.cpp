@@ -54,7 +54,13 @@ std::function<void()> withID(const std::function<void(const QUuid&)>& service, Q
 AnnouncementInspector::AnnouncementInspector(LibraryStore& store, QUuid id, LibraryHost& host,
                                              const LibraryServices& services, std::function<void()> onDuplicate,
                                              QWidget* parent)
-    : QWidget(parent), store_(store), id_(id), host_(host), services_(services), model_(store, id)
+    : QWidget(parent),
+      store_(store),
+      id_(id),
+      host_(host),
+      services_(services),
+      model_(store, id),
+      fields_(std::make_unique<TitleNotesFields>(model_.draft, 4))
 {
     auto* layout = new QVBoxLayout(this);
     const auto announcement = store_.announcementWithID(id_);
@@ -62,46 +68,24 @@ AnnouncementInspector::AnnouncementInspector(LibraryStore& store, QUuid id, Libr
     // The draft's buttons and caption.
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
-    save_ = actionButton("Save", "Keep the new title and notes", [this] { keep(); });
-    cancel_ = actionButton("Cancel", "Put back the title and notes as they were", [this] {
-        model_.draft.putBack();
-        showDraft();
-    });
     auto* replace =
         actionButton("Replace Audio\u2026",
                      "Choose a different sound file for this announcement. Its title, notes, chime, schedules, Quick "
                      "Board button and sequences stay as they are.",
                      withID(services_.replaceAudio, id_));
-    top->addWidget(save_);
-    top->addWidget(cancel_);
+    top->addWidget(fields_->saveButton());
+    top->addWidget(fields_->cancelButton());
     top->addStretch(1);
     top->addWidget(replace);
     layout->addLayout(top);
-    caption_ = captionLabel();
-    layout->addWidget(caption_);
+    layout->addWidget(fields_->caption());
 
     // The announcement's own values.
     auto* section = new QGroupBox(QStringLiteral("Announcement"));
     auto* form = new QFormLayout(section);
     form->setRowWrapPolicy(QFormLayout::WrapLongRows);
-    title_ = new QLineEdit;
-    title_->setObjectName(QStringLiteral("title"));
-    connect(title_, &QLineEdit::textEdited, this, [this](const QString& t) {
-        model_.draft.setTitle(t.toStdString());
-        refreshDraft();
-    });
-    connect(title_, &QLineEdit::returnPressed, this, [this] { keep(); });
-    form->addRow(QStringLiteral("Title"), title_);
-    notes_ = new QPlainTextEdit;
-    notes_->setObjectName(QStringLiteral("notes"));
-    notes_->setFixedHeight(notes_->fontMetrics().lineSpacing() * 4 + 12);
-    connect(notes_, &QPlainTextEdit::textChanged, this, [this] {
-        if (refreshing_)
-            return;
-        model_.draft.setNotes(notes_->toPlainText().toStdString());
-        refreshDraft();
-    });
-    form->addRow(QStringLiteral("Notes"), notes_);
+    form->addRow(QStringLiteral("Title"), fields_->titleField());
+    form->addRow(QStringLiteral("Notes"), fields_->notesField());
     measurements_ = new QLabel;
     form->addRow(QStringLiteral("Length \u00B7 Loudness \u00B7 Peak"), measurements_);
 
@@ -206,8 +190,7 @@ AnnouncementInspector::AnnouncementInspector(LibraryStore& store, QUuid id, Libr
     layout->addWidget(error_);
     layout->addStretch(1);
 
-    model_.draft.putBack();
-    showDraft();
+    fields_->putBack();
     refresh();
 }
 
@@ -237,31 +220,6 @@ void AnnouncementInspector::refresh()
     audition_->setEnabled(services_.engineRunning && services_.engineRunning());
 }
 
-void AnnouncementInspector::refreshDraft()
-{
-    auto& draft = model_.draft;
-    save_->setEnabled(draft.canSave());
-    cancel_->setEnabled(draft.canCancel());
-    const auto caption = draft.caption();
-    showCaption(caption_, caption ? text(*caption) : QString());
-}
-
-void AnnouncementInspector::showDraft()
-{
-    refreshing_ = true;
-    title_->setText(text(model_.draft.draft().title));
-    notes_->setPlainText(text(model_.draft.draft().notes));
-    refreshing_ = false;
-    refreshDraft();
-}
-
-void AnnouncementInspector::keep()
-{
-    if (!model_.draft.keep())
-        return;
-    showDraft();
-}
-
 void AnnouncementInspector::togglePreview()
 {
     const auto a = store_.announcementWithID(id_);
@@ -274,11 +232,8 @@ void AnnouncementInspector::togglePreview()
 
 void AnnouncementInspector::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && model_.draft.canCancel()) {
-        model_.draft.putBack();
-        showDraft();
+    if (event->key() == Qt::Key_Escape && fields_->cancel())
         return;
-    }
     QWidget::keyPressEvent(event);
 }
 

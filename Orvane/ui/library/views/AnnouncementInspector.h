@@ -9,10 +9,12 @@
 
 #include "Orvane/ui/library/AnnouncementInspectorModel.h"
 #include "Orvane/ui/library/views/LibraryServices.h"
+#include "Orvane/ui/schedule/views/TitleNotesFields.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -39,11 +41,11 @@ public:
     // Reads the announcement again into every control but the fields being typed in.
     void refresh();
 
-    QLineEdit* titleField() const { return title_; }
-    QPlainTextEdit* notesField() const { return notes_; }
-    QPushButton* saveButton() const { return save_; }
-    QPushButton* cancelButton() const { return cancel_; }
-    QLabel* draftCaption() const { return caption_; }
+    QLineEdit* titleField() const { return fields_->titleField(); }
+    QPlainTextEdit* notesField() const { return fields_->notesField(); }
+    QPushButton* saveButton() const { return fields_->saveButton(); }
+    QPushButton* cancelButton() const { return fields_->cancelButton(); }
+    QLabel* draftCaption() const { return fields_->caption(); }
     QPushButton* previewButton() const { return preview_; }
     QPushButton* auditionButton() const { return audition_; }
     QLabel* errorRow() const { return error_; }
@@ -58,20 +60,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void refreshDraft();
-    void showDraft();
-    void keep();
-
     LibraryStore& store_;
     QUuid id_;
     LibraryHost& host_;
     const LibraryServices& services_;
     AnnouncementInspectorModel model_;
-    QLineEdit* title_ = nullptr;
-    QPlainTextEdit* notes_ = nullptr;
-    QPushButton* save_ = nullptr;
-    QPushButton* cancel_ = nullptr;
-    QLabel* caption_ = nullptr;
+    std::unique_ptr<TitleNotesFields> fields_;
     QLabel* measurements_ = nullptr;
     ChimePicker* chime_ = nullptr;
     QLabel* emergency_ = nullptr;
@@ -85,7 +79,6 @@ private:
     QPushButton* preview_ = nullptr;
     QPushButton* audition_ = nullptr;
     QLabel* error_ = nullptr;
-    bool refreshing_ = false;
 };
 
 } // namespace orvane

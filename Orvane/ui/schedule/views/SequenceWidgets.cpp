@@ -179,22 +179,16 @@ SequenceInspector::SequenceInspector(LibraryStore& store, const QUuid& sequenceI
       store_(store),
       sequenceID_(sequenceID),
       actions_(std::move(actions)),
-      draft_(std::make_unique<DraftEditor<PlaySequence>>(store, sequenceID))
+      draft_(std::make_unique<DraftEditor<PlaySequence>>(store, sequenceID)),
+      fields_(std::make_unique<TitleNotesFields>(*draft_, 3))
 {
     auto* layout = new QVBoxLayout(this);
 
     // The draft's buttons and "Duplicate".
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
-    save_ = textButton(QStringLiteral("Save"), QStringLiteral("Keep the new title and notes"));
-    cancel_ = textButton(QStringLiteral("Cancel"), QStringLiteral("Put back the title and notes as they were"));
-    connect(save_, &QPushButton::clicked, this, [this] { keep(); });
-    connect(cancel_, &QPushButton::clicked, this, [this] {
-        draft_->putBack();
-        showDraft();
-    });
-    top->addWidget(save_);
-    top->addWidget(cancel_);
+    top->addWidget(fields_->saveButton());
+    top->addWidget(fields_->cancelButton());
     top->addStretch(1);
     if (actions_.duplicate) {
         auto* duplicate =
@@ -204,29 +198,14 @@ SequenceInspector::SequenceInspector(LibraryStore& store, const QUuid& sequenceI
         top->addWidget(duplicate);
     }
     layout->addLayout(top);
-    caption_ = caption(false);
-    layout->addWidget(caption_);
+    layout->addWidget(fields_->caption());
 
     // The sequence.
     auto* sequenceBox = new QGroupBox(QStringLiteral("Sequence"));
     auto* form = new QFormLayout(sequenceBox);
     form->setRowWrapPolicy(QFormLayout::WrapLongRows);
-    titleField_ = new QLineEdit;
-    connect(titleField_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        draft_->setTitle(text.toStdString());
-        refreshDraft();
-    });
-    connect(titleField_, &QLineEdit::returnPressed, this, [this] { keep(); });
-    form->addRow(QStringLiteral("Title"), titleField_);
-    notes_ = new QPlainTextEdit;
-    notes_->setFixedHeight(notes_->fontMetrics().lineSpacing() * 3 + 12);
-    connect(notes_, &QPlainTextEdit::textChanged, this, [this] {
-        if (showing_)
-            return;
-        draft_->setNotes(notes_->toPlainText().toStdString());
-        refreshDraft();
-    });
-    form->addRow(QStringLiteral("Notes"), notes_);
+    form->addRow(QStringLiteral("Title"), fields_->titleField());
+    form->addRow(QStringLiteral("Notes"), fields_->notesField());
     if (actions_.chimes) {
         ChimePicker::Options options;
         options.title = QStringLiteral("Chime before step 1");
@@ -334,8 +313,7 @@ SequenceInspector::SequenceInspector(LibraryStore& store, const QUuid& sequenceI
         QMetaObject::invokeMethod(
             this, [this] { reload(); }, Qt::QueuedConnection);
     });
-    draft_->putBack();
-    showDraft();
+    fields_->putBack();
     reload();
 }
 
@@ -354,7 +332,7 @@ void SequenceInspector::reload()
 {
     const auto sequence = findSequence(store_, sequenceID_);
     if (!sequence) {
-        titleField_->setEnabled(false);
+        fields_->titleField()->setEnabled(false);
         add_->setEnabled(false);
         return;
     }
@@ -397,35 +375,10 @@ QString SequenceInspector::lengthText() const
     return length_->text();
 }
 
-void SequenceInspector::showDraft()
-{
-    showing_ = true;
-    titleField_->setText(qs(draft_->draft().title));
-    notes_->setPlainText(qs(draft_->draft().notes));
-    showing_ = false;
-    refreshDraft();
-}
-
-void SequenceInspector::refreshDraft()
-{
-    save_->setEnabled(draft_->canSave());
-    cancel_->setEnabled(draft_->canCancel());
-    showCaptionText(caption_, draft_->caption());
-}
-
-void SequenceInspector::keep()
-{
-    if (draft_->keep())
-        showDraft();
-}
-
 void SequenceInspector::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && draft_->canCancel()) {
-        draft_->putBack();
-        showDraft();
+    if (event->key() == Qt::Key_Escape && fields_->cancel())
         return;
-    }
     QWidget::keyPressEvent(event);
 }
 

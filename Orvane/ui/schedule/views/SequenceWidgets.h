@@ -5,6 +5,7 @@
 
 #include "Orvane/model/values/SequenceStep.h"
 #include "Orvane/ui/library/TitleNotesDraft.h"
+#include "Orvane/ui/schedule/views/TitleNotesFields.h"
 
 #include <QUuid>
 #include <QWidget>
@@ -97,11 +98,11 @@ public:
     std::vector<StepEditor*> stepEditors() const;
     QListWidget* stepList() const { return steps_; }
     QString lengthText() const;
-    QLineEdit* titleField() const { return titleField_; }
-    QPlainTextEdit* notesField() const { return notes_; }
-    QPushButton* saveButton() const { return save_; }
-    QPushButton* cancelButton() const { return cancel_; }
-    QLabel* draftCaption() const { return caption_; }
+    QLineEdit* titleField() const { return fields_->titleField(); }
+    QPlainTextEdit* notesField() const { return fields_->notesField(); }
+    QPushButton* saveButton() const { return fields_->saveButton(); }
+    QPushButton* cancelButton() const { return fields_->cancelButton(); }
+    QLabel* draftCaption() const { return fields_->caption(); }
     QPushButton* previewButton() const { return preview_; }
     QPushButton* playButton() const { return play_; }
     QLabel* errorRow() const { return error_; }
@@ -110,21 +111,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void showDraft();
-    void refreshDraft();
-    void keep();
-
     LibraryStore& store_;
     QUuid sequenceID_;
     SequenceActions actions_;
     std::unique_ptr<DraftEditor<PlaySequence>> draft_;
+    std::unique_ptr<TitleNotesFields> fields_;
     std::uint64_t saveObserver_ = 0;
-    bool showing_ = false;
-    QPushButton* save_ = nullptr;
-    QPushButton* cancel_ = nullptr;
-    QLabel* caption_ = nullptr;
-    QLineEdit* titleField_ = nullptr;
-    QPlainTextEdit* notes_ = nullptr;
     ChimePicker* chimePicker_ = nullptr;
     QLabel* chime_ = nullptr;
     QLabel* length_ = nullptr;
