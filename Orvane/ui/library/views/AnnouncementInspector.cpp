@@ -33,9 +33,7 @@ QString text(const std::string& s)
 
 QPushButton* actionButton(const char* title, const char* help, std::function<void()> run)
 {
-    auto* button = new QPushButton(QString::fromUtf8(title));
-    button->setToolTip(QString::fromUtf8(help));
-    button->setAutoDefault(false);
+    auto* button = inspectorButton(QString::fromUtf8(title), QString::fromUtf8(help));
     QObject::connect(button, &QPushButton::clicked, button, [run = std::move(run)] {
         if (run)
             run();

@@ -147,14 +147,6 @@ void StepEditor::write()
 
 namespace {
 
-QPushButton* textButton(const QString& text, const QString& help)
-{
-    auto* button = new QPushButton(text);
-    button->setToolTip(help);
-    button->setAutoDefault(false);
-    return button;
-}
-
 QLabel* caption(bool orange)
 {
     auto* label = new QLabel;
@@ -191,9 +183,9 @@ SequenceInspector::SequenceInspector(LibraryStore& store, const QUuid& sequenceI
     top->addWidget(fields_->cancelButton());
     top->addStretch(1);
     if (actions_.duplicate) {
-        auto* duplicate =
-            textButton(QStringLiteral("Duplicate"),
-                       QStringLiteral("A copy with the same steps; not scheduled and not on the Quick Board (Ctrl+D)"));
+        auto* duplicate = inspectorButton(
+            QStringLiteral("Duplicate"),
+            QStringLiteral("A copy with the same steps; not scheduled and not on the Quick Board (Ctrl+D)"));
         connect(duplicate, &QPushButton::clicked, this, [this] { actions_.duplicate(); });
         top->addWidget(duplicate);
     }
@@ -275,16 +267,16 @@ SequenceInspector::SequenceInspector(LibraryStore& store, const QUuid& sequenceI
 
     // Preview and play.
     auto* play = new QHBoxLayout;
-    preview_ = textButton({},
-                          QStringLiteral("Every step in order on this computer's speakers or headphones; a step "
-                                         "that waits for GO starts after 2 s"));
+    preview_ = inspectorButton({},
+                               QStringLiteral("Every step in order on this computer's speakers or headphones; a step "
+                                              "that waits for GO starts after 2 s"));
     connect(preview_, &QPushButton::clicked, this, [this] {
         if (!actions_.preview)
             return;
         showCaptionText(error_, actions_.preview(sequenceID_, 0));
         reload();
     });
-    play_ = textButton(QStringLiteral("Play on PA\u2026"), {});
+    play_ = inspectorButton(QStringLiteral("Play on PA\u2026"), {});
     connect(play_, &QPushButton::clicked, this, [this] {
         const auto sequence = findSequence(store_, sequenceID_);
         if (!sequence || !actions_.playOnPA)

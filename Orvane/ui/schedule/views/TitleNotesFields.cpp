@@ -9,9 +9,7 @@
 
 namespace orvane {
 
-namespace {
-
-QPushButton* textButton(const QString& text, const QString& help)
+QPushButton* inspectorButton(const QString& text, const QString& help)
 {
     auto* button = new QPushButton(text);
     button->setToolTip(help);
@@ -19,12 +17,10 @@ QPushButton* textButton(const QString& text, const QString& help)
     return button;
 }
 
-} // namespace
-
 TitleNotesFields::TitleNotesFields(TitleNotesEditor& editor, int notesLines) : editor_(editor)
 {
-    save_ = textButton(QStringLiteral("Save"), QStringLiteral("Keep the new title and notes"));
-    cancel_ = textButton(QStringLiteral("Cancel"), QStringLiteral("Put back the title and notes as they were"));
+    save_ = inspectorButton(QStringLiteral("Save"), QStringLiteral("Keep the new title and notes"));
+    cancel_ = inspectorButton(QStringLiteral("Cancel"), QStringLiteral("Put back the title and notes as they were"));
     QObject::connect(save_, &QPushButton::clicked, &receiver_, [this] { keep(); });
     QObject::connect(cancel_, &QPushButton::clicked, &receiver_, [this] { putBack(); });
     caption_ = new QLabel;

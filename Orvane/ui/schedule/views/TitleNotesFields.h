@@ -15,6 +15,9 @@ namespace orvane {
 
 class TitleNotesEditor;
 
+// A push button of an inspector: its help as the tooltip, never the default button.
+QPushButton* inspectorButton(const QString& text, const QString& help);
+
 class TitleNotesFields {
 public:
     // The widgets are made without a parent, for the inspector's layout to take. `notesLines`:
