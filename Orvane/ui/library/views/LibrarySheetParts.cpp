@@ -76,6 +76,17 @@ QLabel* messageLabel(const QString& message)
     return text;
 }
 
+// Opens the sheet; `closed` runs however it closes.
+QDialog* openSheet(QDialog* sheet, std::function<void()> closed)
+{
+    QObject::connect(sheet, &QDialog::finished, sheet, [closed = std::move(closed)](int) {
+        if (closed)
+            closed();
+    });
+    sheet->open();
+    return sheet;
+}
+
 } // namespace
 
 QDialog* openAlert(QWidget* parent, const QString& title, const QString& message, std::function<void()> closed)
@@ -91,12 +102,7 @@ QDialog* openAlert(QWidget* parent, const QString& title, const QString& message
     QObject::connect(ok, &QPushButton::clicked, sheet, &QDialog::accept);
     row->addWidget(ok);
     layout->addLayout(row);
-    QObject::connect(sheet, &QDialog::finished, sheet, [closed = std::move(closed)](int) {
-        if (closed)
-            closed();
-    });
-    sheet->open();
-    return sheet;
+    return openSheet(sheet, std::move(closed));
 }
 
 QDialog* openConfirmation(QWidget* parent, const QString& title, const QString& message, const QString& acceptText,
@@ -118,12 +124,7 @@ QDialog* openConfirmation(QWidget* parent, const QString& title, const QString& 
             accept();
         sheet->accept();
     });
-    QObject::connect(sheet, &QDialog::finished, sheet, [closed = std::move(closed)](int) {
-        if (closed)
-            closed();
-    });
-    sheet->open();
-    return sheet;
+    return openSheet(sheet, std::move(closed));
 }
 
 } // namespace orvane
