@@ -13,10 +13,12 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 
 namespace orvane {
 
-MonitorCard::MonitorCard(MonitorController& monitor, AudioDeviceMonitor& devices, QWidget* parent)
+MonitorCard::MonitorCard(MonitorController& monitor, AudioDeviceMonitor& devices,
+                         std::function<void(SystemSettings::Pane)> openSettings, QWidget* parent)
     : QWidget(parent), monitor_(monitor)
 {
     auto* outer = new QVBoxLayout(this);
@@ -44,7 +46,20 @@ MonitorCard::MonitorCard(MonitorController& monitor, AudioDeviceMonitor& devices
     card->add(deviceRow);
     bluetooth_ = noteText(QString::fromUtf8(kMonitorBluetoothNote));
     card->add(bluetooth_);
-    card->add(noteText(DeviceHints::notListedText(true)));
+    auto* hintRow = new QHBoxLayout;
+    hintRow->setSpacing(8);
+    hintRow->addWidget(noteText(DeviceHints::notListedText(true)), 1, Qt::AlignTop);
+    openSettings_ = new QPushButton(QString::fromUtf8(kMonitorOpenSoundSettings));
+    QFont small = openSettings_->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    openSettings_->setFont(small);
+    openSettings_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(openSettings_, &QPushButton::clicked, this, [open = std::move(openSettings)] {
+        if (open)
+            open(kMonitorSettingsPane);
+    });
+    hintRow->addWidget(openSettings_, 0, Qt::AlignTop);
+    card->add(hintRow);
 
     level_ = new SliderRow(QStringLiteral("Monitor level"),
                            {[this] { return monitor_.levelDB(); },

@@ -44,12 +44,12 @@ QWidget* makeIsolationCard(OutputPageContext& context)
 
 QWidget* makeChimeGapCard(OutputPageContext& context)
 {
-    return new ChimeGapCard(context.app);
+    return context.chimes ? new ChimeGapCard(context.app, *context.chimes) : nullptr;
 }
 
 QWidget* makeZoneSoundCard(OutputPageContext& context)
 {
-    return new ZoneSoundCard(context.app);
+    return context.chimes ? new ZoneSoundCard(context.app, *context.chimes) : nullptr;
 }
 
 } // namespace orvane

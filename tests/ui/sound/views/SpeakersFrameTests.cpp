@@ -8,6 +8,8 @@
 #include "Orvane/engine/PAEngine.h"
 #include "Orvane/platform/linux/PulseAudioHardware.h"
 #include "Orvane/platform/linux/PulseOutputStream.h"
+#include "Orvane/platform/sim/SimulatedSystemSettings.h"
+#include "Orvane/ui/main/views/AppPages.h"
 #include "Orvane/ui/sound/views/LiveMicCard.h"
 #include "Orvane/ui/sound/views/MonitorCard.h"
 #include "Orvane/ui/sound/views/OutputSettingsView.h"
@@ -15,6 +17,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 
 using namespace orvane;
 using namespace orvane::soundtest;
@@ -63,6 +66,30 @@ TEST_F(SpeakersFrame, LiveMicCardOnlyForAConnectedPAWithAnInput)
     scene->hw.unplug(scene->hw.idOf("usb-pa"));
     scene->executor.runPending();
     EXPECT_FALSE(view.liveMicCard()->isVisibleTo(&view));
+}
+
+// "Open Sound Settings" beside the monitor's not-listed hint opens the desktop's sound settings
+// through the page's opener; a desktop without any tells the operator in a toast.
+TEST_F(SpeakersFrame, MonitorHintOpensTheDesktopSoundSettings)
+{
+    SimulatedSystemSettings desktop;
+    OutputSettingsView view(*app, OutputSettingsView::Part::paDevice,
+                            {.openSettings = systemSettingsOpener(*app, desktop)});
+    auto* monitor = view.findChild<MonitorCard*>();
+    ASSERT_NE(monitor, nullptr);
+    QPushButton* open = monitor->openSoundSettingsButton();
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->text(), QStringLiteral("Open Sound Settings"));
+
+    open->click();
+    EXPECT_EQ(desktop.opened, std::vector{SystemSettings::Pane::sound});
+    EXPECT_FALSE(app->toast());
+
+    desktop.unavailable.insert(SystemSettings::Pane::sound);
+    open->click();
+    EXPECT_EQ(desktop.opened.size(), 2U);
+    ASSERT_TRUE(app->toast());
+    EXPECT_EQ(*app->toast(), SystemSettings::unavailableText(SystemSettings::Pane::sound));
 }
 
 namespace {
