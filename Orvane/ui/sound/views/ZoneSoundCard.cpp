@@ -15,6 +15,9 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
@@ -34,6 +37,26 @@ int sliderPosition(const QSlider& slider, double value, double scale)
         return std::isnan(value) || value < 0 ? slider.minimum() : slider.maximum();
     return static_cast<int>(std::lround(std::clamp(value * scale, double(slider.minimum()), double(slider.maximum()))));
 }
+
+// The zone EQ's panel: a rounded black plate (38 %, radius 10) with a 1-point rim shaded from
+// black (80 %) at the top to white (7 %) at the bottom, as the window's inset panels.
+class InsetStrip : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath plate;
+        plate.addRoundedRect(r, 10, 10);
+        p.fillPath(plate, QColor(0, 0, 0, 97));
+        QLinearGradient rim(r.topLeft(), r.bottomLeft());
+        rim.setColorAt(0, QColor(0, 0, 0, 204));
+        rim.setColorAt(1, QColor(255, 255, 255, 18));
+        p.setPen(QPen(QBrush(rim), 1));
+        p.drawPath(plate);
+    }
+};
 
 // A standard horizontal slider over whole steps of a range, at most `maxWidth` wide.
 QSlider* stepSlider(int lowSteps, int highSteps, int maxWidth)
@@ -149,10 +172,11 @@ ZoneSoundCard::ZoneSoundCard(AppModel& app, ChimeSource& chimes, QWidget* parent
     eq_->setToolTip(QStringLiteral("Shape this zone's sound for its speakers, on top of the Master EQ"));
     column->addWidget(eq_);
 
-    panel_ = new QWidget;
+    panel_ = new InsetStrip;
     auto* strip = new QHBoxLayout(panel_);
     strip->setContentsMargins(0, 10, 0, 10);
     strip->setSpacing(0);
+    strip->setAlignment(Qt::AlignTop);
     for (std::size_t i = 0; i < ZoneSoundCardModel::kBands; ++i) {
         auto* slider = new GraphicSlider([this, i] { return model_.sound().eqGains[i]; },
                                          [this, i](double v) { model_.setGain(i, v); },
@@ -160,17 +184,25 @@ ZoneSoundCard::ZoneSoundCard(AppModel& app, ChimeSource& chimes, QWidget* parent
         sliders_.push_back(slider);
         strip->addWidget(slider, 1);
     }
-    auto* keys = new QVBoxLayout;
-    keys->setContentsMargins(12, 20, 0, 0);
+    auto* divider = new QWidget;
+    divider->setFixedWidth(1);
+    divider->setAttribute(Qt::WA_StyledBackground);
+    divider->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 15);"));
+    strip->addWidget(divider);
+    auto* keyColumn = new QWidget;
+    keyColumn->setFixedWidth(110);
+    auto* keys = new QVBoxLayout(keyColumn);
+    keys->setContentsMargins(0, 20, 0, 0);
     keys->setSpacing(10);
+    keys->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lowCut_ = new ToggleKey(QStringLiteral("LOW CUT"), false, [this] { model_.setLowCut(!model_.sound().lowCut); });
     lowCut_->setToolTip(QStringLiteral("Removes the deep rumble horns and small speakers can't play"));
     flat_ = new ConsoleKey(QStringLiteral("FLAT"), ConsoleKeyStyle{greyWhite(0.28), false});
     flat_->setToolTip(QStringLiteral("All seven sliders back to 0"));
-    keys->addWidget(lowCut_);
-    keys->addWidget(flat_);
+    keys->addWidget(lowCut_, 0, Qt::AlignHCenter);
+    keys->addWidget(flat_, 0, Qt::AlignHCenter);
     keys->addStretch();
-    strip->addLayout(keys);
+    strip->addWidget(keyColumn);
     column->addWidget(panel_);
     add(editor_);
 
