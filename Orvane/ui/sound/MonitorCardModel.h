@@ -4,7 +4,6 @@
 // device that is gone, so it stays selected), the Bluetooth note and the status line. Pure.
 
 #include "Orvane/devices/AudioDevice.h"
-#include "Orvane/platform/SystemSettings.h"
 
 #include <optional>
 #include <string>
@@ -22,9 +21,6 @@ inline constexpr const char* kMonitorBuiltInEntry = "This Mac's speakers or head
 inline constexpr const char* kMonitorExplanation =
     "Plays a copy of exactly what goes to the PA, after EQ, compressor and limiter, on this Mac. Nothing extra goes "
     "to the PA. The venue's wireless mic goes straight into the amp, so it isn't in the monitor.";
-// The button beside the not-listed hint, and the desktop settings pane it opens.
-inline constexpr const char* kMonitorOpenSoundSettings = "Open Sound Settings";
-inline constexpr SystemSettings::Pane kMonitorSettingsPane = SystemSettings::Pane::sound;
 inline constexpr const char* kMonitorBluetoothNote =
     "Bluetooth plays a moment behind the PA, and some speakers switch themselves off when idle.";
 

@@ -3,7 +3,6 @@
 #include "Orvane/devices/AudioDeviceMonitor.h"
 #include "Orvane/engine/MonitorController.h"
 #include "Orvane/ui/kit/SectionLabel.h"
-#include "Orvane/ui/main/DeviceHints.h"
 #include "Orvane/ui/sound/MonitorCardModel.h"
 #include "Orvane/ui/sound/views/Card.h"
 #include "Orvane/ui/sound/views/SliderRow.h"
@@ -46,20 +45,9 @@ MonitorCard::MonitorCard(MonitorController& monitor, AudioDeviceMonitor& devices
     card->add(deviceRow);
     bluetooth_ = noteText(QString::fromUtf8(kMonitorBluetoothNote));
     card->add(bluetooth_);
-    auto* hintRow = new QHBoxLayout;
-    hintRow->setSpacing(8);
-    hintRow->addWidget(noteText(DeviceHints::notListedText(true)), 1, Qt::AlignTop);
-    openSettings_ = new QPushButton(QString::fromUtf8(kMonitorOpenSoundSettings));
-    QFont small = openSettings_->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    openSettings_->setFont(small);
-    openSettings_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(openSettings_, &QPushButton::clicked, this, [open = std::move(openSettings)] {
-        if (open)
-            open(kMonitorSettingsPane);
-    });
-    hintRow->addWidget(openSettings_, 0, Qt::AlignTop);
-    card->add(hintRow);
+    const NotListedHint hint = notListedHint(true, std::move(openSettings));
+    openSettings_ = hint.openButton;
+    card->add(hint.row);
 
     level_ = new SliderRow(QStringLiteral("Monitor level"),
                            {[this] { return monitor_.levelDB(); },

@@ -15,7 +15,8 @@ namespace orvane {
 
 QWidget* makeSpeakersCard(OutputPageContext& context)
 {
-    auto* card = new SpeakersCard(context.app, nullptr, context.notListed ? context.notListed() : nullptr);
+    auto* card =
+        new SpeakersCard(context.app, nullptr, context.notListed ? context.notListed() : nullptr, context.openSettings);
     QObject::connect(card, &SpeakersCard::helpRequested, card,
                      [](const QString& anchor) { HelpBook::shared().open(anchor.toStdString()); });
     return card;

@@ -10,6 +10,7 @@
 #include "Orvane/ui/sound/ConsoleEQ.h"
 #include "Orvane/ui/sound/views/ConsoleEQControls.h"
 #include "Orvane/ui/sound/views/PageText.h"
+#include "Orvane/ui/sound/views/SoundViewParts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -184,11 +185,7 @@ ZoneSoundCard::ZoneSoundCard(AppModel& app, ChimeSource& chimes, QWidget* parent
         sliders_.push_back(slider);
         strip->addWidget(slider, 1);
     }
-    auto* divider = new QWidget;
-    divider->setFixedWidth(1);
-    divider->setAttribute(Qt::WA_StyledBackground);
-    divider->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 15);"));
-    strip->addWidget(divider);
+    strip->addWidget(verticalDivider());
     auto* keyColumn = new QWidget;
     keyColumn->setFixedWidth(110);
     auto* keys = new QVBoxLayout(keyColumn);

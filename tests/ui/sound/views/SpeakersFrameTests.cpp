@@ -13,6 +13,7 @@
 #include "Orvane/ui/sound/views/LiveMicCard.h"
 #include "Orvane/ui/sound/views/MonitorCard.h"
 #include "Orvane/ui/sound/views/OutputSettingsView.h"
+#include "Orvane/ui/sound/views/SpeakersCard.h"
 #include "platform/PulseTestServer.h"
 
 #include <QComboBox>
@@ -68,26 +69,31 @@ TEST_F(SpeakersFrame, LiveMicCardOnlyForAConnectedPAWithAnInput)
     EXPECT_FALSE(view.liveMicCard()->isVisibleTo(&view));
 }
 
-// "Open Sound Settings" beside the monitor's not-listed hint opens the desktop's sound settings
-// through the page's opener; a desktop without any tells the operator in a toast.
-TEST_F(SpeakersFrame, MonitorHintOpensTheDesktopSoundSettings)
+// "Open Sound Settings" beside the not-listed hints of the Speakers card and the monitor card
+// opens the desktop's sound settings through the page's opener; a desktop without any tells the
+// operator in a toast.
+TEST_F(SpeakersFrame, NotListedHintsOpenTheDesktopSoundSettings)
 {
     SimulatedSystemSettings desktop;
     OutputSettingsView view(*app, OutputSettingsView::Part::paDevice,
                             {.openSettings = systemSettingsOpener(*app, desktop)});
+    auto* speakers = view.findChild<SpeakersCard*>();
     auto* monitor = view.findChild<MonitorCard*>();
+    ASSERT_NE(speakers, nullptr);
     ASSERT_NE(monitor, nullptr);
-    QPushButton* open = monitor->openSoundSettingsButton();
-    ASSERT_NE(open, nullptr);
-    EXPECT_EQ(open->text(), QStringLiteral("Open Sound Settings"));
+    for (QPushButton* open : {speakers->openSoundSettingsButton(), monitor->openSoundSettingsButton()}) {
+        ASSERT_NE(open, nullptr);
+        EXPECT_EQ(open->text(), QStringLiteral("Open Sound Settings"));
+    }
 
-    open->click();
-    EXPECT_EQ(desktop.opened, std::vector{SystemSettings::Pane::sound});
+    speakers->openSoundSettingsButton()->click();
+    monitor->openSoundSettingsButton()->click();
+    EXPECT_EQ(desktop.opened, (std::vector{SystemSettings::Pane::sound, SystemSettings::Pane::sound}));
     EXPECT_FALSE(app->toast());
 
     desktop.unavailable.insert(SystemSettings::Pane::sound);
-    open->click();
-    EXPECT_EQ(desktop.opened.size(), 2U);
+    monitor->openSoundSettingsButton()->click();
+    EXPECT_EQ(desktop.opened.size(), 3U);
     ASSERT_TRUE(app->toast());
     EXPECT_EQ(*app->toast(), SystemSettings::unavailableText(SystemSettings::Pane::sound));
 }
