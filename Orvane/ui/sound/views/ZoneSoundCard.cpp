@@ -4,6 +4,7 @@
 #include "Orvane/ui/kit/ChimePicker.h"
 #include "Orvane/ui/kit/ConsoleKeyStyle.h"
 #include "Orvane/ui/kit/ConsolePalette.h"
+#include "Orvane/ui/kit/ConsoleWell.h"
 #include "Orvane/ui/kit/Readout.h"
 #include "Orvane/ui/kit/SectionLabel.h"
 #include "Orvane/ui/kit/ToggleKey.h"
@@ -16,9 +17,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLinearGradient>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
@@ -38,26 +36,6 @@ int sliderPosition(const QSlider& slider, double value, double scale)
         return std::isnan(value) || value < 0 ? slider.minimum() : slider.maximum();
     return static_cast<int>(std::lround(std::clamp(value * scale, double(slider.minimum()), double(slider.maximum()))));
 }
-
-// The zone EQ's panel: a rounded black plate (38 %, radius 10) with a 1-point rim shaded from
-// black (80 %) at the top to white (7 %) at the bottom, as the window's inset panels.
-class InsetStrip : public QWidget {
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QPainterPath plate;
-        plate.addRoundedRect(r, 10, 10);
-        p.fillPath(plate, QColor(0, 0, 0, 97));
-        QLinearGradient rim(r.topLeft(), r.bottomLeft());
-        rim.setColorAt(0, QColor(0, 0, 0, 204));
-        rim.setColorAt(1, QColor(255, 255, 255, 18));
-        p.setPen(QPen(QBrush(rim), 1));
-        p.drawPath(plate);
-    }
-};
 
 // A standard horizontal slider over whole steps of a range, at most `maxWidth` wide.
 QSlider* stepSlider(int lowSteps, int highSteps, int maxWidth)
@@ -173,8 +151,8 @@ ZoneSoundCard::ZoneSoundCard(AppModel& app, ChimeSource& chimes, QWidget* parent
     eq_->setToolTip(QStringLiteral("Shape this zone's sound for its speakers, on top of the Master EQ"));
     column->addWidget(eq_);
 
-    panel_ = new InsetStrip;
-    auto* strip = new QHBoxLayout(panel_);
+    auto* stripRow = new QWidget;
+    auto* strip = new QHBoxLayout(stripRow);
     strip->setContentsMargins(0, 10, 0, 10);
     strip->setSpacing(0);
     strip->setAlignment(Qt::AlignTop);
@@ -200,6 +178,7 @@ ZoneSoundCard::ZoneSoundCard(AppModel& app, ChimeSource& chimes, QWidget* parent
     keys->addWidget(flat_, 0, Qt::AlignHCenter);
     keys->addStretch();
     strip->addWidget(keyColumn);
+    panel_ = consoleWell(stripRow, 10);
     column->addWidget(panel_);
     add(editor_);
 
