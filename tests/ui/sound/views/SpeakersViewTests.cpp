@@ -417,7 +417,10 @@ TEST_F(SpeakersViews, ZoneLevelReadoutAndChimePickers)
 
 TEST_F(SpeakersViews, ChimeAndGapCardWritesTheProfile)
 {
-    scene.seedProfile([](OutputProfile& p) { p.preRollGapMS = 2000; });
+    scene.seedProfile([](OutputProfile& p) {
+        p.preRollGapMS = 2000;
+        p.chimeRaw = "builtin:retiredGong";
+    });
     scene.hw.plug(simBox("usb-pa", "USB PA", 2));
     start("usb-pa");
     auto* card = put(new ChimeGapCard(*app, chimes()));
@@ -427,6 +430,12 @@ TEST_F(SpeakersViews, ChimeAndGapCardWritesTheProfile)
     card->gapDown()->click();
     EXPECT_EQ(profile()->preRollGapMS, 1500);
     EXPECT_EQ(card->gapLabel()->text(), "Pre-roll gap: 1500 ms");
+
+    // A built-in chime that no longer exists shows as no chime and stays stored until a choice.
+    EXPECT_EQ(card->chimePicker()->shownTag(), "none");
+    EXPECT_EQ(profile()->chimeRaw, "builtin:retiredGong");
+    card->chimePicker()->chooseTag(QString::fromStdString(ChimeChoice::builtIn(BuiltInChime::singleBell).raw()));
+    EXPECT_EQ(profile()->chimeRaw, ChimeChoice::builtIn(BuiltInChime::singleBell).raw());
 
     const int none = card->chimePicker()->comboBox()->findText("No chime");
     ASSERT_GE(none, 0);
