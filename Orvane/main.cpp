@@ -59,6 +59,7 @@
 #include "Orvane/platform/sim/SimulatedSystemNotifications.h"
 #include "Orvane/platform/sim/SimulatedSystemSettings.h"
 #include "Orvane/ui/kit/HelpBook.h"
+#include "Orvane/ui/library/views/AppChimeSource.h"
 #include "Orvane/ui/library/views/LibraryPage.h"
 #include "Orvane/ui/main/LogPageModel.h"
 #include "Orvane/ui/main/PreShowReport.h"
@@ -392,6 +393,8 @@ int main(int argc, char** argv)
     model.log().add(voices.logLine);
     QtProcessRunner speechRunner;
     SpeechGenerator speech(executor, voices.make, defaults, speechRunner);
+    // The chime pickers of the output settings pages; they outlive the window's pages.
+    AppChimeSource settingsChimes(model);
     MainWindow window(&model.log());
     dialogs.setParent(&window);
     LoginItem loginItem(DesktopEntry::autostartFile(), program);
@@ -529,10 +532,14 @@ int main(int argc, char** argv)
             const Part part = pane == SettingsPane::paDevice ? Part::paDevice
                 : pane == SettingsPane::sound                ? Part::sound
                                                              : Part::isolation;
-            return new OutputSettingsView(model, part, &dialogs, parent, [&] {
-                return makeSpeakerNotListedRows(model, firstRun.pairedSpeakers, firstRun.openSettings,
-                                                firstRun.silentOutput);
-            });
+            OutputSettingsView::Services services{&dialogs,
+                                                  [&] {
+                                                      return makeSpeakerNotListedRows(model, firstRun.pairedSpeakers,
+                                                                                      firstRun.openSettings,
+                                                                                      firstRun.silentOutput);
+                                                  },
+                                                  firstRun.openSettings, &settingsChimes};
+            return new OutputSettingsView(model, part, std::move(services), parent);
         };
         return s;
     };

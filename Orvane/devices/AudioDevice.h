@@ -55,8 +55,6 @@ struct AudioDevice {
     // The text of a device in the PA list and in the monitor list.
     std::string displayName() const;
     std::string monitorLabel() const;
-    // The earlier name of monitorLabel, kept while callers move over.
-    std::string monitorDisplayName() const { return monitorLabel(); }
 
     bool canMute(AudioHardware& hardware) const;
     bool canSetVolume(AudioHardware& hardware) const;

@@ -357,6 +357,14 @@ void ChimePicker::refresh()
     updateLines();
 }
 
+void ChimePicker::setDefaultLabel(const std::optional<QString>& label)
+{
+    if (label == options_.defaultLabel)
+        return;
+    options_.defaultLabel = label;
+    rebuildRows();
+}
+
 void ChimePicker::selectionChanged()
 {
     lastSelection_ = options_.selection.get();

@@ -66,6 +66,8 @@ public:
 
     // The bound selection changed elsewhere: show it (and stop this picker's preview).
     void refresh();
+    // The default row's text follows what it stands for (a profile chime renamed or changed).
+    void setDefaultLabel(const std::optional<QString>& label);
 
     // The chime that the play button previews.
     ChimeChoice effectiveChime() const;

@@ -9,7 +9,7 @@ std::vector<MonitorEntry> monitorEntries(const std::vector<AudioDevice>& candida
     std::vector<MonitorEntry> entries{{kMonitorBuiltInEntry, ""}};
     for (const auto& d : candidates)
         if (!d.isBuiltIn)
-            entries.push_back({d.monitorDisplayName(), d.uid});
+            entries.push_back({d.monitorLabel(), d.uid});
     const bool known = std::ranges::any_of(candidates, [&](const AudioDevice& d) { return d.uid == deviceUID; });
     if (!deviceUID.empty() && !known)
         entries.push_back({"Not connected", deviceUID});

@@ -149,3 +149,26 @@ TEST_F(IsolationPage, LockedWhileLiveButTheShortcutButtonStays)
     EXPECT_TRUE(model->lockdown().runFocusShortcut);
     EXPECT_EQ(model->shortcutButtonTitle(), "Install shortcuts\u2026");
 }
+
+// The message after a successful install: the two names in straight quotation marks, and only
+// with old shortcuts the closing sentence naming each in typographic ones, in list order.
+TEST(IsolationInstallMessage, WithAndWithoutOldShortcuts)
+{
+    const std::string base = "Shortcuts will ask to add \"Orvane Live\" and \"Orvane Standby\". Click Add Shortcut for "
+                             "each; the Do Not Disturb line on Pre-Show Check lights white when both are in.";
+    struct Case {
+        std::vector<std::string> old;
+        std::string message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{}, base},
+             {{"Orvane On Air"},
+              base +
+                  " Then delete the old ones (\u201COrvane On Air\u201D) in the Shortcuts app: Orvane no longer "
+                  "runs them."},
+             {{"Orvane On Air", "Orvane Off Air"},
+              base +
+                  " Then delete the old ones (\u201COrvane On Air\u201D, \u201COrvane Off Air\u201D) in the "
+                  "Shortcuts app: Orvane no longer runs them."}})
+        EXPECT_EQ(IsolationPageModel::installedMessage(c.old), c.message) << c.old.size() << " old";
+}

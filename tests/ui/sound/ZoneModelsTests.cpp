@@ -190,6 +190,28 @@ TEST_F(Zones, CopiedGuideHasTheTitleAndANumberedLinePerRow)
     EXPECT_TRUE(diagram.rows()[2].missing);
 }
 
+// The zone level readout: "0 dB" dimmed at exactly 0 (either sign), else the signed level to one
+// decimal, not dimmed; the threshold readout in whole decibels, never dimmed.
+TEST(ZoneSoundReadouts, LevelAndThresholdTexts)
+{
+    struct Case {
+        double db;
+        std::string text;
+        bool dim;
+    };
+    for (const Case& c : std::vector<Case>{{0, "0 dB", true},
+                                           {-0.0, "0 dB", true},
+                                           {0.5, "+0.5 dB", false},
+                                           {-0.5, "-0.5 dB", false},
+                                           {10, "+10.0 dB", false},
+                                           {-20, "-20.0 dB", false},
+                                           {0.04, "+0.0 dB", false}}) // off the grid: shown as stored, not as 0
+        EXPECT_EQ(ZoneSoundCardModel::levelReadout(c.db), std::pair(c.text, c.dim)) << c.db;
+    EXPECT_EQ(ZoneSoundCardModel::thresholdReadout(-18), "-18 dB");
+    EXPECT_EQ(ZoneSoundCardModel::thresholdReadout(0), "0 dB");
+    EXPECT_EQ(ZoneSoundCardModel::thresholdReadout(-40), "-40 dB");
+}
+
 TEST_F(Zones, ZoneSoundCardEditsTheChosenZone)
 {
     startZones();

@@ -1,8 +1,8 @@
 #include "Orvane/ui/sound/views/ChimeGapCard.h"
 
 #include "Orvane/app/AppModel.h"
+#include "Orvane/ui/kit/ChimePicker.h"
 #include "Orvane/ui/kit/SectionLabel.h"
-#include "Orvane/ui/sound/views/ChimeChoiceBox.h"
 #include "Orvane/ui/sound/views/PageText.h"
 
 #include <QHBoxLayout>
@@ -11,16 +11,19 @@
 
 namespace orvane {
 
-ChimeGapCard::ChimeGapCard(AppModel& app, QWidget* parent) : Card(parent), model_(app)
+ChimeGapCard::ChimeGapCard(AppModel& app, ChimeSource& chimes, QWidget* parent) : Card(parent), model_(app)
 {
     add(sectionLabel(QStringLiteral("Chime and gap")));
-    auto* chimeRow = new QHBoxLayout;
-    chimeRow->addWidget(new QLabel(QStringLiteral("Chime")));
-    chime_ = new ChimeChoiceBox(
-        {[this] { return model_.chime(); }, [this](const std::optional<ChimeChoice>& c) { model_.setChime(c); }},
-        std::nullopt);
-    chimeRow->addWidget(chime_, 1);
-    add(chimeRow);
+    // This choice is the default itself: no default row, and no emergency tones.
+    chime_ = new ChimePicker(&chimes,
+                             {.title = QStringLiteral("Chime"),
+                              .selection = {[this] { return model_.chime(); },
+                                            [this](const std::optional<ChimeChoice>& c) { model_.setChime(c); }},
+                              .allowsDefault = false,
+                              .allowsEmergency = false,
+                              .defaultLabel = std::nullopt,
+                              .defaultChoice = std::nullopt});
+    add(chime_);
     add(captionLabel(QString::fromUtf8(ChimeGapModel::kChimeNote)));
     auto* gapRow = new QHBoxLayout;
     gapLabel_ = new QLabel;

@@ -11,14 +11,16 @@ class QToolButton;
 
 namespace orvane {
 
-class ChimeChoiceBox;
+class ChimePicker;
+class ChimeSource;
 
 class ChimeGapCard : public Card {
     Q_OBJECT
 public:
-    explicit ChimeGapCard(AppModel& app, QWidget* parent = nullptr);
+    // `chimes` feeds the chime picker; it outlives the card.
+    ChimeGapCard(AppModel& app, ChimeSource& chimes, QWidget* parent = nullptr);
     ChimeGapModel& model() { return model_; }
-    ChimeChoiceBox* chimeBox() const { return chime_; }
+    ChimePicker* chimePicker() const { return chime_; }
     QLabel* gapLabel() const { return gapLabel_; }
     QToolButton* gapUp() const { return up_; }
     QToolButton* gapDown() const { return down_; }
@@ -26,7 +28,7 @@ public:
 private:
     void refresh();
     ChimeGapModel model_;
-    ChimeChoiceBox* chime_ = nullptr;
+    ChimePicker* chime_ = nullptr;
     QLabel* gapLabel_ = nullptr;
     QToolButton* down_ = nullptr;
     QToolButton* up_ = nullptr;

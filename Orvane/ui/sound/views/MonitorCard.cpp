@@ -3,7 +3,6 @@
 #include "Orvane/devices/AudioDeviceMonitor.h"
 #include "Orvane/engine/MonitorController.h"
 #include "Orvane/ui/kit/SectionLabel.h"
-#include "Orvane/ui/main/DeviceHints.h"
 #include "Orvane/ui/sound/MonitorCardModel.h"
 #include "Orvane/ui/sound/views/Card.h"
 #include "Orvane/ui/sound/views/SliderRow.h"
@@ -13,10 +12,12 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 
 namespace orvane {
 
-MonitorCard::MonitorCard(MonitorController& monitor, AudioDeviceMonitor& devices, QWidget* parent)
+MonitorCard::MonitorCard(MonitorController& monitor, AudioDeviceMonitor& devices,
+                         std::function<void(SystemSettings::Pane)> openSettings, QWidget* parent)
     : QWidget(parent), monitor_(monitor)
 {
     auto* outer = new QVBoxLayout(this);
@@ -44,7 +45,9 @@ MonitorCard::MonitorCard(MonitorController& monitor, AudioDeviceMonitor& devices
     card->add(deviceRow);
     bluetooth_ = noteText(QString::fromUtf8(kMonitorBluetoothNote));
     card->add(bluetooth_);
-    card->add(noteText(DeviceHints::notListedText(true)));
+    const NotListedHint hint = notListedHint(true, std::move(openSettings));
+    openSettings_ = hint.openButton;
+    card->add(hint.row);
 
     level_ = new SliderRow(QStringLiteral("Monitor level"),
                            {[this] { return monitor_.levelDB(); },

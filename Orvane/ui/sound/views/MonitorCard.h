@@ -1,14 +1,19 @@
 #pragma once
 // The Speakers page's monitor card: the switch, the explanation, the device picker (a
 // remembered device that is unplugged stays selected as "Not connected"), the Bluetooth note,
-// the not-listed hint, level, mute, dim and remember options, and the status line. Everything
-// belongs to the monitor controller; the card passes the operator's changes on. Main thread.
+// the not-listed hint with "Open Sound Settings", level, mute, dim and remember options, and the status line.
+// Everything belongs to the monitor controller; the card passes the operator's changes on. Main thread.
+
+#include "Orvane/platform/SystemSettings.h"
 
 #include <QWidget>
+
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QPushButton;
 
 namespace orvane {
 
@@ -19,13 +24,16 @@ class SliderRow;
 class MonitorCard : public QWidget {
     Q_OBJECT
 public:
-    MonitorCard(MonitorController& monitor, AudioDeviceMonitor& devices, QWidget* parent = nullptr);
+    // `openSettings` opens a pane of the desktop's settings (or tells the operator there is none).
+    MonitorCard(MonitorController& monitor, AudioDeviceMonitor& devices,
+                std::function<void(SystemSettings::Pane)> openSettings = {}, QWidget* parent = nullptr);
     void refresh();
 
     QCheckBox* onSwitch() const { return on_; }
     QComboBox* devicePicker() const { return picker_; }
     QLabel* bluetoothNote() const { return bluetooth_; }
     QLabel* statusLine() const { return status_; }
+    QPushButton* openSoundSettingsButton() const { return openSettings_; }
     SliderRow* levelRow() const { return level_; }
 
 private:
@@ -33,6 +41,7 @@ private:
     QCheckBox* on_;
     QComboBox* picker_;
     QLabel* bluetooth_;
+    QPushButton* openSettings_;
     SliderRow* level_;
     QCheckBox* mute_;
     QCheckBox* dim_;

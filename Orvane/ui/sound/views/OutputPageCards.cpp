@@ -15,7 +15,8 @@ namespace orvane {
 
 QWidget* makeSpeakersCard(OutputPageContext& context)
 {
-    auto* card = new SpeakersCard(context.app, nullptr, context.notListed ? context.notListed() : nullptr);
+    auto* card =
+        new SpeakersCard(context.app, nullptr, context.notListed ? context.notListed() : nullptr, context.openSettings);
     QObject::connect(card, &SpeakersCard::helpRequested, card,
                      [](const QString& anchor) { HelpBook::shared().open(anchor.toStdString()); });
     return card;
@@ -44,12 +45,12 @@ QWidget* makeIsolationCard(OutputPageContext& context)
 
 QWidget* makeChimeGapCard(OutputPageContext& context)
 {
-    return new ChimeGapCard(context.app);
+    return context.chimes ? new ChimeGapCard(context.app, *context.chimes) : nullptr;
 }
 
 QWidget* makeZoneSoundCard(OutputPageContext& context)
 {
-    return new ZoneSoundCard(context.app);
+    return context.chimes ? new ZoneSoundCard(context.app, *context.chimes) : nullptr;
 }
 
 } // namespace orvane

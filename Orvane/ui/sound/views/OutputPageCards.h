@@ -4,6 +4,7 @@
 // the chime and gap card and the zone sound card. A maker that returns nullptr leaves its place
 // empty. Main thread.
 
+#include "Orvane/platform/SystemSettings.h"
 #include "Orvane/ui/sound/IsolationPageModel.h"
 
 #include <functional>
@@ -13,6 +14,7 @@ class QWidget;
 namespace orvane {
 
 class AppModel;
+class ChimeSource;
 class SoundPageModel;
 
 struct OutputPageContext {
@@ -23,6 +25,10 @@ struct OutputPageContext {
     IsolationPageModel::Install installShortcuts = {};
     // The rows under the Speakers card's "Speaker not listed?" hint; empty: none.
     std::function<QWidget*()> notListed = {};
+    // Opens a pane of the desktop's settings; empty: nothing to open.
+    std::function<void(SystemSettings::Pane)> openSettings = {};
+    // The chime pickers' source; none: the chime and gap card and the zone card are left out.
+    ChimeSource* chimes = nullptr;
 };
 
 QWidget* makeSpeakersCard(OutputPageContext& context);

@@ -30,15 +30,15 @@ QString qs(const std::string& s)
 }
 } // namespace
 
-OutputSettingsView::OutputSettingsView(AppModel& app, Part part, Dialogs* dialogs, QWidget* parent,
-                                       std::function<QWidget*()> notListed)
+OutputSettingsView::OutputSettingsView(AppModel& app, Part part, Services services, QWidget* parent)
     : QWidget(parent),
       app_(app),
       part_(part),
-      ownDialogs_(dialogs ? nullptr : new SoundDialogs(this)),
-      dialogs_(dialogs ? *dialogs : *ownDialogs_),
+      ownDialogs_(services.dialogs ? nullptr : new SoundDialogs(this)),
+      dialogs_(services.dialogs ? *services.dialogs : *ownDialogs_),
       page_(std::make_unique<SoundPageModel>(app, dialogs_)),
-      context_(std::make_unique<OutputPageContext>(OutputPageContext{app, *page_, {}, std::move(notListed)}))
+      context_(std::make_unique<OutputPageContext>(OutputPageContext{
+          app, *page_, {}, std::move(services.notListed), std::move(services.openSettings), services.chimes}))
 {
     askPresetName = [this]() -> std::optional<QString> {
         bool ok = false;
@@ -92,7 +92,7 @@ void OutputSettingsView::showMessage()
 void OutputSettingsView::buildSpeakers()
 {
     add(makeSpeakersCard(*context_));
-    add(new MonitorCard(app_.paMonitor(), app_.monitor()));
+    add(new MonitorCard(app_.paMonitor(), app_.monitor(), context_->openSettings));
     liveMicPlace_ = new QWidget;
     auto* holder = new QVBoxLayout(liveMicPlace_);
     holder->setContentsMargins(0, 0, 0, 0);

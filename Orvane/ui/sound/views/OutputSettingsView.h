@@ -6,6 +6,7 @@
 // test-tone menu. Main thread.
 
 #include "Orvane/app/Dialogs.h"
+#include "Orvane/platform/SystemSettings.h"
 
 #include <QString>
 #include <QWidget>
@@ -21,6 +22,7 @@ class QVBoxLayout;
 namespace orvane {
 
 class AppModel;
+class ChimeSource;
 class CompressorCardView;
 class ConsoleEQPanel;
 class ConsoleKey;
@@ -29,15 +31,28 @@ class SoundPageModel;
 class ToggleKey;
 struct OutputPageContext;
 
+// What the pages use of the window around them.
+struct OutputPageServices {
+    // None: the toolkit's, titled "Sound" and limited to JSON files.
+    Dialogs* dialogs = nullptr;
+    // Makes the rows of the Speakers card's "Speaker not listed?" below its hint; empty: none.
+    std::function<QWidget*()> notListed = {};
+    // Opens a pane of the desktop's settings (the monitor card's "Open Sound Settings");
+    // empty: the button does nothing.
+    std::function<void(SystemSettings::Pane)> openSettings = {};
+    // The chime pickers' source (custom chimes, preview); the Sound page's chime and gap card
+    // and the zone card need it and are left out without one.
+    ChimeSource* chimes = nullptr;
+};
+
 class OutputSettingsView : public QWidget {
     Q_OBJECT
 public:
     enum class Part { paDevice, sound, isolation };
 
-    // `dialogs` none: the toolkit's, titled "Sound" and limited to JSON files. `notListed` makes
-    // the rows of the Speakers card's "Speaker not listed?" below its hint; empty: none.
-    OutputSettingsView(AppModel& app, Part part, Dialogs* dialogs = nullptr, QWidget* parent = nullptr,
-                       std::function<QWidget*()> notListed = {});
+    using Services = OutputPageServices;
+
+    OutputSettingsView(AppModel& app, Part part, Services services = {}, QWidget* parent = nullptr);
     ~OutputSettingsView() override;
 
     Part part() const { return part_; }

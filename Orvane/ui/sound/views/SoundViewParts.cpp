@@ -2,8 +2,11 @@
 
 #include "Orvane/ui/kit/ConsolePalette.h"
 #include "Orvane/ui/kit/KitPainting.h"
+#include "Orvane/ui/main/DeviceHints.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 
 namespace orvane {
 
@@ -26,6 +29,26 @@ QLabel* noteText(const QString& text, QWidget* parent)
     pal.setColor(QPalette::WindowText, QColor::fromRgbF(1, 1, 1, 0.55f));
     label->setPalette(pal);
     return label;
+}
+
+NotListedHint notListedHint(bool forMonitor, std::function<void(SystemSettings::Pane)> open)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(noteText(DeviceHints::notListedText(forMonitor)), 1, Qt::AlignTop);
+    auto* button = new QPushButton(QStringLiteral("Open Sound Settings"));
+    QFont small = button->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    button->setFont(small);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    QObject::connect(button, &QPushButton::clicked, button, [open = std::move(open)] {
+        if (open)
+            open(SystemSettings::Pane::sound);
+    });
+    layout->addWidget(button, 0, Qt::AlignTop);
+    return {row, button};
 }
 
 QWidget* verticalDivider()

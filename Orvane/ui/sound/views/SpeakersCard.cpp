@@ -2,10 +2,10 @@
 
 #include "Orvane/app/AppModel.h"
 #include "Orvane/ui/kit/SectionLabel.h"
-#include "Orvane/ui/main/DeviceHints.h"
 #include "Orvane/ui/sound/SpeakersPageModel.h"
 #include "Orvane/ui/sound/views/LiveZoneDiagram.h"
 #include "Orvane/ui/sound/views/PageText.h"
+#include "Orvane/ui/sound/views/SoundViewParts.h"
 #include "Orvane/ui/sound/views/ZoneOutputRow.h"
 
 #include <QButtonGroup>
@@ -40,7 +40,8 @@ QWidget* block(QVBoxLayout*& column, int spacing)
 
 } // namespace
 
-SpeakersCard::SpeakersCard(AppModel& app, Clipboard* clipboard, QWidget* notListed, QWidget* parent)
+SpeakersCard::SpeakersCard(AppModel& app, Clipboard* clipboard, QWidget* notListed,
+                           std::function<void(SystemSettings::Pane)> openSettings, QWidget* parent)
     : Card(parent), app_(app), model_(std::make_unique<SpeakersPageModel>(app))
 {
     // 1. Areas header.
@@ -122,7 +123,9 @@ SpeakersCard::SpeakersCard(AppModel& app, Clipboard* clipboard, QWidget* notList
     QVBoxLayout* body = nullptr;
     notListedBody_ = block(body, 8);
     body->setContentsMargins(0, 6, 0, 0);
-    body->addWidget(captionLabel(DeviceHints::notListedText(false)));
+    const NotListedHint hint = notListedHint(false, std::move(openSettings));
+    openSettings_ = hint.openButton;
+    body->addWidget(hint.row);
     if (notListed)
         body->addWidget(notListed);
     notListedBody_->hide();

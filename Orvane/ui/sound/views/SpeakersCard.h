@@ -4,10 +4,12 @@
 // with Add Zone; the last error, the wiring diagram with its guide, "Speaker not listed?" and,
 // while Live, the line saying to go to Standby. Locked while Live. Main thread.
 
+#include "Orvane/platform/SystemSettings.h"
 #include "Orvane/ui/sound/views/Card.h"
 
 #include <QUuid>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -31,9 +33,10 @@ class SpeakersCard : public Card {
     Q_OBJECT
 public:
     // `clipboard` none: the desktop's. `notListed` (may be null) goes into "Speaker not listed?"
-    // below the hint: the Bluetooth speaker and silent output rows of the shell.
+    // below the hint: the Bluetooth speaker and silent output rows of the shell. `openSettings`
+    // opens a pane of the desktop's settings (the hint's "Open Sound Settings").
     SpeakersCard(AppModel& app, Clipboard* clipboard = nullptr, QWidget* notListed = nullptr,
-                 QWidget* parent = nullptr);
+                 std::function<void(SystemSettings::Pane)> openSettings = {}, QWidget* parent = nullptr);
     ~SpeakersCard() override;
 
     SpeakersPageModel& model() { return *model_; }
@@ -43,6 +46,7 @@ public:
     QPushButton* zonesButton() const { return zones_; }
     QPushButton* addZoneButton() const { return addZone_; }
     QToolButton* helpButton() const { return help_; }
+    QPushButton* openSoundSettingsButton() const { return openSettings_; }
     QToolButton* notListedToggle() const { return notListedToggle_; }
     std::vector<ZoneOutputRow*> zoneRows() const;
     LiveZoneDiagram* diagram() const { return diagram_; }
@@ -53,6 +57,7 @@ signals:
     void helpRequested(const QString& anchor);
 
 private:
+    QPushButton* openSettings_ = nullptr;
     void refresh();
     void refreshZoneRows();
 

@@ -11,26 +11,37 @@
 class QCheckBox;
 class QComboBox;
 class QPushButton;
+class QSlider;
 
 namespace orvane {
 
-class ChimeChoiceBox;
+class ChimePicker;
+class ChimeSource;
 class ConsoleKey;
 class GraphicSlider;
-class SliderRow;
+class Readout;
 class ToggleKey;
 
 class ZoneSoundCard : public Card {
     Q_OBJECT
 public:
-    explicit ZoneSoundCard(AppModel& app, QWidget* parent = nullptr);
+    // `chimes` feeds the zone's chime picker; it outlives the card.
+    ZoneSoundCard(AppModel& app, ChimeSource& chimes, QWidget* parent = nullptr);
     ZoneSoundCardModel& model() { return model_; }
     QComboBox* zoneMenu() const { return zones_; }
     QPushButton* testButton() const { return test_; }
     QPushButton* resetButton() const { return reset_; }
-    SliderRow* levelRow() const { return level_; }
+    // Half-decibel steps: the position is twice the level.
+    QSlider* levelSlider() const { return level_; }
+    // The level readout shown now: "0 dB" dimmed at exactly 0, else the signed level.
+    Readout* levelReadout() const;
+    bool levelReadoutDimmed() const;
+    ChimePicker* chimePicker() const { return chime_; }
     QCheckBox* compressorToggle() const { return compressor_; }
-    SliderRow* thresholdRow() const { return threshold_; }
+    // The threshold label, slider and readout, shown while the compressor is in.
+    QWidget* thresholdRow() const { return thresholdRow_; }
+    QSlider* thresholdSlider() const { return threshold_; }
+    Readout* thresholdReadout() const { return thresholdReadout_; }
     QCheckBox* eqToggle() const { return eq_; }
     QWidget* eqPanel() const { return panel_; }
     ToggleKey* lowCutKey() const { return lowCut_; }
@@ -43,10 +54,14 @@ private:
     QPushButton* test_ = nullptr;
     QPushButton* reset_ = nullptr;
     QWidget* editor_ = nullptr;
-    SliderRow* level_ = nullptr;
-    ChimeChoiceBox* chime_ = nullptr;
+    QSlider* level_ = nullptr;
+    Readout* levelText_ = nullptr; // not dimmed
+    Readout* levelZero_ = nullptr; // "0 dB", dimmed
+    ChimePicker* chime_ = nullptr;
     QCheckBox* compressor_ = nullptr;
-    SliderRow* threshold_ = nullptr;
+    QWidget* thresholdRow_ = nullptr;
+    QSlider* threshold_ = nullptr;
+    Readout* thresholdReadout_ = nullptr;
     QCheckBox* eq_ = nullptr;
     QWidget* panel_ = nullptr;
     std::vector<GraphicSlider*> sliders_;

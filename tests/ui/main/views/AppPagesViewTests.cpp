@@ -344,8 +344,8 @@ TEST_F(AppPages, SilentOutputRowOnTheDeviceStepAndUnderSpeakerNotListed)
 
     // The Speakers page: the Bluetooth row is locked while Live, the silent output row is not
     // (it says to go to Standby first); its help button opens the book at "zones".
-    OutputSettingsView speakers(*app, OutputSettingsView::Part::paDevice, nullptr, nullptr,
-                                [&] { return makeSpeakerNotListedRows(*app, paired, {}, source); });
+    OutputSettingsView speakers(*app, OutputSettingsView::Part::paDevice,
+                                {.notListed = [&] { return makeSpeakerNotListedRows(*app, paired, {}, source); }});
     auto* card = speakers.findChild<SpeakersCard*>();
     ASSERT_NE(card, nullptr);
     auto* silent = card->findChild<SilentOutputRowView*>();

@@ -9,6 +9,7 @@
 #include "Orvane/ui/kit/ConsoleKeyStyle.h"
 #include "Orvane/ui/kit/Faders.h"
 #include "Orvane/ui/kit/ToggleKey.h"
+#include "Orvane/ui/library/views/AppChimeSource.h"
 #include "Orvane/ui/sound/ConsoleEQ.h"
 #include "Orvane/ui/sound/SoundPageModel.h"
 #include "Orvane/ui/sound/views/CompressorCardView.h"
@@ -32,7 +33,10 @@ protected:
     void SetUp() override
     {
         SoundAppTest::SetUp();
-        view = std::make_unique<OutputSettingsView>(*app, OutputSettingsView::Part::sound, &dialogs);
+        chimes = std::make_unique<AppChimeSource>(*app);
+        view = std::make_unique<OutputSettingsView>(
+            *app, OutputSettingsView::Part::sound,
+            OutputSettingsView::Services{.dialogs = &dialogs, .chimes = chimes.get()});
         darken(*view);
         view->resize(980, 1000);
         view->show();
@@ -41,6 +45,7 @@ protected:
     void TearDown() override
     {
         view.reset();
+        chimes.reset();
         SoundAppTest::TearDown();
     }
     ConsoleEQPanel& panel() { return *view->eqPanel(); }
@@ -57,6 +62,7 @@ protected:
     QImage shoot(const QString& name) { return shot(*view, QStringLiteral("SoundPage"), name, {980, 1000}); }
 
     ScriptedDialogs dialogs;
+    std::unique_ptr<AppChimeSource> chimes;
     std::unique_ptr<OutputSettingsView> view;
 };
 

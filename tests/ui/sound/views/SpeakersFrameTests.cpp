@@ -6,13 +6,17 @@
 
 #include "Orvane/engine/MonitorController.h"
 #include "Orvane/engine/PAEngine.h"
+#include "Orvane/platform/sim/SimulatedSystemSettings.h"
+#include "Orvane/ui/main/views/AppPages.h"
 #include "Orvane/ui/sound/views/LiveMicCard.h"
 #include "Orvane/ui/sound/views/MonitorCard.h"
 #include "Orvane/ui/sound/views/OutputSettingsView.h"
+#include "Orvane/ui/sound/views/SpeakersCard.h"
 #include "app/AppOnSoundServer.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 
 using namespace orvane;
 using namespace orvane::soundtest;
@@ -61,6 +65,35 @@ TEST_F(SpeakersFrame, LiveMicCardOnlyForAConnectedPAWithAnInput)
     scene->hw.unplug(scene->hw.idOf("usb-pa"));
     scene->executor.runPending();
     EXPECT_FALSE(view.liveMicCard()->isVisibleTo(&view));
+}
+
+// "Open Sound Settings" beside the not-listed hints of the Speakers card and the monitor card
+// opens the desktop's sound settings through the page's opener; a desktop without any tells the
+// operator in a toast.
+TEST_F(SpeakersFrame, NotListedHintsOpenTheDesktopSoundSettings)
+{
+    SimulatedSystemSettings desktop;
+    OutputSettingsView view(*app, OutputSettingsView::Part::paDevice,
+                            {.openSettings = systemSettingsOpener(*app, desktop)});
+    auto* speakers = view.findChild<SpeakersCard*>();
+    auto* monitor = view.findChild<MonitorCard*>();
+    ASSERT_NE(speakers, nullptr);
+    ASSERT_NE(monitor, nullptr);
+    for (QPushButton* open : {speakers->openSoundSettingsButton(), monitor->openSoundSettingsButton()}) {
+        ASSERT_NE(open, nullptr);
+        EXPECT_EQ(open->text(), QStringLiteral("Open Sound Settings"));
+    }
+
+    speakers->openSoundSettingsButton()->click();
+    monitor->openSoundSettingsButton()->click();
+    EXPECT_EQ(desktop.opened, (std::vector{SystemSettings::Pane::sound, SystemSettings::Pane::sound}));
+    EXPECT_FALSE(app->toast());
+
+    desktop.unavailable.insert(SystemSettings::Pane::sound);
+    monitor->openSoundSettingsButton()->click();
+    EXPECT_EQ(desktop.opened.size(), 3U);
+    ASSERT_TRUE(app->toast());
+    EXPECT_EQ(*app->toast(), SystemSettings::unavailableText(SystemSettings::Pane::sound));
 }
 
 namespace {

@@ -6,11 +6,13 @@
 #include "SoundViewSupport.h"
 #include "ui/sound/SpeakersScene.h"
 
+#include "Orvane/ui/kit/ChimePicker.h"
+#include "Orvane/ui/kit/Readout.h"
 #include "Orvane/ui/kit/ToggleKey.h"
+#include "Orvane/ui/library/views/AppChimeSource.h"
 #include "Orvane/ui/main/Clipboard.h"
 #include "Orvane/ui/main/views/AssignSheet.h"
 #include "Orvane/ui/sound/LiveZoneDiagramModel.h"
-#include "Orvane/ui/sound/views/ChimeChoiceBox.h"
 #include "Orvane/ui/sound/views/ChimeGapCard.h"
 #include "Orvane/ui/sound/views/IsolationCard.h"
 #include "Orvane/ui/sound/views/LiveZoneDiagram.h"
@@ -47,6 +49,7 @@ struct WidgetApplicationFirst {
 
 class SpeakersViews : private WidgetApplicationFirst, public SpeakersScene {
 protected:
+    std::unique_ptr<AppChimeSource> chimes_; // outlives the page's pickers
     // A dark page holding the cards, as the settings window shows them.
     QWidget page;
     QVBoxLayout* column = nullptr;
@@ -56,6 +59,13 @@ protected:
         column = new QVBoxLayout(&page);
         column->setContentsMargins(16, 16, 16, 16);
         column->setSpacing(16);
+    }
+    // The chime pickers' source over the started application object.
+    AppChimeSource& chimes()
+    {
+        if (!chimes_)
+            chimes_ = std::make_unique<AppChimeSource>(*app);
+        return *chimes_;
     }
     template <class W> W* put(W* widget)
     {
@@ -318,7 +328,7 @@ TEST_F(SpeakersViews, PlaysInShowsNothingWithOneArea)
 TEST_F(SpeakersViews, ZoneSoundCardEditsOneZoneAtATime)
 {
     startZones();
-    auto* card = put(new ZoneSoundCard(*app));
+    auto* card = put(new ZoneSoundCard(*app, chimes()));
     column->addStretch();
     EXPECT_FALSE(card->resetButton()->isEnabled());
     EXPECT_TRUE(card->eqPanel()->isHidden());
@@ -334,7 +344,7 @@ TEST_F(SpeakersViews, ZoneSoundCardEditsOneZoneAtATime)
     ASSERT_FALSE(card->eqPanel()->isHidden());
     EXPECT_TRUE(card->lowCutKey()->isOn());
     EXPECT_TRUE(card->resetButton()->isEnabled());
-    EXPECT_EQ(card->thresholdRow()->readoutText(), "-18 dB");
+    EXPECT_EQ(card->thresholdReadout()->text(), "-18 dB");
     soundtest::shot(page, "sound-zones", "bar-eq", QSize(760, 620));
 
     card->flatKey()->click();
@@ -347,12 +357,73 @@ TEST_F(SpeakersViews, ZoneSoundCardEditsOneZoneAtATime)
     EXPECT_TRUE(card->eqPanel()->isHidden());
 }
 
+// The zone card's level row reads "0 dB" dimmed at exactly 0 and the signed level after a step;
+// its chime picker offers the master chime as its default row (named after the profile's chime,
+// following it when that changes) and no emergency tones; the chime and gap card offers no
+// default row.
+TEST_F(SpeakersViews, ZoneLevelReadoutAndChimePickers)
+{
+    startZones();
+    auto* chimeGap = put(new ChimeGapCard(*app, chimes()));
+    auto* card = put(new ZoneSoundCard(*app, chimes()));
+    column->addStretch();
+    settle();
+    EXPECT_EQ(card->levelReadout()->text(), "0 dB");
+    EXPECT_TRUE(card->levelReadoutDimmed());
+
+    card->levelSlider()->setFocus();
+    QTest::keyClick(card->levelSlider(), Qt::Key_Right);
+    EXPECT_EQ(sound(app->zoneOutputs()[0]).levelDB, 0.5);
+    EXPECT_EQ(card->levelReadout()->text(), "+0.5 dB");
+    EXPECT_FALSE(card->levelReadoutDimmed());
+    EXPECT_TRUE(card->resetButton()->isEnabled());
+    QTest::keyClick(card->levelSlider(), Qt::Key_Left);
+    QTest::keyClick(card->levelSlider(), Qt::Key_Left);
+    EXPECT_EQ(sound(app->zoneOutputs()[0]).levelDB, -0.5);
+    EXPECT_EQ(card->levelReadout()->text(), "-0.5 dB");
+
+    const auto tags = [](ChimePicker* picker) {
+        QStringList out;
+        for (const auto& row : picker->rows())
+            if (!row.tag.isEmpty())
+                out << row.tag;
+        return out;
+    };
+    ChimePicker* zoneChime = card->chimePicker();
+    ASSERT_FALSE(zoneChime->rows().empty());
+    EXPECT_EQ(zoneChime->rows().front().text, "Master chime (Three-tone rising chime)");
+    EXPECT_EQ(zoneChime->shownTag(), "default");
+    EXPECT_FALSE(
+        tags(zoneChime).contains(QString::fromStdString(ChimeChoice::builtIn(BuiltInChime::attention3).raw())));
+    EXPECT_FALSE(tags(chimeGap->chimePicker()).contains("default"));
+    EXPECT_FALSE(tags(chimeGap->chimePicker())
+                     .contains(QString::fromStdString(ChimeChoice::builtIn(BuiltInChime::attention8).raw())));
+    soundtest::shot(page, "sound-zones", "level-and-chime", QSize(760, 760));
+
+    zoneChime->chooseTag("none");
+    EXPECT_EQ(sound(app->zoneOutputs()[0]).chimeRaw, "none");
+    zoneChime->chooseTag("default");
+    EXPECT_EQ(sound(app->zoneOutputs()[0]).chimeRaw, std::nullopt);
+
+    chimeGap->chimePicker()->chooseTag("none");
+    EXPECT_EQ(profile()->chimeRaw, "none");
+    EXPECT_EQ(zoneChime->rows().front().text, "Master chime (No chime)");
+    EXPECT_EQ(zoneChime->shownTag(), "default");
+
+    card->resetButton()->click();
+    EXPECT_EQ(card->levelReadout()->text(), "0 dB");
+    EXPECT_TRUE(card->levelReadoutDimmed());
+}
+
 TEST_F(SpeakersViews, ChimeAndGapCardWritesTheProfile)
 {
-    scene.seedProfile([](OutputProfile& p) { p.preRollGapMS = 2000; });
+    scene.seedProfile([](OutputProfile& p) {
+        p.preRollGapMS = 2000;
+        p.chimeRaw = "builtin:retiredGong";
+    });
     scene.hw.plug(simBox("usb-pa", "USB PA", 2));
     start("usb-pa");
-    auto* card = put(new ChimeGapCard(*app));
+    auto* card = put(new ChimeGapCard(*app, chimes()));
     column->addStretch();
     EXPECT_EQ(card->gapLabel()->text(), "Pre-roll gap: 2000 ms");
     EXPECT_FALSE(card->gapUp()->isEnabled());
@@ -360,9 +431,15 @@ TEST_F(SpeakersViews, ChimeAndGapCardWritesTheProfile)
     EXPECT_EQ(profile()->preRollGapMS, 1500);
     EXPECT_EQ(card->gapLabel()->text(), "Pre-roll gap: 1500 ms");
 
-    const int none = card->chimeBox()->findText("No chime");
+    // A built-in chime that no longer exists shows as no chime and stays stored until a choice.
+    EXPECT_EQ(card->chimePicker()->shownTag(), "none");
+    EXPECT_EQ(profile()->chimeRaw, "builtin:retiredGong");
+    card->chimePicker()->chooseTag(QString::fromStdString(ChimeChoice::builtIn(BuiltInChime::singleBell).raw()));
+    EXPECT_EQ(profile()->chimeRaw, ChimeChoice::builtIn(BuiltInChime::singleBell).raw());
+
+    const int none = card->chimePicker()->comboBox()->findText("No chime");
     ASSERT_GE(none, 0);
-    emit card->chimeBox()->activated(none);
+    emit card->chimePicker()->comboBox()->activated(none);
     EXPECT_EQ(profile()->chimeRaw, "none");
     soundtest::shot(page, "sound-chime-gap", "chime-gap", QSize(520, 300));
 }
