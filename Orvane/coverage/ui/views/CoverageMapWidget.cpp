@@ -1,9 +1,11 @@
 #include "Orvane/coverage/ui/views/CoverageMapWidget.h"
 
 #include "Orvane/coverage/engine/CoverageSession.h"
+#include "Orvane/coverage/ui/views/CoverageMapAccessible.h"
 #include "Orvane/coverage/ui/views/LocalMapTiles.h"
 #include "Orvane/coverage/ui/views/MapTileSource.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -64,6 +66,8 @@ CoverageMapWidget::CoverageMapWidget(const Clock& clock, QWidget* parent) : QWid
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Before the name: naming the widget makes and keeps its accessibility interface.
+    installCoverageMapAccessibility();
     setAccessibleName(QStringLiteral("Venue map"));
     pointer_.setMap(&viewport_);
     tileCache_.setMaxCost(kMostCachedTiles);
@@ -133,6 +137,11 @@ void CoverageMapWidget::setScene(CanvasScene scene)
 {
     pointer_.setScene(std::move(scene));
     update();
+    // Assistive technology asks for the poles and aim handles afresh.
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void CoverageMapWidget::fitFrame()
