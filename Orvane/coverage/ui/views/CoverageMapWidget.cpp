@@ -148,6 +148,8 @@ void CoverageMapWidget::fitFrame()
 {
     if (fitted_ || !overlay_.frame || width() <= 0 || height() <= 0)
         return;
+    // A widget resized while hidden has had no resize event yet.
+    viewport_.setSize(size());
     viewport_.fit(overlay_.frame->bounds());
     fitted_ = true;
 }
@@ -173,8 +175,26 @@ void CoverageMapWidget::paintEvent(QPaintEvent*)
 
 void CoverageMapWidget::paintLayers(QPainter& painter, const QRect& area)
 {
-    paintBackground(painter, area);
-    paintCoverageOverlay(painter, viewport_, overlay_, &scaledHeat_);
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    BaseLayerKey key{viewport_.center(),
+                     viewport_.zoom(),
+                     area.size(),
+                     ratio,
+                     tiles_.get(),
+                     tiles_ ? tiles_->revision() : 0,
+                     overlay_.image.cacheKey(),
+                     overlay_.outlines.get(),
+                     overlay_.frame};
+    if (base_.isNull() || !(key == baseKey_)) {
+        // Opaque, so that each paint copies it rather than blending it.
+        base_ = QImage((QSizeF(area.size()) * ratio).toSize(), QImage::Format_RGB32);
+        base_.setDevicePixelRatio(ratio);
+        QPainter layer(&base_);
+        paintBackground(layer, QRect(QPoint(), area.size()));
+        paintCoverageOverlay(layer, viewport_, overlay_, &scaledHeat_);
+        baseKey_ = std::move(key);
+    }
+    painter.drawImage(area.topLeft(), base_);
     canvasPainter_.paint(painter, pointer_.displayedScene(), pointer_.tool(), pointer_.geometry());
 }
 

@@ -170,6 +170,13 @@ TEST_F(CoverageMapWidgetTest, TheMapFitsTheFrameAndShowsTheSite)
     ASSERT_EQ(map->pointer().scene().poles.size(), 2u);
     EXPECT_FALSE(map->overlay().image.isNull());
     shot(*map, kView, QStringLiteral("site"));
+
+    // A map sized while hidden fits at that size too.
+    CoverageMapWidget hidden(host.fakeClock);
+    hidden.resize(600, 300);
+    hidden.setOverlay(map->overlay());
+    const QRectF fitted = hidden.viewport().rectFor(page->session().frame().bounds());
+    EXPECT_NEAR(std::min(fitted.left(), fitted.top()), 20, 1);
 }
 
 TEST_F(CoverageMapWidgetTest, PressesGoToTheCanvasWhereItHitsSomethingElseToTheMap)
