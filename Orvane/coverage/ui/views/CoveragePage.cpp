@@ -230,10 +230,9 @@ void CoveragePage::placeOverlays()
     attribution_->raise();
     if (placingBar_->isVisibleTo(mapArea_)) {
         // 16 points of outer padding on each side, 34 at the bottom, at the bottom centre.
-        const int barWidth = std::max(0, std::min(area.width() - 32, 720));
-        placingBar_->setFixedWidth(barWidth);
-        placingBar_->adjustSize();
-        placingBar_->move((area.width() - barWidth) / 2, area.height() - 34 - placingBar_->height());
+        const int barWidth = std::max(0, std::min(area.width() - 32, placingBar_->sizeHint().width()));
+        placingBar_->setGeometry((area.width() - barWidth) / 2, area.height() - 34 - placingBar_->sizeHint().height(),
+                                 barWidth, placingBar_->sizeHint().height());
         placingBar_->raise();
     }
     if (poleCard_) {

@@ -286,6 +286,13 @@ void PlacingBarView::setBar(const PlacingBarModel& bar)
     cancel_->setText(bar.cancelTitle());
 }
 
+QSize PlacingBarView::sizeHint() const
+{
+    const QSize rest = layout()->sizeHint();
+    return {rest.width() + QFontMetrics(instruction_->font()).horizontalAdvance(instruction_->text()) + 1,
+            rest.height()};
+}
+
 void PlacingBarView::paintEvent(QPaintEvent*)
 {
     plate(*this, 0.78, 8);

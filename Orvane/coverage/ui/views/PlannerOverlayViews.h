@@ -90,6 +90,8 @@ class PlacingBarView final : public QWidget {
 public:
     PlacingBarView(std::function<void()> finish, std::function<void()> cancel, QWidget* parent = nullptr);
     void setBar(const PlacingBarModel& bar);
+    // Wide enough for the whole instruction; the instruction gives way first when it is narrower.
+    QSize sizeHint() const override;
     QPushButton* finishButton() const { return finish_; }
     QPushButton* cancelButton() const { return cancel_; }
     QLabel* lengthLabel() const { return length_; }

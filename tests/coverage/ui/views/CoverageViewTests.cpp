@@ -201,6 +201,18 @@ TEST_F(CoverageViewTest, OverlaysFollowThePage)
     page.model().onHover(std::nullopt, std::nullopt);
     EXPECT_FALSE(page.hoverTip()->isVisible());
 
+    // Settings opens its popover of the settings panel and closes it again.
+    QMenu* popover = toolbar.item(K::settings)->menu();
+    ASSERT_TRUE(popover);
+    popover->popup(toolbar.item(K::settings)->mapToGlobal(QPoint(0, 30)));
+    EXPECT_TRUE(page.model().showSettings());
+    EXPECT_TRUE(toolbar.item(K::settings)->isChecked());
+    ASSERT_TRUE(page.settingsPanel());
+    EXPECT_TRUE(page.settingsPanel()->isVisible());
+    shot(*popover, kView, QStringLiteral("page-settings-popover"));
+    popover->hide();
+    EXPECT_FALSE(page.model().showSettings());
+
     // "Horns & Files" opens the inspector and keeps its check in step.
     toolbar.item(K::panel)->click();
     EXPECT_TRUE(page.model().showInspector());
