@@ -213,10 +213,17 @@ TEST_F(CoverageViewTest, OverlaysFollowThePage)
     popover->hide();
     EXPECT_FALSE(page.model().showSettings());
 
-    // "Horns & Files" opens the inspector and keeps its check in step.
+    // "Horns & Files" opens the inspector and keeps its check in step. Closed, the inspector
+    // makes no rows (a drag changes the page many times a second); it catches up when shown.
+    addRun(page.model().site(), "Zone 3", {{40, -75}, {40, -74.9995}});
+    page.model().onDeselect();
+    settleRows();
+    EXPECT_EQ(page.inspector()->findChildren<WireRunRow*>().size(), 1u);
     toolbar.item(K::panel)->click();
     EXPECT_TRUE(page.model().showInspector());
     EXPECT_TRUE(page.inspector()->isVisible());
+    settleRows();
+    EXPECT_EQ(page.inspector()->findChildren<WireRunRow*>().size(), 2u);
     page.model().setShowInspector(false);
     EXPECT_FALSE(toolbar.item(K::panel)->isChecked());
 
