@@ -189,6 +189,9 @@ TEST_F(CoverageViewTest, OverlaysFollowThePage)
     page.map()->setFocus();
     QTest::keyClick(page.map(), Qt::Key_D, Qt::ControlModifier);
     EXPECT_EQ(undo.undoActionName(), "Duplicate Pole");
+    QTest::keyClick(page.stats(), Qt::Key_M); // the Add menu's key, wherever the focus is
+    EXPECT_EQ(page.model().tool(), MapTool::measure);
+    page.model().setTool(MapTool::select);
     toolbar.item(K::undo)->click();
     EXPECT_FALSE(undo.canUndo());
 
