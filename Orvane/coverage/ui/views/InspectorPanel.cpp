@@ -197,8 +197,12 @@ InspectorPanel::InspectorPanel(CoveragePageModel& page, QWidget* parent) : QScro
 
 void InspectorPanel::refresh()
 {
-    horns_->scheduleRebuild();
-    checks_->scheduleRebuild();
+    // The rows follow a pole move or an aim at its drop: remaking every horn's card on each
+    // step would stall the drag on a large site.
+    if (!model_.page().dragging()) {
+        horns_->scheduleRebuild();
+        checks_->scheduleRebuild();
+    }
     if (!name_->hasFocus())
         name_->setText(model_.name());
     {

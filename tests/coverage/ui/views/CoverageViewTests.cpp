@@ -227,6 +227,17 @@ TEST_F(CoverageViewTest, OverlaysFollowThePage)
     EXPECT_TRUE(page.inspector()->isVisible());
     settleRows();
     EXPECT_EQ(page.inspector()->findChildren<WireRunRow*>().size(), 2u);
+
+    // A pole move's steps leave the open inspector's rows alone; its drop remakes them.
+    const WireRunRow* row = page.inspector()->findChild<WireRunRow*>();
+    page.model().onMovePole(poleB->id, {40.0001, -74.9994}, false);
+    EXPECT_TRUE(page.model().dragging());
+    settleRows();
+    EXPECT_EQ(page.inspector()->findChild<WireRunRow*>(), row);
+    page.model().onMovePole(poleB->id, {40.0001, -74.9994}, true);
+    EXPECT_FALSE(page.model().dragging());
+    settleRows();
+    EXPECT_NE(page.inspector()->findChild<WireRunRow*>(), row);
     page.model().setShowInspector(false);
     EXPECT_FALSE(toolbar.item(K::panel)->isChecked());
 
