@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -92,6 +93,12 @@ CoverageStatsBar::CoverageStatsBar(QWidget* parent) : QWidget(parent)
     ampColumn->addLayout(ampRow);
     row->addLayout(ampColumn);
     row->addStretch(1);
+    // A small busy indicator beside the text while shadows are worked out.
+    busy_ = new QProgressBar(this);
+    busy_->setRange(0, 0);
+    busy_->setTextVisible(false);
+    busy_->setFixedSize(28, 6);
+    row->addWidget(busy_);
     working_ = whiteLabel(QStringLiteral("Working out building shadows…"), this, 0.6);
     row->addWidget(working_);
     help_ = new HelpButton("coverage", this);
@@ -121,6 +128,7 @@ void CoverageStatsBar::setStats(const std::optional<CoverageResult>& result, dou
     warning_->setFont(font);
     warning_->setVisible(readout.warning != AmpWarning::none);
     working_->setVisible(shadowsPending);
+    busy_->setVisible(shadowsPending);
 }
 
 CoverageLegendView::CoverageLegendView(QWidget* parent) : QWidget(parent)

@@ -13,6 +13,7 @@
 #include <optional>
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QToolButton;
 
@@ -33,6 +34,7 @@ private:
     QLabel* amp_ = nullptr;
     QLabel* warning_ = nullptr;
     QLabel* working_ = nullptr;
+    QProgressBar* busy_ = nullptr;
     HelpButton* help_ = nullptr;
 };
 
