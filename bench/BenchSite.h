@@ -1,12 +1,12 @@
 #pragma once
-// The venue of the coverage benchmarks: the offscreen Qt GUI application their painting needs,
+// The venue of the coverage benchmarks: the offscreen Qt application their painting and widgets need,
 // and a 600 m x 400 m site ("Bench Fair" at 40 N, 75 W) in an in-memory store, filled by the
 // benchmark with poles, horns and wire runs placed in frame metres.
 
 #include "Orvane/coverage/model/CoverageDerived.h"
 #include "Orvane/model/store/StoreConnection.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <memory>
 #include <string>
@@ -23,7 +23,7 @@ inline void guiApplication()
     static char name[] = "orvane_bench";
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance())
-        new QGuiApplication(argc, argv);
+        new QApplication(argc, argv);
 }
 
 struct BenchSite {

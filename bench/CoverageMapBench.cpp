@@ -1,18 +1,23 @@
 // One drag step on the venue map of a large site (200 poles with 300 horns, 50 wire runs): the
-// canvas scene rebuilt from the store, the drag applied and the canvas painted at 1280 x 800,
-// and the same step with the map's background tiles and the coverage overlay under it.
-// Goal: under 16 ms, one frame at 60 Hz.
+// canvas scene rebuilt from the store, the drag applied and the canvas painted at 1280 x 800;
+// the same step with the coverage overlay under it; and the whole map widget's step (a mouse
+// move to the canvas, then the background drawn from the site's buildings and streets, the
+// overlay and the canvas). Goal: under 16 ms, one frame at 60 Hz.
 
 #include "bench/BenchSite.h"
 
 #include "Orvane/coverage/engine/CoverageSession.h"
+#include "Orvane/coverage/engine/GeoJSON.h"
 #include "Orvane/coverage/model/CoverageDerived.h"
 #include "Orvane/coverage/ui/CanvasPointer.h"
 #include "Orvane/coverage/ui/CanvasSceneBuilder.h"
 #include "Orvane/coverage/ui/MapViewport.h"
+#include "Orvane/coverage/ui/views/CoverageMapWidget.h"
 #include "Orvane/coverage/ui/views/CoveragePainting.h"
+#include "Orvane/coverage/ui/views/LocalMapTiles.h"
 
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
@@ -27,6 +32,7 @@ struct MapVenue : bench::BenchSite {
     CoverageOverlayContent overlay;
     MapViewport viewport;
     QUuid dragged;
+    QByteArray buildings, streets;
 };
 
 MapVenue& venue()
@@ -68,10 +74,28 @@ MapVenue& venue()
             heat.rgba[4 * i + 3] = c.a;
         }
         auto outlines = std::make_shared<std::vector<Outline>>();
+        std::vector<GeoJSON::FeatureToWrite> buildings, streets;
+        const auto lonLat = [&](double x, double y) {
+            const GeoPoint p = at(x, y);
+            return nlohmann::json::array({p.lon, p.lat});
+        };
         for (int i = 0; i < 60; ++i) {
             const double x = 30 + (i % 12) * 48, y = 30 + (i / 12) * 75;
             outlines->push_back({{x, y}, {x + 20, y}, {x + 20, y + 14}, {x, y + 14}});
+            buildings.push_back(
+                {"Polygon",
+                 nlohmann::json::array({nlohmann::json::array(
+                     {lonLat(x, y), lonLat(x + 20, y), lonLat(x + 20, y + 14), lonLat(x, y + 14), lonLat(x, y)})}),
+                 nlohmann::json{{"building", "yes"}}});
         }
+        for (int k = 0; k < 10; ++k)
+            streets.push_back(
+                {"LineString",
+                 k < 5 ? nlohmann::json::array({lonLat(0, 40 + k * 80), lonLat(600, 40 + k * 80)})
+                       : nlohmann::json::array({lonLat(60 + (k - 5) * 120, 0), lonLat(60 + (k - 5) * 120, 400)}),
+                 nlohmann::json{{"highway", "residential"}}});
+        out->buildings = GeoJSON::featureCollectionData(buildings);
+        out->streets = GeoJSON::featureCollectionData(streets);
         out->overlay = {heatmapToImage(heat), std::move(outlines), frame};
         out->viewport.setSize({1280, 800});
         out->viewport.fit(frame.bounds());
@@ -122,5 +146,48 @@ void BM_CoverageMapDragStepWithOverlay(benchmark::State& state)
     dragStep(state, true);
 }
 BENCHMARK(BM_CoverageMapDragStepWithOverlay)->Unit(benchmark::kMillisecond);
+
+// The map widget's step as an operator's drag makes it: the move reaches the canvas through the
+// widget, then the widget paints all three layers.
+void BM_CoverageMapWidgetDragStep(benchmark::State& state)
+{
+    MapVenue& v = venue();
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        state.SkipWithError("the widget needs a QApplication");
+        return;
+    }
+    FakeClock clock;
+    CoverageMapWidget map(clock);
+    auto tiles = std::make_shared<LocalMapTiles>();
+    tiles->setMapData(v.buildings, v.streets);
+    map.setTileSource(tiles);
+    map.resize(1280, 800);
+    map.setOverlay(v.overlay);
+    SceneInputs inputs;
+    inputs.selectedPole = v.dragged;
+    SceneCache cache;
+    map.setScene(makeScene(*v.context, *v.site, {}, inputs, &cache));
+    benchmark::DoNotOptimize(map.renderLayers()); // the tiles and the layer under the canvas
+    const QPointF start = map.viewport().pointFor(map.pointer().scene().pole(v.dragged)->coordinate);
+    const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, map.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&map, &event);
+    };
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    if (!map.pointer().holding())
+        state.SkipWithError("the dragged pole is not under the pointer");
+    // The widget paints as into its window's backing store: one image kept between frames.
+    QImage image(map.size(), QImage::Format_ARGB32_Premultiplied);
+    int step = 0;
+    for (auto _ : state) {
+        map.setScene(makeScene(*v.context, *v.site, {}, inputs, &cache));
+        clock.advance(std::chrono::milliseconds(16));
+        send(QEvent::MouseMove, start + QPointF(4 + step % 40, 2), Qt::LeftButton);
+        ++step;
+        map.render(&image);
+    }
+    send(QEvent::MouseButtonRelease, start, Qt::NoButton);
+}
+BENCHMARK(BM_CoverageMapWidgetDragStep)->Unit(benchmark::kMillisecond);
 
 } // namespace

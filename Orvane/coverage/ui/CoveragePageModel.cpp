@@ -377,6 +377,7 @@ void CoveragePageModel::onMovePole(const QUuid& poleID, GeoPoint at, bool done)
         carried_.clear();
         host_.save();
     }
+    dragging_ = !done;
     session_->recompute();
     emit changed();
 }
@@ -468,6 +469,7 @@ void CoveragePageModel::onAim(const QUuid& hornID, double bearingDeg, bool done)
     context.modify(horn, [&](Horn& h) { h.aimDeg = aim; });
     if (done)
         host_.save();
+    dragging_ = !done;
     session_->recompute();
     emit changed();
 }

@@ -76,6 +76,8 @@ public:
     const std::optional<QString>& hover() const { return hover_; }
     const std::optional<QPointF>& hoverPoint() const { return hoverPoint_; }
     const std::optional<QUuid>& lastPole() const { return lastPole_; }
+    // True between the first step of a pole move or an aim and its drop.
+    bool dragging() const { return dragging_; }
     // True while the work order is being drawn and written.
     bool exportingWorkOrder() const { return exportingWorkOrder_; }
     void setExportingWorkOrder(bool on);
@@ -138,6 +140,7 @@ private:
     bool showSettings_ = false;
     bool fitting_ = false;
     bool exportingWorkOrder_ = false;
+    bool dragging_ = false;
     std::optional<MapBuildProgress> growStep_;
     std::optional<QString> hover_;
     std::optional<QPointF> hoverPoint_;

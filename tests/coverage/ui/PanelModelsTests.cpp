@@ -78,8 +78,8 @@ TEST_F(PanelTest, AmpChoices)
         double rating;
         std::optional<QString> fifth;
     };
-    for (const Case c : {Case{0, std::nullopt}, Case{120, std::nullopt}, Case{100, QStringLiteral("100 W")},
-                         Case{99.7, QStringLiteral("99 W")}}) {
+    for (const Case& c : {Case{0, std::nullopt}, Case{120, std::nullopt}, Case{100, QStringLiteral("100 W")},
+                          Case{99.7, QStringLiteral("99 W")}}) {
         inspector->setAmpRating(c.rating);
         const auto choices = inspector->ampChoices();
         ASSERT_EQ(choices.size(), c.fifth ? 5u : 4u) << c.rating;

@@ -1,9 +1,11 @@
 #include "Orvane/coverage/ui/views/CoverageMapWidget.h"
 
 #include "Orvane/coverage/engine/CoverageSession.h"
+#include "Orvane/coverage/ui/views/CoverageMapAccessible.h"
 #include "Orvane/coverage/ui/views/LocalMapTiles.h"
 #include "Orvane/coverage/ui/views/MapTileSource.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -64,6 +66,8 @@ CoverageMapWidget::CoverageMapWidget(const Clock& clock, QWidget* parent) : QWid
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Before the name: naming the widget makes and keeps its accessibility interface.
+    installCoverageMapAccessibility();
     setAccessibleName(QStringLiteral("Venue map"));
     pointer_.setMap(&viewport_);
     tileCache_.setMaxCost(kMostCachedTiles);
@@ -133,12 +137,19 @@ void CoverageMapWidget::setScene(CanvasScene scene)
 {
     pointer_.setScene(std::move(scene));
     update();
+    // Assistive technology asks for the poles and aim handles afresh.
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void CoverageMapWidget::fitFrame()
 {
     if (fitted_ || !overlay_.frame || width() <= 0 || height() <= 0)
         return;
+    // A widget resized while hidden has had no resize event yet.
+    viewport_.setSize(size());
     viewport_.fit(overlay_.frame->bounds());
     fitted_ = true;
 }
@@ -164,8 +175,26 @@ void CoverageMapWidget::paintEvent(QPaintEvent*)
 
 void CoverageMapWidget::paintLayers(QPainter& painter, const QRect& area)
 {
-    paintBackground(painter, area);
-    paintCoverageOverlay(painter, viewport_, overlay_, &scaledHeat_);
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    BaseLayerKey key{viewport_.center(),
+                     viewport_.zoom(),
+                     area.size(),
+                     ratio,
+                     tiles_.get(),
+                     tiles_ ? tiles_->revision() : 0,
+                     overlay_.image.cacheKey(),
+                     overlay_.outlines.get(),
+                     overlay_.frame};
+    if (base_.isNull() || !(key == baseKey_)) {
+        // Opaque, so that each paint copies it rather than blending it.
+        base_ = QImage((QSizeF(area.size()) * ratio).toSize(), QImage::Format_RGB32);
+        base_.setDevicePixelRatio(ratio);
+        QPainter layer(&base_);
+        paintBackground(layer, QRect(QPoint(), area.size()));
+        paintCoverageOverlay(layer, viewport_, overlay_, &scaledHeat_);
+        baseKey_ = std::move(key);
+    }
+    painter.drawImage(area.topLeft(), base_);
     canvasPainter_.paint(painter, pointer_.displayedScene(), pointer_.tool(), pointer_.geometry());
 }
 

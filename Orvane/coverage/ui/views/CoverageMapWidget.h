@@ -81,6 +81,22 @@ private:
     std::uint64_t tileRevision_ = 0;
     CoverageOverlayContent overlay_;
     ScaledHeatImage scaledHeat_;
+    // The background and the coverage overlay drawn once per view: a drag repaints only the
+    // canvas over a copy of it.
+    struct BaseLayerKey {
+        GeoPoint center;
+        double zoom = 0;
+        QSize size;
+        qreal pixelRatio = 1;
+        const MapTileSource* tiles = nullptr;
+        std::uint64_t tileRevision = 0;
+        qint64 heat = 0;
+        const void* outlines = nullptr;
+        std::optional<GeoFrame> frame;
+        bool operator==(const BaseLayerKey&) const = default;
+    };
+    BaseLayerKey baseKey_;
+    QImage base_;
     HeatmapImage heatmapShown_;
     bool fitted_ = false;
 

@@ -7,17 +7,16 @@
 #include "Orvane/coverage/ui/views/CoverageMapWidget.h"
 #include "Orvane/coverage/ui/views/InspectorPanel.h"
 #include "Orvane/coverage/ui/views/LocalMapTiles.h"
+#include "Orvane/coverage/ui/views/PlannerOverlayViews.h"
 #include "Orvane/coverage/ui/views/PoleCard.h"
 #include "Orvane/coverage/ui/views/SettingsPanel.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPushButton>
-#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWidgetAction>
 
 namespace orvane {
 
@@ -34,14 +33,6 @@ QWidget* localMap(CoveragePageModel& page, QWidget* parent)
     return map;
 }
 
-QLabel* noticeLabel(QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("QLabel { color: white; }"));
-    return label;
-}
-
 } // namespace
 
 CoveragePage::CoveragePage(CoverageHost& host, Live<Site> site, Parts parts, QWidget* parent)
@@ -51,7 +42,7 @@ CoveragePage::CoveragePage(CoverageHost& host, Live<Site> site, Parts parts, QWi
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    // The toolbar.
+    // The window toolbar's group: the "Venue Maps" menu.
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(8, 6, 8, 6);
     venueMaps_ = new QToolButton(this);
@@ -81,125 +72,74 @@ CoveragePage::CoveragePage(CoverageHost& host, Live<Site> site, Parts parts, QWi
     menu->addAction(QStringLiteral("Export Layout (.json)…"), this, files.exportPlan);
     venueMaps_->setMenu(menu);
     bar->addWidget(venueMaps_);
-
-    // The tools: Add places, Duplicate and Delete act on the selected pole.
-    auto* add = new QToolButton(this);
-    add->setText(QStringLiteral("Add"));
-    add->setPopupMode(QToolButton::InstantPopup);
-    auto* addMenu = new QMenu(add);
-    for (const AddMenuItem& item : addMenuItems()) {
-        if (item.dividerBefore)
-            addMenu->addSeparator();
-        QAction* action = addMenu->addAction(item.title, this, [this, tool = item.tool] { model_->setTool(tool); });
-        if (!item.shortcut.isEmpty())
-            action->setShortcut(QKeySequence(item.shortcut));
-    }
-    add->setMenu(addMenu);
-    bar->addWidget(add);
-    duplicate_ = new QToolButton(this);
-    duplicate_->setText(QStringLiteral("Duplicate"));
-    connect(duplicate_, &QToolButton::clicked, this, [this] { model_->duplicate(); });
-    bar->addWidget(duplicate_);
-    delete_ = new QToolButton(this);
-    delete_->setText(QStringLiteral("Delete"));
-    connect(delete_, &QToolButton::clicked, this, [this] { model_->deleteSelected(); });
-    bar->addWidget(delete_);
     bar->addStretch(1);
-
-    // Undo and redo reach the history through the window's undo manager; their keys are the
-    // window's Edit menu's (a second shortcut here would make both ambiguous).
-    auto undoButton = [this, bar](const QString& title, const QKeySequence& keys, bool redo) {
-        auto* button = new QToolButton(this);
-        button->setText(title);
-        button->setToolTip(title + QStringLiteral(" (") + keys.toString(QKeySequence::NativeText) + u')');
-        connect(button, &QToolButton::clicked, this, [this, redo] {
-            if (UndoManager* undo = parts_.undoManager)
-                redo ? undo->redo() : undo->undo();
-        });
-        bar->addWidget(button);
-    };
-    undoButton(QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), false);
-    undoButton(QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), true);
-    auto* duplicateKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this, [this] { model_->duplicate(); });
-    duplicateKey->setContext(Qt::WidgetWithChildrenShortcut);
-
-    settings_ = new QToolButton(this);
-    settings_->setText(QStringLiteral("Settings"));
-    settings_->setPopupMode(QToolButton::InstantPopup);
-    auto* popover = new QMenu(settings_);
-    auto* holder = new QWidgetAction(popover);
-    settingsPanel_ = new SettingsPanel(*model_, popover);
-    holder->setDefaultWidget(settingsPanel_);
-    popover->addAction(holder);
-    connect(popover, &QMenu::aboutToShow, this, [this] {
-        settingsPanel_->refresh();
-        model_->setShowSettings(true);
-    });
-    connect(popover, &QMenu::aboutToHide, this, [this] { model_->setShowSettings(false); });
-    settings_->setMenu(popover);
-    bar->addWidget(settings_);
-    panel_ = new QToolButton(this);
-    panel_->setText(QStringLiteral("Inspector"));
-    panel_->setCheckable(true);
-    panel_->setChecked(model_->showInspector());
-    connect(panel_, &QToolButton::toggled, this, [this](bool on) { model_->setShowInspector(on); });
-    bar->addWidget(panel_);
     outer->addLayout(bar);
 
-    // The map with its overlays, and the inspector beside it.
+    // The statistics strip, then the map with its overlays and the inspector beside it.
+    stats_ = new CoverageStatsBar(this);
+    outer->addWidget(stats_);
     auto* body = new QHBoxLayout;
     body->setSpacing(0);
     mapArea_ = new QWidget(this);
     map_ = parts_.makeMap ? parts_.makeMap(*model_, mapArea_) : localMap(*model_, mapArea_);
+
+    // The notices column: the tool strip, the notices and the legend.
     notices_ = new QWidget(mapArea_);
     auto* noticeColumn = new QVBoxLayout(notices_);
     noticeColumn->setContentsMargins(0, 0, 0, 0);
     noticeColumn->setSpacing(8);
-    colourNotice_ = noticeLabel(notices_);
-    noticeColumn->addWidget(colourNotice_);
-    exportNotice_ = noticeLabel(notices_);
-    exportNotice_->setText(QStringLiteral("Preparing the work order…"));
-    noticeColumn->addWidget(exportNotice_);
-    outsideNotice_ = new QWidget(notices_);
-    auto* outsideRow = new QHBoxLayout(outsideNotice_);
-    outsideRow->setContentsMargins(0, 0, 0, 0);
-    outsideText_ = noticeLabel(outsideNotice_);
-    outsideButton_ = new QPushButton(outsideNotice_);
-    connect(outsideButton_, &QPushButton::clicked, this, [this] {
-        if (!model_->fitting())
-            model_->growToFit();
-    });
-    outsideRow->addWidget(outsideText_, 1);
-    outsideRow->addWidget(outsideButton_);
-    noticeColumn->addWidget(outsideNotice_);
-    notices_->setObjectName(QStringLiteral("notices"));
-    notices_->setAttribute(Qt::WA_StyledBackground);
-    notices_->setStyleSheet(QStringLiteral("QWidget#notices { background: rgba(0, 0, 0, 150); border-radius: 6px; }"));
+    CanvasToolbarView::Actions actions;
+    actions.setTool = [this](MapTool tool) { model_->setTool(tool); };
+    // Undo and redo reach the history through the window's undo manager.
+    actions.undo = [this] {
+        if (UndoManager* undo = parts_.undoManager)
+            undo->undo();
+    };
+    actions.redo = [this] {
+        if (UndoManager* undo = parts_.undoManager)
+            undo->redo();
+    };
+    actions.duplicate = [this] { model_->duplicate(); };
+    actions.remove = [this] { model_->deleteSelected(); };
+    actions.settings = [this](QWidget* popover) {
+        settingsPanel_ = new SettingsPanel(*model_, popover);
+        return settingsPanel_;
+    };
+    actions.showSettings = [this](bool on) {
+        if (on)
+            settingsPanel_->refresh();
+        model_->setShowSettings(on);
+    };
+    actions.showPanel = [this](bool on) { model_->setShowInspector(on); };
+    toolbar_ = new CanvasToolbarView(std::move(actions), notices_);
+    noticeColumn->addWidget(toolbar_, 0, Qt::AlignLeft);
+    colourNotice_ = new MapNoticeView(notices_);
+    noticeColumn->addWidget(colourNotice_, 0, Qt::AlignLeft);
+    exportNotice_ = new MapNoticeView(notices_);
+    exportNotice_->setNotice(QStringLiteral("Preparing the work order…"), std::nullopt, {});
+    noticeColumn->addWidget(exportNotice_, 0, Qt::AlignLeft);
+    outsideNotice_ = new MapNoticeView(notices_);
+    noticeColumn->addWidget(outsideNotice_, 0, Qt::AlignLeft);
+    legend_ = new CoverageLegendView(notices_);
+    noticeColumn->addWidget(legend_, 0, Qt::AlignLeft);
+
     attribution_ = new QLabel(QStringLiteral("Buildings and streets © OpenStreetMap contributors"), mapArea_);
     attribution_->setStyleSheet(QStringLiteral("QLabel { color: rgba(255, 255, 255, 204); background: rgba(0, 0, 0, "
                                                "128); border-radius: 4px; padding: 2px 6px; "
                                                "font-size: 9pt; }"));
-    placingBar_ = new QWidget(mapArea_);
-    placingBar_->setObjectName(QStringLiteral("placingBar"));
-    placingBar_->setAttribute(Qt::WA_StyledBackground);
-    placingBar_->setStyleSheet(
-        QStringLiteral("QWidget#placingBar { background: rgba(0, 0, 0, 190); border-radius: 8px; }"));
-    auto* placingRow = new QHBoxLayout(placingBar_);
-    placingRow->setContentsMargins(12, 8, 12, 8);
-    placingText_ = noticeLabel(placingBar_);
-    placingRow->addWidget(placingText_, 1);
-    placingFinish_ = new QPushButton(QStringLiteral("Finish"), placingBar_);
-    connect(placingFinish_, &QPushButton::clicked, this, [this] { model_->finishPlacing(); });
-    placingRow->addWidget(placingFinish_);
-    placingCancel_ = new QPushButton(placingBar_);
-    connect(placingCancel_, &QPushButton::clicked, this, [this] { model_->cancelPlacing(); });
-    placingRow->addWidget(placingCancel_);
+    placingBar_ =
+        new PlacingBarView([this] { model_->finishPlacing(); }, [this] { model_->cancelPlacing(); }, mapArea_);
+    hoverTip_ = new HoverTipView(mapArea_);
     body->addWidget(mapArea_, 1);
-    inspector_ = new InspectorPanel(*model_, {}, this);
+    mapArea_->installEventFilter(this);
+    inspector_ = new InspectorPanel(*model_, this);
     body->addWidget(inspector_);
     outer->addLayout(body, 1);
 
     connect(model_, &CoveragePageModel::changed, this, &CoveragePage::refresh);
+    CoverageSession& session = model_->session();
+    connect(&session, &CoverageSession::resultChanged, this, &CoveragePage::refreshStats);
+    connect(&session, &CoverageSession::pendingShadowsChanged, this, &CoveragePage::refreshStats);
     model_->appear(parts_.undoManager);
     refresh();
 }
@@ -207,6 +147,7 @@ CoveragePage::CoveragePage(CoverageHost& host, Live<Site> site, Parts parts, QWi
 CoveragePage::~CoveragePage()
 {
     model_->disappear();
+    mapArea_->removeEventFilter(this);
     // The widgets draw from the model: they go first.
     delete inspector_;
     delete mapArea_;
@@ -214,37 +155,32 @@ CoveragePage::~CoveragePage()
 
 void CoveragePage::refresh()
 {
-    panel_->setChecked(model_->showInspector());
     inspector_->setVisible(model_->showInspector());
     inspector_->refresh();
-    if (settingsPanel_->isVisible())
+    if (settingsPanel_ && settingsPanel_->isVisible())
         settingsPanel_->refresh();
 
+    const Live<Pole> selected = model_->selectedPole();
+    toolbar_->setHasSelection(selected != nullptr);
+    toolbar_->setPanelShown(model_->showInspector());
     const auto colour = model_->nothingToColourNotice();
     colourNotice_->setVisible(colour.has_value());
-    colourNotice_->setText(colour.value_or(QString()));
+    colourNotice_->setNotice(colour.value_or(QString()), std::nullopt, {});
     exportNotice_->setVisible(model_->exportingWorkOrder());
     const auto outside = model_->outsideNotice();
     outsideNotice_->setVisible(outside.has_value());
-    outsideText_->setText(outside.value_or(QString()));
-    outsideButton_->setText(model_->outsideButton());
-    outsideButton_->setEnabled(!model_->fitting());
+    std::function<void()> grow;
+    if (!model_->fitting())
+        grow = [this] { model_->growToFit(); };
+    outsideNotice_->setNotice(outside.value_or(QString()), model_->outsideButton(), std::move(grow));
+    legend_->setAmbient(model_->site()->ambientDB);
 
-    PlacingBarModel placing{model_->tool(), int(model_->draft().size()), siteHeadEnd(*model_->site()).has_value(),
-                            model_->draftLengthFeet(), model_->measured()};
     placingBar_->setVisible(model_->tool() != MapTool::select);
-    QString line = placing.instruction();
-    if (placing.showsLength())
-        line += QStringLiteral("  ") + placing.lengthText();
-    placingText_->setText(line);
-    placingFinish_->setVisible(placing.showsFinish());
-    placingFinish_->setEnabled(placing.finishEnabled());
-    placingCancel_->setText(placing.cancelTitle());
+    placingBar_->setBar({model_->tool(), int(model_->draft().size()), siteHeadEnd(*model_->site()).has_value(),
+                         model_->draftLengthFeet(), model_->measured()});
 
-    const Live<Pole> selected = model_->selectedPole();
-    duplicate_->setEnabled(selected != nullptr);
-    delete_->setEnabled(selected != nullptr);
     if (poleCard_ && (!selected || poleCard_->pole() != selected)) {
+        poleCard_->hide();
         poleCard_->deleteLater();
         poleCard_ = nullptr;
     }
@@ -254,7 +190,14 @@ void CoveragePage::refresh()
         poleCard_->show();
     } else if (poleCard_)
         poleCard_->refresh();
+    refreshStats();
     placeOverlays();
+}
+
+void CoveragePage::refreshStats()
+{
+    const CoverageSession& session = model_->session();
+    stats_->setStats(session.result(), model_->site()->ampRatedW, !session.pendingShadows().empty());
 }
 
 void CoveragePage::resizeEvent(QResizeEvent* event)
@@ -263,24 +206,33 @@ void CoveragePage::resizeEvent(QResizeEvent* event)
     placeOverlays();
 }
 
+bool CoveragePage::eventFilter(QObject* watched, QEvent* event)
+{
+    // The map area changes size without the page when the inspector shows or hides.
+    if (watched == mapArea_ && event->type() == QEvent::Resize)
+        placeOverlays();
+    return QWidget::eventFilter(watched, event);
+}
+
 void CoveragePage::placeOverlays()
 {
     const QRect area = mapArea_->rect();
     if (map_)
         map_->setGeometry(area);
+    // Padded 10 on the leading edge, 36 at the top and 60 on the trailing edge.
     const int width = std::max(0, area.width() - 10 - 60);
+    for (MapNoticeView* notice : {colourNotice_, exportNotice_, outsideNotice_})
+        notice->setMaximumWidth(std::min(620, width));
     notices_->setGeometry(10, 36, width, notices_->sizeHint().height());
-    notices_->setVisible(colourNotice_->isVisibleTo(notices_) || exportNotice_->isVisibleTo(notices_) ||
-                         outsideNotice_->isVisibleTo(notices_));
     notices_->raise();
     attribution_->adjustSize();
     attribution_->move(10, area.height() - 46 - attribution_->height());
     attribution_->raise();
     if (placingBar_->isVisibleTo(mapArea_)) {
-        const int width = std::min(area.width() - 20, 720);
-        placingBar_->setFixedWidth(width);
-        placingBar_->adjustSize();
-        placingBar_->move((area.width() - width) / 2, area.height() - 34 - placingBar_->height());
+        // 16 points of outer padding on each side, 34 at the bottom, at the bottom centre.
+        const int barWidth = std::max(0, std::min(area.width() - 32, placingBar_->sizeHint().width()));
+        placingBar_->setGeometry((area.width() - barWidth) / 2, area.height() - 34 - placingBar_->sizeHint().height(),
+                                 barWidth, placingBar_->sizeHint().height());
         placingBar_->raise();
     }
     if (poleCard_) {
@@ -288,6 +240,7 @@ void CoveragePage::placeOverlays()
         poleCard_->move(area.width() - 64 - poleCard_->width(), area.height() - 16 - poleCard_->height());
         poleCard_->raise();
     }
+    hoverTip_->setTip(model_->hover(), model_->hoverPoint());
 }
 
 } // namespace orvane

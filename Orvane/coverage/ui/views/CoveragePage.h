@@ -1,8 +1,9 @@
 #pragma once
-// The planner page of one venue map: the toolbar ("Venue Maps", tools, undo, settings,
-// inspector), the venue map with the notices over it, the pole card at the bottom-trailing
-// corner and the inspector panel at the side. The map is drawn from the site's stored buildings
-// and streets unless a factory makes another. Main thread.
+// The planner page of one venue map: the window toolbar's "Venue Maps" menu, the statistics
+// strip, the venue map with the tool strip, notices and legend over its top-leading corner, the
+// placing bar at the bottom centre, the hover tip, the attribution and the pole card at the
+// bottom-trailing corner, and the inspector panel at the side. The map is drawn from the site's
+// stored buildings and streets unless a factory makes another. Main thread.
 
 #include "Orvane/coverage/ui/CoveragePageModel.h"
 
@@ -11,13 +12,17 @@
 #include <functional>
 
 class QLabel;
-class QPushButton;
 class QToolButton;
-class QVBoxLayout;
 
 namespace orvane {
 
+class CanvasToolbarView;
+class CoverageLegendView;
+class CoverageStatsBar;
+class HoverTipView;
 class InspectorPanel;
+class MapNoticeView;
+class PlacingBarView;
 class PoleCard;
 class SettingsPanel;
 
@@ -42,37 +47,39 @@ public:
     InspectorPanel* inspector() const { return inspector_; }
     PoleCard* poleCard() const { return poleCard_; }
     QToolButton* venueMapsButton() const { return venueMaps_; }
-    QToolButton* settingsButton() const { return settings_; }
+    CanvasToolbarView* toolbar() const { return toolbar_; }
+    CoverageStatsBar* stats() const { return stats_; }
+    PlacingBarView* placingBar() const { return placingBar_; }
+    HoverTipView* hoverTip() const { return hoverTip_; }
+    SettingsPanel* settingsPanel() const { return settingsPanel_; }
     void refresh();
 
 protected:
     void resizeEvent(QResizeEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void placeOverlays();
 
+    void refreshStats();
+
     CoveragePageModel* model_;
     Parts parts_;
+    QToolButton* venueMaps_;
+    CoverageStatsBar* stats_;
     QWidget* mapArea_;
     QWidget* map_ = nullptr;
     QWidget* notices_;
-    QLabel* colourNotice_;
-    QLabel* exportNotice_;
-    QWidget* outsideNotice_;
-    QLabel* outsideText_;
-    QPushButton* outsideButton_;
+    CanvasToolbarView* toolbar_;
+    MapNoticeView* colourNotice_;
+    MapNoticeView* exportNotice_;
+    MapNoticeView* outsideNotice_;
+    CoverageLegendView* legend_;
     QLabel* attribution_;
-    QWidget* placingBar_;
-    QLabel* placingText_;
-    QPushButton* placingFinish_;
-    QPushButton* placingCancel_;
-    QToolButton* duplicate_;
-    QToolButton* delete_;
+    PlacingBarView* placingBar_;
+    HoverTipView* hoverTip_;
     PoleCard* poleCard_ = nullptr;
     InspectorPanel* inspector_ = nullptr;
-    QToolButton* venueMaps_;
-    QToolButton* settings_;
-    QToolButton* panel_;
     SettingsPanel* settingsPanel_ = nullptr;
 };
 

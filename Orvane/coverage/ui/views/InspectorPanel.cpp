@@ -4,6 +4,7 @@
 #include "Orvane/coverage/ui/views/HornWidgets.h"
 #include "Orvane/coverage/ui/views/PlannerLook.h"
 #include "Orvane/coverage/ui/views/RebuildingBox.h"
+#include "Orvane/coverage/ui/views/WireRunRow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,7 +17,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -38,64 +38,9 @@ QPushButton* linkButton(const QString& title, std::function<void()> action, QWid
     return button;
 }
 
-// One run's editor: zone, gauge, drop allowance, future flag and delete. The controls write the
-// run directly (no undo step); the inspector saves and recomputes.
-QWidget* plainWireRunRow(const Live<WireRun>& run, InspectorModel& model, QWidget* parent)
-{
-    auto* row = new QFrame(parent);
-    row->setObjectName(QStringLiteral("wireRunRow"));
-    row->setStyleSheet(
-        QStringLiteral("QFrame#wireRunRow { border: 1px solid rgba(255, 255, 255, 31); border-radius: 6px; }"));
-    auto* column = new QVBoxLayout(row);
-    column->setContentsMargins(8, 8, 8, 8);
-    column->setSpacing(4);
-    ModelContext& context = model.page().host().context();
-    auto write = [&model, &context, run](auto change) {
-        context.modify(run, change);
-        model.wireRunChanged();
-    };
-    auto* zone = new QLineEdit(QString::fromStdString(run->zoneLabel.value_or("")), row);
-    zone->setPlaceholderText(QStringLiteral("Wire run zone"));
-    QObject::connect(zone, &QLineEdit::textEdited, row, [write](const QString& text) {
-        write([&](WireRun& r) { r.zoneLabel = zoneLabelFromText(text); });
-    });
-    column->addWidget(zone);
-    auto* gauge = new QComboBox(row);
-    for (std::int64_t awg : wireGaugeChoices()) {
-        gauge->addItem(gaugeText(awg), qint64(awg));
-        if (awg == run->gaugeAWG)
-            gauge->setCurrentIndex(gauge->count() - 1);
-    }
-    QObject::connect(gauge, &QComboBox::activated, row, [write, gauge](int index) {
-        const std::int64_t awg = gauge->itemData(index).toLongLong();
-        write([&](WireRun& r) { r.gaugeAWG = awg; });
-    });
-    column->addWidget(gauge);
-    auto* drop = new QSpinBox(row);
-    drop->setRange(0, 100);
-    drop->setSingleStep(5);
-    drop->setPrefix(QStringLiteral("Drop at each pole "));
-    drop->setSuffix(QStringLiteral(" ft"));
-    drop->setValue(int(run->dropAllowanceFt));
-    QObject::connect(drop, &QSpinBox::valueChanged, row,
-                     [write](int feet) { write([&](WireRun& r) { r.dropAllowanceFt = feet; }); });
-    column->addWidget(drop);
-    auto* future = new QCheckBox(QStringLiteral("Future spur (not in this job)"), row);
-    future->setChecked(run->isFuture);
-    QObject::connect(future, &QCheckBox::toggled, row,
-                     [write](bool on) { write([&](WireRun& r) { r.isFuture = on; }); });
-    column->addWidget(future);
-    auto* remove = linkButton(
-        QStringLiteral("Delete Wire Run"), [&model, run] { model.deleteWireRun(run); }, row);
-    remove->setStyleSheet(QStringLiteral("QPushButton { color: #ff6961; text-align: left; border: none; }"));
-    column->addWidget(remove);
-    return row;
-}
-
 } // namespace
 
-InspectorPanel::InspectorPanel(CoveragePageModel& page, WireRunRowFactory wireRunRow, QWidget* parent)
-    : QScrollArea(parent), model_(page), wireRunRow_(std::move(wireRunRow))
+InspectorPanel::InspectorPanel(CoveragePageModel& page, QWidget* parent) : QScrollArea(parent), model_(page)
 {
     setFixedWidth(340);
     setWidgetResizable(true);
@@ -234,10 +179,10 @@ InspectorPanel::InspectorPanel(CoveragePageModel& page, WireRunRowFactory wireRu
                 rows.addWidget(secondaryLabel(check.detail, false, &owner));
             }
             const LiveList<WireRun> runs = model_.wireRuns();
-            for (const auto& run : runs) {
-                QWidget* row = wireRunRow_ ? wireRunRow_(run, model_, &owner) : plainWireRunRow(run, model_, &owner);
-                rows.addWidget(row);
-            }
+            for (const auto& run : runs)
+                rows.addWidget(new WireRunRow(
+                    model_.page().host().context(), run, [this] { model_.wireRunChanged(); },
+                    [this, run] { model_.deleteWireRun(run); }, &owner));
             if (runs.empty())
                 rows.addWidget(secondaryLabel(InspectorModel::noRunsText(), false, &owner));
         },
@@ -252,8 +197,12 @@ InspectorPanel::InspectorPanel(CoveragePageModel& page, WireRunRowFactory wireRu
 
 void InspectorPanel::refresh()
 {
-    horns_->scheduleRebuild();
-    checks_->scheduleRebuild();
+    // The rows follow a pole move or an aim at its drop: remaking every horn's card on each
+    // step would stall the drag on a large site.
+    if (!model_.page().dragging()) {
+        horns_->scheduleRebuild();
+        checks_->scheduleRebuild();
+    }
     if (!name_->hasFocus())
         name_->setText(model_.name());
     {

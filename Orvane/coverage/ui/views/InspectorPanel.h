@@ -24,9 +24,7 @@ class RebuildingBox;
 class InspectorPanel final : public QScrollArea {
     Q_OBJECT
 public:
-    // `wireRunRow` makes the row of one run (the overlays' row); none: a plain label.
-    using WireRunRowFactory = std::function<QWidget*(const Live<WireRun>&, InspectorModel&, QWidget*)>;
-    InspectorPanel(CoveragePageModel& page, WireRunRowFactory wireRunRow = {}, QWidget* parent = nullptr);
+    explicit InspectorPanel(CoveragePageModel& page, QWidget* parent = nullptr);
     InspectorModel& model() { return model_; }
     void refresh();
     // Asks before clearing; answered by the dialog.
@@ -34,7 +32,6 @@ public:
 
 private:
     InspectorModel model_;
-    WireRunRowFactory wireRunRow_;
     std::optional<QUuid> scrolledTo_;
     RebuildingBox* horns_;
     RebuildingBox* checks_;

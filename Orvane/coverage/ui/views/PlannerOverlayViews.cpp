@@ -1,6 +1,7 @@
 #include "Orvane/coverage/ui/views/PlannerOverlayViews.h"
 
 #include "Orvane/ui/kit/ConsolePalette.h"
+#include "Orvane/ui/kit/HelpButton.h"
 
 #include <QFontDatabase>
 #include <QFrame>
@@ -9,9 +10,13 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 #include <map>
 
@@ -88,8 +93,16 @@ CoverageStatsBar::CoverageStatsBar(QWidget* parent) : QWidget(parent)
     ampColumn->addLayout(ampRow);
     row->addLayout(ampColumn);
     row->addStretch(1);
+    // A small busy indicator beside the text while shadows are worked out.
+    busy_ = new QProgressBar(this);
+    busy_->setRange(0, 0);
+    busy_->setTextVisible(false);
+    busy_->setFixedSize(28, 6);
+    row->addWidget(busy_);
     working_ = whiteLabel(QStringLiteral("Working out building shadows…"), this, 0.6);
     row->addWidget(working_);
+    help_ = new HelpButton("coverage", this);
+    row->addWidget(help_);
     for (QLabel* value : values_) {
         QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         font.setPixelSize(13);
@@ -115,6 +128,7 @@ void CoverageStatsBar::setStats(const std::optional<CoverageResult>& result, dou
     warning_->setFont(font);
     warning_->setVisible(readout.warning != AmpWarning::none);
     working_->setVisible(shadowsPending);
+    busy_->setVisible(shadowsPending);
 }
 
 CoverageLegendView::CoverageLegendView(QWidget* parent) : QWidget(parent)
@@ -221,6 +235,14 @@ void MapNoticeView::setNotice(const QString& text, const std::optional<QString>&
     button_->setEnabled(static_cast<bool>(action_));
 }
 
+QSize MapNoticeView::sizeHint() const
+{
+    const QFontMetrics m(text_->font());
+    const int oneLine = m.horizontalAdvance(text_->text()) + 2 * text_->margin() + 1;
+    const int width = std::min(maximumWidth(), layout()->sizeHint().width() - text_->sizeHint().width() + oneLine);
+    return {width, layout()->heightForWidth(width)};
+}
+
 void MapNoticeView::paintEvent(QPaintEvent*)
 {
     plate(*this, 0.78, 8);
@@ -272,6 +294,13 @@ void PlacingBarView::setBar(const PlacingBarModel& bar)
     cancel_->setText(bar.cancelTitle());
 }
 
+QSize PlacingBarView::sizeHint() const
+{
+    const QSize rest = layout()->sizeHint();
+    return {rest.width() + QFontMetrics(instruction_->font()).horizontalAdvance(instruction_->text()) + 1,
+            rest.height()};
+}
+
 void PlacingBarView::paintEvent(QPaintEvent*)
 {
     plate(*this, 0.78, 8);
@@ -305,8 +334,12 @@ CanvasToolbarView::CanvasToolbarView(Actions actions, QWidget* parent) : QWidget
                                              : QString(item.title).replace(u'&', QStringLiteral("&&")));
         if (item.kind == K::settings || item.kind == K::panel)
             button->setCheckable(true);
-        if (!item.shortcut.isEmpty())
-            button->setShortcut(QKeySequence(item.shortcut));
+        // A key runs the button's action at once (a button's own shortcut clicks it later).
+        if (!item.shortcut.isEmpty() && item.kind != K::undo && item.kind != K::redo)
+            connect(new QShortcut(QKeySequence(item.shortcut), this), &QShortcut::activated, button, [button] {
+                if (button->isEnabled())
+                    emit button->clicked();
+            });
         switch (item.kind) {
         case K::addMenu: {
             auto* menu = new QMenu(button);
@@ -324,13 +357,38 @@ CanvasToolbarView::CanvasToolbarView(Actions actions, QWidget* parent) : QWidget
             button->setPopupMode(QToolButton::InstantPopup);
             break;
         }
+        case K::settings: {
+            const auto show = [this, button](bool on) {
+                button->setChecked(on);
+                if (actions_.showSettings)
+                    actions_.showSettings(on);
+            };
+            if (!actions_.settings) {
+                connect(button, &QToolButton::clicked, this, show);
+                break;
+            }
+            auto* popover = new QMenu(button);
+            auto* holder = new QWidgetAction(popover);
+            settingsContent_ = actions_.settings(popover);
+            holder->setDefaultWidget(settingsContent_);
+            popover->addAction(holder);
+            connect(popover, &QMenu::aboutToShow, this, [show] { show(true); });
+            connect(popover, &QMenu::aboutToHide, this, [show] { show(false); });
+            button->setMenu(popover);
+            button->setPopupMode(QToolButton::InstantPopup);
+            break;
+        }
+        case K::panel:
+            connect(button, &QToolButton::toggled, this, [this](bool on) {
+                if (actions_.showPanel)
+                    actions_.showPanel(on);
+            });
+            break;
         default: {
             const std::function<void()>* run = item.kind == K::undo ? &actions_.undo
                 : item.kind == K::redo                              ? &actions_.redo
                 : item.kind == K::duplicate                         ? &actions_.duplicate
-                : item.kind == K::remove                            ? &actions_.remove
-                : item.kind == K::settings                          ? &actions_.toggleSettings
-                                                                    : &actions_.togglePanel;
+                                                                    : &actions_.remove;
             connect(button, &QToolButton::clicked, this, [run] {
                 if (*run)
                     (*run)();
@@ -344,6 +402,13 @@ CanvasToolbarView::CanvasToolbarView(Actions actions, QWidget* parent) : QWidget
         items_.emplace_back(item.kind, button);
     }
     setHasSelection(false);
+}
+
+void CanvasToolbarView::setPanelShown(bool shown)
+{
+    QToolButton* panel = item(ToolbarItem::Kind::panel);
+    const QSignalBlocker block(panel);
+    panel->setChecked(shown);
 }
 
 void CanvasToolbarView::setHasSelection(bool hasSelection)

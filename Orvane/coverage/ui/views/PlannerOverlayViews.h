@@ -13,24 +13,33 @@
 #include <optional>
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QToolButton;
 
 namespace orvane {
 
+class HelpButton;
+
+// The statistics strip above the map, with the help button opening the "coverage" page.
 class CoverageStatsBar final : public QWidget {
+    Q_OBJECT
 public:
     explicit CoverageStatsBar(QWidget* parent = nullptr);
     void setStats(const std::optional<CoverageResult>& result, double ampRatedW, bool shadowsPending);
+    HelpButton* helpButton() const { return help_; }
 
 private:
     std::array<QLabel*, 3> values_{};
     QLabel* amp_ = nullptr;
     QLabel* warning_ = nullptr;
     QLabel* working_ = nullptr;
+    QProgressBar* busy_ = nullptr;
+    HelpButton* help_ = nullptr;
 };
 
 class CoverageLegendView final : public QWidget {
+    Q_OBJECT
 public:
     explicit CoverageLegendView(QWidget* parent = nullptr);
     void setAmbient(double ambientDB);
@@ -45,6 +54,7 @@ private:
 
 // Fills its parent; draws the text 12 points right of and below the pointer, inside the edges.
 class HoverTipView final : public QWidget {
+    Q_OBJECT
 public:
     explicit HoverTipView(QWidget* parent);
     void setTip(const std::optional<QString>& text, const std::optional<QPointF>& at);
@@ -59,11 +69,14 @@ private:
 };
 
 class MapNoticeView final : public QWidget {
+    Q_OBJECT
 public:
     explicit MapNoticeView(QWidget* parent = nullptr);
     // A button title without an action shows the button disabled.
     void setNotice(const QString& text, const std::optional<QString>& button, std::function<void()> action);
     QPushButton* button() const { return button_; }
+    // As wide as the text on one line, up to the maximum width; as high as the wrapped text.
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -75,9 +88,12 @@ private:
 };
 
 class PlacingBarView final : public QWidget {
+    Q_OBJECT
 public:
     PlacingBarView(std::function<void()> finish, std::function<void()> cancel, QWidget* parent = nullptr);
     void setBar(const PlacingBarModel& bar);
+    // Wide enough for the whole instruction; the instruction gives way first when it is narrower.
+    QSize sizeHint() const override;
     QPushButton* finishButton() const { return finish_; }
     QPushButton* cancelButton() const { return cancel_; }
     QLabel* lengthLabel() const { return length_; }
@@ -92,15 +108,25 @@ private:
     QPushButton* cancel_ = nullptr;
 };
 
+// The tool strip. Undo and redo show their keys but leave them to the window's Edit menu (a
+// second shortcut would make both ambiguous). Settings opens a popover of the content `settings`
+// makes, once, and reports each opening and closing through `showSettings`.
 class CanvasToolbarView final : public QWidget {
+    Q_OBJECT
 public:
     struct Actions {
         std::function<void(MapTool)> setTool;
-        std::function<void()> undo, redo, duplicate, remove, toggleSettings, togglePanel;
+        std::function<void()> undo, redo, duplicate, remove;
+        std::function<QWidget*(QWidget* parent)> settings;
+        std::function<void(bool)> showSettings;
+        std::function<void(bool)> showPanel;
     };
     explicit CanvasToolbarView(Actions actions, QWidget* parent = nullptr);
     void setHasSelection(bool hasSelection);
+    void setPanelShown(bool shown);
     QToolButton* item(ToolbarItem::Kind kind) const;
+    // The settings popover's content, once made (none without a `settings` builder).
+    QWidget* settingsContent() const { return settingsContent_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -108,6 +134,7 @@ protected:
 private:
     Actions actions_;
     std::vector<std::pair<ToolbarItem::Kind, QToolButton*>> items_;
+    QWidget* settingsContent_ = nullptr;
 };
 
 } // namespace orvane

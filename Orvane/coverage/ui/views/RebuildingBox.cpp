@@ -20,6 +20,11 @@ void RebuildingBox::scheduleRebuild()
     scheduled_ = true;
     QTimer::singleShot(0, this, [this] {
         scheduled_ = false;
+        // A hidden box (the inspector while it is closed) catches up when it is shown.
+        if (!isVisible()) {
+            stale_ = true;
+            return;
+        }
         for (auto* slider : findChildren<QSlider*>())
             if (slider->isSliderDown()) {
                 connect(slider, &QSlider::sliderReleased, this, &RebuildingBox::scheduleRebuild,
@@ -30,8 +35,16 @@ void RebuildingBox::scheduleRebuild()
     });
 }
 
+void RebuildingBox::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (stale_)
+        rebuildNow();
+}
+
 void RebuildingBox::rebuildNow()
 {
+    stale_ = false;
     if (content_)
         content_->deleteLater();
     content_ = new QWidget(this);

@@ -1,7 +1,8 @@
 #pragma once
 // A column whose rows are made afresh from the model: rebuilt on the next turn of the event
 // loop after a change, and never while one of its sliders is held (then on its release), so a
-// control is never destroyed under the pointer. Main thread.
+// control is never destroyed under the pointer. A hidden box rebuilds when it is shown again.
+// Main thread.
 
 #include <QWidget>
 
@@ -19,11 +20,15 @@ public:
     void scheduleRebuild();
     void rebuildNow();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     std::function<void(QVBoxLayout&, QWidget&)> build_;
     QVBoxLayout* layout_;
     QWidget* content_ = nullptr;
     bool scheduled_ = false;
+    bool stale_ = false;
     int spacing_;
 };
 

@@ -15,6 +15,7 @@ WireRunRow::WireRunRow(ModelContext& context, Live<WireRun> run, std::function<v
                        std::function<void()> onDelete, QWidget* parent)
     : QWidget(parent), context_(context), run_(std::move(run)), onChange_(std::move(onChange))
 {
+    setObjectName(QStringLiteral("wireRunRow"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);

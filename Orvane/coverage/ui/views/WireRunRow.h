@@ -18,6 +18,7 @@ class QSpinBox;
 namespace orvane {
 
 class WireRunRow final : public QWidget {
+    Q_OBJECT
 public:
     WireRunRow(ModelContext& context, Live<WireRun> run, std::function<void()> onChange, std::function<void()> onDelete,
                QWidget* parent = nullptr);

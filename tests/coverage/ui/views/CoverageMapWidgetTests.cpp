@@ -12,6 +12,7 @@
 #include "Orvane/coverage/ui/views/LocalMapTiles.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QPainter>
 #include <QTest>
 
@@ -169,6 +170,13 @@ TEST_F(CoverageMapWidgetTest, TheMapFitsTheFrameAndShowsTheSite)
     ASSERT_EQ(map->pointer().scene().poles.size(), 2u);
     EXPECT_FALSE(map->overlay().image.isNull());
     shot(*map, kView, QStringLiteral("site"));
+
+    // A map sized while hidden fits at that size too.
+    CoverageMapWidget hidden(host.fakeClock);
+    hidden.resize(600, 300);
+    hidden.setOverlay(map->overlay());
+    const QRectF fitted = hidden.viewport().rectFor(page->session().frame().bounds());
+    EXPECT_NEAR(std::min(fitted.left(), fitted.top()), 20, 1);
 }
 
 TEST_F(CoverageMapWidgetTest, PressesGoToTheCanvasWhereItHitsSomethingElseToTheMap)
@@ -217,6 +225,40 @@ TEST_F(CoverageMapWidgetTest, AimHandlesTurnTheHornAndKeysGoToThePageFirst)
     QTest::keyClick(map.get(), Qt::Key_Right);
     EXPECT_EQ(hornA1->aimDeg, 105);
     EXPECT_GT(map->viewport().center().lon, centre.lon);
+}
+
+TEST_F(CoverageMapWidgetTest, AssistiveTechnologyReadsThePolesAndAimHandles)
+{
+    QAccessibleInterface* mapItem = QAccessible::queryAccessibleInterface(map.get());
+    ASSERT_TRUE(mapItem);
+    const auto children = [&] {
+        std::vector<std::pair<QString, QAccessible::Role>> out;
+        for (int i = 0; i < mapItem->childCount(); ++i) {
+            QAccessibleInterface* child = mapItem->child(i);
+            EXPECT_EQ(mapItem->indexOfChild(child), i);
+            EXPECT_EQ(child->parent(), mapItem);
+            out.emplace_back(child->text(QAccessible::Name), child->role());
+        }
+        return out;
+    };
+    using Children = std::vector<std::pair<QString, QAccessible::Role>>;
+    const auto B = QAccessible::Button;
+    EXPECT_EQ(children(), (Children{{"Pole Z2 [1·2]", B}, {"Pole B", B}, {"Zoom In", B}, {"Zoom Out", B}}));
+
+    // A selected pole adds a button on each aim handle, over the handle on the screen.
+    click(at(poleA));
+    EXPECT_EQ(
+        children(),
+        (Children{
+            {"Pole Z2 [1·2]", B}, {"Pole B", B}, {"Aim Z2-1", B}, {"Aim Z2-2", B}, {"Zoom In", B}, {"Zoom Out", B}}));
+    const double d = map->pointer().geometry().aimHandleDistance({poleA->lat, poleA->lon});
+    const QPoint north = map->mapToGlobal(at(poleA) + QPoint(0, -int(std::lround(d))));
+    EXPECT_TRUE(mapItem->child(2)->rect().contains(north));
+    EXPECT_EQ(mapItem->childAt(north.x(), north.y()), mapItem->child(2));
+
+    // Another tool leaves only the poles.
+    page->setTool(MapTool::measure);
+    EXPECT_EQ(mapItem->childCount(), 4);
 }
 
 TEST_F(CoverageMapWidgetTest, DrawingAndMeasuringShowTheirLines)

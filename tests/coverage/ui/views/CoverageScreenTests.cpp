@@ -7,6 +7,7 @@
 
 #include "Orvane/coverage/model/CoverageDerived.h"
 #include "Orvane/coverage/ui/views/CoverageScreen.h"
+#include "Orvane/coverage/ui/views/PlannerOverlayViews.h"
 
 #include <QTest>
 #include <QToolButton>
@@ -36,10 +37,7 @@ TEST(CoverageScreenTest, ShowsTheChosenMapOverTheApplication)
         page->model().setTool(MapTool::pole);
         page->model().onClickMap({40.0001, -75.0001}, false);
         ASSERT_TRUE(page->model().selectedPole());
-        QToolButton* undo = nullptr;
-        for (auto* button : page->findChildren<QToolButton*>())
-            if (button->text() == QStringLiteral("Undo"))
-                undo = button;
+        QToolButton* undo = page->toolbar()->item(ToolbarItem::Kind::undo);
         ASSERT_TRUE(undo);
         QTest::mouseClick(undo, Qt::LeftButton);
         auto poles = polesOf(app.store().context(), page->model().site()->id);

@@ -13,8 +13,10 @@
 #include "Orvane/coverage/ui/views/HornWidgets.h"
 #include "Orvane/coverage/ui/views/InspectorPanel.h"
 #include "Orvane/coverage/ui/views/NewSiteSheet.h"
+#include "Orvane/coverage/ui/views/PlannerOverlayViews.h"
 #include "Orvane/coverage/ui/views/PoleCard.h"
 #include "Orvane/coverage/ui/views/SettingsPanel.h"
+#include "Orvane/coverage/ui/views/WireRunRow.h"
 #include "Orvane/platform/sim/RecordingFileOpener.h"
 #include "Orvane/ui/kit/ConsoleKeyStyle.h"
 
@@ -48,6 +50,19 @@ protected:
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // The fixture venue's page, shown at `size`.
+    CoveragePage& shownVenue(QSize size)
+    {
+        venue();
+        picker_ = makePicker();
+        view_ = std::make_unique<CoverageView>(*picker_, &undo);
+        view_->resize(size);
+        view_->show();
+        return *view_->page();
+    }
+    std::unique_ptr<CoveragePickerModel> picker_;
+    std::unique_ptr<CoverageView> view_;
+
     template <typename W> W* child(QWidget& root, const QString& text)
     {
         for (W* w : root.findChildren<W*>())
@@ -156,6 +171,85 @@ TEST_F(CoverageViewTest, PageWithInspectorSettingsAndPoleCard)
     picker.reset();
 }
 
+TEST_F(CoverageViewTest, OverlaysFollowThePage)
+{
+    CoveragePage& page = shownVenue({1000, 700});
+    CoverageView& view = *view_;
+    CanvasToolbarView& toolbar = *page.toolbar();
+    using K = ToolbarItem::Kind;
+
+    // The stats strip and the legend show the site; the tool strip needs a pole to duplicate.
+    QApplication::processEvents();
+    EXPECT_NE(child<QLabel>(*page.stats(), QStringLiteral("30 W")), nullptr);
+    EXPECT_FALSE(toolbar.item(K::duplicate)->isEnabled());
+    page.model().onSelectPole(poleB->id);
+    EXPECT_TRUE(toolbar.item(K::duplicate)->isEnabled());
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    page.map()->setFocus();
+    QTest::keyClick(page.map(), Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(undo.undoActionName(), "Duplicate Pole");
+    QTest::keyClick(page.stats(), Qt::Key_M); // the Add menu's key, wherever the focus is
+    EXPECT_EQ(page.model().tool(), MapTool::measure);
+    page.model().setTool(MapTool::select);
+    toolbar.item(K::undo)->click();
+    EXPECT_FALSE(undo.canUndo());
+
+    // The hover tip follows the pointer over the map.
+    page.model().onHover(GeoPoint{40.0001, -75.00005}, QPointF(300, 200));
+    ASSERT_TRUE(page.model().hover());
+    EXPECT_TRUE(page.hoverTip()->isVisible());
+    EXPECT_EQ(page.hoverTip()->tipRect().topLeft(), QPoint(312, 212));
+    shot(view, kView, QStringLiteral("page-hover"));
+    page.model().onHover(std::nullopt, std::nullopt);
+    EXPECT_FALSE(page.hoverTip()->isVisible());
+
+    // Settings opens its popover of the settings panel and closes it again.
+    QMenu* popover = toolbar.item(K::settings)->menu();
+    ASSERT_TRUE(popover);
+    popover->popup(toolbar.item(K::settings)->mapToGlobal(QPoint(0, 30)));
+    EXPECT_TRUE(page.model().showSettings());
+    EXPECT_TRUE(toolbar.item(K::settings)->isChecked());
+    ASSERT_TRUE(page.settingsPanel());
+    EXPECT_TRUE(page.settingsPanel()->isVisible());
+    shot(*popover, kView, QStringLiteral("page-settings-popover"));
+    popover->hide();
+    EXPECT_FALSE(page.model().showSettings());
+
+    // "Horns & Files" opens the inspector and keeps its check in step. Closed, the inspector
+    // makes no rows (a drag changes the page many times a second); it catches up when shown.
+    addRun(page.model().site(), "Zone 3", {{40, -75}, {40, -74.9995}});
+    page.model().onDeselect();
+    settleRows();
+    EXPECT_EQ(page.inspector()->findChildren<WireRunRow*>().size(), 1u);
+    toolbar.item(K::panel)->click();
+    EXPECT_TRUE(page.model().showInspector());
+    EXPECT_TRUE(page.inspector()->isVisible());
+    settleRows();
+    EXPECT_EQ(page.inspector()->findChildren<WireRunRow*>().size(), 2u);
+
+    // A pole move's steps leave the open inspector's rows alone; its drop remakes them.
+    const WireRunRow* row = page.inspector()->findChild<WireRunRow*>();
+    page.model().onMovePole(poleB->id, {40.0001, -74.9994}, false);
+    EXPECT_TRUE(page.model().dragging());
+    settleRows();
+    EXPECT_EQ(page.inspector()->findChild<WireRunRow*>(), row);
+    page.model().onMovePole(poleB->id, {40.0001, -74.9994}, true);
+    EXPECT_FALSE(page.model().dragging());
+    settleRows();
+    EXPECT_NE(page.inspector()->findChild<WireRunRow*>(), row);
+    page.model().setShowInspector(false);
+    EXPECT_FALSE(toolbar.item(K::panel)->isChecked());
+
+    // A pole far outside the map shows the notice that grows the map.
+    addPole(page.model().site(), "Far", 40.01, -75);
+    page.model().onDeselect();
+    QPushButton* grow = child<QPushButton>(page, QStringLiteral("Grow Map to Fit"));
+    ASSERT_TRUE(grow);
+    EXPECT_TRUE(grow->isVisible());
+    shot(view, kView, QStringLiteral("page-outside-notice"));
+}
+
 TEST_F(CoverageViewTest, WireRunRowsWriteDirectlyAndDeleteAsAStep)
 {
     venue();
@@ -165,7 +259,7 @@ TEST_F(CoverageViewTest, WireRunRowsWriteDirectlyAndDeleteAsAStep)
     view.resize(1200, 900);
     view.show();
     QApplication::processEvents();
-    auto* row = view.page()->inspector()->findChild<QFrame*>(QStringLiteral("wireRunRow"));
+    auto* row = view.page()->inspector()->findChild<WireRunRow*>();
     ASSERT_TRUE(row);
     auto* gauge = row->findChild<QComboBox*>();
     ASSERT_TRUE(gauge);
@@ -177,22 +271,18 @@ TEST_F(CoverageViewTest, WireRunRowsWriteDirectlyAndDeleteAsAStep)
     EXPECT_FALSE(undo.canUndo());
 
     settleRows(); // the rows are made afresh
-    row = view.page()->inspector()->findChild<QFrame*>(QStringLiteral("wireRunRow"));
+    row = view.page()->inspector()->findChild<WireRunRow*>();
     ASSERT_TRUE(row);
     QTest::mouseClick(child<QPushButton>(*row, QStringLiteral("Delete Wire Run")), Qt::LeftButton);
     EXPECT_EQ(undo.undoActionName(), "Delete Wire Run");
     settleRows();
-    EXPECT_EQ(view.page()->inspector()->findChild<QFrame*>(QStringLiteral("wireRunRow")), nullptr);
+    EXPECT_EQ(view.page()->inspector()->findChild<WireRunRow*>(), nullptr);
 }
 
 TEST_F(CoverageViewTest, AddMenuPicksAToolAndThePlacingBarEndsIt)
 {
-    venue();
-    auto picker = makePicker();
-    CoverageView view(*picker, &undo);
-    view.resize(1000, 700);
-    view.show();
-    CoveragePage& page = *view.page();
+    CoveragePage& page = shownVenue({1000, 700});
+    CoverageView& view = *view_;
     QToolButton* add = child<QToolButton>(page, QStringLiteral("Add"));
     ASSERT_TRUE(add);
     QAction* wire = nullptr;

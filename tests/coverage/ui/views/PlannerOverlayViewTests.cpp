@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -57,7 +58,10 @@ TEST(PlannerOverlayViews, StatsStripShowsTheResultAndTheAmpWarning)
     for (const char* text :
          {"72 %", "8 %", "94 dB", "50 / 60 W", "⚠ Near the amp's rating", "Working out building shadows…"})
         EXPECT_TRUE(shown.contains(text)) << text;
+    EXPECT_TRUE(stats->findChild<QProgressBar*>()->isVisibleTo(stats));
     shot(*backdrop, kView, QStringLiteral("stats"));
+    stats->setStats(result, 60, false);
+    EXPECT_FALSE(stats->findChild<QProgressBar*>()->isVisibleTo(stats));
 }
 
 TEST(PlannerOverlayViews, PlacingBarFinishWaitsForTwoPoints)
