@@ -17,14 +17,10 @@ namespace orvane::approx {
 {
     // v = m × 2^k with m in [sqrt(1/2), sqrt(2)); log(m) from a polynomial in m - 1.
     const auto bits = std::bit_cast<std::uint32_t>(v);
-    int k = int((bits >> 23) & 0xff) - 126;
+    const bool low = (bits & 0x007fffffu) < 0x003504f3u; // m below sqrt(1/2) once in [0.5, 1)
+    const int k = int((bits >> 23) & 0xff) - 126 - (low ? 1 : 0);
     float m = std::bit_cast<float>((bits & 0x007fffffu) | 0x3f000000u); // [0.5, 1)
-    if (m < 0.70710678f) {
-        k -= 1;
-        m = m + m - 1.0f;
-    } else {
-        m = m - 1.0f;
-    }
+    m = (low ? m + m : m) - 1.0f;
     const float z = m * m;
     float p = 7.0376836292e-2f;
     p = p * m - 1.1514610310e-1f;
@@ -46,10 +42,11 @@ namespace orvane::approx {
 [[gnu::always_inline]] inline float exp(float v)
 {
     // v = n ln 2 + r with |r| <= ln 2 / 2; exp(r) from a polynomial, 2^n from the exponent bits.
-    const float clamped = std::min(std::max(v, -87.0f), 88.0f);
-    const float t = clamped * 1.44269504088896341f;
-    const int n = int(t + (t >= 0 ? 0.5f : -0.5f));
-    const float fn = float(n);
+    float clamped = v < 88.0f ? v : 88.0f;
+    clamped = clamped > -87.0f ? clamped : -87.0f;
+    // The nearest whole number (ties to even): adding 1.5 × 2^23 leaves no fraction bits.
+    const float fn = (clamped * 1.44269504088896341f + 12582912.0f) - 12582912.0f;
+    const int n = int(fn);
     float r = clamped - fn * 0.693359375f;
     r = r - fn * -2.12194440e-4f;
     const float z = r * r;

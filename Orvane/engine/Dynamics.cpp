@@ -93,24 +93,29 @@ void Compressor::curve(const float (&envelopes)[kCurveSteps], float (&targets)[k
 {
     // Always every entry: a fixed count the compiler turns into vector instructions.
     constexpr std::uint32_t count = kCurveSteps;
+    const float threshold = threshold_, headroom = headroom_, gate = gate_;
     float x[count], e[count];
     for (std::uint32_t s = 0; s < count; ++s) {
         const float envelope = envelopes[s];
         // Below the threshold with a margin far wider than the rounding: no need to take it.
-        const bool over = envelope > 1e-8f && envelope >= gate_;
-        x[s] = kDBPerNeper * approx::log(over ? envelope : 1.0f);
-        e[s] = -(x[s] - threshold_) / headroom_;
+        const bool over = (envelope > 1e-8f) & (envelope >= gate);
+        // Not taken: x at the threshold, which the curve leaves at gain 1.
+        const float level = kDBPerNeper * approx::log(over ? envelope : 1.0f);
+        x[s] = over ? level : threshold;
+        e[s] = -(x[s] - threshold) / headroom;
     }
     for (std::uint32_t s = 0; s < count; ++s)
         e[s] = approx::exp(e[s]);
     for (std::uint32_t s = 0; s < count; ++s) {
-        const float y = threshold_ + headroom_ * (1.0f - e[s]);
+        const float y = threshold + headroom * (1.0f - e[s]);
         e[s] = (y - x[s]) / kDBPerNeper;
     }
+    float gains[count];
     for (std::uint32_t s = 0; s < count; ++s) {
-        const bool over = envelopes[s] > 1e-8f && envelopes[s] >= gate_ && x[s] > threshold_;
-        targets[s] = over ? approx::exp(e[s]) : 1.0f;
+        const float g = approx::exp(e[s]);
+        gains[s] = x[s] > threshold ? g : 1.0f;
     }
+    std::copy(gains, gains + count, targets);
 }
 
 void Limiter::setParams(const LimiterParams& p, double sampleRate)
