@@ -64,7 +64,9 @@ void Compressor::process(float* left, float* right, std::uint32_t frames)
             const std::uint32_t at = i + s * kGainStep;
             const std::uint32_t n = std::min(kGainStep, frames - at);
             envelopes[s] = envelope_;
-            const float level = block::peak(left + at, right + at, n);
+            // A whole step with its length known here: the loops unroll.
+            const float level =
+                n == kGainStep ? block::peak(left + at, right + at, kGainStep) : block::peak(left + at, right + at, n);
             const float a = level > envelope_ ? attackStep_ : releaseStep_;
             const float coefficient = n == kGainStep ? a : std::pow(a, float(n) / float(kGainStep));
             envelope_ = coefficient * envelope_ + (1.0f - coefficient) * level;
@@ -78,8 +80,13 @@ void Compressor::process(float* left, float* right, std::uint32_t frames)
             const std::uint32_t n = std::min(kGainStep, frames - at);
             const float start = gain_ * makeup_;
             const float step = (targets[s] - gain_) * makeup_ / float(n);
-            block::ramp(left + at, n, start, step);
-            block::ramp(right + at, n, start, step);
+            if (n == kGainStep) {
+                block::ramp(left + at, kGainStep, start, step);
+                block::ramp(right + at, kGainStep, start, step);
+            } else {
+                block::ramp(left + at, n, start, step);
+                block::ramp(right + at, n, start, step);
+            }
             gain_ = targets[s];
         }
         i += chunk;
