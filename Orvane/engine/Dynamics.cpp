@@ -58,15 +58,19 @@ void Compressor::process(float* left, float* right, std::uint32_t frames)
     for (std::uint32_t i = 0; i < frames;) {
         const std::uint32_t chunk = std::min(kSteps * kGainStep, frames - i);
         const std::uint32_t steps = (chunk + kGainStep - 1) / kGainStep;
-        // The detector follows each step's peak, with the time constants over the step's
-        // length.
+        // Each step's peak; whole steps first, their length known here so the loops unroll.
+        float levels[kSteps];
+        const std::uint32_t whole = chunk / kGainStep;
+        for (std::uint32_t s = 0; s < whole; ++s)
+            levels[s] = block::peak(left + i + s * kGainStep, right + i + s * kGainStep, kGainStep);
+        if (whole < steps)
+            levels[whole] =
+                block::peak(left + i + whole * kGainStep, right + i + whole * kGainStep, chunk - whole * kGainStep);
+        // The detector follows the peaks, with the time constants over each step's length.
         for (std::uint32_t s = 0; s < steps; ++s) {
-            const std::uint32_t at = i + s * kGainStep;
-            const std::uint32_t n = std::min(kGainStep, frames - at);
+            const std::uint32_t n = std::min(kGainStep, chunk - s * kGainStep);
             envelopes[s] = envelope_;
-            // A whole step with its length known here: the loops unroll.
-            const float level =
-                n == kGainStep ? block::peak(left + at, right + at, kGainStep) : block::peak(left + at, right + at, n);
+            const float level = levels[s];
             const float a = level > envelope_ ? attackStep_ : releaseStep_;
             const float coefficient = n == kGainStep ? a : std::pow(a, float(n) / float(kGainStep));
             envelope_ = coefficient * envelope_ + (1.0f - coefficient) * level;
