@@ -1,6 +1,7 @@
 #include "Orvane/audio/EQFilter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -147,6 +148,8 @@ void EQFilter::process(std::span<float* const> channels, std::uint32_t frames)
         applyGain(channels.first(count), frames);
         return;
     }
+    if (atRest(channels.first(count), frames))
+        return; // silence into a filter at rest comes out as the same silence
     const Part part{this, channels.data(), count};
     if (!processWavefront(std::span(&part, 1), frames)) {
         // Too many stages for one wavefront of every channel: a channel at a time, or, longer
@@ -177,6 +180,8 @@ void EQFilter::processTogether(std::span<EQFilter* const> filters, std::span<flo
             // Only a gain: kept out of the wavefront, whose pass-through stages would turn
             // an infinite sample into NaN for the rest of the block.
             filter->applyGain(channels.subspan(offset, count), frames);
+        } else if (filter->atRest(channels.subspan(offset, count), frames)) {
+            // Silence into a filter at rest comes out as the same silence: nothing to do.
         } else if (partCount < kMaxParts) {
             parts[partCount++] = Part{filter, channels.data() + offset, std::uint32_t(count)};
         } else {
@@ -265,6 +270,25 @@ void EQFilter::processStages(std::span<float* const> channels, std::uint32_t fra
             }
         }
     }
+}
+
+// Every sample +0.0 and every stage's memory +0.0: the filter would write +0.0 over +0.0 (the
+// global gain keeps +0.0 too), and its memory would stay +0.0. Bits are compared, so a -0.0 or
+// a NaN counts as sound.
+bool EQFilter::atRest(std::span<float* const> channels, std::uint32_t frames) const
+{
+    for (const Stage& stage : stages_)
+        for (const State& state : stage.channels)
+            if ((std::bit_cast<std::uint64_t>(state.z1) | std::bit_cast<std::uint64_t>(state.z2)) != 0)
+                return false;
+    for (const float* samples : channels) {
+        std::uint32_t bits = 0;
+        for (std::uint32_t i = 0; i < frames; ++i)
+            bits |= std::bit_cast<std::uint32_t>(samples[i]);
+        if (bits != 0)
+            return false;
+    }
+    return true;
 }
 
 void EQFilter::applyGain(std::span<float* const> channels, std::uint32_t frames) const

@@ -56,6 +56,7 @@ private:
 
     static bool processWavefront(std::span<const Part> parts, std::uint32_t frames);
     void processStages(std::span<float* const> channels, std::uint32_t frames);
+    bool atRest(std::span<float* const> channels, std::uint32_t frames) const;
     void applyGain(std::span<float* const> channels, std::uint32_t frames) const;
 
     std::uint32_t channelCount_;

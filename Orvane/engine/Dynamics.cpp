@@ -1,5 +1,6 @@
 #include "Orvane/engine/Dynamics.h"
 
+#include "Orvane/audio/ApproxMath.h"
 #include "Orvane/audio/BlockMath.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ void Compressor::setParams(const CompressorParams& p, double sampleRate)
     attackStep_ = std::pow(coefficient(p.attackSeconds, sampleRate), float(kGainStep));
     releaseStep_ = std::pow(coefficient(p.releaseSeconds, sampleRate), float(kGainStep));
     makeup_ = dbToGain(p.makeupDB);
-    // Below the threshold with a margin far wider than log10's rounding: no need to take it.
+    // Below the threshold with a margin far wider than the logarithm's rounding.
     gate_ = float(std::pow(10.0, double(threshold_) / 20.0) * 0.999);
 }
 
@@ -51,32 +52,81 @@ float Compressor::reductionDB() const
 // Render thread: no allocation, no locks, no logging.
 void Compressor::process(float* left, float* right, std::uint32_t frames)
 {
-    std::uint32_t i = 0;
-    while (i < frames) {
-        const std::uint32_t n = std::min(kGainStep, frames - i);
-        // The gain at the end of this step, from the envelope at its start.
-        float target = 1;
-        if (envelope_ > 1e-8f && envelope_ >= gate_) {
-            // dB to and from natural logarithms (the quicker functions; the same curve).
-            const float x = kDBPerNeper * std::log(envelope_);
-            if (x > threshold_) {
-                const float y = threshold_ + headroom_ * (1.0f - std::exp(-(x - threshold_) / headroom_));
-                target = std::exp((y - x) / kDBPerNeper);
-            }
+    constexpr std::uint32_t kSteps = kCurveSteps;
+    float envelopes[kSteps] = {}; // the envelope at the start of each step (0: no step)
+    float targets[kSteps];
+    for (std::uint32_t i = 0; i < frames;) {
+        const std::uint32_t chunk = std::min(kSteps * kGainStep, frames - i);
+        const std::uint32_t steps = (chunk + kGainStep - 1) / kGainStep;
+        // Each step's peak; whole steps first, their length known here so the loops unroll.
+        float levels[kSteps];
+        const std::uint32_t whole = chunk / kGainStep;
+        for (std::uint32_t s = 0; s < whole; ++s)
+            levels[s] = block::peak(left + i + s * kGainStep, right + i + s * kGainStep, kGainStep);
+        if (whole < steps)
+            levels[whole] =
+                block::peak(left + i + whole * kGainStep, right + i + whole * kGainStep, chunk - whole * kGainStep);
+        // The detector follows the peaks, with the time constants over each step's length.
+        for (std::uint32_t s = 0; s < steps; ++s) {
+            const std::uint32_t n = std::min(kGainStep, chunk - s * kGainStep);
+            envelopes[s] = envelope_;
+            const float level = levels[s];
+            const float a = level > envelope_ ? attackStep_ : releaseStep_;
+            const float coefficient = n == kGainStep ? a : std::pow(a, float(n) / float(kGainStep));
+            envelope_ = coefficient * envelope_ + (1.0f - coefficient) * level;
         }
-        // The detector follows the step's peak, with the time constants over the step's length.
-        const float level = block::peak(left + i, right + i, n);
-        const float a = level > envelope_ ? attackStep_ : releaseStep_;
-        const float coefficient = n == kGainStep ? a : std::pow(a, float(n) / float(kGainStep));
-        envelope_ = coefficient * envelope_ + (1.0f - coefficient) * level;
+        // The gain at the end of each step, from the envelope at its start.
+        std::fill(envelopes + steps, envelopes + kSteps, 0.0f);
+        curve(envelopes, targets);
         // The gain ramps linearly to the target over the step.
-        const float start = gain_ * makeup_;
-        const float step = (target - gain_) * makeup_ / float(n);
-        block::ramp(left + i, n, start, step);
-        block::ramp(right + i, n, start, step);
-        i += n;
-        gain_ = target;
+        for (std::uint32_t s = 0; s < steps; ++s) {
+            const std::uint32_t at = i + s * kGainStep;
+            const std::uint32_t n = std::min(kGainStep, frames - at);
+            const float start = gain_ * makeup_;
+            const float step = (targets[s] - gain_) * makeup_ / float(n);
+            if (n == kGainStep) {
+                block::ramp(left + at, kGainStep, start, step);
+                block::ramp(right + at, kGainStep, start, step);
+            } else {
+                block::ramp(left + at, n, start, step);
+                block::ramp(right + at, n, start, step);
+            }
+            gain_ = targets[s];
+        }
+        i += chunk;
     }
+}
+
+// The curve's gain for each envelope: 1 at or below the threshold (or for an envelope under
+// 1e-8), exp((y(x) - x) / kDBPerNeper) above it. The logarithm and exponentials are
+// approx::log and approx::exp over all the envelopes at once.
+void Compressor::curve(const float (&envelopes)[kCurveSteps], float (&targets)[kCurveSteps]) const
+{
+    // Always every entry: a fixed count the compiler turns into vector instructions.
+    constexpr std::uint32_t count = kCurveSteps;
+    const float threshold = threshold_, headroom = headroom_, gate = gate_;
+    float x[count], e[count];
+    for (std::uint32_t s = 0; s < count; ++s) {
+        const float envelope = envelopes[s];
+        // Below the threshold with a margin far wider than the rounding: no need to take it.
+        const bool over = (envelope > 1e-8f) & (envelope >= gate);
+        // Not taken: x at the threshold, which the curve leaves at gain 1.
+        const float level = kDBPerNeper * approx::log(over ? envelope : 1.0f);
+        x[s] = over ? level : threshold;
+        e[s] = -(x[s] - threshold) / headroom;
+    }
+    for (std::uint32_t s = 0; s < count; ++s)
+        e[s] = approx::exp(e[s]);
+    for (std::uint32_t s = 0; s < count; ++s) {
+        const float y = threshold + headroom * (1.0f - e[s]);
+        e[s] = (y - x[s]) / kDBPerNeper;
+    }
+    float gains[count];
+    for (std::uint32_t s = 0; s < count; ++s) {
+        const float g = approx::exp(e[s]);
+        gains[s] = x[s] > threshold ? g : 1.0f;
+    }
+    std::copy(gains, gains + count, targets);
 }
 
 void Limiter::setParams(const LimiterParams& p, double sampleRate)

@@ -41,6 +41,10 @@ public:
     float reductionDB() const;
 
 private:
+    // Steps whose gains are worked out together.
+    static constexpr std::uint32_t kCurveSteps = 16;
+    void curve(const float (&envelopes)[kCurveSteps], float (&targets)[kCurveSteps]) const;
+
     float threshold_ = -18, headroom_ = 8;
     float attackStep_ = 0, releaseStep_ = 0; // per kGainStep frames
     float makeup_ = 1;

@@ -269,13 +269,52 @@ void RenderGraph::runChains(std::span<const ChainRun> runs, std::uint32_t frames
 }
 
 // Render thread: no allocation, no locks, no logging.
-void RenderGraph::matrixAdd(std::uint32_t row, const float* signal, std::span<float* const> out, std::uint32_t frames)
+void RenderGraph::matrixMix(std::span<const float* const> rows, std::span<float* const> out, std::uint32_t frames)
 {
-    for (std::size_t k = 0; k < matrix_->count; ++k) {
-        const auto& point = matrix_->points[k];
-        if (point.row != row || point.column >= out.size() || point.gain == 0.0f)
+    struct Term {
+        std::uint16_t row;
+        const float* signal;
+        float gain;
+    };
+    Term terms[MatrixGains::kMaxPoints];
+    for (std::size_t column = 0; column < out.size(); ++column) {
+        // The crosspoints onto this column in row order (points of one row in list order):
+        // the order the sum has always been taken in.
+        std::size_t n = 0;
+        for (std::size_t k = 0; k < matrix_->count; ++k) {
+            const auto& point = matrix_->points[k];
+            if (point.column != column || point.row >= rows.size() || point.gain == 0.0f)
+                continue;
+            std::size_t at = n++;
+            for (; at > 0 && terms[at - 1].row > point.row; --at)
+                terms[at] = terms[at - 1];
+            terms[at] = Term{point.row, rows[point.row], point.gain};
+        }
+        float* __restrict to = out[column];
+        if (n == 0) {
+            std::memset(to, 0, frames * sizeof(float));
             continue;
-        block::addScaled(out[point.column], signal, frames, point.gain);
+        }
+        // One pass: each output sample is 0 + the terms in turn, as adding them one pass at a
+        // time onto a zeroed channel gave.
+        std::uint32_t i = 0;
+        for (; i + block::kGroup <= frames; i += block::kGroup) {
+            float sum[block::kGroup] = {};
+            for (std::size_t t = 0; t < n; ++t) {
+                const float* __restrict from = terms[t].signal + i;
+                const float gain = terms[t].gain;
+                for (std::size_t j = 0; j < block::kGroup; ++j)
+                    sum[j] += from[j] * gain;
+            }
+            for (std::size_t j = 0; j < block::kGroup; ++j)
+                to[i + j] = sum[j];
+        }
+        for (; i < frames; ++i) {
+            float sum = 0;
+            for (std::size_t t = 0; t < n; ++t)
+                sum += terms[t].signal[i] * terms[t].gain;
+            to[i] = sum;
+        }
     }
 }
 
@@ -326,12 +365,11 @@ void RenderGraph::process(std::span<float* const> out, std::uint32_t frames, std
     }
     runChains(std::span(runs, runCount), frames);
 
-    for (float* channel : out)
-        std::memset(channel, 0, bytes);
-
     const float* tapL = programL_;
     const float* tapR = programR_;
     if (branches_ == 0) {
+        for (float* channel : out)
+            std::memset(channel, 0, bytes);
         if (out.size() > 0)
             std::memcpy(out[0], programL_, bytes);
         if (out.size() > 1)
@@ -368,12 +406,15 @@ void RenderGraph::process(std::span<float* const> out, std::uint32_t frames, std
             ++runCount;
         }
         runChains(std::span(runs, runCount), frames);
+        // The matrix's rows: each zone's left and right, then the program mix's.
+        const float* rows[2 * kMaxBranches + 2];
         for (std::uint32_t b = 0; b < branches_; ++b) {
-            matrixAdd(2 * b, inputL(b), out, frames);
-            matrixAdd(2 * b + 1, inputR(b), out, frames);
+            rows[2 * b] = inputL(b);
+            rows[2 * b + 1] = inputR(b);
         }
-        matrixAdd(2 * branches_, copyL_, out, frames);
-        matrixAdd(2 * branches_ + 1, copyR_, out, frames);
+        rows[2 * branches_] = copyL_;
+        rows[2 * branches_ + 1] = copyR_;
+        matrixMix(std::span(rows, 2 * branches_ + 2), out, frames);
         tapL = copyL_;
         tapR = copyR_;
     }

@@ -104,7 +104,8 @@ private:
     void releaseAll(Player& player, SpscRing<RenderReport>& reports);
     // Runs independent chains over one block, their EQs side by side.
     void runChains(std::span<const ChainRun> runs, std::uint32_t frames);
-    void matrixAdd(std::uint32_t row, const float* signal, std::span<float* const> out, std::uint32_t frames);
+    // Writes every output channel: the sum of its crosspoints' rows × gains (silence for none).
+    void matrixMix(std::span<const float* const> rows, std::span<float* const> out, std::uint32_t frames);
 
     std::uint64_t epoch_;
     std::uint32_t branches_;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <memory>
 
@@ -243,6 +244,61 @@ TEST(EQFilter, FilteredTogetherExactlyAsThePlainFilter)
             ASSERT_TRUE(std::equal(actual[row].begin(), actual[row].end(), expected[row].begin(), same))
                 << input.name << ", channel row " << row;
     }
+}
+
+// Silence into a filter at rest is left as it is; a filter still ringing, or with sound on one
+// channel only, or handed a -0.0, still filters. Block by block against the plain filter, bits
+// compared (a -0.0 must come out as the filter makes it).
+TEST(EQFilter, SilenceIntoAFilterAtRestIsSkippedExactly)
+{
+    const auto bands = ProcessingChain::graphicBands({-3, 0, 2, 0, 4, 0, -2}, 100.0);
+    constexpr std::uint32_t kBlock = 64;
+    // Per block: left and right channel of each of three filters (0: silence, 1: impulse,
+    // 2: -0.0 silence, 3: a sine sample).
+    const int script[][3][2] = {
+        {{0, 0}, {0, 0}, {0, 0}}, // all at rest
+        {{1, 0}, {0, 3}, {2, 2}}, // sound into one channel; -0.0 into a filter at rest
+        {{0, 0}, {0, 0}, {0, 0}}, // all ringing
+        {{0, 0}, {0, 0}, {0, 0}},
+    };
+    std::vector<std::unique_ptr<EQFilter>> filters;
+    std::vector<EQFilter*> pointers;
+    std::vector<ReferenceEQ> references;
+    for (int f = 0; f < 3; ++f) {
+        filters.push_back(std::make_unique<EQFilter>(2, 48000));
+        filters.back()->setBands(bands, -1.5, false);
+        pointers.push_back(filters.back().get());
+        references.emplace_back(bands, -1.5, false, 2);
+    }
+    for (std::size_t b = 0; b < std::size(script); ++b) {
+        std::vector<std::vector<float>> actual(6, std::vector<float>(kBlock));
+        for (std::size_t row = 0; row < 6; ++row)
+            for (std::uint32_t i = 0; i < kBlock; ++i) {
+                const int kind = script[b][row / 2][row % 2];
+                actual[row][i] = kind == 1 ? (i == 0 ? 1.0f : 0.0f)
+                    : kind == 2            ? -0.0f
+                    : kind == 3            ? 0.5f * float(std::sin(0.1 * double(i)))
+                                           : 0.0f;
+            }
+        auto expected = actual;
+        std::vector<float*> channels;
+        for (auto& a : actual)
+            channels.push_back(a.data());
+        EQFilter::processTogether(pointers, channels, kBlock);
+        for (std::size_t row = 0; row < 6; ++row) {
+            references[row / 2].process(row % 2, expected[row]);
+            for (std::uint32_t i = 0; i < kBlock; ++i)
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(actual[row][i]), std::bit_cast<std::uint32_t>(expected[row][i]))
+                    << "block " << b << ", channel row " << row << ", frame " << i;
+        }
+    }
+    // A single filter at rest fed silence, through process.
+    std::vector<float> silent(kBlock, 0.0f);
+    float* channel[] = {silent.data(), silent.data()};
+    EQFilter alone(2, 48000);
+    alone.setBands(bands, 6, false);
+    alone.process(channel, kBlock);
+    EXPECT_TRUE(std::ranges::all_of(silent, [](float x) { return std::bit_cast<std::uint32_t>(x) == 0; }));
 }
 
 TEST(EQFilter, BypassedEQLeavesTheSamplesAlone)

@@ -1,6 +1,11 @@
 // The compressor and limiter run their loops in whole groups with a plain tail, and the
-// compressor leaves out the level maths below its threshold; they must give, bit for bit, what
-// the plain per-sample loops give, in blocks of every length.
+// compressor leaves out the level maths below its threshold and works out the gains of several
+// steps at once; they must give what the plain per-sample loops give, in blocks of every
+// length. The limiter's arithmetic is the plain loop's; the compressor's logarithm and
+// exponentials are approx::log and approx::exp (within one unit in the last place, where the
+// plain loop calls the library), so its gains, and every sample after it, may differ from the
+// plain loop's in the last places: within 4e-6 of the sample (3.5e-5 dB), and a subnormal
+// sample, with fewer places, within a few of the smallest subnormal steps.
 
 #include "Orvane/engine/Dynamics.h"
 
@@ -91,7 +96,7 @@ std::vector<float> shaped(std::size_t frames, float (*value)(std::size_t))
     return v;
 }
 
-TEST(DynamicsBlocks, MatchThePlainLoopsBitForBit)
+TEST(DynamicsBlocks, MatchThePlainLoopsToTheLastPlaces)
 {
     constexpr std::size_t kFrames = 9000;
     const struct {
@@ -129,10 +134,15 @@ TEST(DynamicsBlocks, MatchThePlainLoopsBitForBit)
                 plainLimiter.process(plainLeft.data() + start, plainRight.data() + start, count);
                 start += count;
             }
-            ASSERT_EQ(left, plainLeft) << input.name << ", threshold " << params.thresholdDB;
-            ASSERT_EQ(right, plainRight) << input.name << ", threshold " << params.thresholdDB;
+            auto close = [](float a, float b) { return a == b || std::fabs(a - b) <= 4e-6f * std::fabs(b) + 1e-44f; };
+            for (std::size_t i = 0; i < kFrames; ++i) {
+                ASSERT_PRED2(close, left[i], plainLeft[i])
+                    << input.name << ", threshold " << params.thresholdDB << ", frame " << i;
+                ASSERT_PRED2(close, right[i], plainRight[i])
+                    << input.name << ", threshold " << params.thresholdDB << ", frame " << i;
+            }
             const float reduction = plainCompressor.gain < 1 ? -20.0f * std::log10(plainCompressor.gain) : 0.0f;
-            EXPECT_EQ(compressor.reductionDB(), reduction) << input.name;
+            EXPECT_NEAR(compressor.reductionDB(), reduction, 3.5e-5f) << input.name;
         }
 }
 
