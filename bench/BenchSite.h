@@ -1,7 +1,7 @@
 #pragma once
-// The venue of the coverage benchmarks: the offscreen Qt application their painting and widgets need,
-// and a 600 m x 400 m site ("Bench Fair" at 40 N, 75 W) in an in-memory store, filled by the
-// benchmark with poles, horns and wire runs placed in frame metres.
+// The venue of the coverage benchmarks: the offscreen Qt application their painting and widgets
+// need, and a 600 m x 400 m site ("Bench Fair" at 40 N, 75 W) in an in-memory store, filled by
+// the benchmark with poles, horns and wire runs placed in frame metres.
 
 #include "Orvane/coverage/model/CoverageDerived.h"
 #include "Orvane/model/store/StoreConnection.h"
