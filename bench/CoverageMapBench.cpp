@@ -76,7 +76,7 @@ MapVenue& venue()
         auto outlines = std::make_shared<std::vector<Outline>>();
         std::vector<GeoJSON::FeatureToWrite> buildings, streets;
         const auto lonLat = [&](double x, double y) {
-            const GeoPoint p = at(x, y);
+            const GeoPoint p = out->at(x, y);
             return nlohmann::json::array({p.lon, p.lat});
         };
         for (int i = 0; i < 60; ++i) {

@@ -1,7 +1,7 @@
 #include "Orvane/engine/Dynamics.h"
 
-#include "Orvane/audio/ApproxMath.h"
 #include "Orvane/audio/BlockMath.h"
+#include "Orvane/base/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,7 +99,7 @@ void Compressor::process(float* left, float* right, std::uint32_t frames)
 
 // The curve's gain for each envelope: 1 at or below the threshold (or for an envelope under
 // 1e-8), exp((y(x) - x) / kDBPerNeper) above it. The logarithm and exponentials are
-// approx::log and approx::exp over all the envelopes at once.
+// fastmath::ln and fastmath::exp over all the envelopes at once.
 void Compressor::curve(const float (&envelopes)[kCurveSteps], float (&targets)[kCurveSteps]) const
 {
     // Always every entry: a fixed count the compiler turns into vector instructions.
@@ -111,19 +111,19 @@ void Compressor::curve(const float (&envelopes)[kCurveSteps], float (&targets)[k
         // Below the threshold with a margin far wider than the rounding: no need to take it.
         const bool over = (envelope > 1e-8f) & (envelope >= gate);
         // Not taken: x at the threshold, which the curve leaves at gain 1.
-        const float level = kDBPerNeper * approx::log(over ? envelope : 1.0f);
+        const float level = kDBPerNeper * fastmath::ln(over ? envelope : 1.0f);
         x[s] = over ? level : threshold;
         e[s] = -(x[s] - threshold) / headroom;
     }
     for (std::uint32_t s = 0; s < count; ++s)
-        e[s] = approx::exp(e[s]);
+        e[s] = fastmath::exp(e[s]);
     for (std::uint32_t s = 0; s < count; ++s) {
         const float y = threshold + headroom * (1.0f - e[s]);
         e[s] = (y - x[s]) / kDBPerNeper;
     }
     float gains[count];
     for (std::uint32_t s = 0; s < count; ++s) {
-        const float g = approx::exp(e[s]);
+        const float g = fastmath::exp(e[s]);
         gains[s] = x[s] > threshold ? g : 1.0f;
     }
     std::copy(gains, gains + count, targets);

@@ -2,7 +2,7 @@
 // compressor leaves out the level maths below its threshold and works out the gains of several
 // steps at once; they must give what the plain per-sample loops give, in blocks of every
 // length. The limiter's arithmetic is the plain loop's; the compressor's logarithm and
-// exponentials are approx::log and approx::exp (within one unit in the last place, where the
+// exponentials are fastmath::ln and fastmath::exp (within one unit in the last place, where the
 // plain loop calls the library), so its gains, and every sample after it, may differ from the
 // plain loop's in the last places: within 4e-6 of the sample (3.5e-5 dB), and a subnormal
 // sample, with fewer places, within a few of the smallest subnormal steps.

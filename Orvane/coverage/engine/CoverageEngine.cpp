@@ -1,6 +1,6 @@
 #include "Orvane/coverage/engine/CoverageEngine.h"
 
-#include "Orvane/coverage/engine/FastMath.h"
+#include "Orvane/base/FastMath.h"
 #include "Orvane/coverage/engine/ParallelBlocks.h"
 
 #include <algorithm>

@@ -1,7 +1,8 @@
 #pragma once
-// Float exponential, base-10 logarithm and two-argument arctangent written without branches or
-// library calls, so that loops over cell arrays that use them vectorise. Each is accurate to
-// about one unit in the last place over the ranges the coverage estimate feeds them.
+// Float exponential, natural and base-10 logarithms and two-argument arctangent written without
+// branches or library calls, so that loops over many values that use them (the coverage
+// estimate's cells, the compressor's gain curve) vectorise. Each is within about one unit in the
+// last place of the exact result over the ranges those callers feed them. Any thread.
 
 #include <bit>
 #include <cstdint>
@@ -43,8 +44,8 @@ inline float exp(float x)
 namespace detail {
 
 // The natural logarithm's polynomial on the mantissa of a normal float `x`, whose exponent
-// field is read less `shift`, times log10(e).
-inline float log10Normal(float x, std::int32_t shift)
+// field is read less `shift`.
+inline float lnNormal(float x, std::int32_t shift)
 {
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
     std::int32_t e = static_cast<std::int32_t>((bits >> 23) & 0xffu) - 126 - shift;
@@ -67,11 +68,23 @@ inline float log10Normal(float x, std::int32_t shift)
     const float fe = static_cast<float>(e);
     y = y + fe * -2.12194440e-4f;
     y = y - 0.5f * z;
-    const float ln = m + y + fe * 0.693359375f;
-    return ln * 0.434294481903251828f;
+    return m + y + fe * 0.693359375f;
+}
+
+inline float log10Normal(float x, std::int32_t shift)
+{
+    return lnNormal(x, shift) * 0.434294481903251828f;
 }
 
 } // namespace detail
+
+// ln(x) for the positive normal floats and +inf (the compressor's envelopes, which it keeps away
+// from 0): no special cases but +inf.
+inline float ln(float x)
+{
+    const float result = detail::lnNormal(x, 0);
+    return x == std::numeric_limits<float>::infinity() ? x : result;
+}
 
 // log10(x): -inf for 0, NaN for negative numbers and NaN, +inf for +inf.
 inline float log10(float x)

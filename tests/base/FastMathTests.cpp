@@ -1,11 +1,13 @@
-// The vectorisable float functions against the C library, over the ranges the estimate uses and
-// at their special values.
+// The vectorisable float functions against the C library, over the ranges the coverage estimate
+// and the compressor use and at their special values.
 
-#include "Orvane/coverage/engine/FastMath.h"
+#include "Orvane/base/FastMath.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 using namespace orvane;
@@ -19,7 +21,40 @@ float relativeError(double got, double want)
     return float(std::fabs(got - want) / std::max(std::fabs(want), 1e-30));
 }
 
+// |approximation - exact| in units in the last place of the exact result rounded to float.
+double ulps(float approximation, double exact)
+{
+    const float rounded = float(exact);
+    const double ulp = double(std::nextafter(rounded, kInf)) - double(rounded);
+    return std::abs(double(approximation) - exact) / ulp;
+}
+
+// Every 4096th float of the range, and both ends.
+template <class F> void sweep(float from, float to, F check)
+{
+    for (std::uint32_t bits = std::bit_cast<std::uint32_t>(from); bits < std::bit_cast<std::uint32_t>(to); bits += 4096)
+        check(std::bit_cast<float>(bits));
+    check(to);
+}
+
 } // namespace
+
+// The compressor's curve: ln over every positive normal float, exp over its whole range.
+TEST(FastMath, LnAndExpWithinOneUlp)
+{
+    double worstLn = 0, worstExp = 0;
+    sweep(std::numeric_limits<float>::min(), std::numeric_limits<float>::max(), [&](float v) {
+        const double exact = std::log(double(v));
+        if (exact != 0)
+            worstLn = std::max(worstLn, ulps(fastmath::ln(v), exact));
+    });
+    sweep(-87.0f, 88.0f, [&](float v) { worstExp = std::max(worstExp, ulps(fastmath::exp(v), std::exp(double(v)))); });
+    sweep(0.0f, 87.0f, [&](float v) { worstExp = std::max(worstExp, ulps(fastmath::exp(-v), std::exp(-double(v)))); });
+    EXPECT_LE(worstLn, 1.0);
+    EXPECT_LE(worstExp, 1.0);
+    EXPECT_EQ(fastmath::ln(1.0f), 0.0f);
+    EXPECT_EQ(fastmath::ln(kInf), kInf);
+}
 
 TEST(FastMath, ExpLogAndArctangentAgreeWithTheLibrary)
 {
