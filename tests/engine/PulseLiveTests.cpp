@@ -211,10 +211,13 @@ TEST_F(PulseLiveTest, ARealLoopIsNotchedTurnedDownOrMuted)
     engine->setChain(chain);
     engine->setKeepAwakeVolume(1);
     ASSERT_TRUE(engine->beginMicTalk(nullptr));
+    // How far the guard has to go depends on the loop's gain on this machine: one first notch
+    // may already end the howl (the guard then eases it), or it deepens, adds notches, turns the
+    // microphone down or mutes it.
     const bool controlled = waitUntil(
         [&] {
             const auto& g = engine->micGuard();
-            return !g.notches.empty() && (g.notches.size() > 1 || g.gainDB < 0 || g.muted || g.notches[0].depthDB < -6);
+            return !g.notches.empty() || g.gainDB < 0 || g.muted;
         },
         15000);
     EXPECT_TRUE(controlled) << journal();
