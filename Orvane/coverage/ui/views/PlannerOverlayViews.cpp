@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
@@ -208,6 +209,30 @@ void HoverTipView::paintEvent(QPaintEvent*)
     p.drawText(tip_.adjusted(8, 6, -8, -6), Qt::AlignLeft | Qt::AlignVCenter, text_);
 }
 
+QString elidedToLines(const QString& text, const QFont& font, int width, int lines)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QString kept;
+    bool cut = false;
+    for (int n = 1;; ++n) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (n < lines) {
+            kept += text.mid(line.textStart(), line.textLength());
+            continue;
+        }
+        const QString rest = text.mid(line.textStart());
+        cut = line.textStart() + line.textLength() < text.size();
+        kept += cut ? QFontMetrics(font).elidedText(rest + QStringLiteral("\u2026"), Qt::ElideRight, width) : rest;
+        break;
+    }
+    layout.endLayout();
+    return cut ? kept : text;
+}
+
 MapNoticeView::MapNoticeView(QWidget* parent) : QWidget(parent)
 {
     auto* row = new QHBoxLayout(this);
@@ -228,17 +253,20 @@ MapNoticeView::MapNoticeView(QWidget* parent) : QWidget(parent)
 
 void MapNoticeView::setNotice(const QString& text, const std::optional<QString>& button, std::function<void()> action)
 {
+    fullText_ = text;
     text_->setText(text);
     action_ = std::move(action);
     button_->setVisible(button.has_value());
     button_->setText(button.value_or(QString()));
     button_->setEnabled(static_cast<bool>(action_));
+    if (width() > 0)
+        fitText();
 }
 
 QSize MapNoticeView::sizeHint() const
 {
     const QFontMetrics m(text_->font());
-    const int oneLine = m.horizontalAdvance(text_->text()) + 2 * text_->margin() + 1;
+    const int oneLine = m.horizontalAdvance(fullText_) + 2 * text_->margin() + 1;
     const int width = std::min(maximumWidth(), layout()->sizeHint().width() - text_->sizeHint().width() + oneLine);
     return {width, layout()->heightForWidth(width)};
 }
@@ -246,6 +274,26 @@ QSize MapNoticeView::sizeHint() const
 void MapNoticeView::paintEvent(QPaintEvent*)
 {
     plate(*this, 0.78, 8);
+}
+
+QString MapNoticeView::shownText() const
+{
+    return text_->text();
+}
+
+void MapNoticeView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitText();
+}
+
+// The notice shows at most two lines at the width the row gives its text.
+void MapNoticeView::fitText()
+{
+    layout()->activate();
+    const int width = text_->contentsRect().width();
+    if (width > 0)
+        text_->setText(elidedToLines(fullText_, text_->font(), width, 2));
 }
 
 PlacingBarView::PlacingBarView(std::function<void()> finish, std::function<void()> cancel, QWidget* parent)

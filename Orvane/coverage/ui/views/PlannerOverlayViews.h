@@ -68,6 +68,10 @@ private:
     QRect tip_;
 };
 
+// `text` laid out in `font` at `width`, cut to at most `lines` lines: the last line kept ends
+// in "…" when more followed.
+QString elidedToLines(const QString& text, const QFont& font, int width, int lines);
+
 class MapNoticeView final : public QWidget {
     Q_OBJECT
 public:
@@ -75,13 +79,19 @@ public:
     // A button title without an action shows the button disabled.
     void setNotice(const QString& text, const std::optional<QString>& button, std::function<void()> action);
     QPushButton* button() const { return button_; }
+    // The text as shown: at most two lines.
+    QString shownText() const;
     // As wide as the text on one line, up to the maximum width; as high as the wrapped text.
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
 
 private:
+    void fitText();
+
+    QString fullText_;
     QLabel* text_ = nullptr;
     QPushButton* button_ = nullptr;
     std::function<void()> action_;

@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTextLayout>
 #include <QToolButton>
 
 using namespace orvane;
@@ -135,6 +136,27 @@ TEST(PlannerOverlayViews, HoverTipNoticeAndLegendOnAMap)
     EXPECT_FALSE(tip->isVisible());
     notice->setNotice(QStringLiteral("Making the map bigger"), QStringLiteral("Making the map bigger… 10 %"), {});
     EXPECT_FALSE(notice->button()->isEnabled());
+
+    // A notice longer than two lines at its width ends its second line in "…"; a short one is
+    // shown whole.
+    QString longText;
+    for (int i = 0; i < 40; ++i)
+        longText += QStringLiteral("word%1 ").arg(i);
+    notice->setNotice(longText.trimmed(), std::nullopt, {});
+    notice->resize(notice->sizeHint());
+    const QString shown = notice->shownText();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LT(shown.size(), longText.size());
+    QTextLayout layout(shown, notice->font());
+    layout.beginLayout();
+    int lines = 0;
+    const int width = notice->findChildren<QLabel*>().at(1)->contentsRect().width();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine(), ++lines)
+        line.setLineWidth(width);
+    layout.endLayout();
+    EXPECT_EQ(lines, 2);
+    shot(*backdrop, kView, QStringLiteral("long-notice"));
+    EXPECT_EQ(elidedToLines(QStringLiteral("Short"), notice->font(), 200, 2), QStringLiteral("Short"));
 }
 
 } // namespace
