@@ -1,17 +1,22 @@
 #include "Orvane/audio/EQFilter.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <utility>
 
 // The wavefront below is plain loops over arrays that the compiler turns into vector
 // instructions. Where the processor has AVX2 a second copy with wider vectors is picked at load
-// time; both copies do the same IEEE arithmetic in the same order (no fused multiply-add), so
-// the results are the same bit for bit on every x86-64.
+// time, and with AVX-512 a wavefront of eight channels runs in registers (runEight); every copy
+// does the same IEEE arithmetic in the same order (no fused multiply-add: the file is built
+// without contraction), so the results are the same bit for bit on every x86-64.
 #if defined(__x86_64__) && defined(__GNUC__) && defined(__has_attribute)
 #if __has_attribute(target_clones)
 #define ORVANE_WIDER_VECTORS __attribute__((target_clones("avx2", "default")))
+#define ORVANE_WIDER_VECTORS_EIGHT 1
 #endif
 #endif
 #ifndef ORVANE_WIDER_VECTORS
@@ -103,6 +108,107 @@ ORVANE_WIDER_VECTORS void runWavefront(Wavefront& w, float* const* channels, std
         std::swap(in, out);
     }
 }
+
+#ifdef ORVANE_WIDER_VECTORS_EIGHT
+// Eight channels side by side (four stereo filters) on a processor with AVX-512: a stage of all
+// eight is one vector of doubles, and the whole wavefront of up to kMaxEightStages stages stays
+// in registers from step to step. The arithmetic is stepAll's, lane for lane.
+constexpr std::size_t kMaxEightStages = 8;
+using Doubles8 = double __attribute__((vector_size(64)));
+using Floats8 = float __attribute__((vector_size(32)));
+
+template <std::size_t S>
+[[gnu::target("avx512f")]] void runEightStages(Wavefront& w, float* const* channels, std::uint32_t frames)
+{
+    constexpr std::size_t last = S - 1;
+    Doubles8 b0[S], b1[S], b2[S], a1[S], a2[S], z1[S], z2[S], x[S];
+    for (std::size_t s = 0; s < S; ++s) {
+        std::memcpy(&b0[s], w.b0 + 8 * s, sizeof(Doubles8));
+        std::memcpy(&b1[s], w.b1 + 8 * s, sizeof(Doubles8));
+        std::memcpy(&b2[s], w.b2 + 8 * s, sizeof(Doubles8));
+        std::memcpy(&a1[s], w.a1 + 8 * s, sizeof(Doubles8));
+        std::memcpy(&a2[s], w.a2 + 8 * s, sizeof(Doubles8));
+        std::memcpy(&z1[s], w.z1 + 8 * s, sizeof(Doubles8));
+        std::memcpy(&z2[s], w.z2 + 8 * s, sizeof(Doubles8));
+        x[s] = Doubles8{};
+    }
+    Floats8 gain;
+    std::memcpy(&gain, w.gain, sizeof(gain));
+    // Frames in and out a run at a time, interleaved: the steps read and write whole vectors.
+    constexpr std::int64_t kRun = 64;
+    alignas(32) float in[kRun][8];
+    alignas(32) float out[kRun][8];
+    const std::int64_t n = frames;
+    const std::int64_t steps = n + std::int64_t(last);
+    for (std::int64_t t0 = 0; t0 < steps; t0 += kRun) {
+        const std::int64_t count = std::min(kRun, steps - t0);
+        const std::int64_t inputs = std::clamp<std::int64_t>(n - t0, 0, count);
+        for (std::size_t c = 0; c < 8; ++c)
+            for (std::int64_t k = 0; k < inputs; ++k)
+                in[k][c] = channels[c][t0 + k];
+        for (std::int64_t k = 0; k < count; ++k) {
+            const std::int64_t t = t0 + k;
+            // Stage s filters frame t - s: only the stages that have a frame run.
+            const bool whole = t >= std::int64_t(last) && t < n;
+            if (t < n) {
+                Floats8 frame;
+                std::memcpy(&frame, in[k], sizeof(frame));
+                x[0] = __builtin_convertvector(frame, Doubles8);
+            }
+            Floats8 y32[S] = {};
+#pragma GCC unroll 8
+            for (std::size_t s = 0; s < S; ++s) {
+                if (!whole && (std::int64_t(s) > t || t - std::int64_t(s) >= n))
+                    continue;
+                const Doubles8 y = b0[s] * x[s] + z1[s];
+                z1[s] = b1[s] * x[s] - a1[s] * y + z2[s];
+                z2[s] = b2[s] * x[s] - a2[s] * y;
+                y32[s] = __builtin_convertvector(y, Floats8);
+            }
+            if (t >= std::int64_t(last)) {
+                const Floats8 done = y32[last] * gain;
+                std::memcpy(out[k], &done, sizeof(done));
+            }
+#pragma GCC unroll 8
+            for (std::size_t s = last; s > 0; --s)
+                x[s] = __builtin_convertvector(y32[s - 1], Doubles8);
+        }
+        const std::int64_t firstOut = std::max<std::int64_t>(t0, std::int64_t(last));
+        for (std::size_t c = 0; c < 8; ++c)
+            for (std::int64_t t = firstOut; t < t0 + count; ++t)
+                channels[c][t - std::int64_t(last)] = out[t - t0][c];
+    }
+    for (std::size_t s = 0; s < S; ++s) {
+        std::memcpy(w.z1 + 8 * s, &z1[s], sizeof(Doubles8));
+        std::memcpy(w.z2 + 8 * s, &z2[s], sizeof(Doubles8));
+    }
+}
+
+template <std::size_t... S> constexpr auto eightStagesTable(std::index_sequence<S...>)
+{
+    return std::array{&runEightStages<S + 1>...};
+}
+
+const bool haveEightWide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0;
+}();
+
+// False where the wavefront does not have that shape or the processor lacks AVX-512.
+bool runEight(Wavefront& w, float* const* channels, std::uint32_t frames)
+{
+    if (!haveEightWide || w.width != 8 || w.stages > kMaxEightStages)
+        return false;
+    static constexpr auto table = eightStagesTable(std::make_index_sequence<kMaxEightStages>());
+    table[w.stages - 1](w, channels, frames);
+    return true;
+}
+#else
+bool runEight(Wavefront&, float* const*, std::uint32_t)
+{
+    return false;
+}
+#endif
 
 } // namespace
 
@@ -239,7 +345,8 @@ bool EQFilter::processWavefront(std::span<const Part> parts, std::uint32_t frame
     for (std::size_t l = stages * width; l < w.lanes; ++l)
         w.b0[l] = 0, w.b1[l] = 0, w.b2[l] = 0, w.a1[l] = 0, w.a2[l] = 0, w.z1[l] = 0, w.z2[l] = 0;
 
-    runWavefront(w, channels, frames);
+    if (!runEight(w, channels, frames))
+        runWavefront(w, channels, frames);
 
     first = 0;
     for (const Part& part : parts) {

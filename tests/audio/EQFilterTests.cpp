@@ -201,49 +201,57 @@ TEST(EQFilter, FilteredTogetherExactlyAsThePlainFilter)
         bool bypass;
         std::uint32_t channels;
     };
-    const Setup setups[] = {
-        {graphic, -1.5, false, 2}, {shelves, 0, false, 2}, {one, 2, true, 2}, {one, 0, false, 1}, {{}, 3, false, 2}};
+    const std::vector<ProcessingChain::EQBand> long_ =
+        ProcessingChain::graphicBands({-3, 2, 4, -2, 1, 3, -4, 2}, 100.0);
+    const std::vector<Setup> groups[] = {
+        {{graphic, -1.5, false, 2}, {shelves, 0, false, 2}, {one, 2, true, 2}, {one, 0, false, 1}, {{}, 3, false, 2}},
+        // Four stereo filters: eight channels side by side, of unequal lengths.
+        {{graphic, -1.5, false, 2}, {shelves, 0, false, 2}, {one, 2, false, 2}, {graphic, 0, false, 2}},
+        {{long_, 1, false, 2}, {one, 0, false, 2}, {shelves, -2, false, 2}, {graphic, 0, false, 2}},
+    };
 
-    for (const auto& input : inputs) {
-        std::vector<std::unique_ptr<EQFilter>> filters;
-        std::vector<ReferenceEQ> references;
-        std::vector<std::vector<float>> actual, expected;
-        for (const Setup& setup : setups) {
-            filters.push_back(std::make_unique<EQFilter>(setup.channels, 48000));
-            filters.back()->setBands(setup.bands, setup.gainDB, setup.bypass);
-            references.emplace_back(setup.bands, setup.gainDB, setup.bypass, setup.channels);
-            for (std::uint32_t c = 0; c < setup.channels; ++c) {
-                // Channels differ: the right one is the signal turned over.
-                auto samples = input.signal;
-                if (c == 1)
-                    for (float& x : samples)
-                        x = -x;
-                actual.push_back(samples);
-                expected.push_back(samples);
+    for (std::size_t group = 0; group < std::size(groups); ++group)
+        for (const auto& input : inputs) {
+            const std::vector<Setup>& setups = groups[group];
+            std::vector<std::unique_ptr<EQFilter>> filters;
+            std::vector<ReferenceEQ> references;
+            std::vector<std::vector<float>> actual, expected;
+            for (const Setup& setup : setups) {
+                filters.push_back(std::make_unique<EQFilter>(setup.channels, 48000));
+                filters.back()->setBands(setup.bands, setup.gainDB, setup.bypass);
+                references.emplace_back(setup.bands, setup.gainDB, setup.bypass, setup.channels);
+                for (std::uint32_t c = 0; c < setup.channels; ++c) {
+                    // Channels differ: the right one is the signal turned over.
+                    auto samples = input.signal;
+                    if (c == 1)
+                        for (float& x : samples)
+                            x = -x;
+                    actual.push_back(samples);
+                    expected.push_back(samples);
+                }
             }
+            std::vector<EQFilter*> pointers;
+            for (auto& f : filters)
+                pointers.push_back(f.get());
+            std::size_t start = 0;
+            for (const std::uint32_t block : {1u, 7u, 256u, 3u, 1000u, 1733u}) {
+                const std::uint32_t count = std::min<std::uint32_t>(block, std::uint32_t(frames - start));
+                std::vector<float*> channels;
+                for (auto& a : actual)
+                    channels.push_back(a.data() + start);
+                EQFilter::processTogether(pointers, channels, count);
+                std::size_t row = 0;
+                for (std::size_t f = 0; f < setups.size(); ++f)
+                    for (std::uint32_t c = 0; c < setups[f].channels; ++c, ++row)
+                        references[f].process(c, std::span(expected[row]).subspan(start, count));
+                start += count;
+            }
+            // Equal values, or NaN in both.
+            auto same = [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+            for (std::size_t row = 0; row < actual.size(); ++row)
+                ASSERT_TRUE(std::equal(actual[row].begin(), actual[row].end(), expected[row].begin(), same))
+                    << input.name << ", group " << group << ", channel row " << row;
         }
-        std::vector<EQFilter*> pointers;
-        for (auto& f : filters)
-            pointers.push_back(f.get());
-        std::size_t start = 0;
-        for (const std::uint32_t block : {1u, 7u, 256u, 3u, 1000u, 1733u}) {
-            const std::uint32_t count = std::min<std::uint32_t>(block, std::uint32_t(frames - start));
-            std::vector<float*> channels;
-            for (auto& a : actual)
-                channels.push_back(a.data() + start);
-            EQFilter::processTogether(pointers, channels, count);
-            std::size_t row = 0;
-            for (std::size_t f = 0; f < std::size(setups); ++f)
-                for (std::uint32_t c = 0; c < setups[f].channels; ++c, ++row)
-                    references[f].process(c, std::span(expected[row]).subspan(start, count));
-            start += count;
-        }
-        // Equal values, or NaN in both.
-        auto same = [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); };
-        for (std::size_t row = 0; row < actual.size(); ++row)
-            ASSERT_TRUE(std::equal(actual[row].begin(), actual[row].end(), expected[row].begin(), same))
-                << input.name << ", channel row " << row;
-    }
 }
 
 // Silence into a filter at rest is left as it is; a filter still ringing, or with sound on one
