@@ -29,12 +29,13 @@ QString text(const std::string& s)
     return QString::fromStdString(s);
 }
 
-std::set<QUuid> unionOf(const std::set<QUuid>& more, const std::optional<QUuid>& selection)
+// A pane for several items is made for exactly those items: another set of the same size gets
+// its own.
+std::string keyOf(std::string kind, const std::set<QUuid>& ids)
 {
-    std::set<QUuid> all = more;
-    if (selection)
-        all.insert(*selection);
-    return all;
+    for (const auto& id : ids)
+        kind += ":" + id.toString().toStdString();
+    return kind;
 }
 
 QLabel* noSelection(const char* description)
@@ -163,8 +164,12 @@ void LibraryWorkspace::sync()
         deleteSheet_ = openConfirmation(
             this, text(pending->title), text(model_.pendingDeleteMessage()), QStringLiteral("Delete"), true,
             [this] { model_.confirmDelete(); }, [this] { model_.cancelDelete(); });
-    if (const auto& message = model_.message(); message && !message->empty() && !alert_)
-        alert_ = openAlert(this, QStringLiteral("Library"), text(*message), [this] { model_.dismissMessage(); });
+    if (const auto& message = model_.message(); message && !message->empty()) {
+        if (!alert_)
+            alert_ = openAlert(this, QStringLiteral("Library"), text(*message), [this] { model_.dismissMessage(); });
+        else if (auto* shown = alert_->findChild<QLabel*>(QStringLiteral("message")))
+            shown->setText(text(*message)); // lines added while it is open, which closing it clears
+    }
     if (model_.pendingImport() && !chimeSheet_) {
         chimeSheet_ = new ImportChimeSheet(model_, services_.chimes, this);
         chimeSheet_->open();
@@ -177,17 +182,13 @@ std::string LibraryWorkspace::paneKey()
         return "hidden";
     if (model_.showSequences()) {
         if (!model_.moreSequences.empty())
-            return "sequences:" + std::to_string(model_.selectedSequenceIDs().size());
+            return keyOf("sequences", model_.selectedSequenceIDs());
         if (const auto s = model_.selectedSequence())
             return "sequence:" + s->id.toString().toStdString();
         return "no sequence";
     }
-    if (!model_.moreSelected.empty()) {
-        std::string key = "announcements";
-        for (const auto& id : model_.selectedAnnouncementIDs())
-            key += ":" + id.toString().toStdString();
-        return key;
-    }
+    if (!model_.moreSelected.empty())
+        return keyOf("announcements", model_.selectedAnnouncementIDs());
     if (const auto a = model_.selectedAnnouncement())
         return "announcement:" + a->id.toString().toStdString();
     return "no announcement";
@@ -227,7 +228,7 @@ QWidget* LibraryWorkspace::makeInspector()
     auto& store = model_.store();
     if (model_.showSequences()) {
         if (!model_.moreSequences.empty()) {
-            const auto ids = unionOf(model_.moreSequences, model_.sequenceSelection);
+            const auto ids = model_.selectedSequenceIDs();
             return new BulkSequenceInspector(int(ids.size()), [this, ids] {
                 model_.requestDelete({}, ids);
                 sync();
@@ -256,7 +257,7 @@ QWidget* LibraryWorkspace::makeInspector()
         return noSelection("Select a sequence, or use Add \u25B8 New Sequence.");
     }
     if (!model_.moreSelected.empty())
-        return new BulkAnnouncementInspector(store, unionOf(model_.moreSelected, model_.selection), services_.chimes,
+        return new BulkAnnouncementInspector(store, model_.selectedAnnouncementIDs(), services_.chimes,
                                              [this](const std::set<QUuid>& ids) {
                                                  model_.requestDelete(ids, {});
                                                  sync();

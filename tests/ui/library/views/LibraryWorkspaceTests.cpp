@@ -403,4 +403,51 @@ TEST_F(SequencePaneTest, PreviewErrorPlayOnPAConfirmationAndDuplicate)
     EXPECT_EQ(undo.undoActionName(), "Duplicate");
 }
 
+// A second selection of as many sequences gets its own bulk pane: Delete removes the sequences
+// selected now, not the ones the first pane was made for.
+TEST_F(SequencePaneTest, BulkDeleteTakesTheSequencesSelectedNow)
+{
+    const auto night = addSequence("Night", {LibraryFixture::step(doors->id)});
+    const auto noon = addSequence("Noon", {LibraryFixture::step(anthem->id)});
+    store->save();
+    settle();
+    select(evening);
+    workspace->view().rows()->clickRow(morning->id.toString(QUuid::WithoutBraces), Qt::ControlModifier);
+    settle();
+    ASSERT_NE(qobject_cast<BulkSequenceInspector*>(workspace->inspector()), nullptr);
+    // Straight to another pair (as a search or a script may change it), no single one between.
+    model->sequenceSelection = night->id;
+    model->moreSequences = {noon->id};
+    workspace->sync();
+    settle();
+    auto* bulk = qobject_cast<BulkSequenceInspector*>(workspace->inspector());
+    ASSERT_NE(bulk, nullptr);
+    QTest::mouseClick(bulk->deleteButton(), Qt::LeftButton);
+    settle();
+    if (sheet()) {
+        QTest::keyClick(sheet(), Qt::Key_Return);
+        settle();
+    }
+    EXPECT_TRUE(store->sequenceWithID(evening->id));
+    EXPECT_TRUE(store->sequenceWithID(morning->id));
+    EXPECT_FALSE(store->sequenceWithID(night->id));
+    EXPECT_FALSE(store->sequenceWithID(noon->id));
+}
+
+// Lines added to the "Library" alert while it is open show in it; closing it clears them all.
+TEST_F(LibraryWorkspaceTest, LinesAddedToAnOpenAlertShowInIt)
+{
+    // Duplicates that fail (no sound file to copy), the second while the first one's alert is open.
+    model->duplicateAnnouncement(raffle->id);
+    settle();
+    ASSERT_NE(sheet(), nullptr);
+    const QString first = sheetText("message");
+    model->duplicateAnnouncement(raffle->id);
+    settle();
+    EXPECT_EQ(sheetText("message"), first + "\n" + first);
+    QTest::keyClick(sheet(), Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(model->message());
+}
+
 } // namespace
