@@ -54,6 +54,9 @@ void CoveragePageModel::appear(UndoManager* undoManager)
 
 void CoveragePageModel::disappear()
 {
+    // Only a page that published clears: the page of another site may have published since.
+    if (!published_)
+        return;
     host_.setCoverageFiles(std::nullopt);
     published_ = false;
 }

@@ -82,6 +82,7 @@ void CoverageView::refresh()
     const Live<Site> site = picker_.site();
     if (page_ && (!site || page_->model().site() != site)) {
         stack_->removeWidget(page_);
+        page_->model().disappear(); // before the next site's page publishes its file actions
         page_->deleteLater();
         page_ = nullptr;
     }

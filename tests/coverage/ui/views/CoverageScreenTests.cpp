@@ -9,6 +9,7 @@
 #include "Orvane/coverage/ui/views/CoverageScreen.h"
 #include "Orvane/coverage/ui/views/PlannerOverlayViews.h"
 
+#include <QMenu>
 #include <QTest>
 #include <QToolButton>
 
@@ -46,6 +47,33 @@ TEST(CoverageScreenTest, ShowsTheChosenMapOverTheApplication)
         shot(screen, QStringLiteral("coverage"), QStringLiteral("app-page"));
     }
     EXPECT_FALSE(app.coverageFiles().has_value());
+}
+
+// Switching to another venue map keeps the file actions published: the old page, deleted
+// later, does not clear what the new page published.
+TEST(CoverageScreenTest, AnotherMapKeepsTheFileActionsPublished)
+{
+    AppScene scene;
+    scene.seed([](LibraryStore& store) {
+        store.context().insert(makeNewSite(store.currentProfile()->id, "Fairground", "", 40, -75));
+        store.context().insert(makeNewSite(store.currentProfile()->id, "Market", "", 41, -75));
+    });
+    AppModel& app = scene.make();
+    CoverageScreen screen(app, nullptr);
+    CoveragePage* page = screen.view().page();
+    ASSERT_TRUE(page);
+    const std::string other = page->model().site()->name == "Fairground" ? "Market" : "Fairground";
+    QAction* pick = nullptr;
+    for (QAction* action : page->findChild<QToolButton*>()->menu()->actions())
+        if (action->text().toStdString() == other)
+            pick = action;
+    ASSERT_TRUE(pick);
+    pick->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(screen.view().page());
+    EXPECT_EQ(screen.view().page()->model().site()->name, other);
+    EXPECT_TRUE(app.coverageFiles().has_value());
 }
 
 } // namespace
