@@ -222,7 +222,7 @@ std::optional<QString> CoveragePageModel::outsideNotice()
 
 QString CoveragePageModel::outsideButton() const
 {
-    if (!fitting_)
+    if (!fitting())
         return QStringLiteral("Grow Map to Fit");
     const int percent = growStep_ ? int(100 * MapBuildProgress::fraction(*growStep_)) : 10;
     return QStringLiteral("Making the map bigger… %1 %").arg(percent);
@@ -708,7 +708,7 @@ void CoveragePageModel::growToFit()
     case FitOutcome::fitted:
         break;
     }
-    fitting_ = true;
+    ++growsRunning_;
     growStep_.reset();
     session_->reload();
     emit changed();
@@ -734,7 +734,7 @@ void CoveragePageModel::growToFit()
                 });
             host_.save();
             session_->reload();
-            fitting_ = false;
+            --growsRunning_;
             growStep_.reset();
             emit changed();
             // The fetcher is still on the stack; let it go afterwards.

@@ -71,7 +71,7 @@ public:
     void setShowInspector(bool on);
     bool showSettings() const { return showSettings_; }
     void setShowSettings(bool on);
-    bool fitting() const { return fitting_; }
+    bool fitting() const { return growsRunning_ > 0; }
     const std::optional<MapBuildProgress>& growStep() const { return growStep_; }
     const std::optional<QString>& hover() const { return hover_; }
     const std::optional<QPointF>& hoverPoint() const { return hoverPoint_; }
@@ -138,7 +138,7 @@ private:
     std::optional<GeoPoint> cursor_;
     bool measured_ = false;
     bool showSettings_ = false;
-    bool fitting_ = false;
+    int growsRunning_ = 0; // fetches of grown maps not yet back (a second grow may overlap)
     bool exportingWorkOrder_ = false;
     bool dragging_ = false;
     std::optional<MapBuildProgress> growStep_;
