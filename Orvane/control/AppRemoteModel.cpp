@@ -187,8 +187,7 @@ Refusal AppRemoteModel::playEmergencyButton(std::int64_t slot, const std::string
 
 void AppRemoteModel::stopAll()
 {
-    app_.engine().stop();
-    app_.audition().stop();
+    app_.stopEverything();
 }
 
 void AppRemoteModel::setHold(bool held)

@@ -20,6 +20,11 @@ bool connectThreadedContext(pa_threaded_mainloop*& loop, pa_context*& context, c
         return false;
     }
     context = pa_context_new(pa_threaded_mainloop_get_api(loop), name);
+    if (!context) {
+        if (why)
+            *why = "no sound-server context";
+        return false;
+    }
     pa_context_set_state_callback(context, &signalLoop, loop);
     if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
         pa_threaded_mainloop_start(loop) < 0) {

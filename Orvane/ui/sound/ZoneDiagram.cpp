@@ -62,7 +62,9 @@ std::vector<ZoneDiagramRow> zoneDiagramRows(const std::vector<ZoneDiagramEntry>&
     bool clockMarked = false;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const auto& e = entries[i];
-        const std::int64_t deviceChannels = e.deviceOutputs.value_or(2);
+        // A box that is not connected has at least the outputs the zone names.
+        const std::int64_t named = e.channels.empty() ? 0 : *std::ranges::max_element(e.channels) + 1;
+        const std::int64_t deviceChannels = e.deviceOutputs.value_or(std::max<std::int64_t>(2, named));
         std::vector<std::int64_t> used = e.channels;
         if (used.empty())
             for (std::int64_t c = 0; c < std::min<std::int64_t>(deviceChannels, 2); ++c)

@@ -113,6 +113,21 @@ TEST(ZoneDiagram, ZonesOnTwoBoxesWithOneUnpluggedGiveTheGuideAndItsCopy)
     EXPECT_EQ(wiringAccessibilityLabel({rows[0]}, std::nullopt), "Wiring: A to its amp, Stage");
 }
 
+// A box that is unplugged still names the outputs its zone uses: outputs 3 and 4 stay "outputs
+// 3 and 4", not "L and R".
+TEST(ZoneDiagram, AnUnpluggedBoxKeepsItsZonesOutputNumbers)
+{
+    const auto rows = zoneDiagramRows({entry(kStage, "Stage", "A", {0, 1}, std::nullopt),
+                                       entry(kCarPark, "Car park", "A", {2, 3}, std::nullopt),
+                                       entry(kBar, "Bar", "A", {4}, std::nullopt)},
+                                      std::nullopt);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].jacks, "L and R outputs");
+    EXPECT_EQ(rows[1].jacks, "outputs 3 and 4");
+    EXPECT_EQ(rows[2].jacks, "output 5");
+    EXPECT_TRUE(rows[1].missing);
+}
+
 TEST(ZoneDiagram, KeepsTimeMarksOnlyTheFirstRowOfTheFirstBox)
 {
     const auto rows = zoneDiagramRows(

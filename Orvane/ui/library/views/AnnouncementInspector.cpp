@@ -188,7 +188,6 @@ AnnouncementInspector::AnnouncementInspector(LibraryStore& store, QUuid id, Libr
     layout->addWidget(error_);
     layout->addStretch(1);
 
-    fields_->putBack();
     refresh();
 }
 

@@ -29,10 +29,7 @@ TestToneButtons::TestToneButtons(AppModel& app, Kind kind, Dialogs* confirm, QWi
         stop_ = new QPushButton(QStringLiteral("Stop"));
         stop_->setObjectName(QStringLiteral("stopTone"));
         row->addWidget(stop_);
-        connect(stop_, &QPushButton::clicked, this, [this] {
-            app_.engine().stop();
-            app_.audition().stop();
-        });
+        connect(stop_, &QPushButton::clicked, this, [this] { app_.stopEverything(); });
     }
     PAEngine& engine = app_.engine();
     meter_ = new MeterBar(engine, &PAEngine::meterChanged, [&engine] { return engine.meterPeakDB(); });

@@ -305,7 +305,6 @@ SequenceInspector::SequenceInspector(LibraryStore& store, const QUuid& sequenceI
         QMetaObject::invokeMethod(
             this, [this] { reload(); }, Qt::QueuedConnection);
     });
-    fields_->putBack();
     reload();
 }
 
