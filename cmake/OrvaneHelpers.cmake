@@ -119,20 +119,30 @@ function(orvane_fuzzer)
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_include_directories(${ARG_NAME} PRIVATE ${repo_root})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LINKS})
+  # -O1 and line tables: what a fuzzer needs for speed and for readable reports, at a fraction
+  # of the compile time of full optimisation and debug information.
   target_compile_options(${ARG_NAME} PRIVATE
-    -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+    -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -O1 -gline-tables-only
     -D__cpp_concepts=202002L -Wno-macro-redefined -Wno-builtin-macro-redefined)
   target_link_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+  # Compiled in batches like the main build (see CMakeLists.txt at the root).
+  set_target_properties(${ARG_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  orvane_compile_alone(${ARG_NAME})
 endfunction()
+
+# How long each fuzzer runs in the test suite: a short run that finds what breaks at once.
+# scripts/fuzz runs them for longer (ORVANE_FUZZ_SECONDS in the environment of the test wins).
+set(ORVANE_FUZZ_SECONDS 30 CACHE STRING "Seconds each fuzzer runs in the test suite")
 
 # orvane_fuzz_test(NAME <test> SOURCE_DIR <stand-alone fuzz project> FUZZER <executable>
 #                  SEEDS <folder of starting inputs> [SECONDS <n>] [MAX_LEN <bytes>])
-# Registers a CTest test that builds the fuzz project with clang++ 16 or later in its own
-# folder and runs the fuzzer for the given time (60 s unless told) from the seed inputs.
+# Registers a CTest test, labelled "fuzz", that builds the fuzz project with clang++ 16 or later
+# in its own folder and runs the fuzzer for the given time (ORVANE_FUZZ_SECONDS unless told)
+# from the seed inputs.
 function(orvane_fuzz_test)
   cmake_parse_arguments(ARG "" "NAME;SOURCE_DIR;FUZZER;SEEDS;SECONDS;MAX_LEN" "" ${ARGN})
   if(NOT ARG_SECONDS)
-    set(ARG_SECONDS 60)
+    set(ARG_SECONDS ${ORVANE_FUZZ_SECONDS})
   endif()
   if(NOT ARG_MAX_LEN)
     set(ARG_MAX_LEN 16384)
@@ -145,5 +155,49 @@ function(orvane_fuzz_test)
   add_test(NAME ${ARG_NAME}
     COMMAND bash ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/run-fuzzer.sh ${ORVANE_FUZZ_CXX} ${ARG_SOURCE_DIR}
             ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}-build ${ARG_FUZZER} ${ARG_SEEDS} ${ARG_SECONDS} ${ARG_MAX_LEN})
-  set_tests_properties(${ARG_NAME} PROPERTIES TIMEOUT 900)
+  set_tests_properties(${ARG_NAME} PROPERTIES LABELS fuzz)
+endfunction()
+
+# The files cmake/unity-alone.txt names, as absolute paths, into `out`.
+function(orvane_unity_alone out)
+  get_filename_component(root ${ORVANE_HELPERS_DIR}/.. ABSOLUTE)
+  file(STRINGS ${ORVANE_HELPERS_DIR}/unity-alone.txt lines REGEX "^[^#]")
+  set(alone)
+  foreach(line IN LISTS lines)
+    string(STRIP "${line}" line)
+    if(line)
+      list(APPEND alone ${root}/${line})
+    endif()
+  endforeach()
+  set(${out} ${alone} PARENT_SCOPE)
+endfunction()
+
+# orvane_compile_alone(<target>...)
+# Keeps the files cmake/unity-alone.txt names out of the batches of a unity build of the targets.
+function(orvane_compile_alone)
+  orvane_unity_alone(alone)
+  foreach(target IN LISTS ARGN)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(dir ${target} SOURCE_DIR)
+    if(NOT sources)
+      continue()
+    endif()
+    foreach(source IN LISTS sources)
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir} NORMALIZE OUTPUT_VARIABLE path)
+      if(path IN_LIST alone)
+        set_source_files_properties(${path} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# The targets defined in `dir` and the folders below it, into `out`.
+function(orvane_targets_under dir out)
+  get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    orvane_targets_under(${sub} more)
+    list(APPEND found ${more})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
 endfunction()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds a stand-alone libFuzzer project with clang and runs its fuzzer from a folder of seeds.
 # Usage: run-fuzzer.sh <clang++> <project folder> <build folder> <fuzzer> <seeds> <seconds> <max length>
+# ORVANE_FUZZ_SECONDS in the environment overrides <seconds> (scripts/fuzz).
 set -euo pipefail
-compiler=$1 project=$2 build=$3 fuzzer=$4 seeds=$5 seconds=$6 maxlen=$7
+compiler=$1 project=$2 build=$3 fuzzer=$4 seeds=$5 seconds=${ORVANE_FUZZ_SECONDS:-$6} maxlen=$7
 
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi

@@ -124,6 +124,29 @@ bench_runs_each_server)
   grep -q "^bench PipeWire unix:$build/pipewire-runtime/pulse/native --benchmark_context=sound_server=PipeWire --benchmark_filter=Cue$" "$work/out" ||
     fail "no PipeWire run: $(cat "$work/out")"
   ;;
+build_times_from_log)
+  # The last build of each object counts; outputs that are not objects do not.
+  printf '%s\n' '# ninja log v5' \
+    '0 9000 1 a/x.cpp.o 1' '0 2000 1 bin/tool 2' '0 30000 1 a/y.cxx.o 3' '0 500 1 a/z.cpp.o 4' \
+    '100 1100 2 a/x.cpp.o 5' >"$build/.ninja_log"
+  out=$(bash "$repo/scripts/build-times" "$build" 2) || fail "build-times failed"
+  expected=$(printf '%s\n' "Compile time: 0.5 minutes summed over 3 compiles (each as last built)" \
+    "Costliest compiles:" "    30.0 s  a/y.cxx.o" "     1.0 s  a/x.cpp.o")
+  [ "$out" = "$expected" ] || fail "unexpected output: $out"
+  rm "$build/.ninja_log"
+  out=$(bash "$repo/scripts/build-times" "$build") || fail "build-times failed without a log"
+  [[ $out == "No build log in $build"* ]] || fail "unexpected output without a log: $out"
+  ;;
+fuzz_runs_longer)
+  fake ctest 'echo "seconds=$ORVANE_FUZZ_SECONDS" >>"$FAKE_LOG"'
+  bash "$repo/scripts/fuzz" 120 -j 2 >"$work/out" 2>"$work/err" || fail "scripts/fuzz failed: $(cat "$work/err")"
+  grep -q "^ctest --test-dir $build -L fuzz --output-on-failure --timeout 1020 -j 2$" "$FAKE_LOG" ||
+    fail "ctest not run on the fuzzers for 120 s"
+  grep -q "^seconds=120$" "$FAKE_LOG" || fail "the fuzzers were not given 120 s"
+  bash "$repo/scripts/fuzz" -R coverage >"$work/out" 2>"$work/err" || fail "scripts/fuzz failed: $(cat "$work/err")"
+  grep -q "^seconds=600$" "$FAKE_LOG" || fail "the fuzzers were not given 600 s unless told"
+  grep -q -- "--timeout 1500 -R coverage$" "$FAKE_LOG" || fail "arguments did not reach ctest"
+  ;;
 *)
   fail "unknown case $1"
   ;;

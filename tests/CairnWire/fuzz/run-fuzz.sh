@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds the protocol fuzzer with clang and runs it for the given number of seconds.
 # Usage: run-fuzz.sh <clang++ 16 or later> <build folder> <seconds>
+# ORVANE_FUZZ_SECONDS in the environment overrides <seconds> (scripts/fuzz).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 compiler=$1
 build=$2
-seconds=${3:-60}
+seconds=${ORVANE_FUZZ_SECONDS:-${3:-30}}
 
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
