@@ -137,6 +137,18 @@ build_times_from_log)
   out=$(bash "$repo/scripts/build-times" "$build") || fail "build-times failed without a log"
   [[ $out == "No build log in $build"* ]] || fail "unexpected output without a log: $out"
   ;;
+format_names_each_file_once)
+  # Many files go to one clang-format; the check names those it reports, each once.
+  fake clang-format 'for f; do case $f in *Json.cpp|*Paths.cpp) printf "%s:1:4: error: code should be clang-formatted [-Wclang-format-violations]\nint   x;\n   ^\n%s:2:1: error: code should be clang-formatted [-Wclang-format-violations]\n" "$f" "$f" >&2; exit_code=1 ;; esac; done; exit ${exit_code:-0}'
+  bash "$repo/scripts/check-format" >"$work/out" 2>"$work/err" && fail "unformatted files passed"
+  [ "$(grep -c '^  ' "$work/err")" = 2 ] || fail "not each file once: $(cat "$work/err")"
+  grep -q "^  Orvane/base/Json.cpp$" "$work/err" && grep -q "^  Orvane/base/Paths.cpp$" "$work/err" ||
+    fail "the files are not named: $(cat "$work/err")"
+  [ "$(grep -c "^clang-format" "$FAKE_LOG")" -lt 100 ] || fail "one clang-format a file"
+  fake clang-format 'echo "error: unknown option (stand-in)" >&2; exit 1'
+  bash "$repo/scripts/check-format" >"$work/out" 2>"$work/err" && fail "a failing clang-format passed"
+  grep -q "unknown option (stand-in)" "$work/err" || fail "the failure is not shown: $(cat "$work/err")"
+  ;;
 fuzz_runs_longer)
   fake ctest 'echo "seconds=$ORVANE_FUZZ_SECONDS" >>"$FAKE_LOG"'
   bash "$repo/scripts/fuzz" 120 -j 2 >"$work/out" 2>"$work/err" || fail "scripts/fuzz failed: $(cat "$work/err")"
