@@ -13,6 +13,7 @@
 #include "Orvane/app/MenuCleaner.h"
 #include "Orvane/app/QuitRoutine.h"
 #include "Orvane/app/ShellCommands.h"
+#include "Orvane/app/VolunteerLock.h"
 #include "Orvane/base/Async.h"
 #include "Orvane/base/Clock.h"
 #include "Orvane/base/Defaults.h"
@@ -36,6 +37,7 @@
 #include "Orvane/platform/SpeechSynthesizerChoice.h"
 #include "Orvane/platform/linux/AvahiServiceAdvertiser.h"
 #include "Orvane/platform/linux/BluezBluetoothDevices.h"
+#include "Orvane/platform/linux/DesktopFileOpener.h"
 #include "Orvane/platform/linux/DesktopSystemSettings.h"
 #include "Orvane/platform/linux/LinuxHostSleepSettings.h"
 #include "Orvane/platform/linux/LinuxSystemNotifications.h"
@@ -90,7 +92,6 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDesktopServices>
 #include <QLibraryInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -180,7 +181,7 @@ void reveal(const fs::path& path)
     call << QStringList{QUrl::fromLocalFile(QString::fromStdString(path.string())).toString()} << QString();
     const QDBusMessage answer = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
     if (answer.type() != QDBusMessage::ReplyMessage)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path.parent_path().string())));
+        DesktopFileOpener().open(path.parent_path());
 }
 
 } // namespace
@@ -425,10 +426,7 @@ int main(int argc, char** argv)
         if (*actions[which])
             (*actions[which])();
     };
-    menuCommands.settings = [&] {
-        settings.show();
-        settings.raise();
-    };
+    menuCommands.settings = [&] { settings.present(&window); };
     menuCommands.quit = requestQuit;
     menuCommands.help = [&] { help.open("index"); };
     menuCommands.openDemo = [&] { commands.openDemoLibrary(); };
@@ -438,6 +436,10 @@ int main(int argc, char** argv)
     ShellMenus menus(*window.menuBar(), menuCommands, [&] {
         return MenuState{model.volunteer().isLocked(), model.coverageFiles().has_value(), model.isDemo()};
     });
+    // The items follow the lock and the venue map at once, not only when a menu opens: a
+    // desktop's global menu may never say that it opens.
+    QObject::connect(&model.volunteer(), &VolunteerLock::changed, &menus, &ShellMenus::refresh);
+    QObject::connect(&model, &AppModel::coverageFilesChanged, &menus, &ShellMenus::refresh);
     MenuCleaner cleaner(executor, [&] { return std::make_unique<QtMenuAccess>(window.menuBar()); });
     cleaner.start();
     watchAddedMenuItems(window.menuBar(), [&cleaner] { cleaner.scheduleClean(); });
@@ -527,6 +529,7 @@ int main(int argc, char** argv)
         s.makeLoginItem = [&] { return std::make_unique<LoginItem>(DesktopEntry::autostartFile(), program); };
         s.remote = remotePort ? &remotePort->controller() : nullptr;
         s.openHelp = [&](const std::string& anchor) { help.open(anchor); };
+        s.idleSleepPrevented = [&sleep] { return sleep->isHeld(); };
         s.makeOutputPage = [&](SettingsPane pane, QWidget* parent) -> QWidget* {
             using Part = OutputSettingsView::Part;
             const Part part = pane == SettingsPane::paDevice ? Part::paDevice
@@ -571,6 +574,12 @@ int main(int argc, char** argv)
         sheetModel->setParent(sheet);
         return sheet;
     };
+    auto openMainWindow = [&] {
+        if (!window.isVisible())
+            rootModel.appear();
+        window.bringForward();
+    };
+    sheets.bringForward = openMainWindow;
     WindowPresenter presenter(presentations, model, dialogs, calendar, &window, sheets);
 
     // The tray icon and its menu, where the desktop has a tray.
@@ -578,11 +587,6 @@ int main(int argc, char** argv)
     QMenu trayMenu;
     if (QSystemTrayIcon::isSystemTrayAvailable())
         tray = std::make_unique<QSystemTrayIcon>();
-    auto openMainWindow = [&] {
-        if (!window.isVisible())
-            rootModel.appear();
-        window.bringForward();
-    };
     TrayMenuController trayController(model, calendar, dialogs, trayMenu, tray.get(),
                                       TrayMenuController::Actions{openMainWindow, [&] { requestQuit(); }});
     if (tray) {

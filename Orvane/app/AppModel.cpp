@@ -156,10 +156,7 @@ AppModel::AppModel(Services services, std::optional<bool> demo, QObject* parent)
     }
 
     // 24
-    for (const auto& note : clearEmergencyToneDefaults(*store_)) {
-        log_->add(note);
-        store_->logSystemEvent("Emergency tone removed", SystemEventOutcome::warning, "System", note);
-    }
+    clearEmergencyToneDefaultsNoting(*store_, [this](const std::string& note) { log_->add(note); });
 
     // 25, 26
     log_->add("Orvane ready. " + std::to_string(monitor_->outputDevices().size()) + " output device(s).");

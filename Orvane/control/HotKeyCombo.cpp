@@ -1,6 +1,7 @@
 #include "Orvane/control/HotKeyCombo.h"
 
 #include <limits>
+#include <utility>
 
 namespace orvane {
 
@@ -40,6 +41,28 @@ const std::array<HotKeyCombo::BoardModifiers, 3>& HotKeyCombo::boardModifierSets
         {0x1200, "⌃⇧"},
     }};
     return sets;
+}
+
+std::string HotKeyCombo::keyNames(std::string_view label)
+{
+    static const std::pair<std::string_view, std::string_view> names[] = {
+        {"\u2303", "Ctrl+"}, {"\u2325", "Alt+"}, {"\u2318", "Super+"}, {"\u21E7", "Shift+"}};
+    std::string out;
+    while (!label.empty()) {
+        bool named = false;
+        for (const auto& [symbol, name] : names)
+            if (label.starts_with(symbol)) {
+                out += name;
+                label.remove_prefix(symbol.size());
+                named = true;
+                break;
+            }
+        if (!named) {
+            out += label.front();
+            label.remove_prefix(1);
+        }
+    }
+    return out;
 }
 
 const HotKeyCombo::BoardModifiers& HotKeyCombo::boardModifiers(std::string_view symbols)

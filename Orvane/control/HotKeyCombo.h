@@ -31,6 +31,9 @@ struct HotKeyCombo {
 
     // The three offered sets; the first is the default.
     static const std::array<BoardModifiers, 3>& boardModifierSets();
+    // A stored label or modifier set as this system names its keys: "⌃⌥⌘S" reads
+    // "Ctrl+Alt+Super+S", "⌥Space" "Alt+Space"; a label without symbols stays as it is.
+    static std::string keyNames(std::string_view label);
     // The offered set with these symbols, else the default.
     static const BoardModifiers& boardModifiers(std::string_view symbols);
 

@@ -12,13 +12,13 @@ std::optional<std::string> registerHotKeys(const Defaults& settings, GlobalHotKe
     const std::string stopAllLabel = settings.stringValue(hotkey_keys::stopAll).value_or("⌃⌥⌘S");
     const auto stopAll = HotKeyCombo::matching(HotKeyCombo::stopAllChoices(), stopAllLabel);
     if (!hotKeys.registerKey(stopAll, GlobalHotKeys::Action::stopAll))
-        problems.push_back(stopAll->label + " is taken by another app");
+        problems.push_back(HotKeyCombo::keyNames(stopAll->label) + " is taken by another app");
 
     std::optional<HotKeyCombo> pushToTalk;
     if (const auto label = settings.stringValue(hotkey_keys::pushToTalk))
         pushToTalk = HotKeyCombo::matching(HotKeyCombo::pushToTalkChoices(), *label);
     if (!hotKeys.registerKey(pushToTalk, GlobalHotKeys::Action::pushToTalk))
-        problems.push_back(pushToTalk->label + " is taken by another app");
+        problems.push_back(HotKeyCombo::keyNames(pushToTalk->label) + " is taken by another app");
 
     std::optional<std::vector<HotKeyCombo>> board;
     if (settings.boolValue(hotkey_keys::quickBoard).value_or(false)) {
@@ -31,7 +31,7 @@ std::optional<std::string> registerHotKeys(const Defaults& settings, GlobalHotKe
     if (!refusedBoard.empty()) {
         std::string labels;
         for (const auto& combo : refusedBoard)
-            labels += (labels.empty() ? "" : ", ") + combo.label;
+            labels += (labels.empty() ? "" : ", ") + HotKeyCombo::keyNames(combo.label);
         problems.push_back(labels + (refusedBoard.size() == 1 ? " is" : " are") + " taken by another app");
     }
 

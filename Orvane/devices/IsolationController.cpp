@@ -207,7 +207,7 @@ std::expected<void, IsolationController::Failure> IsolationController::goLiveNow
     if (services_.sleep.acquire())
         say("Sleep prevented while Live");
     else
-        say("Warning: could not prevent idle sleep; set Energy settings so this Mac never sleeps");
+        say("Warning: could not prevent idle sleep; set Energy settings so this computer never sleeps");
     isArmed_ = true; // published when the transition is done
 
     const bool lockdown = level_ == IsolationLevel::lockdown;
@@ -764,7 +764,7 @@ void IsolationController::refreshChecks()
         const auto pas = paDeviceUIDs();
         const auto output = hal_.currentDefault(DefaultDeviceRole::output);
         if (output && contains(pas, output->uid))
-            rows.push_back({"defout", "Mac sound kept off the PA", S::fail, "The Mac's sound output is the PA device"});
+            rows.push_back({"defout", "Mac sound kept off the PA", S::fail, "This computer's sound output is the PA device"});
         else
             rows.push_back({"defout", "Mac sound kept off the PA", S::ok,
                             q("Other apps play to " + (output ? output->name : std::string("none")))});
@@ -785,11 +785,11 @@ void IsolationController::refreshChecks()
                     snapshot_ && (!snapshot_->mutedDeviceUIDs.empty() || !snapshot_->previousVolumes.empty());
                 if (silenced)
                     rows.push_back(
-                        {"silence", "This Mac's speakers muted", isArmed_ ? S::ok : S::off, "Muted while Live"});
+                        {"silence", "This computer's speakers muted", isArmed_ ? S::ok : S::off, "Muted while Live"});
                 else if (isArmed_)
-                    rows.push_back({"silence", "This Mac's speakers muted", S::warn, "Nothing could be muted"});
+                    rows.push_back({"silence", "This computer's speakers muted", S::warn, "Nothing could be muted"});
                 else
-                    rows.push_back({"silence", "This Mac's speakers muted", S::off, "Mutes when Live"});
+                    rows.push_back({"silence", "This computer's speakers muted", S::off, "Mutes when Live"});
             }
             if (lockdown_.runFocusShortcut) {
                 std::string suffix;

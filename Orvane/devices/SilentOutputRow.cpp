@@ -9,18 +9,18 @@ SilentOutputRow::Display SilentOutputRow::display(const Facts& facts)
     using Job = SilentOutputInstaller::Job;
     Display d;
     if (facts.job == Job::removing)
-        d.status = "Removing Silent Output… Sound on this Mac stops for a few seconds.";
+        d.status = "Removing Silent Output… Sound on this computer stops for a few seconds.";
     else if (facts.job == Job::installing)
-        d.status = "Installing Silent Output… Sound on this Mac stops for a few seconds.";
+        d.status = "Installing Silent Output… Sound on this computer stops for a few seconds.";
     else if (facts.present && facts.stale)
         d.status = "Silent Output is from another version of Orvane. Update it.";
     else if (facts.present)
-        d.status = "Silent Output is installed: this Mac's speakers and headphone jack can be the PA.";
+        d.status = "Silent Output is installed: this computer's speakers and headphone jack can be the PA.";
     else if (facts.onDisk)
-        d.status = "Silent Output is installed but not running. Install it again, or restart this Mac.";
+        d.status = "Silent Output is installed but not running. Install it again, or restart this computer.";
     else
-        d.status = "Want this Mac's speakers or headphone jack as the PA? Install Silent Output: while Live, it takes "
-                   "the Mac's own sounds so they stay off the PA.";
+        d.status = "Want this computer's speakers or headphone jack as the PA? Install Silent Output: while Live, it takes "
+                   "this computer's own sounds so they stay off the PA.";
 
     if (facts.stale) {
         d.buttonTitle = "Update Silent Output…";

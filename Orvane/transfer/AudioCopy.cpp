@@ -128,8 +128,8 @@ bool saveAudioCopy(const fs::path& source, const fs::path& destination, const st
         if (!ec)
             return true;
     }
+    // What was at the destination stays: the caller's plain copy replaces it only once whole.
     fs::remove(temporary, ec);
-    fs::remove(destination, ec);
     return false;
 }
 

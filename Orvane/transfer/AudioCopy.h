@@ -12,8 +12,8 @@ namespace orvane::transfer {
 // M4A container at `destination` (an .aac or .mp4 destination keeps its name), with the
 // metadata above (no description when it is empty), through a temporary file in the
 // destination's folder renamed into place. True when the destination now holds the complete
-// copy. False, with nothing written at the destination, for every other type and on any
-// failure (the caller then copies the file unchanged).
+// copy. False, with the destination as it was (a file already there is kept), for every other
+// type and on any failure (the caller then copies the file unchanged).
 bool saveAudioCopy(const std::filesystem::path& source, const std::filesystem::path& destination,
                    const std::string& title, const std::string& description);
 

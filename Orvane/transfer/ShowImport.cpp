@@ -75,7 +75,7 @@ public:
         importCues();
         importSoundSettings();
         store_.save();
-        clearEmergencyToneDefaults(store_);
+        clearEmergencyToneDefaultsNoting(store_, [this](const std::string& note) { log(note); });
         return summary_;
     }
 

@@ -144,19 +144,26 @@ TEST_F(LibraryFiles, SaveACopyOntoTheStoredFileIsRefusedAndTheFileKept)
     EXPECT_EQ(readWholeFile(stored), before);
 }
 
+// The stored file is gone, so both the re-wrap (for the AAC family) and the plain copy fail:
+// the file the operator chose to replace is still there, and nothing is left beside it.
 TEST_F(LibraryFiles, AFailedCopyKeepsTheFileThatWasThere)
 {
-    Announcement a = addTone("Doors");
-    fs::remove(host.store().audioFolder() / a.sourceFile);
-    const fs::path destination = root() / "keep.wav";
-    ASSERT_TRUE(writeFileAtomically(destination, "keep me"));
-    dialogs.panelAnswers = {destination};
-    commands.saveSoundCopy(a);
-    ASSERT_EQ(host.toasts.size(), 1u);
-    EXPECT_EQ(host.toasts[0].rfind("Couldn't save: ", 0), 0u);
-    EXPECT_EQ(readWholeFile(destination).value_or(""), "keep me");
-    for (const auto& entry : fs::directory_iterator(root()))
-        EXPECT_EQ(entry.path().filename().string().find(".keep-"), std::string::npos);
+    for (const char* extension : {".wav", ".m4a"}) {
+        SCOPED_TRACE(extension);
+        host.toasts.clear();
+        Announcement a = addTone("Doors");
+        fs::remove(host.store().audioFolder() / a.sourceFile);
+        a.sourceFile = fs::path(a.sourceFile).replace_extension(extension).string();
+        const fs::path destination = root() / (std::string("keep") + extension);
+        ASSERT_TRUE(writeFileAtomically(destination, "keep me"));
+        dialogs.panelAnswers = {destination};
+        commands.saveSoundCopy(a);
+        ASSERT_EQ(host.toasts.size(), 1u);
+        EXPECT_EQ(host.toasts[0].rfind("Couldn't save: ", 0), 0u);
+        EXPECT_EQ(readWholeFile(destination).value_or(""), "keep me");
+        for (const auto& entry : fs::directory_iterator(root()))
+            EXPECT_EQ(entry.path().filename().string().rfind(".", 0), std::string::npos) << entry.path();
+    }
 }
 
 TEST_F(LibraryFiles, ReplaceAudioReportsBothOutcomesAndRevealPointsAtTheStoredFile)

@@ -196,11 +196,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     std::nullopt,
                     {}},
-        ProblemCase{"StopAllTaken", Json::object(), {{1, 0x1900}}, "⌃⌥⌘S is taken by another app. Pick another.", {}},
+        ProblemCase{"StopAllTaken", Json::object(), {{1, 0x1900}}, "Ctrl+Alt+Super+S is taken by another app. Pick another.", {}},
         ProblemCase{"OneBoardKeyTaken",
                     Json{{"hotKeyStopAll", "none"}, {"hotKeysQuickBoard", true}, {"hotKeysQuickBoardModifiers", "⌃⇧"}},
                     {kDigit(3, 0x1200)},
-                    "⌃⇧3 is taken by another app. Pick another.",
+                    "Ctrl+Shift+3 is taken by another app. Pick another.",
                     {"101 ⌃⇧1", "102 ⌃⇧2", "104 ⌃⇧4", "105 ⌃⇧5", "106 ⌃⇧6", "107 ⌃⇧7", "108 ⌃⇧8", "109 ⌃⇧9"}},
         ProblemCase{"TalkAndTwoBoardKeysTaken",
                     Json{{"hotKeyStopAll", "F13"},
@@ -208,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
                          {"hotKeysQuickBoard", true},
                          {"hotKeysQuickBoardModifiers", "⌃⌥⌘"}},
                     {{49, 0x0800}, kDigit(2, 0x1900), kDigit(5, 0x1900)},
-                    "⌥Space is taken by another app; ⌃⌥⌘2, ⌃⌥⌘5 are taken by another app. Pick another.",
+                    "Alt+Space is taken by another app; Ctrl+Alt+Super+2, Ctrl+Alt+Super+5 are taken by another app. "
+                    "Pick another.",
                     {"1 F13", "101 ⌃⌥⌘1", "103 ⌃⌥⌘3", "104 ⌃⌥⌘4", "106 ⌃⌥⌘6", "107 ⌃⌥⌘7", "108 ⌃⌥⌘8", "109 ⌃⌥⌘9"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -100,7 +100,7 @@ TEST_F(IsolationControllerTest, ARefusedSleepLockWarnsAndLiveGoesOn)
     sleep.grants = false;
     ASSERT_TRUE(controller().goLive("Operator"));
     EXPECT_TRUE(controller().isArmed());
-    EXPECT_TRUE(logged("Warning: could not prevent idle sleep; set Energy settings so this Mac never sleeps"));
+    EXPECT_TRUE(logged("Warning: could not prevent idle sleep; set Energy settings so this computer never sleeps"));
     EXPECT_FALSE(logged("Sleep prevented while Live"));
 }
 

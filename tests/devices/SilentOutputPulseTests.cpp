@@ -52,7 +52,7 @@ TEST(SilentOutputOnPulse, InstallingMakesTheDeviceAppearAndRemovingMakesItGo)
     EXPECT_EQ(device->name, "Orvane Silent Output");
     EXPECT_GT(device->outputChannels, 0);
     EXPECT_EQ(row.display().status,
-              "Silent Output is installed: this Mac's speakers and headphone jack can be the PA.");
+              "Silent Output is installed: this computer's speakers and headphone jack can be the PA.");
 
     // Installing again replaces the device rather than adding a second one.
     installer->install();

@@ -31,8 +31,29 @@ TEST_F(EmergencyToneDefaults, ClearsEveryDefaultAndSaves)
     store->context().insert(zone);
     store->save();
 
-    EXPECT_EQ(clearEmergencyToneDefaults(*store).size(), 4u);
+    // A second profile, not in use, is cleaned too.
+    OutputProfile other = *store->currentProfile();
+    other.id = QUuid::createUuid();
+    other.name = "Spare";
+    other.isCurrent = false;
+    other.chimeRaw = "builtin:attention8";
+    const QUuid otherID = store->context().insert(other)->id;
+    store->save();
+
+    EXPECT_EQ(clearEmergencyToneDefaults(*store),
+              (std::vector<std::string>{
+                  "Default chime (Settings \u25B8 Sound): it was the emergency tone; now Two-tone.",
+                  "Zone \"Bar\": its chime was the emergency tone; now the default chime.",
+                  "Default chime (Settings \u25B8 Sound): it was the emergency tone; now Two-tone.",
+                  "Sequence \"Drill\": its chime was the emergency tone; now the default chime.",
+                  "Sequence \"Drill\": a step's chime was the emergency tone; now the default.",
+              }));
     reopen();
+    auto profiles = store->context().fetch<OutputProfile>();
+    ASSERT_TRUE(profiles);
+    for (const auto& p : *profiles)
+        EXPECT_EQ(p->chimeRaw, "builtin:twoTone") << p->name;
+    EXPECT_TRUE(std::ranges::any_of(*profiles, [&](const auto& p) { return p->id == otherID; }));
     EXPECT_EQ(store->currentProfile()->chimeRaw, "builtin:twoTone");
     const auto drill = store->sequenceWithID(sequence->id);
     EXPECT_FALSE(drill->chimeRaw);

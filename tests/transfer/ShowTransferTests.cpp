@@ -4,6 +4,7 @@
 
 #include "TransferFixture.h"
 
+#include "Orvane/model/entities/SystemEvent.h"
 #include "Orvane/transfer/ExportFolder.h"
 #include "Orvane/transfer/ShowExport.h"
 
@@ -239,6 +240,17 @@ TEST_F(ShowTransfer, EmergencyTonesNeverSurviveAndFinishedComesFirst)
     EXPECT_FALSE(steps(*target->allSequences().at(0)).back().chimeRaw);
     // The announcement keeps its own emergency chime: the PIN still guards it.
     EXPECT_EQ(titled(*target, "Evacuate")->chimeOverrideRaw, "builtin:attention8");
+    // Each change reaches the operator: a log line and a system event.
+    const std::string profileNote = "Default chime (Settings \u25B8 Sound): it was the emergency tone; now Two-tone.";
+    EXPECT_NE(std::ranges::find(logLines, profileNote), logLines.end());
+    auto events = target->context().fetch<SystemEvent>();
+    ASSERT_TRUE(events);
+    std::vector<std::string> removed;
+    for (const auto& event : *events)
+        if (event->title == "Emergency tone removed")
+            removed.push_back(event->detail);
+    EXPECT_EQ(removed.size(), 3u);
+    EXPECT_NE(std::ranges::find(removed, profileNote), removed.end());
 }
 
 TEST_F(ShowTransfer, MissingAudioFailsItsItemOnlyAndClashingChimesAreKeptApart)

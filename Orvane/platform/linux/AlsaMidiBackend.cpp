@@ -32,6 +32,18 @@ struct Received {
     std::uint32_t word = 0;
 };
 
+// ALSA prints its own error on stderr where there is no sequencer (no snd-seq module); the
+// caller says so once in the operator log instead.
+void quietError(const char*, int, const char*, int, const char*, ...) { }
+
+int openSequencer(snd_seq_t** seq, int mode)
+{
+    snd_lib_error_set_handler(&quietError);
+    const int rc = snd_seq_open(seq, "default", mode, SND_SEQ_NONBLOCK);
+    snd_lib_error_set_handler(nullptr);
+    return rc;
+}
+
 } // namespace
 
 AlsaMidiBackend::~AlsaMidiBackend()
@@ -43,7 +55,7 @@ AlsaMidiBackend::~AlsaMidiBackend()
 bool AlsaMidiBackend::available()
 {
     snd_seq_t* seq = nullptr;
-    if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_INPUT, SND_SEQ_NONBLOCK) < 0)
+    if (openSequencer(&seq, SND_SEQ_OPEN_INPUT) < 0)
         return false;
     snd_seq_close(seq);
     return true;
@@ -85,7 +97,7 @@ bool AlsaMidiBackend::createClient(const std::string& name, NotifyBlock notify)
     std::lock_guard lock(mutex_);
     if (seq_)
         return true;
-    if (snd_seq_open(&seq_, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0) {
+    if (openSequencer(&seq_, SND_SEQ_OPEN_DUPLEX) < 0) {
         seq_ = nullptr;
         return false;
     }

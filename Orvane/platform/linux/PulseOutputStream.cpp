@@ -19,6 +19,7 @@ struct PulseOutputStream::Impl {
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
     std::string sink;
+    std::string sinkDescription; // the device as the desktop's mixer names it
     std::uint32_t sinkIndex = PA_INVALID_INDEX;
     pa_sample_spec sinkSpec{};
     pa_channel_map sinkMap{};
@@ -97,6 +98,7 @@ struct PulseOutputStream::Impl {
             d->sinkIndex = info->index;
             d->sinkSpec = info->sample_spec;
             d->sinkMap = info->channel_map;
+            d->sinkDescription = info->description ? info->description : "";
         }
         pa_threaded_mainloop_signal(d->loop, 0);
     }
@@ -193,7 +195,8 @@ std::unique_ptr<PulseOutputStream> PulseOutputStream::connect(std::string* why)
     std::unique_ptr<PulseOutputStream> out(new PulseOutputStream);
     Impl& d = *out->d;
     d.receiver = std::make_unique<QObject>();
-    if (!connectThreadedContext(d.loop, d.context, "Orvane PA output", why))
+    // One stream serves the PA, the monitor or a preview: the mixer shows where each one plays.
+    if (!connectThreadedContext(d.loop, d.context, "Orvane", why))
         return nullptr;
     pa_context_set_subscribe_callback(d.context, &Impl::subscription, &d);
     d.wait(pa_context_subscribe(d.context, PA_SUBSCRIPTION_MASK_SINK, &Impl::operationDone, &d));
@@ -244,7 +247,8 @@ HardwareResult<void> PulseOutputStream::start()
         pa_threaded_mainloop_unlock(d->loop);
         return std::unexpected(audioStatus::illegalOperation);
     }
-    d->stream = pa_stream_new(d->context, "Orvane PA", &d->spec, &d->sinkMap);
+    const std::string name = "Orvane \u2192 " + (d->sinkDescription.empty() ? d->sink : d->sinkDescription);
+    d->stream = pa_stream_new(d->context, name.c_str(), &d->spec, &d->sinkMap);
     if (!d->stream) {
         const OSStatus status = statusOf(pa_context_errno(d->context));
         pa_threaded_mainloop_unlock(d->loop);

@@ -1,9 +1,12 @@
 #include "Orvane/ui/kit/CheckLight.h"
 
 #include "Orvane/ui/kit/ConsolePalette.h"
+#include "Orvane/ui/kit/KitPainting.h"
 #include "Orvane/ui/kit/Lamps.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
 
 namespace orvane {
 
@@ -35,7 +38,20 @@ void CheckLight::setStatus(IsolationCheck::Status status)
     status_ = status;
     // The LED takes its colour when made: a new status is a new LED.
     delete led_;
-    led_ = new LED(color(status), isLit(status));
+    if (status == IsolationCheck::Status::fail) {
+        auto* triangle = new QLabel(this);
+        QPixmap pixmap(32, 32);
+        pixmap.fill(Qt::transparent);
+        {
+            QPainter p(&pixmap);
+            paintSymbol(p, QRectF(0, 0, 32, 32), QStringLiteral("exclamationmark.triangle.fill"), color(status));
+        }
+        pixmap.setDevicePixelRatio(2);
+        triangle->setPixmap(pixmap);
+        led_ = triangle;
+    } else {
+        led_ = new LED(color(status), isLit(status));
+    }
     led_->setFixedSize(16, 16);
     layout()->addWidget(led_);
     static const char* const words[] = {"OK", "Check", "Problem", "Not in use"};

@@ -1,6 +1,7 @@
 #pragma once
 // The status lamp of a check line: the kit's LED at 16 points, white for ok, the console amber
-// for warn, orange for fail, and unlit in the secondary colour for off. Used by the pre-show
+// for warn, and unlit in the secondary colour for off; fail is an orange warning triangle, so
+// that it reads apart from the amber lamp by its shape as well. Used by the pre-show
 // lines and the isolation pages. No input. Main thread.
 
 #include "Orvane/base/IsolationCheck.h"
@@ -24,7 +25,7 @@ public:
 
 private:
     IsolationCheck::Status status_;
-    LED* led_ = nullptr;
+    QWidget* led_ = nullptr;
 };
 
 } // namespace orvane

@@ -2,6 +2,7 @@
 
 #include "Orvane/ui/kit/ConsolePalette.h"
 #include "Orvane/ui/kit/KitPainting.h"
+#include "Orvane/ui/kit/LiteralLabel.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -152,7 +153,7 @@ ChimePicker::ChimePicker(ChimeSource* source, Options options, QWidget* parent)
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
     // Shown verbatim: plain text, and "&" is not a mnemonic marker.
-    auto* title = new QLabel(QString(options_.title).replace(u'&', QStringLiteral("&&")));
+    auto* title = new QLabel(literalLabel(options_.title));
     title->setTextFormat(Qt::PlainText);
     combo_ = new QComboBox;
     combo_->setModel(new QStandardItemModel(combo_));

@@ -24,8 +24,8 @@ std::string missedBannerDetail(const std::vector<std::string>& titles)
 std::string previewBannerText(const std::optional<AuditionPlayer::SequencePosition>& sequence)
 {
     if (!sequence)
-        return "Previewing on this Mac (not the PA)";
-    return fmt::format("Previewing on this Mac \u00B7 {} of {} \u00B7 {}", sequence->position, sequence->count,
+        return "Previewing on this computer (not the PA)";
+    return fmt::format("Previewing on this computer \u00B7 {} of {} \u00B7 {}", sequence->position, sequence->count,
                        sequence->title);
 }
 

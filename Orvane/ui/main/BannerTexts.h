@@ -17,8 +17,8 @@ inline constexpr const char* kDemoBannerText =
 std::string missedBannerTitle(std::size_t count);
 // The last four titles, in list order, joined by " · ".
 std::string missedBannerDetail(const std::vector<std::string>& titles);
-// "Previewing on this Mac · 2 of 5 · Welcome" while a sequence previews, else
-// "Previewing on this Mac (not the PA)".
+// "Previewing on this computer · 2 of 5 · Welcome" while a sequence previews, else
+// "Previewing on this computer (not the PA)".
 std::string previewBannerText(const std::optional<AuditionPlayer::SequencePosition>& sequence);
 
 } // namespace orvane

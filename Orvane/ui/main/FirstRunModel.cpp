@@ -15,7 +15,7 @@ FirstRunModel::FirstRunModel(FirstRunApp& app, VolunteerLock& volunteer, Library
 
 const QStringList& FirstRunModel::titles()
 {
-    static const QStringList t{"PA device", "Test tone", "Profile", "Volunteer code", "This Mac"};
+    static const QStringList t{"PA device", "Test tone", "Profile", "Volunteer code", "This Computer"};
     return t;
 }
 
@@ -157,10 +157,10 @@ std::vector<FirstRunModel::CheckLine> FirstRunModel::checkLines(const HostChecks
     if (c.isLaptop)
         return {
             {std::nullopt, "Keep the lid open",
-             "This is a MacBook. Closing the lid sleeps it and no app can stop that. Keep it open, or run it closed "
+             "This is a laptop. Closing the lid sleeps it and no app can stop that. Keep it open, or run it closed "
              "only with power and an external display attached."},
             {true, "Idle sleep prevented while Live",
-             "Orvane keeps the Mac awake between announcements whenever it's Live."},
+             "Orvane keeps the computer awake between announcements whenever it's Live."},
         };
     const bool sleepOff = c.systemSleepMinutes == 0;
     const bool restarts = c.autoRestart == true;
@@ -171,7 +171,7 @@ std::vector<FirstRunModel::CheckLine> FirstRunModel::checkLines(const HostChecks
                                    "\u2192 Energy.")},
         {restarts, "Start up automatically after a power failure",
          restarts ? QStringLiteral("On.")
-                  : QStringLiteral("Turn it on in System Settings \u2192 Energy so a power blip doesn't end the day.")},
+                  : QStringLiteral("Turn it on in the desktop's power settings so a power blip doesn't end the day.")},
     };
 }
 

@@ -87,7 +87,7 @@ public:
     // Shown after Continue with a code that is neither empty nor four digits 0-9.
     const std::optional<QString>& codeError() const { return codeError_; }
 
-    // Host-check step: none while the first read runs ("Checking this Mac…").
+    // Host-check step: none while the first read runs ("Checking this computer…").
     const std::optional<HostChecks>& checks() const { return checks_; }
     struct CheckLine {
         std::optional<bool> ok;
@@ -102,10 +102,10 @@ public:
     void hostStepShown();
     void checkAgain();
     bool checking() const { return checking_; }
-    // "Checking this Mac…" until the first result; nothing once lines stand.
+    // "Checking this computer…" until the first result; nothing once lines stand.
     std::optional<QString> progressText() const
     {
-        return checks_ ? std::nullopt : std::optional<QString>(QStringLiteral("Checking this Mac\u2026"));
+        return checks_ ? std::nullopt : std::optional<QString>(QStringLiteral("Checking this computer\u2026"));
     }
 
 signals:

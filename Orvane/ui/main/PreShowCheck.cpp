@@ -16,7 +16,7 @@ PreShowItem paLine(const PreShowCheck::State& s)
         item.hint = kCallTech + " The PA device is chosen in Settings \u25B8 Speakers.";
     } else if (s.paMissing || !s.paRunning) {
         item.detail = "OUTPUT MISSING: " + *s.paName + " isn't connected";
-        item.hint = "Check the USB cable between the Mac and the audio box (and any adapter), and that the box's light "
+        item.hint = "Check the USB cable between the computer and the audio box (and any adapter), and that the box's light "
                     "is on. This line turns white by itself when it's back. Still missing? " +
             kCallTech;
     } else {
@@ -41,7 +41,7 @@ std::vector<PreShowItem> PreShowCheck::items(const State& s)
     for (const auto& zone : s.missingZones)
         out.push_back(PreShowItem{"zone-" + zone.name, "Zone " + zone.name, Status::fail,
                                   "OUTPUT MISSING: " + zone.device + " isn't connected. The other zones carry on.",
-                                  "Check that box's USB cable at the Mac and that its light is on. The zone comes back "
+                                  "Check that box's USB cable at the computer and that its light is on. The zone comes back "
                                   "by itself. Still missing? " +
                                       kCallTech,
                                   SettingsPane::paDevice, false});
@@ -49,11 +49,11 @@ std::vector<PreShowItem> PreShowCheck::items(const State& s)
     if (s.paIsBuiltIn) {
         if (s.silentOutputPresent)
             out.push_back(PreShowItem{"silent", "Silent Output", Status::ok,
-                                      "Running: the Mac's other sounds go there while Live", std::nullopt,
+                                      "Running: this computer's other sounds go there while Live", std::nullopt,
                                       SettingsPane::paDevice, false});
         else
             out.push_back(PreShowItem{"silent", "Silent Output", Status::fail,
-                                      "Not running, so the Mac's own speakers can't be the PA",
+                                      "Not running, so this computer's own speakers can't be the PA",
                                       kCallTech + " Silent Output needs installing again (Settings \u25B8 Speakers).",
                                       SettingsPane::paDevice, false});
     }
@@ -76,10 +76,13 @@ std::vector<PreShowItem> PreShowCheck::items(const State& s)
             continue;
         PreShowItem item{check.id, check.title, check.status, check.detail, std::nullopt, SettingsPane::isolation};
         if (needsLook(check.status)) {
-            if (check.id == "defout" || check.id == "sysout")
+            if (check.id == "defout" || check.id == "sysout") {
                 item.hint = s.isLive ? "Go Live should have moved this off the PA. Call the sound tech."
                                      : "Going Live moves it off the PA by itself.";
-            else
+                // In Standby it is expected, not a problem: Going Live mends it.
+                if (!s.isLive)
+                    item.status = Status::warn;
+            } else
                 item.hint = kCallTech;
         }
         out.push_back(std::move(item));

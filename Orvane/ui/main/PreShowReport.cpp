@@ -43,7 +43,7 @@ QString versionText(const std::optional<QString>& shortVersion, const std::optio
 
 QString hostName(const std::optional<QString>& name)
 {
-    return name && !name->isEmpty() ? *name : QStringLiteral("this Mac");
+    return name && !name->isEmpty() ? *name : QStringLiteral("this computer");
 }
 
 std::vector<LogRow> recentRows(LibraryStore& store)

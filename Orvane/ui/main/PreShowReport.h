@@ -20,7 +20,7 @@ namespace PreShowReport {
 
 // "<short> (<build>)", "?" for a value that is missing.
 QString versionText(const std::optional<QString>& shortVersion, const std::optional<QString>& build);
-// The computer's name, "this Mac" when there is none.
+// The computer's name, "this computer" when there is none.
 QString hostName(const std::optional<QString>& name);
 
 // The newest 10 plays and the newest 10 system events, merged newest first (plays before system

@@ -125,6 +125,13 @@ AssignList assignList(LibraryStore& store, std::string_view search)
 
 QuickBoardModel::QuickBoardModel(Ports ports, QObject* parent) : QObject(parent), ports_(std::move(ports))
 {
+    // A load, an import, an undo or a page elsewhere may put items on slots or take them off.
+    saveObserver_ = ports_.store.addSaveObserver([this] { emit changed(); });
+}
+
+QuickBoardModel::~QuickBoardModel()
+{
+    ports_.store.removeSaveObserver(saveObserver_);
 }
 
 QuickBoardModel::Ports QuickBoardModel::portsFor(AppModel& app, PlaybackService* playback,
@@ -140,12 +147,13 @@ QuickBoardModel::Ports QuickBoardModel::portsFor(AppModel& app, PlaybackService*
         .raiseEmergency = [&app](EmergencyRequest request) { app.setEmergencyRequest(std::move(request)); },
         .symbolFor = std::move(symbolFor),
         .sequenceLength = [&app](const PlaySequence& sequence) { return sequenceLength(sequence, app.store()); },
+        .locked = [&app] { return app.volunteer().isLocked(); },
     };
 }
 
 void QuickBoardModel::setEditing(bool on)
 {
-    if (editing_ == on)
+    if (editing_ == on || (on && locked()))
         return;
     editing_ = on;
     emit changed();
@@ -180,7 +188,17 @@ void QuickBoardModel::press(std::int64_t slot, bool autoRepeat)
         play(slot);
         return;
     }
-    setAssigning(slot);
+    if (!locked())
+        setAssigning(slot);
+}
+
+void QuickBoardModel::lockChanged()
+{
+    if (locked()) {
+        setEditing(false);
+        setAssigning(std::nullopt);
+    }
+    emit changed();
 }
 
 std::string QuickBoardModel::noticeFor(BoardPressResult result, bool deviceMissing)
@@ -220,6 +238,8 @@ void QuickBoardModel::clearHolders(std::int64_t slot)
 
 void QuickBoardModel::assign(const std::optional<LibraryItem>& item, std::int64_t slot)
 {
+    if (locked())
+        return;
     clearHolders(slot);
     if (item)
         item->setQuickBoardSlot(ports_.store.context(), slot);
@@ -230,6 +250,8 @@ void QuickBoardModel::assign(const std::optional<LibraryItem>& item, std::int64_
 
 void QuickBoardModel::clear(std::int64_t slot)
 {
+    if (locked())
+        return;
     clearHolders(slot);
     ports_.store.save();
     emit changed();
@@ -237,7 +259,8 @@ void QuickBoardModel::clear(std::int64_t slot)
 
 void QuickBoardModel::reassign(std::int64_t slot)
 {
-    setAssigning(slot);
+    if (!locked())
+        setAssigning(slot);
 }
 
 void QuickBoardModel::closeSheet()

@@ -88,16 +88,24 @@ public:
         std::function<std::string(std::string_view title)> symbolFor;
         // The total play length of a sequence.
         std::function<double(const PlaySequence&)> sequenceLength;
+        // The volunteer lock is locked: the board plays but cannot be changed. Unset: never.
+        std::function<bool()> locked;
     };
 
+    // Follows every save of the store: the pads always show what lies on each slot now.
     explicit QuickBoardModel(Ports ports, QObject* parent = nullptr);
+    ~QuickBoardModel() override;
     // Ports over the application object and its playback service; a null service answers
     // every press with `refused`.
     static Ports portsFor(AppModel& app, PlaybackService* playback,
                           std::function<std::string(std::string_view)> symbolFor);
 
     bool editing() const { return editing_; }
+    // Refused while locked.
     void setEditing(bool on);
+    bool locked() const { return ports_.locked && ports_.locked(); }
+    // The lock engaged: edit mode and an open assign sheet end.
+    void lockChanged();
     const std::optional<std::int64_t>& assigningSlot() const { return assigningSlot_; }
     const std::optional<std::string>& notice() const { return notice_; }
 
@@ -105,7 +113,8 @@ public:
     void press(std::int64_t slot, bool autoRepeat = false);
     void play(std::int64_t slot);
     // The assign sheet's pick: the slot's holders lose it, the picked item takes it; saves and
-    // closes the sheet. None clears the slot.
+    // closes the sheet. None clears the slot. Assigning, clearing and reassigning do nothing
+    // while locked.
     void assign(const std::optional<LibraryItem>& item, std::int64_t slot);
     // "Clear Button": every item on the slot loses it; saves. A playing request carries on.
     void clear(std::int64_t slot);
@@ -126,6 +135,7 @@ private:
     void clearHolders(std::int64_t slot);
 
     Ports ports_;
+    std::uint64_t saveObserver_ = 0;
     bool editing_ = false;
     std::optional<std::int64_t> assigningSlot_;
     std::optional<std::string> notice_;

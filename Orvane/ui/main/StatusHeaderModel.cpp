@@ -133,12 +133,19 @@ bool StatusHeaderModel::submitCode(const std::string& code)
 {
     if (!askingCode_ || !ports_.unlock(code))
         return false;
+    codeAccepted();
+    return true;
+}
+
+void StatusHeaderModel::codeAccepted()
+{
+    if (!askingCode_)
+        return;
     setFlag(askingCode_, false);
     executor_.postDelayed(kConfirmDelay, [this, alive = std::weak_ptr<bool>(alive_)] {
         if (alive.lock())
             setFlag(confirmDisarm_, true);
     });
-    return true;
 }
 
 void StatusHeaderModel::cancelCode()

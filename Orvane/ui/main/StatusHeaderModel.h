@@ -111,6 +111,8 @@ public:
     // The code sheet's answer: a right code unlocks, closes the sheet and shows the confirmation
     // 0.35 s later; a wrong one keeps the sheet open and returns false.
     bool submitCode(const std::string& code);
+    // The sheet itself opened the lock with a right code: close it and confirm 0.35 s later.
+    void codeAccepted();
     void cancelCode();
     // "Go to Standby" acts only while the show is still Live; either choice closes the dialog.
     void confirmStandby();

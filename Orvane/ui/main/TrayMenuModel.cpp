@@ -3,6 +3,8 @@
 #include "Orvane/app/AppModel.h"
 #include "Orvane/app/Dialogs.h"
 #include "Orvane/devices/IsolationController.h"
+#include "Orvane/engine/AuditionPlayer.h"
+#include "Orvane/engine/MonitorController.h"
 #include "Orvane/model/schedule/Calendar.h"
 #include "Orvane/playback/Scheduler.h"
 
@@ -52,7 +54,7 @@ TrayMenu trayMenu(const TrayState& s)
     if (s.next)
         menu.nextLine = "Next: " + *s.next;
     menu.monitorChecked = s.monitorOn;
-    menu.stopAllEnabled = s.isPlaying || s.somethingWaits;
+    menu.stopAllEnabled = s.isPlaying || s.somethingWaits || s.previewPlaying;
     menu.live = s.isLive;
     menu.holdChecked = s.isLive && s.isHeld;
     if (!s.isLive) {
@@ -90,11 +92,13 @@ TrayState trayState(AppModel& app, const Calendar& calendar)
     }
     s.sequence = engine.sequenceProgress();
     s.somethingWaits = !engine.waiting().empty();
+    s.previewPlaying = app.audition().playingID().has_value();
     Scheduler& scheduler = app.scheduler();
     s.isHeld = scheduler.isHeld();
     if (const auto& next = scheduler.nextFire())
         s.next = calendar.shortTimeText(next->at) + " " + next->title;
     s.goLiveBlocked = !s.isLive && app.goLiveBlock().has_value();
+    s.monitorOn = app.paMonitor().isOn();
     return s;
 }
 
@@ -103,7 +107,7 @@ void confirmStandbyFromTray(AppModel& app, const AskStandby& ask, Dialogs& dialo
     StandbyQuestion question;
     question.message = "Go to Standby?";
     question.informativeText =
-        "Scheduled announcements stop playing and the Mac's sound settings go back to how they were.";
+        "Scheduled announcements stop playing and this computer's sound settings go back to how they were.";
     question.codeField = app.volunteer().isLocked();
     if (question.codeField)
         question.informativeText += "\n\nEnter the setup code to go to Standby.";

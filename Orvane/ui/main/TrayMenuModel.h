@@ -31,7 +31,8 @@ struct TrayState {
     std::optional<PAEngine::SequenceProgress> sequence;
     std::optional<std::string> next; // "9:00 AM Doors open": the next occurrence's time and title
     bool somethingWaits = false;
-    std::optional<bool> monitorOn; // none: no monitor on this computer
+    bool previewPlaying = false;   // a preview on this computer, which Stop All ends too
+    std::optional<bool> monitorOn; // none: the item is not offered
     bool goLiveBlocked = false;    // the amp of the coverage site in use would overload
 };
 

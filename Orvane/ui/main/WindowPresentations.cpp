@@ -90,7 +90,7 @@ void WindowPresentations::update()
 
 std::string WindowPresentations::rearmMessage(const std::string& profileName, bool engineRunning)
 {
-    std::string text = "The Mac's sound settings have been restored. Go Live again with the same profile (" +
+    std::string text = "This computer's sound settings have been restored. Go Live again with the same profile (" +
         profileName + ") to resume the schedule";
     if (!engineRunning)
         text += " once the PA device is connected";
@@ -118,8 +118,8 @@ std::string WindowPresentations::previewMessage() const
 {
     const auto& preview = app_.emergencyPreview();
     return "\"" + (preview ? preview->title : std::string()) +
-        "\" starts with the Emergency Alert System attention tone. The preview plays on this Mac's speakers, not "
-        "the PA. If this Mac's sound can reach a livestream or broadcast, don't play it.";
+        "\" starts with the Emergency Alert System attention tone. The preview plays on this computer's speakers, not "
+        "the PA. If this computer's sound can reach a livestream or broadcast, don't play it.";
 }
 
 void WindowPresentations::answerRearm(bool goLive)

@@ -48,7 +48,7 @@ public:
     void answerRearm(bool goLive);
     // "Replay" hands the stored request to the engine again; "Skip" drops it.
     void answerReplay(bool replay);
-    // "Preview on This Mac" runs the pending preview; "Cancel" drops it.
+    // "Preview on This Computer" runs the pending preview; "Cancel" drops it.
     void answerPreview(bool play);
     // The sheets' closing, by any button or the platform's dismissal.
     void closeCodeSheet();

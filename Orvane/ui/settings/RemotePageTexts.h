@@ -23,10 +23,10 @@ namespace RemotePageTexts {
 
 inline constexpr const char* kOffNote =
     "Phones can play Quick Board buttons, Stop All, hold the schedule and talk to the PA, only while Live. They "
-    "connect over this Mac's Wi-Fi, or from anywhere once a relay is set up.";
+    "connect over this computer's Wi-Fi, or from anywhere once a relay is set up.";
 inline constexpr const char* kLiveNote =
     "Phones can play Quick Board buttons, Stop All, hold the schedule and talk to the PA, only while Live. They "
-    "connect over this Mac's Wi-Fi, or through the relay when it's on. Everything is encrypted end to end; removing "
+    "connect over this computer's Wi-Fi, or through the relay when it's on. Everything is encrypted end to end; removing "
     "a phone cuts it off immediately.";
 inline constexpr const char* kRelayNote =
     "Phones try this Wi-Fi first, then the relay. The relay only passes along encrypted messages. Phones paired "
@@ -56,7 +56,7 @@ std::string pairedCaption(const PairedRemote& phone, TimePoint now);
 bool isConnected(const std::vector<std::shared_ptr<control::RemoteConnection>>& connections, const std::string& name);
 // "Remove <name>?"
 std::string removeTitle(const std::string& name);
-inline constexpr const char* kRemoveMessage = "It will need to be paired again to control this Mac.";
+inline constexpr const char* kRemoveMessage = "It will need to be paired again to control this computer.";
 
 // The link's state as one line; "Connected to " the host, or "relay" without one.
 std::string relayStatus(const control::RelayLink::State& state, const QUrl& url);

@@ -95,7 +95,7 @@ std::vector<Choice<std::string>> hotKeyChoices(const std::array<HotKeyCombo, 2>&
 {
     std::vector<Choice<std::string>> out;
     for (const auto& combo : combos)
-        out.push_back({combo.label, combo.label});
+        out.push_back({HotKeyCombo::keyNames(combo.label), combo.label});
     out.push_back({"Off", ""});
     return out;
 }
@@ -104,7 +104,7 @@ std::vector<Choice<std::string>> boardModifierChoices()
 {
     std::vector<Choice<std::string>> out;
     for (const auto& set : HotKeyCombo::boardModifierSets())
-        out.push_back({set.symbols + "1–9", set.symbols});
+        out.push_back({HotKeyCombo::keyNames(set.symbols) + "1–9", set.symbols});
     return out;
 }
 

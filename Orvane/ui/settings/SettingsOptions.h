@@ -86,11 +86,11 @@ template <typename T> std::optional<std::size_t> choiceIndex(const std::vector<C
 namespace SettingsTexts {
 inline constexpr const char* autoRearmNote =
     "Off: Orvane asks before going Live again. On: it goes Live again by itself once the PA device is back, which "
-    "suits an unattended Mac mini set to start after a power failure.";
+    "suits an unattended small computer set to start after a power failure.";
 inline constexpr const char* keepAwakeNote =
-    "Display sleep is allowed. On a MacBook keep the lid open (or run clamshell with power and a display): closing "
-    "the lid sleeps the Mac and no app can stop that.";
-inline constexpr const char* lateNote = "An announcement more than this late (the Mac was asleep, or it had only just "
+    "Display sleep is allowed. On a laptop keep the lid open (or run clamshell with power and a display): closing "
+    "the lid sleeps the computer and no app can stop that.";
+inline constexpr const char* lateNote = "An announcement more than this late (the computer was asleep, or it had only just "
                                         "gone Live) is logged as skipped instead of playing at the wrong moment.";
 inline constexpr const char* sequenceNote =
     "When a Quick Board button, a phone or the microphone interrupts a sequence, the sequence waits and then "
@@ -100,7 +100,7 @@ inline constexpr const char* feedbackMarginNote =
     "How far each live voice is from howling, measured from what the mic hears of announcements and chimes. Under "
     "3 dB while live, a shallow notch goes in before anything rings.";
 inline constexpr const char* feedbackControlNote =
-    "For the Mac's push-to-talk mic and iPhone live talk. When a howl starts, Orvane places a narrow notch at its "
+    "For this computer's push-to-talk mic and iPhone live talk. When a howl starts, Orvane places a narrow notch at its "
     "pitch and deepens it only as far as needed; if the room is past its limit it turns that voice down, and as a "
     "last resort mutes it until the talk ends. Every step is in the Log. Notches ease away by themselves when "
     "they're no longer needed. The venue's wireless mic goes straight into the amp and isn't affected.";
@@ -115,7 +115,7 @@ inline constexpr const char* shortcutsNote =
     "through its Shortcuts plugin. They follow the same rules as the buttons: the emergency tone still needs its "
     "PIN, and Go to Standby needs the setup code when the volunteer lock is on.";
 inline constexpr const char* systemVoicesNote =
-    "Uses the voices installed on this Mac. For more natural ones, download Premium or Enhanced voices: System "
+    "Uses the voices installed on this computer. For more natural ones, download Premium or Enhanced voices: System "
     "Settings ▸ Accessibility ▸ Read & Speak ▸ System Voice ▸ Manage Voices.";
 inline constexpr const char* placeholdersNote =
     "Placeholders: {text} {voice} {out} {outdir}. Runs in your login shell, so install the engine first (Kokoro: "

@@ -27,7 +27,7 @@ class VoiceTest : public QObject {
 
 public:
     static constexpr const char* kSentence = "This is a test of the Orvane speech engine.";
-    static constexpr const char* kWorked = "Worked: playing on this Mac.";
+    static constexpr const char* kWorked = "Worked: playing on this computer.";
     static constexpr std::chrono::seconds kTimeout{120};
 
     // Plays the generated file on this computer; the refusal's sentence when it cannot.

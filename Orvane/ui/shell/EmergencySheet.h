@@ -1,6 +1,7 @@
 #pragma once
-// The Emergency PIN sheet over EmergencySheetModel: the headline and warning, the PIN field and
-// Play (or, without a PIN, the way to the settings), the refusal line and Cancel. Closing it by
+// The Emergency PIN sheet over EmergencySheetModel: the orange question with the warning
+// symbol, the headline, the whole warning in an orange outline, the PIN field and "Play on PA"
+// (or, without a PIN, the way to the settings), the refusal line and Cancel. Closing it by
 // any way ends the request. Main thread.
 
 #include <QDialog>

@@ -3,7 +3,9 @@
 #include "Orvane/app/LoginItem.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -57,6 +59,28 @@ void SettingsWindow::setContent(QWidget* content)
     layout()->addWidget(content_);
     setMinimumSize(720, 460);
     resize(std::max(width(), 900), std::max(height(), 600));
+}
+
+void SettingsWindow::present(QWidget* over)
+{
+    const QScreen* screen = over && over->screen() ? over->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect free = screen->availableGeometry().adjusted(24, 24, -24, -24);
+        // Wide enough that no pane (the Sound pane's EQ is the widest) scrolls sideways.
+        const QSize wanted = content_ ? QSize(1120, 760) : size();
+        const QSize size(std::clamp(wanted.width(), std::min(minimumWidth(), free.width()), free.width()),
+                         std::clamp(wanted.height(), std::min(minimumHeight(), free.height()), free.height()));
+        if (!isVisible())
+            resize(size);
+        QRect frame(QPoint(), size);
+        frame.moveCenter(free.center());
+        if (!isVisible() || !free.contains(frameGeometry()))
+            move(frame.topLeft());
+    }
+    show();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
 }
 
 void SettingsWindow::refresh()

@@ -20,6 +20,9 @@ public:
     // Replaces the plain pane with the settings view (taken); the window needs 720 x 460.
     void setContent(QWidget* content);
     QWidget* content() const { return content_; }
+    // Shows, raises and activates it whole on the screen of `over` (the main window; none: the
+    // primary screen): as large as its panes want, never larger than the screen, centred.
+    void present(QWidget* over);
 
 private:
     void refresh();

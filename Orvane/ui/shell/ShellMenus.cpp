@@ -1,6 +1,7 @@
 #include "Orvane/ui/shell/ShellMenus.h"
 
 #include "Orvane/base/UndoManager.h"
+#include "Orvane/ui/kit/LiteralLabel.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -67,7 +68,7 @@ ShellMenus::ShellMenus(QMenuBar& bar, MenuCommands commands, std::function<MenuS
 
 QAction* ShellMenus::add(QMenu* menu, const char* title, std::function<void()> run)
 {
-    QAction* action = menu->addAction(QString::fromUtf8(title));
+    QAction* action = menu->addAction(literalLabel(QString::fromUtf8(title)));
     connect(action, &QAction::triggered, this, [run = std::move(run)] {
         if (run)
             run();

@@ -2,7 +2,9 @@
 
 #include "Orvane/app/AppModel.h"
 #include "Orvane/devices/IsolationController.h"
+#include "Orvane/engine/MonitorController.h"
 #include "Orvane/playback/Scheduler.h"
+#include "Orvane/ui/kit/LiteralLabel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,9 +27,10 @@ QString qs(const std::string& text)
     return QString::fromStdString(text);
 }
 
+// Lines carry titles, which may hold "&".
 void infoLine(QMenu& menu, const std::string& text)
 {
-    menu.addAction(qs(text))->setEnabled(false);
+    menu.addAction(literalLabel(text))->setEnabled(false);
 }
 
 QIcon iconFor(const TrayIcon& icon)
@@ -93,11 +96,14 @@ void TrayMenuController::rebuild()
         infoLine(menu_, *m.nextLine);
     menu_.addSeparator();
     if (m.monitorChecked) {
-        QAction* monitor = menu_.addAction(QStringLiteral("Monitor on This Mac"));
+        QAction* monitor = menu_.addAction(QStringLiteral("Monitor on This Computer"));
         monitor->setCheckable(true);
         monitor->setChecked(*m.monitorChecked);
+        connect(monitor, &QAction::toggled, this, [this](bool on) { app_.paMonitor().setOn(on); });
     }
-    QAction* stop = menu_.addAction(QStringLiteral("Stop All"), this, [this] { app_.engine().stop(); });
+    // The same stop as the header's STOP, the remote's and the control socket's: a preview on
+    // this computer ends too.
+    QAction* stop = menu_.addAction(QStringLiteral("Stop All"), this, [this] { app_.stopEverything(); });
     stop->setEnabled(m.stopAllEnabled);
     if (m.live) {
         QAction* hold = menu_.addAction(QStringLiteral("Hold Schedule"));

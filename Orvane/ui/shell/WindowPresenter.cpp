@@ -7,6 +7,7 @@
 #include "Orvane/ui/main/views/CodeEntrySheet.h"
 #include "Orvane/ui/shell/EmergencySheet.h"
 
+#include <QEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -26,6 +27,12 @@ WindowPresenter::WindowPresenter(WindowPresentations& presentations, AppModel& a
     presentations_.setOffered(Presentation::importSheet, bool(sheets_.importSheet));
     presentations_.setOffered(Presentation::firstRun, bool(sheets_.firstRun));
     connect(&presentations_, &WindowPresentations::currentChanged, this, &WindowPresenter::changed);
+    if (window_)
+        window_->installEventFilter(this);
+    connect(&app_, &AppModel::mainWindowRequested, this, [this] {
+        if (sheets_.bringForward)
+            sheets_.bringForward();
+    });
     changed();
 }
 
@@ -35,6 +42,16 @@ WindowPresenter::~WindowPresenter()
         sheet_->disconnect(this);
         delete sheet_;
     }
+}
+
+bool WindowPresenter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window_ && event->type() == QEvent::Show && sheet_ && !sheet_->isVisible())
+        QTimer::singleShot(0, this, [this] {
+            if (sheet_ && window_->isVisible() && !sheet_->isVisible())
+                sheet_->open();
+        });
+    return QObject::eventFilter(watched, event);
 }
 
 void WindowPresenter::changed()
@@ -86,7 +103,7 @@ void WindowPresenter::present()
     case Presentation::emergencyPreview: {
         inAlert_ = true;
         const int answer = dialogs_.alert(
-            {WindowPresentations::kPreviewTitle, presentations_.previewMessage(), {"Preview on This Mac", "Cancel"}});
+            {WindowPresentations::kPreviewTitle, presentations_.previewMessage(), {"Preview on This Computer", "Cancel"}});
         inAlert_ = false;
         presentations_.answerPreview(answer == 0);
         break;

@@ -37,8 +37,8 @@ void IsolationPageModel::setLevel(IsolationLevel level)
 std::string IsolationPageModel::levelText(IsolationLevel level)
 {
     return level == IsolationLevel::routing
-        ? "Moves the Mac's sound and alerts to its own speakers. Good for a MacBook someone also uses."
-        : "Routing, plus the options below. For a Mac that does nothing but announcements.";
+        ? "Moves this computer's sound and alerts to its own speakers. Good for a laptop someone also uses."
+        : "Routing, plus the options below. For a computer that does nothing but announcements.";
 }
 
 bool IsolationPageModel::optionsShown() const

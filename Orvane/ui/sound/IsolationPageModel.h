@@ -30,7 +30,7 @@ public:
     using Install =
         std::function<std::expected<void, FocusShortcutInstaller::InstallError>(const std::filesystem::path& folder)>;
 
-    static constexpr const char* kIntro = "Keeps every other sound this Mac makes off the PA while Live.";
+    static constexpr const char* kIntro = "Keeps every other sound this computer makes off the PA while Live.";
     static constexpr const char* kStandbyLine = "Go to Standby to change these.";
     static constexpr const char* kFooter =
         "The checks these settings make are on Pre-Show Check. With the PA device locked, no other process can open "

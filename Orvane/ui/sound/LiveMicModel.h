@@ -18,7 +18,7 @@ class AppModel;
 
 inline constexpr const char* kPTTHelp =
     "Hold the button (or the push-to-talk hotkey in Settings). With the monitor on, "
-    "it turns down while you talk, so the Mac's speakers can't feed back.";
+    "it turns down while you talk, so this computer's speakers can't feed back.";
 inline constexpr const char* kFindFeedbackHelp =
     "Open the mic and raise the amp slowly; when a tone starts to ring, Orvane names its frequency";
 

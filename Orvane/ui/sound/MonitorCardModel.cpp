@@ -29,7 +29,7 @@ std::optional<MonitorStatus> monitorStatus(const std::optional<std::string>& pro
         return MonitorStatus{*problem, true};
     if (isOn)
         return MonitorStatus{"Playing on " + resolvedName.value_or("\u2014") +
-                                 ". In Routing, the Mac's alerts and other apps play there too.",
+                                 ". In Routing, this computer's alerts and other apps play there too.",
                              false};
     return std::nullopt;
 }

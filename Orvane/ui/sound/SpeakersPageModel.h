@@ -37,7 +37,7 @@ public:
 
     static constexpr const char* kNoDevice =
         "No external audio device found. Plug in the USB audio device for the PA, or install Silent Output to use "
-        "this Mac's speakers or headphone jack.";
+        "this computer's speakers or headphone jack.";
     static constexpr const char* kStandbyLine = "Go to Standby to change the speakers.";
     static constexpr const char* kOneAreaText =
         "Every announcement plays on one PA device. Choose Several zones to send announcements to different areas.";

@@ -107,7 +107,7 @@ std::vector<std::string> wiringGuideLines(const std::vector<ZoneDiagramRow>& row
     for (const auto& row : rows)
         lines.push_back(wiringGuideLine(row));
     if (auto clock = std::ranges::find_if(rows, &ZoneDiagramRow::keepsTime); clock != rows.end())
-        lines.push_back("Plug every box into this Mac (a USB hub is fine). " + clock->source +
+        lines.push_back("Plug every box into this computer (a USB hub is fine). " + clock->source +
                         " keeps time for the others.");
     return lines;
 }

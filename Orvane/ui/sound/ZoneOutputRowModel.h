@@ -24,7 +24,7 @@ public:
         bool operator==(const Section&) const = default;
     };
     static constexpr const char* kNoBoxes =
-        "No USB audio boxes. Bluetooth, HDMI and this Mac's own output can't be zones.";
+        "No USB audio boxes. Bluetooth, HDMI and this computer's own output can't be zones.";
 
     ZoneOutputRowModel(AppModel& app, ZoneOutput zone);
 

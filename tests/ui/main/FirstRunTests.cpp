@@ -157,7 +157,7 @@ TEST_F(FirstRunTest, SkipOnTheFirstStepLogsOnlyThePresetAndAppliesNothing)
 
 TEST_F(FirstRunTest, HostStepReadsOnceOffTheMainThreadAndCheckAgainKeepsTheLines)
 {
-    EXPECT_EQ(model->progressText(), "Checking this Mac\u2026");
+    EXPECT_EQ(model->progressText(), "Checking this computer\u2026");
     model->hostStepShown();
     model->hostStepShown();
     ASSERT_EQ(app.hostReads.size(), 1u);
@@ -184,8 +184,8 @@ TEST(FirstRunHostLines, ByKindOfComputerAndSetting)
 {
     using Line = FirstRunModel::CheckLine;
     const QString sleepAdvice =
-        "Turn on \"Prevent automatic sleeping when the display is off\" in System Settings \u2192 Energy.";
-    const QString restartAdvice = "Turn it on in System Settings \u2192 Energy so a power blip doesn't end the day.";
+        "Turn on \"Prevent automatic sleeping when the display is off\" in the desktop's power settings.";
+    const QString restartAdvice = "Turn it on in the desktop's power settings so a power blip doesn't end the day.";
     struct Case {
         const char* name;
         HostChecks checks;
@@ -193,10 +193,10 @@ TEST(FirstRunHostLines, ByKindOfComputerAndSetting)
     };
     const std::vector<Line> laptop{
         {std::nullopt, "Keep the lid open",
-         "This is a MacBook. Closing the lid sleeps it and no app can stop that. Keep it open, or run it closed only "
+         "This is a laptop. Closing the lid sleeps it and no app can stop that. Keep it open, or run it closed only "
          "with power and an external display attached."},
         {true, "Idle sleep prevented while Live",
-         "Orvane keeps the Mac awake between announcements whenever it's Live."}};
+         "Orvane keeps the computer awake between announcements whenever it's Live."}};
     const Case cases[] = {
         {"laptop", {true, 10, false}, laptop},
         {"laptop, unreadable", {true, std::nullopt, std::nullopt}, laptop},
@@ -241,7 +241,7 @@ TEST(DeviceHints, RowsWarningsAndKeepAwake)
         {"usb-1", "", false},
         {"bt-1", "Bluetooth adds a short delay", true},
         {"hdmi-1", "This is a display or TV connected by HDMI.", false},
-        {"builtin", "This Mac's own output.", false},
+        {"builtin", "This computer's own output.", false},
         {"gone", "", false},
     };
     for (const auto& c : cases) {

@@ -235,9 +235,9 @@ TEST(MainFrame, BannerTexts)
     EXPECT_EQ(missedBannerTitle(6), "Missed 6 announcements (too late to play)");
     EXPECT_EQ(missedBannerDetail({"A", "B", "C", "D", "E", "F"}), "C \u00B7 D \u00B7 E \u00B7 F");
     EXPECT_EQ(missedBannerDetail({"Doors"}), "Doors");
-    EXPECT_EQ(previewBannerText(std::nullopt), "Previewing on this Mac (not the PA)");
+    EXPECT_EQ(previewBannerText(std::nullopt), "Previewing on this computer (not the PA)");
     EXPECT_EQ(previewBannerText(AuditionPlayer::SequencePosition{2, 5, "Welcome"}),
-              "Previewing on this Mac \u00B7 2 of 5 \u00B7 Welcome");
+              "Previewing on this computer \u00B7 2 of 5 \u00B7 Welcome");
 }
 
 // ---- tray menu ---------------------------------------------------------------------------------
@@ -389,10 +389,10 @@ TEST(MainFrame, PresentationsShowOneAtATimeAndANewerValueReplacesTheWaitingOne)
 TEST(MainFrame, RearmMessageNamesTheProfileAndWaitsForTheDevice)
 {
     EXPECT_EQ(WindowPresentations::rearmMessage("Main", true),
-              "The Mac's sound settings have been restored. Go Live again with the same profile (Main) to resume "
+              "This computer's sound settings have been restored. Go Live again with the same profile (Main) to resume "
               "the schedule.");
     EXPECT_EQ(WindowPresentations::rearmMessage("Main", false),
-              "The Mac's sound settings have been restored. Go Live again with the same profile (Main) to resume "
+              "This computer's sound settings have been restored. Go Live again with the same profile (Main) to resume "
               "the schedule once the PA device is connected.");
 }
 

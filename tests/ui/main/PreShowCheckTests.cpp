@@ -42,7 +42,7 @@ State playingExternal()
 }
 
 const char* const kCall = "Call the sound tech.";
-const std::string kMissingHint = "Check the USB cable between the Mac and the audio box (and any adapter), and that "
+const std::string kMissingHint = "Check the USB cable between the computer and the audio box (and any adapter), and that "
                                  "the box's light is on. This line turns white by itself when it's back. Still "
                                  "missing? Call the sound tech.";
 
@@ -112,7 +112,7 @@ TEST(PreShowCheck, ZonesSilentOutputIsolationLastProblemAndCoverageInTheirPlaces
     s.lastProblem = "Device went away";
     s.coverage = {{"cov-a", "Horns aimed", Status::ok, "all"}, {"cov-b", "Levels", Status::fail, "too quiet"}};
 
-    const std::string zoneHint = "Check that box's USB cable at the Mac and that its light is on. The zone comes "
+    const std::string zoneHint = "Check that box's USB cable at the computer and that its light is on. The zone comes "
                                  "back by itself. Still missing? Call the sound tech.";
     const std::vector<std::string> standby{
         "pa OK PA device: Announcements play to USB Box | - | Settings \u25B8 Speakers",
@@ -120,13 +120,13 @@ TEST(PreShowCheck, ZonesSilentOutputIsolationLastProblemAndCoverageInTheirPlaces
             " | Settings \u25B8 Speakers",
         "zone-Lawn PROBLEM Zone Lawn: OUTPUT MISSING: its device isn't connected. The other zones carry on. | " +
             zoneHint + " | Settings \u25B8 Speakers",
-        "silent PROBLEM Silent Output: Not running, so the Mac's own speakers can't be the PA | Call the sound tech. "
+        "silent PROBLEM Silent Output: Not running, so this computer's own speakers can't be the PA | Call the sound tech. "
         "Silent Output needs installing again (Settings \u25B8 Speakers). | Settings \u25B8 Speakers",
         "live CHECK Live: STANDBY: scheduled announcements don't play yet | When the event starts, press GO LIVE at "
         "the top of the window. | -",
         "hold OK Schedule: Not on hold | - | -",
         "defout CHECK Mac output: on the PA | Going Live moves it off the PA by itself. | Settings \u25B8 Isolation",
-        "sysout PROBLEM Alert sound: on the PA | Going Live moves it off the PA by itself. | Settings \u25B8 "
+        "sysout CHECK Alert sound: on the PA | Going Live moves it off the PA by itself. | Settings \u25B8 "
         "Isolation",
         "dnd NOT IN USE Do Not Disturb: not used | - | Settings \u25B8 Isolation",
         "hog PROBLEM Exclusive: shared | Call the sound tech. | Settings \u25B8 Isolation",
@@ -142,10 +142,11 @@ TEST(PreShowCheck, ZonesSilentOutputIsolationLastProblemAndCoverageInTheirPlaces
     s.isLive = true;
     s.silentOutputPresent = true;
     const auto live = PreShowCheck::items(s);
-    EXPECT_EQ(live[3].detail, "Running: the Mac's other sounds go there while Live");
+    EXPECT_EQ(live[3].detail, "Running: this computer's other sounds go there while Live");
     EXPECT_EQ(live[3].status, Status::ok);
     EXPECT_EQ(live[6].hint, "Go Live should have moved this off the PA. Call the sound tech.");
     EXPECT_EQ(live[7].hint, "Go Live should have moved this off the PA. Call the sound tech.");
+    EXPECT_EQ(live[7].status, Status::fail) << "while Live it is a problem again";
 
     // An external device has no silent output line, installed or not.
     s.paIsBuiltIn = false;
@@ -194,7 +195,7 @@ TEST(PreShowReport, GoldenText)
     s.isLive = true;
     const QString live =
         PreShowReport::reportText({}, s, {play}, "1 (2)", PreShowReport::hostName(std::nullopt), copiedAt, ny);
-    EXPECT_TRUE(live.contains("\u00B7 this Mac \u00B7 version 1 (2)\nState: LIVE \u00B7 HOLD\n\n\nLast 1 Log rows:\n"))
+    EXPECT_TRUE(live.contains("\u00B7 this computer \u00B7 version 1 (2)\nState: LIVE \u00B7 HOLD\n\n\nLast 1 Log rows:\n"))
         << live.toStdString();
     EXPECT_TRUE(PreShowReport::reportText({}, s, {}, "?", "h", copiedAt, ny).endsWith("\n\nLog: nothing yet"));
     EXPECT_EQ(PreShowReport::versionText(std::nullopt, QString("7")), "? (7)");

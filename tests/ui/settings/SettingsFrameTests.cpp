@@ -220,7 +220,9 @@ TEST(SettingsOptions, PickersShowTheStoredChoice)
     EXPECT_EQ(choiceIndex(stop, stopKey(t.defaults)), std::nullopt);
 
     const auto board = boardModifierChoices();
-    EXPECT_EQ(board[1], (Choice<std::string>{"⌃⌥⌘1–9", "⌃⌥⌘"}));
+    // Shown in this system's key names, stored as before.
+    EXPECT_EQ(stop[0], (Choice<std::string>{"Ctrl+Alt+Super+S", "⌃⌥⌘S"}));
+    EXPECT_EQ(board[1], (Choice<std::string>{"Ctrl+Alt+Super+1–9", "⌃⌥⌘"}));
     EXPECT_EQ(boardModifiers(t.defaults), "⌃⌥");
     EXPECT_EQ(ttsEngine(t.defaults), "system");
 }

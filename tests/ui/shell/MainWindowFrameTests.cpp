@@ -84,7 +84,7 @@ TEST(MainWindowFrame, PresenterAnswersTheAlertsThroughTheDialogsAndTheRearmAlert
     scene.settle();
     ASSERT_EQ(dialogs.alerts.size(), 1u);
     EXPECT_EQ(dialogs.alerts[0].message, "Preview the emergency tone?");
-    EXPECT_EQ(dialogs.alerts[0].buttons, (std::vector<std::string>{"Preview on This Mac", "Cancel"}));
+    EXPECT_EQ(dialogs.alerts[0].buttons, (std::vector<std::string>{"Preview on This Computer", "Cancel"}));
     EXPECT_FALSE(ran);
     EXPECT_FALSE(model.emergencyPreview());
 

@@ -89,7 +89,7 @@ TEST(MonitorCard, PickerEntriesNoteAndStatus)
 
     EXPECT_EQ(monitorStatus("Broken.", true, "X"), (MonitorStatus{"Broken.", true}));
     EXPECT_EQ(monitorStatus(std::nullopt, true, "Headphone amp")->text,
-              "Playing on Headphone amp. In Routing, the Mac's alerts and other apps play there too.");
+              "Playing on Headphone amp. In Routing, this computer's alerts and other apps play there too.");
     EXPECT_EQ(monitorStatus(std::nullopt, true, std::nullopt)->text.substr(0, 14), "Playing on \u2014");
     EXPECT_FALSE(monitorStatus(std::nullopt, false, "X"));
 }

@@ -60,7 +60,7 @@ TEST_F(IsolationPage, WhatShowsAtEachLevel)
     EXPECT_EQ(model->level(), IsolationLevel::routing);
     EXPECT_FALSE(model->optionsShown());
     EXPECT_EQ(model->shortcutButtonTitle(), std::nullopt);
-    EXPECT_TRUE(IsolationPageModel::levelText(IsolationLevel::routing).starts_with("Moves the Mac's sound"));
+    EXPECT_TRUE(IsolationPageModel::levelText(IsolationLevel::routing).starts_with("Moves this computer's sound"));
 
     model->setLevel(IsolationLevel::lockdown);
     settle();

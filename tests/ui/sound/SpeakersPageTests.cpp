@@ -39,7 +39,7 @@ TEST_F(SpeakersPage, DeviceEntriesListOnlyPACandidates)
     plug(simBox("same-name", "USB PA", 2));
     const auto entries = page.deviceEntries();
     EXPECT_EQ(texts(entries),
-              (std::vector<std::string>{"None", "Hall TV (HDMI)", "MacBook Speakers (this Mac)",
+              (std::vector<std::string>{"None", "Hall TV (HDMI)", "MacBook Speakers (this computer)",
                                         "Party Box (Bluetooth)", "USB PA", "USB PA"}));
     EXPECT_NE(entries[4].id, entries[5].id);
     EXPECT_FALSE(page.noDeviceWarning());
@@ -106,7 +106,7 @@ TEST_F(SpeakersPage, TheNoteFollowsThePinnedDevice)
     const Case cases[] = {
         {"bt", "Bluetooth adds a short delay", true},
         {"tv", "This is a display or TV connected by HDMI.", false},
-        {"speakers", "This Mac's own output.", false},
+        {"speakers", "This computer's own output.", false},
         {"usb-pa", std::nullopt, false},
     };
     for (const auto& c : cases) {

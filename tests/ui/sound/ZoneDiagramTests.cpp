@@ -100,11 +100,11 @@ TEST(ZoneDiagram, ZonesOnTwoBoxesWithOneUnpluggedGiveTheGuideAndItsCopy)
                   "Plug B's outputs 1 and 2 into Amp 2's " + pair + ". Amp 2 feeds Car park.",
                   "Plug B's outputs 3 and 4 into Amp 3's " + pair + ". Amp 3 feeds Bar.",
                   "Plug C's L and R outputs into Amp 4's " + pair + ". Amp 4 feeds Lawn. (C isn't connected now.)",
-                  "Plug every box into this Mac (a USB hub is fine). A keeps time for the others.",
+                  "Plug every box into this computer (a USB hub is fine). A keeps time for the others.",
               }));
     const auto text = wiringGuideText(lines);
     EXPECT_TRUE(text.starts_with("Orvane wiring guide\n1. Plug A's"));
-    EXPECT_TRUE(text.ends_with("\n5. Plug every box into this Mac (a USB hub is fine). A keeps time for the others."));
+    EXPECT_TRUE(text.ends_with("\n5. Plug every box into this computer (a USB hub is fine). A keeps time for the others."));
 
     EXPECT_EQ(wiringAccessibilityLabel(rows, std::set<QUuid>{kBar}),
               "Wiring: A to its amp, Stage; B to its amp, Car park; B to its amp, Bar, plays; C to its amp, Lawn, "

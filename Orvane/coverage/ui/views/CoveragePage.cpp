@@ -10,6 +10,7 @@
 #include "Orvane/coverage/ui/views/PlannerOverlayViews.h"
 #include "Orvane/coverage/ui/views/PoleCard.h"
 #include "Orvane/coverage/ui/views/SettingsPanel.h"
+#include "Orvane/ui/kit/LiteralLabel.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -51,7 +52,7 @@ CoveragePage::CoveragePage(CoverageHost& host, Live<Site> site, Parts parts, QWi
     venueMaps_->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(venueMaps_);
     for (const auto& s : parts_.sites)
-        menu->addAction(QString::fromStdString(s->name), this, [this, id = s->id] {
+        menu->addAction(literalLabel(s->name), this, [this, id = s->id] {
             if (parts_.onPick)
                 parts_.onPick(id);
         });
@@ -139,6 +140,10 @@ CoveragePage::CoveragePage(CoverageHost& host, Live<Site> site, Parts parts, QWi
     connect(model_, &CoveragePageModel::changed, this, &CoveragePage::refresh);
     CoverageSession& session = model_->session();
     connect(&session, &CoverageSession::resultChanged, this, &CoveragePage::refreshStats);
+    connect(&session, &CoverageSession::resultChanged, this, [this] {
+        refreshColourNotice();
+        placeOverlays();
+    });
     connect(&session, &CoverageSession::pendingShadowsChanged, this, &CoveragePage::refreshStats);
     model_->appear(parts_.undoManager);
     refresh();
@@ -163,9 +168,7 @@ void CoveragePage::refresh()
     const Live<Pole> selected = model_->selectedPole();
     toolbar_->setHasSelection(selected != nullptr);
     toolbar_->setPanelShown(model_->showInspector());
-    const auto colour = model_->nothingToColourNotice();
-    colourNotice_->setVisible(colour.has_value());
-    colourNotice_->setNotice(colour.value_or(QString()), std::nullopt, {});
+    refreshColourNotice();
     exportNotice_->setVisible(model_->exportingWorkOrder());
     const auto outside = model_->outsideNotice();
     outsideNotice_->setVisible(outside.has_value());
@@ -192,6 +195,13 @@ void CoveragePage::refresh()
         poleCard_->refresh();
     refreshStats();
     placeOverlays();
+}
+
+void CoveragePage::refreshColourNotice()
+{
+    const auto colour = model_->nothingToColourNotice();
+    colourNotice_->setVisible(colour.has_value());
+    colourNotice_->setNotice(colour.value_or(QString()), std::nullopt, {});
 }
 
 void CoveragePage::refreshStats()

@@ -52,6 +52,8 @@ public:
     PlacingBarView* placingBar() const { return placingBar_; }
     HoverTipView* hoverTip() const { return hoverTip_; }
     SettingsPanel* settingsPanel() const { return settingsPanel_; }
+    // "No poles yet…" / "No horns are on…", shown while the estimate has nothing to colour.
+    MapNoticeView* colourNotice() const { return colourNotice_; }
     void refresh();
 
 protected:
@@ -62,6 +64,8 @@ private:
     void placeOverlays();
 
     void refreshStats();
+    // The nothing-to-colour notice follows each published estimate, not only the page's edits.
+    void refreshColourNotice();
 
     CoveragePageModel* model_;
     Parts parts_;

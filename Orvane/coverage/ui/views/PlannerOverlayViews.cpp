@@ -2,6 +2,7 @@
 
 #include "Orvane/ui/kit/ConsolePalette.h"
 #include "Orvane/ui/kit/HelpButton.h"
+#include "Orvane/ui/kit/LiteralLabel.h"
 
 #include <QFontDatabase>
 #include <QFrame>
@@ -377,9 +378,7 @@ CanvasToolbarView::CanvasToolbarView(Actions actions, QWidget* parent) : QWidget
                                                  {K::redo, QStringLiteral("↷")},
                                                  {K::duplicate, QStringLiteral("❐")},
                                                  {K::remove, QStringLiteral("✕")}};
-        // A button reads "&" as its mnemonic mark.
-        button->setText(item.title.isEmpty() ? glyphs.at(item.kind)
-                                             : QString(item.title).replace(u'&', QStringLiteral("&&")));
+        button->setText(item.title.isEmpty() ? glyphs.at(item.kind) : literalLabel(item.title));
         if (item.kind == K::settings || item.kind == K::panel)
             button->setCheckable(true);
         // A key runs the button's action at once (a button's own shortcut clicks it later).

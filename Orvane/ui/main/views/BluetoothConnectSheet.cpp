@@ -21,7 +21,7 @@ BluetoothConnectSheet::BluetoothConnectSheet(Source paired, Connect connect, QWi
     f.setBold(true);
     title->setFont(f);
     layout->addWidget(title);
-    auto* intro = new QLabel(QStringLiteral("Speakers this Mac has been paired with. Switch the speaker on, then click "
+    auto* intro = new QLabel(QStringLiteral("Speakers this computer has been paired with. Switch the speaker on, then click "
                                             "it: Orvane connects it and makes it the PA device."));
     intro->setWordWrap(true);
     layout->addWidget(intro);

@@ -1,9 +1,11 @@
 #include "Orvane/ui/main/views/CodeEntrySheet.h"
 
+#include "Orvane/ui/kit/KitPainting.h"
 #include "Orvane/ui/main/CodeEntryModel.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -20,10 +22,17 @@ CodeEntrySheet::CodeEntrySheet(VolunteerLock& lock, std::function<void()> onUnlo
     layout->setContentsMargins(28, 28, 28, 28);
     layout->setSpacing(14);
     layout->setAlignment(Qt::AlignHCenter);
-    auto* symbol = new QLabel(QStringLiteral("\U0001F512"), this);
-    QFont big = symbol->font();
-    big.setPointSizeF(big.pointSizeF() * 2.2);
-    symbol->setFont(big);
+    // The lock symbol, drawn: a font need not have the emoji.
+    auto* symbol = new QLabel(this);
+    symbol->setObjectName(QStringLiteral("symbol"));
+    QPixmap lockPixmap(72, 72);
+    lockPixmap.fill(Qt::transparent);
+    {
+        QPainter p(&lockPixmap);
+        paintSymbol(p, QRectF(0, 0, 72, 72), QStringLiteral("lock"), palette().color(QPalette::Highlight));
+    }
+    lockPixmap.setDevicePixelRatio(2);
+    symbol->setPixmap(lockPixmap);
     symbol->setAlignment(Qt::AlignCenter);
     layout->addWidget(symbol);
     auto* title = new QLabel(QString::fromUtf8(CodeEntryModel::kTitle), this);

@@ -147,7 +147,7 @@ QWidget* ConsoleStrip::buildRow(Variant variant)
         }));
         k->addWidget(makeKey("GO TO STANDBY", {kStandbyYellow, false, false, kStandbyText},
                              fields_.restricted ? "Needs the setup code"
-                                                : "Stop the schedule and put the Mac's sound settings back",
+                                                : "Stop the schedule and put this computer's sound settings back",
                              actions_.goToStandby));
     } else {
         auto* live = makeKey("GO LIVE", {kLiveGreen},
@@ -165,8 +165,8 @@ QWidget* ConsoleStrip::buildRow(Variant variant)
         const bool on = *fields_.monitorOn;
         auto* mon = makeKey(
             "MON", {on ? consoleAmber() : kGrey, on, false, on ? std::optional<QColor>(Qt::black) : std::nullopt},
-            on ? "Monitor on: this Mac plays what the PA gets. Click to turn it off."
-               : "Monitor: hear what the PA gets on this Mac",
+            on ? "Monitor on: this computer plays what the PA gets. Click to turn it off."
+               : "Monitor: hear what the PA gets on this computer",
             actions_.toggleMonitor);
         mon->setAccessibleName(on ? "Monitor on" : "Monitor off");
         k->addWidget(mon);

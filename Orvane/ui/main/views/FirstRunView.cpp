@@ -168,7 +168,7 @@ QWidget* FirstRunView::stepContent()
         const auto rows = model_.deviceRows();
         if (rows.empty())
             v->addWidget(text(QStringLiteral("No external audio device found. Plug in the USB audio device, or "
-                                             "install Silent Output below to use this Mac's own speakers or "
+                                             "install Silent Output below to use this computer's own speakers or "
                                              "headphone jack."),
                               true));
         for (const auto& row : rows) {
@@ -204,7 +204,7 @@ QWidget* FirstRunView::stepContent()
                                          "Bring the AUX level up until it's comfortably loud in the room.")));
         if (parts_.toneControls)
             v->addWidget(parts_.toneControls());
-        v->addWidget(text(QStringLiteral("Did it come out of the PA speakers (and not this Mac)?")));
+        v->addWidget(text(QStringLiteral("Did it come out of the PA speakers (and not this computer)?")));
         {
             auto* answers = new QHBoxLayout;
             auto* yes = new QPushButton(QStringLiteral("Yes"));

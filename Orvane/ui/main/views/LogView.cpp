@@ -14,15 +14,27 @@
 #include <QPushButton>
 #include <QTimeZone>
 
+#include <algorithm>
+
 namespace orvane {
 
 namespace {
 
-struct Column {
-    int minimum;
-    int maximum;
-};
-constexpr Column kColumns[] = {{54, 90}, {180, 300}, {90, 150}, {66, 110}, {0, QWIDGETSIZE_MAX}};
+// Every column but the last has one width on every row and in the header, so each column
+// starts at the same x all the way down; the Detail column takes the rest of the row.
+constexpr int kColumnWidths[] = {72, 280, 120, 0};
+
+// The outcome column fits the widest outcome capsule.
+int outcomeWidth()
+{
+    static const int width = [] {
+        int widest = 110;
+        for (const char* text : {"blocked \u00B7 emergency tone", "skipped \u00B7 late", "interrupted"})
+            widest = std::max(widest, OutcomePill(QString::fromUtf8(text), LogRow::Tone::bad).sizeHint().width());
+        return widest;
+    }();
+    return width;
+}
 
 QLabel* secondary(const QString& text)
 {
@@ -35,9 +47,14 @@ QLabel* secondary(const QString& text)
 
 void place(QHBoxLayout* layout, QWidget* cell, int column)
 {
-    cell->setMinimumWidth(kColumns[column].minimum);
-    cell->setMaximumWidth(kColumns[column].maximum);
-    layout->addWidget(cell, column == 4 ? 1 : 0, Qt::AlignVCenter | Qt::AlignLeft);
+    if (column == 4) {
+        // Wraps at the width the row leaves it, not at its own idea of a width.
+        cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        layout->addWidget(cell, 1, Qt::AlignVCenter);
+        return;
+    }
+    cell->setFixedWidth(column == 3 ? outcomeWidth() : kColumnWidths[column]);
+    layout->addWidget(cell, 0, Qt::AlignVCenter | Qt::AlignLeft);
 }
 
 QHBoxLayout* columns(QWidget* owner)
@@ -78,8 +95,6 @@ QWidget* LogView::makeRow(const LogRow& row, QWidget* parent)
     // The outcome never wraps or cuts: its cell grows past the column's ideal width when needed.
     auto* pill = new OutcomePill(QString::fromStdString(row.outcome), row.tone);
     place(layout, pill, 3);
-    pill->setMaximumWidth(std::max(kColumns[3].maximum, pill->sizeHint().width()));
-    pill->setMinimumWidth(std::max(kColumns[3].minimum, pill->sizeHint().width()));
     place(layout, secondary(QString::fromStdString(row.detail)), 4);
     return widget;
 }

@@ -1,6 +1,7 @@
 #include "Orvane/ui/main/views/QuickBoardView.h"
 
 #include "Orvane/app/AppModel.h"
+#include "Orvane/app/VolunteerLock.h"
 #include "Orvane/model/store/LibraryStore.h"
 #include "Orvane/ui/kit/AnnouncementSymbol.h"
 #include "Orvane/ui/kit/ConsolePad.h"
@@ -90,7 +91,6 @@ QuickBoardView::QuickBoardView(AppModel& app, QuickBoardModel::Ports ports, QWid
     toolbar->addWidget(ptt);
     toolbar->addStretch();
     edit_ = new QPushButton("Edit Board");
-    edit_->setToolTip("Assign or clear buttons");
     edit_->setFocusPolicy(Qt::NoFocus);
     toolbar->addWidget(edit_);
     column->addLayout(toolbar);
@@ -127,6 +127,7 @@ QuickBoardView::QuickBoardView(AppModel& app, QuickBoardModel::Ports ports, QWid
     connect(padTimer_, &QTimer::timeout, this, &QuickBoardView::drawPads);
     connect(edit_, &QPushButton::clicked, this, [this] { model_->setEditing(!model_->editing()); });
     connect(model_.get(), &QuickBoardModel::changed, this, &QuickBoardView::redraw);
+    connect(&app.volunteer(), &VolunteerLock::changed, model_.get(), &QuickBoardModel::lockChanged);
     PAEngine& engine = app.engine();
     for (auto signal : {&PAEngine::playingChanged, &PAEngine::zoneJobsChanged, &PAEngine::deviceMissingChanged})
         connect(&engine, signal, this, &QuickBoardView::redraw);
@@ -140,6 +141,8 @@ void QuickBoardView::redraw()
     for (std::int64_t slot = 1; slot <= kBoardSlots; ++slot)
         infos_[static_cast<std::size_t>(slot - 1)] = model_->padInfo(slot);
     edit_->setText(model_->editing() ? "Done" : "Edit Board");
+    edit_->setEnabled(!model_->locked());
+    edit_->setToolTip(model_->locked() ? "Enter the setup code to change the board" : "Assign or clear buttons");
     notice_->setVisible(model_->notice().has_value());
     notice_->setText(QString::fromStdString(model_->notice().value_or("")));
     zoneRow_->setVisible(app_.engine().zoneJobs().size() >= 2);
@@ -195,7 +198,7 @@ void QuickBoardView::syncSheet()
 
 void QuickBoardView::showMenu(std::int64_t slot, const QPoint& at)
 {
-    if (!model_->itemOn(slot))
+    if (!model_->itemOn(slot) || model_->locked())
         return;
     QMenu menu(this);
     menu.addAction("Reassign\u2026", this, [this, slot] { model_->reassign(slot); });

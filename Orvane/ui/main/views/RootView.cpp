@@ -1,5 +1,6 @@
 #include "Orvane/ui/main/views/RootView.h"
 
+#include "Orvane/ui/kit/KitPainting.h"
 #include "Orvane/ui/kit/Look.h"
 #include "Orvane/ui/main/RootPageModel.h"
 #include "Orvane/ui/main/views/Banners.h"
@@ -12,14 +13,57 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace orvane {
 
 namespace {
+
+// What each page is for, as the sidebar row's tooltip.
+const char* sidebarHelp(SidebarItem item)
+{
+    switch (item) {
+    case SidebarItem::quickBoard:
+        return "Nine buttons that play on the PA at a press";
+    case SidebarItem::schedule:
+        return "What plays when, and the sequences";
+    case SidebarItem::library:
+        return "Every announcement: import, record or generate speech";
+    case SidebarItem::log:
+        return "Everything played, skipped or refused, and the system events";
+    case SidebarItem::preShow:
+        return "What needs attention before the event";
+    case SidebarItem::coverage:
+        return "Plan the horns on a map of the venue";
+    case SidebarItem::settings:
+        return "Speakers, sound, Live options, the remote and the rest";
+    }
+    return "";
+}
+
+// The row's symbol in the list's text colour, with the selected rows' colour when selected.
+QIcon sidebarIcon(SidebarItem item)
+{
+    const QString name = QString::fromUtf8(sidebarSymbol(item).data(), qsizetype(sidebarSymbol(item).size()));
+    QIcon icon;
+    for (auto [mode, role] :
+         {std::pair{QIcon::Normal, QPalette::Text}, std::pair{QIcon::Selected, QPalette::HighlightedText}}) {
+        QPixmap pixmap(36, 36);
+        pixmap.fill(Qt::transparent);
+        {
+            QPainter p(&pixmap);
+            paintSymbol(p, QRectF(0, 0, 36, 36), name, QPalette().color(role));
+        }
+        pixmap.setDevicePixelRatio(2);
+        icon.addPixmap(pixmap, mode);
+    }
+    return icon;
+}
 
 QString qs(std::string_view text)
 {
@@ -51,12 +95,17 @@ RootView::RootView(Parts parts, QWidget* parent) : QWidget(parent), parts_(std::
     split->setContentsMargins(0, 0, 0, 0);
     split->setSpacing(0);
 
-    // Sidebar: the pages, then the footer and the setup-lock button pinned to the bottom.
-    auto* side = new QWidget(this);
+    // Sidebar: the pages, then the footer and the setup-lock button pinned to the bottom. The
+    // operator may drag its edge between 180 and 260 wide; it starts at 200.
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName(QStringLiteral("split"));
+    splitter->setChildrenCollapsible(false);
+    splitter->setHandleWidth(1);
+    split->addWidget(splitter);
+    auto* side = new QWidget(splitter);
     side->setObjectName(QStringLiteral("sidebarColumn"));
     side->setMinimumWidth(180);
     side->setMaximumWidth(260);
-    side->resize(200, side->height());
     auto* sideLayout = new QVBoxLayout(side);
     sideLayout->setContentsMargins(0, 0, 0, 0);
     sideLayout->setSpacing(0);
@@ -64,6 +113,7 @@ RootView::RootView(Parts parts, QWidget* parent) : QWidget(parent), parts_(std::
     sidebar_->setObjectName(QStringLiteral("sidebar"));
     sidebar_->setFrameShape(QFrame::NoFrame);
     sidebar_->setStyleSheet(QStringLiteral("QListWidget::item { padding: 6px 10px; }"));
+    sidebar_->setIconSize(QSize(18, 18));
     sideLayout->addWidget(sidebar_, 1);
     footerSlot_ = new QVBoxLayout;
     footerSlot_->setSpacing(0);
@@ -76,11 +126,10 @@ RootView::RootView(Parts parts, QWidget* parent) : QWidget(parent), parts_(std::
     setupButton_->setFocusPolicy(Qt::NoFocus);
     setupLayout->addWidget(setupButton_);
     sideLayout->addWidget(setupFrame_);
-    split->addWidget(side);
-    side->setFixedWidth(200);
+    splitter->addWidget(side);
 
     // Detail column on the console backdrop.
-    auto* detail = new Backdrop(Look::console, this);
+    auto* detail = new Backdrop(Look::console, splitter);
     detail->setObjectName(QStringLiteral("detail"));
     auto* column = new QVBoxLayout(detail);
     column->setContentsMargins(0, 0, 0, 0);
@@ -99,7 +148,9 @@ RootView::RootView(Parts parts, QWidget* parent) : QWidget(parent), parts_(std::
     pageSlot_ = new QVBoxLayout;
     pageSlot_->setSpacing(0);
     column->addLayout(pageSlot_, 1);
-    split->addWidget(detail, 1);
+    splitter->addWidget(detail);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({200, 1100});
 
     connect(sidebar_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
         if (rebuilding_)
@@ -143,7 +194,8 @@ void RootView::rebuildSidebar()
     for (SidebarItem item : parts_.root.rows()) {
         auto* row = new QListWidgetItem(qs(sidebarTitle(item)), sidebar_);
         row->setData(Qt::UserRole, static_cast<int>(item));
-        row->setToolTip(qs(sidebarSymbol(item)));
+        row->setIcon(sidebarIcon(item));
+        row->setToolTip(QString::fromUtf8(sidebarHelp(item)));
         if (highlighted == item)
             sidebar_->setCurrentItem(row);
     }

@@ -8,9 +8,11 @@
 #include "Orvane/model/schedule/Calendar.h"
 #include "Orvane/model/store/LibraryStore.h"
 #include "Orvane/playback/Scheduler.h"
+#include "Orvane/ui/kit/ConsolePalette.h"
 #include "Orvane/ui/kit/LastAnnouncementLine.h"
+#include "Orvane/ui/main/views/CodeEntrySheet.h"
 
-#include <QInputDialog>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QMessageBox>
 #include <QPainter>
@@ -23,19 +25,13 @@
 namespace orvane {
 namespace {
 
-void defaultAskCode(QWidget* parent, std::function<void(std::optional<std::string>)> done)
-{
-    bool ok = false;
-    const QString code =
-        QInputDialog::getText(parent, "Setup code", "Enter the setup code", QLineEdit::Password, {}, &ok);
-    done(ok ? std::optional<std::string>(code.toStdString()) : std::nullopt);
-}
-
 // A modal box with one action button and Cancel; whether the action was chosen.
 bool askWithCancel(QMessageBox::Icon icon, const QString& title, const QString& message, const QString& action,
                    QWidget* parent)
 {
-    QMessageBox box(icon, title, message, QMessageBox::NoButton, parent);
+    // The title is the box's text: a window title alone is not shown on every desktop.
+    QMessageBox box(icon, title, title, QMessageBox::NoButton, parent);
+    box.setInformativeText(message);
     auto* chosen = box.addButton(action, QMessageBox::AcceptRole);
     box.addButton(QMessageBox::Cancel);
     box.exec();
@@ -48,7 +44,11 @@ StatusHeaderView::StatusHeaderView(AppModel& app, Extras extras, QWidget* parent
     : QWidget(parent), app_(app), extras_(std::move(extras)), calendar_(std::make_unique<Calendar>(Calendar::current()))
 {
     if (!extras_.askCode)
-        extras_.askCode = defaultAskCode;
+        extras_.askCode = [&lock = app.volunteer()](QWidget* parent, std::function<void(bool)> done) {
+            // The setup-code sheet tries the code at the fourth digit and says when it is wrong.
+            CodeEntrySheet sheet(lock, {}, parent);
+            done(sheet.exec() == QDialog::Accepted);
+        };
     model_ = std::make_unique<StatusHeaderModel>(StatusHeaderModel::portsFor(app), app.defaults(), app.executor());
 
     ConsoleStrip::Actions actions;
@@ -75,6 +75,17 @@ StatusHeaderView::StatusHeaderView(AppModel& app, Extras extras, QWidget* parent
     outer->setContentsMargins(12 + 12, 8 + 10, 12 + 12, 6 + 10);
     strip_ = new ConsoleStrip(std::move(actions), this);
     outer->addWidget(strip_);
+    monitorProblem_ = new QLabel(this);
+    monitorProblem_->setObjectName(QStringLiteral("monitorProblem"));
+    monitorProblem_->setAlignment(Qt::AlignRight);
+    monitorProblem_->setWordWrap(true);
+    monitorProblem_->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(consoleAmber().name()));
+    monitorProblem_->hide();
+    outer->addWidget(monitorProblem_);
+    if (extras_.monitor) {
+        connect(extras_.monitor, &MonitorController::isOnChanged, this, &StatusHeaderView::refresh);
+        connect(extras_.monitor, &MonitorController::problemChanged, this, &StatusHeaderView::refresh);
+    }
 
     returnKey_ = new QShortcut(QKeySequence(Qt::Key_Return), this);
     returnKey_->setContext(Qt::WindowShortcut);
@@ -124,6 +135,10 @@ void StatusHeaderView::refresh()
         last = QString::fromStdString(
             lastAnnouncementLine(fields.last->title, fields.last->at, fields.last->outcome, *calendar_));
     strip_->setFields(fields, last);
+    const bool monitorFails = extras_.monitor && extras_.monitor->isOn() && extras_.monitor->problem();
+    monitorProblem_->setVisible(monitorFails);
+    monitorProblem_->setText(
+        monitorFails ? QStringLiteral("MON: ") + QString::fromStdString(*extras_.monitor->problem()) : QString());
     returnKey_->setEnabled(fields.sequence && fields.sequence->waitingForGo);
 }
 
@@ -144,8 +159,10 @@ void StatusHeaderView::present()
             model_->openCoverage();
         model_->closeOverload();
     } else if (model_->askingCode()) {
-        extras_.askCode(this, [this](std::optional<std::string> code) {
-            if (!code || !model_->submitCode(*code))
+        extras_.askCode(this, [this](bool unlocked) {
+            if (unlocked)
+                model_->codeAccepted();
+            else
                 model_->cancelCode();
         });
     } else if (model_->confirmDisarm()) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
 class QShortcut;
 class QTimer;
 
@@ -28,9 +29,9 @@ public:
     struct Extras {
         MonitorController* monitor = nullptr;
         AuditionPlayer* audition = nullptr;
-        // Asks for the setup code; the default is a small password prompt. Calls back with the
-        // typed code, or with none when the operator cancels.
-        std::function<void(QWidget* parent, std::function<void(std::optional<std::string>)> done)> askCode;
+        // Asks for the setup code and tries it on the volunteer lock; the default is the setup-code
+        // sheet. Calls back with whether the lock opened (false when the operator cancelled).
+        std::function<void(QWidget* parent, std::function<void(bool unlocked)> done)> askCode;
     };
 
     StatusHeaderView(AppModel& app, Extras extras, QWidget* parent = nullptr);
@@ -38,6 +39,8 @@ public:
 
     StatusHeaderModel& model() { return *model_; }
     ConsoleStrip& strip() { return *strip_; }
+    // Under the keys, while the monitor is on but cannot play: why (no output to monitor on…).
+    QLabel* monitorProblem() const { return monitorProblem_; }
     // Rebuilds the strip now (the one-second tick does this by itself).
     void refresh();
 
@@ -52,6 +55,7 @@ private:
     Extras extras_;
     std::unique_ptr<StatusHeaderModel> model_;
     ConsoleStrip* strip_ = nullptr;
+    QLabel* monitorProblem_ = nullptr;
     QTimer* tick_ = nullptr;
     QShortcut* returnKey_ = nullptr;
     bool presenting_ = false;

@@ -67,7 +67,7 @@ void TestToneButtons::play()
     const int answer = confirm_->alert(
         {kConfirmTitle,
          "A steady beep at \u221230 dBFS for 5 seconds, through the same sound settings as announcements. If you "
-         "hear it on the PA speakers, the Mac, the audio box and the amp are all working.",
+         "hear it on the PA speakers, the computer, the audio box and the amp are all working.",
          {"Play for 5 s", "Cancel"}});
     if (answer == 0)
         app_.playTestTone(TestTone::quickCheck);

@@ -6,6 +6,7 @@
 #include "Orvane/base/Defaults.h"
 #include "Orvane/content/ExternalTTS.h"
 #include "Orvane/control/HotKeySetup.h"
+#include "Orvane/devices/IsolationController.h"
 #include "Orvane/engine/AuditionPlayer.h"
 #include "Orvane/engine/PAEngine.h"
 #include "Orvane/playback/EmergencyPINSettings.h"
@@ -63,7 +64,19 @@ void SettingsPaneView::general(QVBoxLayout* form)
         ->setObjectName(QStringLiteral("autoRearm"));
     form::caption(startup, SettingsTexts::autoRearmNote);
     auto* awake = form::section(form, QStringLiteral("Keep awake"));
-    form::valueRow(awake, QStringLiteral("While Live"), QStringLiteral("Idle sleep prevented"));
+    // What holds now, not what is meant: Go Live may have failed to take the assertion.
+    AppModel& app = services_.app;
+    auto* awakeState = form::valueRow(awake, QStringLiteral("While Live"), {});
+    awakeState->setObjectName(QStringLiteral("keepAwakeState"));
+    auto followAwake = [&app, awakeState, prevented = services_.idleSleepPrevented] {
+        awakeState->setText(!app.isolation().isArmed() || !prevented ? QStringLiteral("Idle sleep will be prevented")
+                                : prevented()
+                                ? QStringLiteral("Idle sleep prevented")
+                                : QStringLiteral("Idle sleep NOT prevented: set this computer's power settings "
+                                                 "so it never sleeps"));
+    };
+    connect(&app.isolation(), &IsolationController::isArmedChanged, awakeState, followAwake);
+    followAwake();
     form::caption(awake, SettingsTexts::keepAwakeNote);
 }
 
@@ -211,7 +224,7 @@ void SettingsPaneView::feedback(QVBoxLayout* form)
         form::row(margins, label, cell);
         return std::pair{text, meter};
     };
-    auto mic = marginRow(QStringLiteral("Mac mic"), "micMargin");
+    auto mic = marginRow(QStringLiteral("Computer mic"), "micMargin");
     auto phone = marginRow(QStringLiteral("iPhone talk"), "phoneMargin");
     auto refresh = [&engine, mic, phone] {
         for (auto [row, value] : {std::pair{mic, engine.micMarginDB()}, std::pair{phone, engine.phoneMarginDB()}}) {

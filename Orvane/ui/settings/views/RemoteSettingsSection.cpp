@@ -86,7 +86,7 @@ void RemoteSettingsSection::rebuild()
     if (model_->listening()) {
         form::valueRow(rows, QStringLiteral("Status"), qs(model_->statusLine()))
             ->setObjectName(QStringLiteral("remoteStatus"));
-        form::toggle(rows, QStringLiteral("Reach this Mac from anywhere (relay)"), model_->relayEnabled(),
+        form::toggle(rows, QStringLiteral("Reach this computer from anywhere (relay)"), model_->relayEnabled(),
                      [this](bool on) { model_->setRelayEnabled(on); })
             ->setObjectName(QStringLiteral("relayEnabled"));
         if (model_->relayEnabled()) {

@@ -35,6 +35,9 @@ struct SettingsServices {
     std::function<void(const std::string& anchor)> openHelp;
     // The output settings page for Speakers, Sound or Isolation; empty: a placeholder.
     std::function<QWidget*(SettingsPane pane, QWidget* parent)> makeOutputPage;
+    // Whether idle sleep is held off now (Go Live takes it and logs when it cannot); empty:
+    // the General pane says only what Live does.
+    std::function<bool()> idleSleepPrevented;
 };
 
 } // namespace orvane

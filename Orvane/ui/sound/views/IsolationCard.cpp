@@ -39,8 +39,8 @@ IsolationCard::IsolationCard(std::unique_ptr<IsolationPageModel> model, QWidget*
     column->addWidget(captionLabel(QStringLiteral("Lockdown options")));
     exclusive_ = new QCheckBox(QStringLiteral("Lock the PA device to Orvane"));
     exclusive_->setToolTip(QStringLiteral("Exclusive access: no other app can open the PA device at all while Live"));
-    silence_ = new QCheckBox(QStringLiteral("Mute this Mac's speakers"));
-    silence_->setToolTip(QStringLiteral("Nothing plays from the Mac itself while Live"));
+    silence_ = new QCheckBox(QStringLiteral("Mute this computer's speakers"));
+    silence_->setToolTip(QStringLiteral("Nothing plays from the computer itself while Live"));
     focus_ = new QCheckBox(QStringLiteral("Turn on Do Not Disturb"));
     focus_->setToolTip(QStringLiteral("Holds notifications while Live, using two Shortcuts"));
     for (auto* box : {exclusive_, silence_, focus_}) {

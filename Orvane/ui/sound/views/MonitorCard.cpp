@@ -28,7 +28,7 @@ MonitorCard::MonitorCard(MonitorController& monitor, AudioDeviceMonitor& devices
     auto* header = new QHBoxLayout;
     header->addWidget(sectionLabel(QStringLiteral("Monitor")));
     header->addStretch(1);
-    on_ = new QCheckBox(QStringLiteral("Monitor on this Mac"));
+    on_ = new QCheckBox(QStringLiteral("Monitor on this computer"));
     on_->setAccessibleName(on_->text());
     connect(on_, &QCheckBox::clicked, this, [this](bool on) { monitor_.setOn(on); });
     header->addWidget(on_);
@@ -58,8 +58,8 @@ MonitorCard::MonitorCard(MonitorController& monitor, AudioDeviceMonitor& devices
     card->add(level_);
     mute_ = new QCheckBox(QStringLiteral("Mute monitor"));
     connect(mute_, &QCheckBox::clicked, this, [this](bool on) { monitor_.setMuted(on); });
-    dim_ = new QCheckBox(QStringLiteral("Quieter while the Mac mic is open"));
-    dim_->setToolTip(QStringLiteral("Turns the monitor down 18 dB while someone talks through the Mac's "
+    dim_ = new QCheckBox(QStringLiteral("Quieter while the computer's mic is open"));
+    dim_->setToolTip(QStringLiteral("Turns the monitor down 18 dB while someone talks through this computer's "
                                     "push-to-talk mic, so it can't feed back at the table"));
     connect(dim_, &QCheckBox::clicked, this, [this](bool on) { monitor_.setDimWhileMicOpen(on); });
     remember_ = new QCheckBox(QStringLiteral("Turn the monitor on when the app opens"));

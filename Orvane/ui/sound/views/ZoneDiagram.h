@@ -1,5 +1,5 @@
 #pragma once
-// Draws the wiring diagram's rows: this Mac, a bus, then per row the box, its jacks, the
+// Draws the wiring diagram's rows: this computer, a bus, then per row the box, its jacks, the
 // amplifier and the speakers, lit, dimmed or orange by the lighting rule, dashed where a box is
 // missing. Read as one accessible element. Main thread.
 

@@ -1,6 +1,7 @@
 #include "Orvane/ui/sound/views/ZoneMenu.h"
 
 #include "Orvane/app/AppModel.h"
+#include "Orvane/ui/kit/LiteralLabel.h"
 #include "Orvane/ui/sound/ZoneMenuRules.h"
 
 #include <QMenu>
@@ -39,7 +40,7 @@ void ZoneMenu::fill()
     menu_->addSeparator();
     const auto ids = ids_.get();
     for (const auto& zone : app_.activeZones()) {
-        auto* toggle = menu_->addAction(QString::fromStdString(zone.name));
+        auto* toggle = menu_->addAction(literalLabel(zone.name));
         toggle->setCheckable(true);
         toggle->setChecked(ZoneMenuRules::isOn(ids, zone.id));
         connect(toggle, &QAction::toggled, this, [this, id = zone.id](bool on) {

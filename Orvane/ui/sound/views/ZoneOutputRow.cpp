@@ -3,6 +3,7 @@
 #include "Orvane/app/AppModel.h"
 #include "Orvane/engine/PAEngine.h"
 #include "Orvane/ui/kit/ConsolePalette.h"
+#include "Orvane/ui/kit/LiteralLabel.h"
 #include "Orvane/ui/sound/views/PageText.h"
 
 #include <QHBoxLayout>
@@ -92,7 +93,7 @@ void ZoneOutputRow::fillMenu()
     for (const auto& section : sections) {
         menu->addSection(QString::fromStdString(section.title));
         for (const auto& source : section.sources)
-            menu->addAction(QString::fromStdString(source.label), this, [this, source] { model_.choose(source); });
+            menu->addAction(literalLabel(source.label), this, [this, source] { model_.choose(source); });
     }
 }
 

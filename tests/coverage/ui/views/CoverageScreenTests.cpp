@@ -8,9 +8,12 @@
 #include "Orvane/coverage/model/CoverageDerived.h"
 #include "Orvane/coverage/ui/views/CoverageScreen.h"
 #include "Orvane/coverage/ui/views/PlannerOverlayViews.h"
+#include "Orvane/model/entities/Horn.h"
+#include "Orvane/model/entities/Pole.h"
 
 #include <QMenu>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 
 using namespace orvane;
@@ -47,6 +50,33 @@ TEST(CoverageScreenTest, ShowsTheChosenMapOverTheApplication)
         shot(screen, QStringLiteral("coverage"), QStringLiteral("app-page"));
     }
     EXPECT_FALSE(app.coverageFiles().has_value());
+}
+
+// The first estimate waits for the poles' building shadows, made off the main thread; the
+// nothing-to-colour notice follows the estimate that comes once they are in.
+TEST(CoverageScreenTest, OpenedWithAHornOnShowsNoNothingToColourNotice)
+{
+    AppScene scene;
+    scene.seed([](LibraryStore& store) {
+        ModelContext& context = store.context();
+        const auto site = context.insert(makeNewSite(store.currentProfile()->id, "Fairground", "", 40, -75));
+        const auto pole = context.insert(Pole{QUuid::createUuid(), std::nullopt, "A", 40.0002, -75, 20, false, false});
+        context.modify(pole, [&](Pole& p) { p.site = site->id; });
+        const auto horn =
+            context.insert(Horn{QUuid::createUuid(), std::nullopt, std::nullopt, "A-1", std::nullopt, 0, 10, 15, true});
+        context.modify(horn, [&](Horn& h) { h.pole = pole->id; });
+    });
+    AppModel& app = scene.make();
+    CoverageScreen screen(app, nullptr);
+    screen.resize(1300, 760);
+    CoveragePage* page = screen.view().page();
+    ASSERT_TRUE(page);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(page->model().session().result());
+    EXPECT_GT(page->model().session().result()->loadW, 0);
+    EXPECT_FALSE(page->colourNotice()->isVisibleTo(page));
+    shot(screen, QStringLiteral("coverage"), QStringLiteral("opened-with-a-horn-on"));
 }
 
 // Switching to another venue map keeps the file actions published: the old page, deleted

@@ -199,8 +199,8 @@ TEST_F(ViewScene, HeaderAsksForTheCodeBeforeStandbyWhileLocked)
     std::vector<std::string> typed{"1111", "2468"};
     int asked = 0;
     StatusHeaderView::Extras extras;
-    extras.askCode = [&](QWidget*, std::function<void(std::optional<std::string>)> done) {
-        done(typed[static_cast<std::size_t>(asked++)]);
+    extras.askCode = [&](QWidget*, std::function<void(bool)> done) {
+        done(app->volunteer().unlock(typed[static_cast<std::size_t>(asked++)]));
     };
     StatusHeaderView header(*app, extras);
     header.resize(1400, 120);

@@ -254,7 +254,7 @@ TEST(MainWindowView, Banners)
     missed->showTitles({"Doors open", "Raffle", "Last orders", "Lost child", "Fireworks", "Closing"});
     preview->showPreview(true, AuditionPlayer::SequencePosition{2, 5, "Welcome"});
     EXPECT_EQ(missed->title()->text(), QStringLiteral("Missed 6 announcements (too late to play)"));
-    EXPECT_EQ(preview->title()->text(), QStringLiteral("Previewing on this Mac \u00B7 2 of 5 \u00B7 Welcome"));
+    EXPECT_EQ(preview->title()->text(), QStringLiteral("Previewing on this computer \u00B7 2 of 5 \u00B7 Welcome"));
     save(frame, QStringLiteral("banners"));
     QTest::mouseClick(demo->leaveButton(), Qt::LeftButton);
     EXPECT_TRUE(left);

@@ -48,7 +48,7 @@ TEST_F(SpeakersFrame, LiveMicCardOnlyForAConnectedPAWithAnInput)
     auto* monitor = view.findChild<MonitorCard*>();
     ASSERT_NE(monitor, nullptr);
     EXPECT_EQ(pickerEntries(*monitor),
-              (QStringList{QStringLiteral("This Mac's speakers or headphones"),
+              (QStringList{QStringLiteral("This computer's speakers or headphones"),
                            QStringLiteral("Pocket Speaker (Bluetooth, a little behind)")}));
     EXPECT_FALSE(monitor->bluetoothNote()->isVisibleTo(monitor));
     monitor->devicePicker()->setCurrentIndex(1);
@@ -124,7 +124,7 @@ TEST_F(MonitorPickerOnPulse, ListsTheServersNullSinksButNotThePA)
         entries = pickerEntries(card);
     }
     EXPECT_TRUE(entries.contains(QStringLiteral("Desk_headphones"))) << entries.join(u'|').toStdString();
-    EXPECT_EQ(entries.front(), QStringLiteral("This Mac's speakers or headphones"));
+    EXPECT_EQ(entries.front(), QStringLiteral("This computer's speakers or headphones"));
     EXPECT_EQ(app->engine().pinnedDeviceUID(), "orvane_test_pa");
     for (const QString& e : entries)
         EXPECT_FALSE(e.contains(QStringLiteral("orvane_test_pa"))) << e.toStdString();

@@ -1,0 +1,348 @@
+// The operator's window as the program wires it, offscreen over a real application object
+// (simulated devices, a real store, the fake clock): the Quick Board following every save of
+// the library, the tray's Stop All and monitor item, an emergency hot key bringing the window
+// forward before its PIN sheet, and labels with "&" drawn as written. PNGs go to
+// <build>/screenshots/shell/.
+
+#include "app/AppFixture.h"
+#include "app/ShellTestSupport.h"
+#include "ui/shell/ShellWidgetSupport.h"
+
+#include "Orvane/app/AppShellHost.h"
+#include "Orvane/app/DemoLibrary.h"
+#include "Orvane/app/ShellCommands.h"
+#include "Orvane/audio/AudioBuffer.h"
+#include "Orvane/base/UndoManager.h"
+#include "Orvane/engine/AuditionPlayer.h"
+#include "Orvane/engine/MonitorController.h"
+#include "Orvane/model/entities/Announcement.h"
+#include "Orvane/playback/EmergencyPIN.h"
+#include "Orvane/ui/kit/ConsolePad.h"
+#include "Orvane/ui/library/LibraryUndo.h"
+#include "Orvane/ui/main/RootPageModel.h"
+#include "Orvane/ui/main/views/QuickBoardView.h"
+#include "Orvane/ui/shell/MainWindow.h"
+#include "Orvane/ui/shell/ShellMenus.h"
+#include "Orvane/ui/shell/TrayMenuController.h"
+#include "Orvane/ui/shell/WindowPresenter.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <cmath>
+#include <numbers>
+
+using namespace orvane;
+using namespace orvane::test;
+using orvane::shelltest::saveShot;
+using orvane::shelltest::ScriptedDialogs;
+using orvane::shelltest::widgetApp;
+
+namespace {
+
+void settle(AppScene& scene)
+{
+    for (int i = 0; i < 3; ++i) {
+        scene.runner.runAll();
+        scene.executor.runPending();
+        QApplication::processEvents();
+    }
+}
+
+// An announcement of the store imported from a short tone, as the library page adds one.
+Live<Announcement> importTone(AppScene& scene, const std::string& title)
+{
+    const auto file = scene.support / (title + ".wav");
+    shelltest::writeTone(file, 600);
+    auto added = pipelineImporter(scene.clock)(file, scene.app->store(), title, SourceKind::imported, "");
+    EXPECT_TRUE(added);
+    return added ? scene.app->store().announcementWithID(added->announcementID) : nullptr;
+}
+
+// What the toolkit draws for a menu, button or tab text: a single "&" marks the next letter
+// and is hidden, "&&" draws one "&".
+QString drawn(const QString& text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&') {
+            if (i + 1 < text.size() && text[i + 1] == u'&')
+                out += u'&';
+            ++i;
+            if (i < text.size() && text[i] != u'&')
+                out += text[i];
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+QAction* action(QMenu& menu, const QString& drawnText)
+{
+    for (QAction* a : menu.actions())
+        if (drawn(a->text()) == drawnText)
+            return a;
+    return nullptr;
+}
+
+// Every item's text as drawn, through submenus.
+QStringList drawnTexts(const QList<QAction*>& actions)
+{
+    QStringList out;
+    for (QAction* a : actions) {
+        if (a->isSeparator())
+            continue;
+        out << drawn(a->text());
+        if (a->menu())
+            out << drawnTexts(a->menu()->actions());
+    }
+    return out;
+}
+
+std::optional<QString> padTitle(QuickBoardView& board, std::int64_t slot)
+{
+    return board.pad(slot)->state().title;
+}
+
+#ifdef ORVANE_SAMPLE_SHOW
+TEST(OperatorWindow, TheBoardShowsTheDemoPadsRightAfterTheDemoLoads)
+{
+    widgetApp();
+    ::setenv(DemoLibrary::kSampleFolderVariable, ORVANE_SAMPLE_SHOW, 1);
+    AppScene scene;
+    ScriptedDialogs dialogs;
+    AppModel::Services services = scene.services();
+    services.loadDemo = [&](AppModel& model) {
+        AppShellHost host(model, {{}, {}, "1.0", [&] { return AudioDevice::allOutputs(scene.hw); }});
+        ShellCommands(host, dialogs, scene.libraryFolder()).loadDemoAtLaunch();
+    };
+    AppModel& app = scene.make(std::move(services), true);
+    // The window's first page is up before the posted load runs, as in the program.
+    QuickBoardView board(app, &app.playback());
+    board.resize(1300, 760);
+    EXPECT_FALSE(padTitle(board, 1));
+
+    settle(scene);
+    for (std::int64_t slot = 1; slot <= 9; ++slot) {
+        const auto item = app.store().itemOnSlot(slot);
+        ASSERT_TRUE(item) << "slot " << slot;
+        EXPECT_EQ(padTitle(board, slot), QString::fromStdString(item->title())) << "slot " << slot;
+    }
+    shelltest::saveShot(board, QStringLiteral("board-after-demo"));
+    ::unsetenv(DemoLibrary::kSampleFolderVariable);
+}
+#endif
+
+// The library page's Duplicate registers its undo on the window's undo manager; the copy was
+// put on a pad meanwhile. Undo removes the copy, and the pad reads empty at once.
+TEST(OperatorWindow, APadEmptiedByAnUndoElsewhereReadsEmpty)
+{
+    widgetApp();
+    AppScene scene;
+    AppModel& app = scene.make();
+    const auto original = importTone(scene, "Doors open");
+    ASSERT_TRUE(original);
+    QuickBoardView board(app, &app.playback());
+    UndoManager undo;
+
+    auto copy = app.store().duplicateAnnouncement(*original);
+    ASSERT_TRUE(copy);
+    registerDuplicateUndo((*copy)->id, app.store(), &undo);
+    board.model().assign(LibraryItem{*copy}, 4);
+    EXPECT_EQ(padTitle(board, 4), QStringLiteral("Doors open copy"));
+
+    undo.undo();
+    EXPECT_FALSE(app.store().itemOnSlot(4));
+    EXPECT_FALSE(padTitle(board, 4)) << "the deleted title stays on the pad";
+    undo.redo();
+    EXPECT_EQ(padTitle(board, 4), QStringLiteral("Doors open copy"));
+}
+
+TEST(OperatorWindow, TrayStopAllEndsAPreviewAndTheMonitorItemSwitchesTheMonitor)
+{
+    widgetApp();
+    AppScene scene;
+    scene.standardDevices();
+    AppModel& app = scene.make();
+    app.selectPADevice(std::string("usb-pa"));
+    for (auto role : {DefaultDeviceRole::output, DefaultDeviceRole::systemOutput})
+        scene.hw.setDefaultExternally(role, scene.hw.idOf("speakers"));
+    settle(scene);
+
+    std::vector<float> tone(48000);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.1f * float(std::sin(2 * std::numbers::pi * 440 * double(i) / 48000));
+    ASSERT_TRUE(app.audition().toggleItem(
+        {QUuid::createUuid(), "Doors", std::make_shared<const AudioBuffer>(48000, std::vector{tone, tone})},
+        std::string("usb-pa")));
+    ASSERT_TRUE(app.audition().playingID());
+
+    QMenu menu;
+    ScriptedDialogs dialogs;
+    const Calendar calendar("UTC", "en_US");
+    TrayMenuController tray(app, calendar, dialogs, menu, nullptr, {});
+    emit menu.aboutToShow();
+    menu.adjustSize();
+    saveShot(menu, QStringLiteral("tray-menu"));
+
+    QAction* monitor = action(menu, QStringLiteral("Monitor on This Computer"));
+    ASSERT_TRUE(monitor);
+    EXPECT_TRUE(monitor->isCheckable());
+    EXPECT_FALSE(monitor->isChecked());
+    monitor->trigger();
+    EXPECT_TRUE(app.paMonitor().isOn());
+
+    // Only a preview plays: Stop All is offered and ends it.
+    QAction* stop = action(menu, QStringLiteral("Stop All"));
+    ASSERT_TRUE(stop);
+    EXPECT_TRUE(stop->isEnabled());
+    stop->trigger();
+    EXPECT_FALSE(app.audition().playingID());
+}
+
+TEST(OperatorWindow, AnEmergencyHotKeyBringsTheWindowForwardBeforeThePINSheet)
+{
+    widgetApp();
+    AppScene scene;
+    scene.standardDevices();
+    AppModel& app = scene.make();
+    app.selectPADevice(std::string("usb-pa"));
+    Announcement evacuate;
+    evacuate.id = QUuid::createUuid();
+    evacuate.title = "Evacuate";
+    evacuate.chimeOverrideRaw = "builtin:attention8";
+    evacuate.quickBoardSlot = 2;
+    evacuate.createdAt = scene.clock.now();
+    app.store().context().insert(std::move(evacuate));
+    app.store().save();
+    settle(scene);
+
+    MainWindow window(&app.log());
+    RootPageModel root(scene.defaults, app.volunteer(), false);
+    WindowPresentations presentations(app, root);
+    ScriptedDialogs dialogs;
+    const Calendar calendar("UTC", "en_US");
+    WindowPresenter::Sheets sheets;
+    sheets.bringForward = [&] { window.bringForward(); };
+    WindowPresenter presenter(presentations, app, dialogs, calendar, &window, sheets);
+
+    struct Case {
+        const char* name;
+        std::function<void()> putAway;
+    };
+    const Case cases[] = {{"minimised", [&] { window.showMinimized(); }},
+                          {"closed to the tray", [&] { window.hide(); }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.putAway();
+        QApplication::processEvents();
+        ASSERT_TRUE(window.isMinimized() || !window.isVisible());
+        ASSERT_TRUE(scene.hotKeys && scene.hotKeys->onBoard);
+        scene.hotKeys->onBoard(2);
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_FALSE(window.isMinimized());
+        settle(scene);
+        ASSERT_TRUE(presenter.sheet());
+        EXPECT_EQ(presenter.sheet()->parentWidget(), &window);
+        EXPECT_TRUE(presenter.sheet()->isVisible());
+        presenter.sheet()->reject();
+        settle(scene);
+    }
+
+    // The sheet as the operator sees it, without and with a PIN.
+    scene.hotKeys->onBoard(2);
+    settle(scene);
+    ASSERT_TRUE(presenter.sheet());
+    EXPECT_FALSE(presenter.sheet()->findChild<QLineEdit*>());
+    saveShot(*presenter.sheet(), QStringLiteral("emergency-sheet-no-pin"));
+    presenter.sheet()->reject();
+    settle(scene);
+    ASSERT_TRUE(app.emergencyPIN().set("2580"));
+    scene.hotKeys->onBoard(2);
+    settle(scene);
+    ASSERT_TRUE(presenter.sheet());
+    EXPECT_TRUE(presenter.sheet()->findChild<QLineEdit*>());
+    saveShot(*presenter.sheet(), QStringLiteral("emergency-sheet-pin"));
+    presenter.sheet()->reject();
+    settle(scene);
+}
+
+TEST(OperatorWindow, LabelsWithAnAmpersandDrawIt)
+{
+    widgetApp();
+    AppScene scene;
+    scene.standardDevices();
+    AppModel& app = scene.make();
+    app.selectPADevice(std::string("usb-pa"));
+    settle(scene);
+    const auto rock = importTone(scene, "Rock & Roll");
+    ASSERT_TRUE(rock);
+    app.store().context().modify(rock, [](Announcement& a) { a.quickBoardSlot = 1; });
+    app.store().save();
+    app.playback().pressBoardButton(1);
+    settle(scene);
+    ASSERT_TRUE(app.engine().nowPlaying());
+
+    QMainWindow window;
+    ShellMenus menus(*window.menuBar(), MenuCommands{}, {});
+    QMenu trayMenu;
+    ScriptedDialogs dialogs;
+    const Calendar calendar("UTC", "en_US");
+    TrayMenuController tray(app, calendar, dialogs, trayMenu, nullptr, {});
+    emit trayMenu.aboutToShow();
+
+    const QStringList bar = drawnTexts(window.menuBar()->actions());
+    for (const char* label : {"Export Schedule & Library\u2026", "Import Schedule & Library\u2026"})
+        EXPECT_TRUE(bar.contains(QString::fromUtf8(label))) << label << " in " << bar.join(" | ").toStdString();
+    const QStringList trayTexts = drawnTexts(trayMenu.actions());
+    EXPECT_TRUE(trayTexts.contains(QStringLiteral("Playing: Rock & Roll"))) << trayTexts.join(" | ").toStdString();
+    // Nothing anywhere swallows a literal "&" as a mnemonic mark.
+    for (const QString& text : bar + trayTexts)
+        EXPECT_FALSE(text.contains(QStringLiteral("  ")) || text.endsWith(u' ')) << text.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The window's close button hides the window with its first-run sheet; the sheet is not done
+// and shows again with the window.
+TEST(OperatorWindow, TheFirstRunSheetComesBackWithTheWindow)
+{
+    widgetApp();
+    AppScene scene;
+    AppModel& app = scene.make();
+    MainWindow window(&app.log());
+    RootPageModel root(scene.defaults, app.volunteer(), false);
+    WindowPresentations presentations(app, root);
+    ScriptedDialogs dialogs;
+    const Calendar calendar("UTC", "en_US");
+    int made = 0;
+    WindowPresenter::Sheets sheets;
+    sheets.firstRun = [&](QWidget* parent, std::function<void()>) {
+        ++made;
+        return new QDialog(parent);
+    };
+    sheets.bringForward = [&] { window.bringForward(); };
+    WindowPresenter presenter(presentations, app, dialogs, calendar, &window, sheets);
+    root.appear();
+    window.show();
+    settle(scene);
+    ASSERT_TRUE(presenter.sheet());
+    EXPECT_TRUE(presenter.sheet()->isVisible());
+
+    window.close();
+    settle(scene);
+    EXPECT_FALSE(window.isVisible());
+    window.bringForward();
+    settle(scene);
+    ASSERT_TRUE(presenter.sheet());
+    EXPECT_TRUE(presenter.sheet()->isVisible()) << "setup is not finished";
+    EXPECT_EQ(made, 1);
+}
+
+} // namespace
