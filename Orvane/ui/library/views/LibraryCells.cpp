@@ -15,7 +15,7 @@ namespace orvane {
 const std::vector<LibraryColumn>& announcementColumns()
 {
     static const std::vector<LibraryColumn> columns{
-        {"TITLE", LibrarySort::title, {90, 160, 0}},       {"WAVEFORM", std::nullopt, {78, 130, 130}},
+        {"TITLE", LibrarySort::title, {130, 200, 0}},      {"WAVEFORM", std::nullopt, {78, 130, 130}},
         {"LENGTH", LibrarySort::length, {30, 50, 50}},     {"LOUDNESS", LibrarySort::loudness, {54, 90, 90}},
         {"CHIME", LibrarySort::chime, {72, 120, 120}},     {"SOURCE", LibrarySort::source, {72, 120, 120}},
         {"LAST PLAYED", LibrarySort::played, {54, 90, 90}}};
@@ -24,7 +24,7 @@ const std::vector<LibraryColumn>& announcementColumns()
 
 const std::vector<LibraryColumn>& sequenceColumns()
 {
-    static const std::vector<LibraryColumn> columns{{"SEQUENCE", LibrarySort::title, {90, 160, 0}},
+    static const std::vector<LibraryColumn> columns{{"SEQUENCE", LibrarySort::title, {130, 200, 0}},
                                                     {"LENGTH", LibrarySort::length, {36, 60, 60}},
                                                     {"CHIME", LibrarySort::chime, {72, 120, 120}},
                                                     {"USED BY", std::nullopt, {78, 130, 130}},

@@ -71,7 +71,7 @@ QLabel* label(const QString& text, QWidget* parent, bool bold = false)
 namespace {
 
 const ColumnFrame kTimeFrame{46, 76, 76};
-const ColumnFrame kFillFrame{90, 160, 0};
+const ColumnFrame kFillFrame{150, 220, 0}; // the title keeps the most room
 const ColumnFrame kRuleFrame{132, 220, 220};
 const ColumnFrame kChimeFrame{72, 120, 120};
 const ColumnFrame kStatusFrame{102, 170, 170};

@@ -420,6 +420,8 @@ SequenceInspector::SequenceInspector(LibraryStore& store, const QUuid& sequenceI
     steps_->setDefaultDropAction(Qt::MoveAction);
     steps_->setSelectionMode(QAbstractItemView::SingleSelection);
     steps_->setSpacing(1);
+    steps_->setResizeMode(QListView::Adjust); // the editors follow the column's width
+    steps_->setFrameShape(QFrame::NoFrame);
     steps_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     steps_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(steps_->model(), &QAbstractItemModel::rowsMoved, this,

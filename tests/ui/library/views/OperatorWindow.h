@@ -30,13 +30,10 @@ inline QApplication& paletteApplication()
     static int argc = 1;
     static char name[] = "orvane_operator_window_tests";
     static char* argv[] = {name, nullptr};
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return *existing;
-    static QApplication* app = [] {
-        auto* a = new QApplication(argc, argv);
-        applyDarkPalette(*a);
-        return a;
-    }();
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app)
+        app = new QApplication(argc, argv);
+    applyDarkPalette(*app); // also over an application an earlier test made
     return *app;
 }
 
