@@ -150,6 +150,16 @@ std::vector<Live<PlaySequence>> LibraryPageModel::listedSequences()
                          [this](const PlaySequence& s) { return lengthOf(s); });
 }
 
+bool LibraryPageModel::fileMissing(const Announcement& announcement) const
+{
+    return announcement.cacheFile.empty() || !store_.audioFileExists(announcement.cacheFile);
+}
+
+std::string LibraryPageModel::searchPrompt() const
+{
+    return showSequences() ? "Search sequences" : "Search announcements";
+}
+
 double LibraryPageModel::lengthOf(const PlaySequence& sequence)
 {
     return sequenceLength(sequence, store_);

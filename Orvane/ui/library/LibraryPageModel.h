@@ -89,6 +89,10 @@ public:
     std::set<QUuid> selectedAnnouncementIDs() const;
     std::set<QUuid> selectedSequenceIDs() const;
     double lengthOf(const PlaySequence& sequence);
+    // The announcement's playable audio file is not in the library's Audio folder.
+    bool fileMissing(const Announcement& announcement) const;
+    // The search field's prompt for the list shown.
+    std::string searchPrompt() const;
 
     // ---- delete and duplicate --------------------------------------------------------------
     void requestDelete(const std::set<QUuid>& announcements, const std::set<QUuid>& sequences);

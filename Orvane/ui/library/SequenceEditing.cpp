@@ -5,6 +5,7 @@
 #include "Orvane/model/store/LibraryStore.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace orvane {
 
@@ -167,20 +168,43 @@ StepRule stepRuleOf(const StepStart& start)
     return StepRule::after;
 }
 
-void chooseStepRule(SequenceStep& step, StepRule rule)
+void chooseStepRule(SequenceStep& step, StepRule rule, StepRuleMemory* memory)
 {
+    const StepRule from = stepRuleOf(step.start);
+    if (from == rule)
+        return;
+    if (memory) {
+        auto& slot = from == StepRule::after ? memory->after
+            : from == StepRule::crossfade    ? memory->crossfade
+                                             : memory->wait;
+        slot = step.start;
+        if (rule == StepRule::crossfade)
+            memory->chimeBeforeCrossfade = step.chimeRaw;
+    }
+    const auto remembered = [&](const std::optional<StepStart> StepRuleMemory::*slot) -> std::optional<StepStart> {
+        return memory ? memory->*slot : std::nullopt;
+    };
     switch (rule) {
     case StepRule::after:
-        step.start = StepStart::afterPrevious(1.0);
+        step.start = remembered(&StepRuleMemory::after).value_or(StepStart::afterPrevious(1.0));
         break;
     case StepRule::crossfade:
-        step.start = StepStart::crossfade(3.0);
+        step.start = remembered(&StepRuleMemory::crossfade).value_or(StepStart::crossfade(3.0));
         step.chimeRaw.reset();
         break;
     case StepRule::wait:
-        step.start = StepStart::waitForGo();
+        step.start = remembered(&StepRuleMemory::wait).value_or(StepStart::waitForGo());
         break;
     }
+    if (memory && from == StepRule::crossfade && memory->chimeBeforeCrossfade)
+        step.chimeRaw = *memory->chimeBeforeCrossfade;
+}
+
+double heldToRange(double value, const StepperRange& range)
+{
+    if (!std::isfinite(value))
+        return range.minimum;
+    return std::clamp(value, range.minimum, range.maximum);
 }
 
 void setFirstStepWaits(SequenceStep& step, bool waits)

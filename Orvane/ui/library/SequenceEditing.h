@@ -46,11 +46,33 @@ void writeStep(LibraryStore& store, const QUuid& sequenceID, const SequenceStep&
 enum class StepRule { after, crossfade, wait };
 const char* stepRuleTitle(StepRule rule);
 StepRule stepRuleOf(const StepStart& start);
+// What a step held under the rules it left while its editor was open: choosing such a rule again
+// brings back its gap, crossfade or auto-continue, and leaving a crossfade brings back the chime
+// it cleared.
+struct StepRuleMemory {
+    std::optional<StepStart> after;
+    std::optional<StepStart> crossfade;
+    std::optional<StepStart> wait;
+    std::optional<std::optional<std::string>> chimeBeforeCrossfade;
+};
 // Choosing a rule: after 1.0 s; crossfade 3.0 s and the step's chime cleared; wait with no
-// auto-continue.
-void chooseStepRule(SequenceStep& step, StepRule rule);
+// auto-continue; or, with a memory, what the step last held under that rule. Choosing the rule
+// the step has changes nothing.
+void chooseStepRule(SequenceStep& step, StepRule rule, StepRuleMemory* memory = nullptr);
 // The first step's toggle "Wait for GO before this step": on waits, off is after 0 s.
 void setFirstStepWaits(SequenceStep& step, bool waits);
+// The ranges of the step editor's steppers (minimum, maximum, step).
+struct StepperRange {
+    double minimum;
+    double maximum;
+    double step;
+};
+inline constexpr StepperRange kGapRange{0, 30, 0.5};
+inline constexpr StepperRange kCrossfadeRange{0.5, 10, 0.5};
+inline constexpr StepperRange kTrimRange{-12, 6, 1};
+// A stored value as its stepper shows it: held inside the range; a value that is not a finite
+// number shows at the range's minimum. The stored value is not changed by showing it.
+double heldToRange(double value, const StepperRange& range);
 // The auto-continue items: 0 ("Keep waiting"), 1, 2, 5, 10, 15, 30 minutes.
 std::vector<std::pair<std::int64_t, std::string>> autoContinueItems();
 

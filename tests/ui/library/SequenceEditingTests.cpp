@@ -133,3 +133,45 @@ TEST(StepRules, ChoosingARuleWritesItsStart)
 }
 
 } // namespace
+
+namespace {
+
+// A stored value as its stepper shows it: held inside the range, and a value that is not a
+// number at the low end.
+TEST(StepRules, StoredValuesShowHeldToTheStepperRange)
+{
+    struct Case {
+        double stored;
+        double shown;
+    };
+    const std::vector<Case> cases{{2.5, 2.5},
+                                  {-1, 0},
+                                  {99, 30},
+                                  {std::numeric_limits<double>::quiet_NaN(), 0},
+                                  {std::numeric_limits<double>::infinity(), 0},
+                                  {-std::numeric_limits<double>::infinity(), 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(heldToRange(c.stored, kGapRange), c.shown) << c.stored;
+    EXPECT_EQ(heldToRange(-40, kTrimRange), -12);
+}
+
+// Choosing a rule again gives back what the step held under it; the trim never changes.
+TEST(StepRules, ARuleChosenAgainGetsBackItsValuesAndTheChime)
+{
+    SequenceStep s;
+    s.start = StepStart::afterPrevious(2.5);
+    s.chimeRaw = "builtin:singleBell";
+    s.gainDB = -3;
+    StepRuleMemory memory;
+    chooseStepRule(s, StepRule::crossfade, &memory);
+    EXPECT_EQ(s.start, StepStart::crossfade(3.0));
+    EXPECT_FALSE(s.chimeRaw);
+    chooseStepRule(s, StepRule::crossfade, &memory); // the same rule: nothing changes
+    EXPECT_EQ(s.start, StepStart::crossfade(3.0));
+    chooseStepRule(s, StepRule::after, &memory);
+    EXPECT_EQ(s.start, StepStart::afterPrevious(2.5));
+    EXPECT_EQ(s.chimeRaw, "builtin:singleBell");
+    EXPECT_EQ(s.gainDB, -3);
+}
+
+} // namespace

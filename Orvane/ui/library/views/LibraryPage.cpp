@@ -10,6 +10,7 @@
 #include "Orvane/model/entities/LibraryItem.h"
 #include "Orvane/model/store/LibraryStore.h"
 #include "Orvane/platform/AudioHardware.h"
+#include "Orvane/ui/kit/Segments.h"
 #include "Orvane/ui/library/AppLibraryHost.h"
 #include "Orvane/ui/library/GenerateSheetModel.h"
 #include "Orvane/ui/library/LibraryPageModel.h"
@@ -118,6 +119,7 @@ LibraryPage::LibraryPage(AppModel& app, UndoManager* undo, const Extras& extras,
         };
     }
 
+    styleIndicators(*this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     workspace_ = new LibraryWorkspace(models_->page, std::move(services), this);

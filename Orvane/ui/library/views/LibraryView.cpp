@@ -1,13 +1,24 @@
 #include "Orvane/ui/library/views/LibraryView.h"
 
 #include "Orvane/base/DurationText.h"
+#include "Orvane/model/entities/DerivedProperties.h"
 #include "Orvane/model/schedule/Calendar.h"
+#include "Orvane/ui/kit/ColumnLayout.h"
+#include "Orvane/ui/kit/ConsolePalette.h"
+#include "Orvane/ui/kit/KitPainting.h"
+#include "Orvane/ui/kit/Readout.h"
+#include "Orvane/ui/kit/Segments.h"
 #include "Orvane/ui/kit/SelectableRows.h"
+#include "Orvane/ui/kit/WaveformView.h"
 #include "Orvane/ui/library/AnnouncementInspectorModel.h"
 #include "Orvane/ui/library/BulkAnnouncements.h"
 #include "Orvane/ui/library/LibraryPageModel.h"
 #include "Orvane/ui/library/SequenceEditing.h"
+#include "Orvane/ui/library/views/LibraryCells.h"
+#include "Orvane/ui/main/views/Lamps.h"
+#include "Orvane/ui/main/views/ListStyles.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
@@ -16,6 +27,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -24,72 +36,86 @@ namespace orvane {
 
 namespace {
 
-struct Column {
-    const char* caption;
-    std::optional<LibrarySort> key;
-    int width; // 0: takes the free width
-};
-
-const std::vector<Column>& announcementColumns()
+QString qs(const std::string& text)
 {
-    static const std::vector<Column> columns{
-        {"TITLE", LibrarySort::title, 0},        {"LENGTH", LibrarySort::length, 50},
-        {"LOUDNESS", LibrarySort::loudness, 90}, {"CHIME", LibrarySort::chime, 120},
-        {"SOURCE", LibrarySort::source, 120},    {"LAST PLAYED", LibrarySort::played, 90}};
-    return columns;
+    return QString::fromStdString(text);
 }
 
-const std::vector<Column>& sequenceColumns()
+QColor secondary()
 {
-    static const std::vector<Column> columns{{"SEQUENCE", LibrarySort::title, 0},
-                                             {"LENGTH", LibrarySort::length, 60},
-                                             {"CHIME", LibrarySort::chime, 120},
-                                             {"USED BY", std::nullopt, 130},
-                                             {"LAST PLAYED", LibrarySort::played, 90}};
-    return columns;
+    return withOpacity(QApplication::palette().color(QPalette::WindowText), 0.6);
 }
 
-void place(QHBoxLayout* row, QWidget* cell, int width)
+ClippedText* cellText(const std::string& text, bool dim = false, int lines = 1)
 {
-    if (width > 0)
-        cell->setFixedWidth(width);
-    row->addWidget(cell, width > 0 ? 0 : 1);
+    return new ClippedText(qs(text), QApplication::font(),
+                           dim ? secondary() : QApplication::palette().color(QPalette::WindowText), lines);
 }
 
-QLabel* cellLabel(const std::string& text, bool secondary = false)
+ClippedText* titleText(const std::string& text)
 {
-    auto* label = new QLabel(QString::fromStdString(text));
-    if (secondary)
-        label->setStyleSheet("color: rgba(255,255,255,150);");
-    return label;
+    QFont font = QApplication::font();
+    font.setWeight(QFont::DemiBold);
+    return new ClippedText(qs(text), font, QApplication::palette().color(QPalette::WindowText), 2);
 }
+
+std::optional<ChimeChoice> chimeOf(const std::optional<std::string>& raw)
+{
+    return raw ? std::optional(ChimeChoice::parse(*raw)) : std::nullopt;
+}
+
+constexpr int kAnnouncementRowHeight = 48;
+constexpr int kSequenceRowHeight = 52;
 
 } // namespace
 
 LibraryView::LibraryView(LibraryPageModel& model, QWidget* parent) : QWidget(parent), model_(model)
 {
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
     auto* top = new QHBoxLayout;
     search_ = new QLineEdit;
-    search_->setPlaceholderText("Search");
+    search_->setClearButtonEnabled(true);
     connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
         model_.setSearch(text.toStdString());
         reload();
     });
     filters_ = new QWidget;
-    new QHBoxLayout(filters_);
+    auto* filterRow = new QHBoxLayout(filters_);
+    filterRow->setContentsMargins(0, 0, 0, 0);
+    filterRow->setSpacing(4);
     count_ = new QLabel;
+    // As wide as its longest text, so the search field and the filters never move when it changes.
+    count_->setMinimumWidth(count_->fontMetrics().horizontalAdvance(QStringLiteral("00000 announcements")));
+    count_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    count_->setStyleSheet(QStringLiteral("color: rgba(255,255,255,150);"));
     top->addWidget(search_, 1);
     top->addWidget(filters_);
-    top->addStretch();
     top->addWidget(count_);
     layout->addLayout(top);
-    listBox_ = new QVBoxLayout;
-    layout->addLayout(listBox_, 1);
-    empty_ = new QLabel;
-    empty_->setAlignment(Qt::AlignCenter);
-    empty_->setWordWrap(true);
-    layout->addWidget(empty_);
+
+    // The list, or the empty library's state in its place.
+    auto* listArea = new QWidget;
+    listBox_ = new QStackedLayout(listArea);
+    emptyState_ = new QWidget;
+    auto* empty = new QVBoxLayout(emptyState_);
+    empty->addStretch(1);
+    emptyTitle_ = new QLabel;
+    emptyTitle_->setAlignment(Qt::AlignCenter);
+    emptyTitle_->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
+    emptyText_ = new QLabel;
+    emptyText_->setAlignment(Qt::AlignCenter);
+    emptyText_->setWordWrap(true);
+    emptyText_->setStyleSheet(QStringLiteral("color: rgba(255,255,255,150);"));
+    newSequence_ = new QPushButton(QStringLiteral("New Sequence"));
+    connect(newSequence_, &QPushButton::clicked, this, &LibraryView::newSequenceRequested);
+    empty->addWidget(emptyTitle_);
+    empty->addWidget(emptyText_);
+    empty->addSpacing(8);
+    empty->addWidget(newSequence_, 0, Qt::AlignHCenter);
+    empty->addStretch(2);
+    listBox_->addWidget(emptyState_);
+    layout->addWidget(listArea, 1);
     setAcceptDrops(true);
     reload();
 }
@@ -97,15 +123,16 @@ LibraryView::LibraryView(LibraryPageModel& model, QWidget* parent) : QWidget(par
 void LibraryView::reload()
 {
     const bool sequences = model_.showSequences();
-    // Filter bar.
+    search_->setPlaceholderText(qs(model_.searchPrompt()));
+    // Filter bar: the segment on is lit.
     auto* filterLayout = static_cast<QHBoxLayout*>(filters_->layout());
     while (auto* item = filterLayout->takeAt(0)) {
         delete item->widget();
         delete item;
     }
     for (const auto& [raw, label] : filterSegments(sequences)) {
-        auto* button = new QPushButton(QString::fromStdString(label));
-        button->setCheckable(true);
+        auto* button = new QPushButton(qs(label), filters_);
+        styleLitWhenChecked(*button);
         button->setChecked(model_.filterRaw() == raw);
         connect(button, &QPushButton::clicked, this, [this, raw] {
             model_.setFilterRaw(raw);
@@ -113,8 +140,7 @@ void LibraryView::reload()
         });
         filterLayout->addWidget(button);
     }
-    count_->setText(QString::fromStdString(model_.countText()));
-
+    count_->setText(qs(model_.countText()));
     // The list.
     std::vector<RowId> ids;
     if (sequences)
@@ -171,19 +197,21 @@ void LibraryView::reload()
     };
     spec.header = [this] { return makeHeader(); };
     spec.row = [this](const RowId& id) { return makeRow(id); };
+    spec.rowHeight = sequences ? kSequenceRowHeight : kAnnouncementRowHeight;
     rows_ = new SelectableRows(std::move(spec));
     listBox_->addWidget(rows_);
 
-    // The note of an empty library; a search that matches nothing shows an empty list.
+    // The state of an empty library in place of the list; a search that matches nothing shows
+    // an empty list.
     const bool none = model_.totalCount() == 0;
-    empty_->setText(!none           ? QString()
-                        : sequences ? QStringLiteral("No Sequences\nA sequence plays several announcements in order, "
-                                                     "as one: a welcome, the anthem when the color guard is ready, "
-                                                     "then a thank-you.")
-                                    : QStringLiteral("No Announcements\nImport audio files, record, or generate from "
-                                                     "text. You can also drop files here."));
-    empty_->setVisible(none);
-    rows_->setVisible(!none);
+    emptyTitle_->setText(sequences ? QStringLiteral("No Sequences") : QStringLiteral("No Announcements"));
+    emptyText_->setText(sequences ? QStringLiteral("A sequence plays several announcements in order, as one: a "
+                                                   "welcome, the anthem when the color guard is ready, then a "
+                                                   "thank-you.")
+                                  : QStringLiteral("Import audio files, record, or generate from text. You can "
+                                                   "also drop files here."));
+    newSequence_->setVisible(sequences);
+    listBox_->setCurrentWidget(none ? emptyState_ : static_cast<QWidget*>(rows_));
 }
 
 void LibraryView::dragEnterEvent(QDragEnterEvent* event)
@@ -207,29 +235,20 @@ void LibraryView::dropEvent(QDropEvent* event)
 QWidget* LibraryView::makeHeader()
 {
     auto* header = new QWidget;
-    auto* row = new QHBoxLayout(header);
-    row->setSpacing(16);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* line = columnLine(header);
     for (const auto& column : model_.showSequences() ? sequenceColumns() : announcementColumns()) {
         QWidget* cell = nullptr;
         if (column.key) {
-            QString caption = column.caption;
-            if (model_.sortKey() == *column.key)
-                caption += model_.ascending() ? " \u25B4" : " \u25BE";
-            auto* button = new QPushButton(caption);
-            button->setFlat(true);
-            // Captions start where the cells below them start.
-            button->setStyleSheet("QPushButton { text-align: left; padding: 0; border: none; }");
-            button->setToolTip(QString::fromStdString(sortHeaderHelp(column.caption)));
+            auto* button = sortHeaderButton(column.caption, model_.sortKey() == *column.key, model_.ascending());
             connect(button, &QPushButton::clicked, this, [this, key = *column.key] {
                 model_.clickSortHeader(key);
                 reload();
             });
             cell = button;
         } else {
-            cell = new QLabel(column.caption);
+            cell = View::columnHeaderLabel(QString::fromUtf8(column.caption));
         }
-        place(row, cell, column.width);
+        addColumn(line, cell, column.frame);
     }
     return header;
 }
@@ -246,40 +265,65 @@ QWidget* LibraryView::makeRow(const QString& id)
                 rowMenu(menu, QUuid(id), sequence);
                 menu.exec(widget->mapToGlobal(at));
             });
-    auto* row = new QHBoxLayout(widget);
-    row->setSpacing(16);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* line = columnLine(widget);
     const Calendar calendar = Calendar::current();
     const auto now = std::chrono::system_clock::now();
     if (model_.showSequences()) {
-        const auto s = model_.selectedSequence() && model_.selectedSequence()->id == QUuid(id)
-            ? model_.selectedSequence()
-            : findSelected(model_.listedSequences(), QUuid(id));
+        const auto s = findSelected(model_.listedSequences(), QUuid(id));
         if (!s)
             return widget;
         const auto& columns = sequenceColumns();
-        place(row, cellLabel(s->title), columns[0].width);
-        place(row, cellLabel(formatMinutesSeconds(model_.lengthOf(*s))), columns[1].width);
-        place(row,
-              cellLabel(chimeLabelText(s->chimeRaw ? std::optional(ChimeChoice::parse(*s->chimeRaw)) : std::nullopt)),
-              columns[2].width);
-        place(row, cellLabel(sequenceUsedByText(*s, model_.store()), true), columns[3].width);
-        place(row, cellLabel(lastPlayedText(s->lastPlayedAt, now, calendar), true), columns[4].width);
+        // Title with the symbol, the steps summary under it.
+        auto* first = new QWidget;
+        auto* stack = new QVBoxLayout(first);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(2);
+        auto* title = titleText("\u2630 " + s->title);
+        title->setObjectName(QStringLiteral("title"));
+        stack->addWidget(title);
+        auto* summary =
+            new ClippedText(qs(stepsSummary(*s, model_.store())), kitFont(11, QFont::Normal), secondary(), 1);
+        summary->setObjectName(QStringLiteral("summary"));
+        stack->addWidget(summary);
+        addColumn(line, first, columns[0].frame);
+        addColumn(line, new Readout(qs(formatMinutesSeconds(model_.lengthOf(*s))), false), columns[1].frame);
+        addColumn(line, new ChimeLabel(chimeOf(s->chimeRaw)), columns[2].frame);
+        addColumn(line, cellText(sequenceUsedByText(*s, model_.store()), true, 2), columns[3].frame);
+        addColumn(line, cellText(lastPlayedText(s->lastPlayedAt, now, calendar), true), columns[4].frame);
         return widget;
     }
     const auto a = findSelected(model_.listedAnnouncements(), QUuid(id));
     if (!a)
         return widget;
     const auto& columns = announcementColumns();
-    place(row, cellLabel(a->title), columns[0].width);
-    place(row, cellLabel(formatMinutesSeconds(a->duration)), columns[1].width);
-    place(row, cellLabel(loudnessCellText(*a, false)), columns[2].width);
-    place(row,
-          cellLabel(chimeLabelText(a->chimeOverrideRaw ? std::optional(ChimeChoice::parse(*a->chimeOverrideRaw))
-                                                       : std::nullopt)),
-          columns[3].width);
-    place(row, cellLabel(sourceCellText(*a), true), columns[4].width);
-    place(row, cellLabel(lastPlayedText(a->lastPlayedAt, now, calendar), true), columns[5].width);
+    const bool missing = model_.fileMissing(*a);
+    auto* title = titleText(a->title);
+    title->setObjectName(QStringLiteral("title"));
+    addColumn(line, title, columns[0].frame);
+    auto* wave = new WaveformView(waveformSamples(*a), consoleAmber());
+    wave->setFixedHeight(30);
+    addColumn(line, wave, columns[1].frame, Qt::AlignHCenter);
+    addColumn(line, new Readout(qs(formatMinutesSeconds(a->duration)), false), columns[2].frame);
+    auto* loudness = new QWidget;
+    auto* loudnessStack = new QVBoxLayout(loudness);
+    loudnessStack->setContentsMargins(0, 0, 0, 0);
+    loudnessStack->setSpacing(2);
+    auto* level = new QLabel(qs(loudnessCellText(*a, missing)));
+    level->setObjectName(QStringLiteral("loudness"));
+    level->setFont(kitFont(QApplication::font().pointSizeF(), QFont::Normal, KitFontDesign::monospaced));
+    loudnessStack->addWidget(level);
+    if (!missing && isHot(*a))
+        loudnessStack->addWidget(new Badge(QStringLiteral("hot"), systemOrange()));
+    addColumn(line, loudness, columns[3].frame);
+    addColumn(line, new ChimeLabel(chimeOf(a->chimeOverrideRaw)), columns[4].frame);
+    QWidget* source = nullptr;
+    if (missing)
+        source = new OutcomePill(QStringLiteral("file missing"), LogRow::Tone::bad);
+    else
+        source = cellText(sourceCellText(*a), true, 2);
+    source->setObjectName(QStringLiteral("source"));
+    addColumn(line, source, columns[5].frame);
+    addColumn(line, cellText(lastPlayedText(a->lastPlayedAt, now, calendar), true), columns[6].frame);
     return widget;
 }
 

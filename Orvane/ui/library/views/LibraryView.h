@@ -1,7 +1,7 @@
 #pragma once
 // The library page's widgets over LibraryPageModel: the search field, the filter bar with its
 // count, the sort headers and the list of announcements or sequences with the kit's rows (one
-// or several selected, Delete, Ctrl+D, the empty library's note), and the drop target for audio
+// or several selected, Delete, Ctrl+D, the empty library's state over the list), and the drop target for audio
 // files on the announcement list. It keeps no state of its own: every redraw reads the model.
 // Main thread.
 
@@ -13,7 +13,8 @@
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QVBoxLayout;
+class QPushButton;
+class QStackedLayout;
 
 namespace orvane {
 
@@ -30,13 +31,19 @@ public:
     void reload();
     SelectableRows* rows() const { return rows_; }
     QLabel* countLabel() const { return count_; }
-    QLabel* emptyLabel() const { return empty_; }
+    QLineEdit* searchField() const { return search_; }
+    // The empty library's state over the list, its title and its "New Sequence" button.
+    QWidget* emptyState() const { return emptyState_; }
+    QLabel* emptyTitle() const { return emptyTitle_; }
+    QPushButton* newSequenceButton() const { return newSequence_; }
     // Fills a row's context menu (the page sets it); `sequence` tells which list the row is of.
     std::function<void(QMenu& menu, const QUuid& id, bool sequence)> rowMenu;
 
 signals:
     // The operator changed a selection of the list, or duplicated or deleted from it.
     void selectionChanged();
+    // "New Sequence" of the empty sequence list.
+    void newSequenceRequested();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -50,8 +57,11 @@ private:
     QLineEdit* search_ = nullptr;
     QWidget* filters_ = nullptr;
     QLabel* count_ = nullptr;
-    QLabel* empty_ = nullptr;
-    QVBoxLayout* listBox_ = nullptr;
+    QStackedLayout* listBox_ = nullptr;
+    QWidget* emptyState_ = nullptr;
+    QLabel* emptyTitle_ = nullptr;
+    QLabel* emptyText_ = nullptr;
+    QPushButton* newSequence_ = nullptr;
     SelectableRows* rows_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "Orvane/ui/library/views/LibraryWorkspace.h"
 
 #include "Orvane/model/store/LibraryStore.h"
+#include "Orvane/ui/kit/Segments.h"
 #include "Orvane/ui/library/LibraryHost.h"
 #include "Orvane/ui/library/LibraryPageModel.h"
 #include "Orvane/ui/library/views/AnnouncementInspector.h"
@@ -8,6 +9,7 @@
 #include "Orvane/ui/library/views/LibrarySheetParts.h"
 #include "Orvane/ui/library/views/LibrarySheets.h"
 #include "Orvane/ui/library/views/LibraryView.h"
+#include "Orvane/ui/main/views/ListStyles.h"
 #include "Orvane/ui/schedule/views/SequenceWidgets.h"
 
 #include <QButtonGroup>
@@ -38,6 +40,21 @@ std::string keyOf(std::string kind, const std::set<QUuid>& ids)
     return kind;
 }
 
+// The inspector column: at least 280, ideally 320, at most 420 points wide.
+class InspectorPane : public QScrollArea {
+public:
+    InspectorPane()
+    {
+        setWidgetResizable(true);
+        setMinimumWidth(280);
+        setMaximumWidth(420);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        View::transparentScrollPane(*this);
+    }
+    QSize sizeHint() const override { return {320, QScrollArea::sizeHint().height()}; }
+};
+
 QLabel* noSelection(const char* description)
 {
     auto* label = new QLabel(QStringLiteral("No Selection\n") + QString::fromUtf8(description));
@@ -57,6 +74,7 @@ LibraryWorkspace::LibraryWorkspace(LibraryPageModel& model, LibraryServices serv
 
     // The toolbar.
     auto* toolbar = new QHBoxLayout;
+    toolbar->setContentsMargins(12, 8, 12, 4);
     auto* title = new QLabel(QStringLiteral("Library"));
     title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
     toolbar->addWidget(title);
@@ -67,7 +85,7 @@ LibraryWorkspace::LibraryWorkspace(LibraryPageModel& model, LibraryServices serv
     showAnnouncements_ = new QPushButton(QStringLiteral("Announcements"));
     showSequences_ = new QPushButton(QStringLiteral("Sequences"));
     for (auto* b : {showAnnouncements_, showSequences_}) {
-        b->setCheckable(true);
+        styleLitWhenChecked(*b);
         b->setToolTip(
             QStringLiteral("Sequences play several announcements in order, as one: welcome, anthem, thank-you"));
         show->addButton(b);
@@ -97,7 +115,8 @@ LibraryWorkspace::LibraryWorkspace(LibraryPageModel& model, LibraryServices serv
     add_->setMenu(menu);
     toolbar->addWidget(add_);
     inspectorButton_ = new QPushButton(QStringLiteral("Inspector"));
-    inspectorButton_->setCheckable(true);
+    styleLitWhenChecked(*inspectorButton_);
+    inspectorButton_->setToolTip(QStringLiteral("Show or hide the inspector"));
     connect(inspectorButton_, &QPushButton::clicked, this, [this](bool on) {
         model_.showInspector = on;
         sync();
@@ -109,16 +128,16 @@ LibraryWorkspace::LibraryWorkspace(LibraryPageModel& model, LibraryServices serv
     auto* body = new QHBoxLayout;
     view_ = new LibraryView(model_);
     body->addWidget(view_, 1);
-    pane_ = new QScrollArea;
-    pane_->setWidgetResizable(true);
-    pane_->setFixedWidth(400);
-    pane_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    pane_->setFrameShape(QFrame::NoFrame);
+    pane_ = new InspectorPane;
     body->addWidget(pane_);
     layout->addLayout(body, 1);
 
     view_->rowMenu = [this](QMenu& menu, const QUuid& id, bool sequence) { fillRowMenu(menu, id, sequence); };
     connect(view_, &LibraryView::selectionChanged, this, &LibraryWorkspace::syncPane);
+    connect(view_, &LibraryView::newSequenceRequested, this, [this] {
+        model_.newSequence();
+        sync();
+    });
     connect(&model_, &LibraryPageModel::changed, this, &LibraryWorkspace::scheduleSync);
     connect(&model_, &LibraryPageModel::importRunFinished, this, &LibraryWorkspace::sync);
     saveObserver_ = model_.store().addSaveObserver([this] { scheduleSync(); });

@@ -4,6 +4,7 @@
 #include "Orvane/app/VolunteerLock.h"
 #include "Orvane/base/Json.h"
 #include "Orvane/playback/Scheduler.h"
+#include "Orvane/ui/kit/Segments.h"
 #include "Orvane/ui/main/views/PageRegistry.h"
 #include "Orvane/ui/schedule/AppSchedule.h"
 #include "Orvane/ui/schedule/ScheduleDayModel.h"
@@ -32,6 +33,7 @@ struct SchedulePage::Models {
 SchedulePage::SchedulePage(AppModel& app, AuditionPlayer& audition, const Calendar& calendar, QWidget* parent)
     : QWidget(parent), models_(std::make_unique<Models>(app, audition, calendar))
 {
+    styleIndicators(*this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     Scheduler* scheduler = &app.scheduler();

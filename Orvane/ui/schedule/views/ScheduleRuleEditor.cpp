@@ -1,6 +1,7 @@
 #include "Orvane/ui/schedule/views/ScheduleRuleEditor.h"
 
 #include "Orvane/model/schedule/Calendar.h"
+#include "Orvane/ui/kit/Segments.h"
 #include "Orvane/ui/schedule/SchedulePickers.h"
 #include "Orvane/ui/schedule/WallClock.h"
 
@@ -53,7 +54,7 @@ QWidget* toggleKeys(const std::vector<ToggleKey>& keys, int columns, std::vector
     grid->setSpacing(4);
     for (std::size_t i = 0; i < keys.size(); ++i) {
         auto* key = new QPushButton(qs(keys[i].title));
-        key->setCheckable(true);
+        styleLitWhenChecked(*key);
         key->setAccessibleName(qs(keys[i].accessibilityLabel));
         key->setMinimumWidth(34);
         grid->addWidget(key, int(i) / columns, int(i) % columns);
@@ -202,6 +203,10 @@ void ScheduleRuleEditor::addRow(const std::string& key, const QString& label, QW
 
 void ScheduleRuleEditor::setDraft(const CueDraft& draft)
 {
+    // The draft the fields show already: nothing is reset, so a time half typed stays.
+    if (filled_ && draft == draft_)
+        return;
+    filled_ = true;
     loading_ = true;
     draft_ = draft;
     const auto& kinds = CueDraft::kKinds;

@@ -67,6 +67,7 @@ private:
     const Calendar& calendar_;
     CueDraft draft_;
     bool loading_ = false;
+    bool filled_ = false; // the fields show draft_
     QFormLayout* form_ = nullptr;
     std::vector<std::pair<std::string, QWidget*>> rows_; // key, field, in the form's order
     QComboBox* kind_ = nullptr;

@@ -3,7 +3,17 @@
 #include "Orvane/model/entities/Cue.h"
 #include "Orvane/model/schedule/Calendar.h"
 #include "Orvane/model/store/LibraryStore.h"
+#include "Orvane/ui/kit/ColumnLayout.h"
+#include "Orvane/ui/kit/ConsoleKeyStyle.h"
+#include "Orvane/ui/kit/ConsolePalette.h"
+#include "Orvane/ui/kit/HelpButton.h"
+#include "Orvane/ui/kit/KitPainting.h"
+#include "Orvane/ui/kit/Lamps.h"
+#include "Orvane/ui/kit/Readout.h"
+#include "Orvane/ui/kit/Segments.h"
+#include "Orvane/ui/kit/SelectableRows.h"
 #include "Orvane/ui/main/views/CodeEntrySheet.h"
+#include "Orvane/ui/main/views/ListStyles.h"
 #include "Orvane/ui/schedule/BulkScheduleModel.h"
 #include "Orvane/ui/schedule/CueInspectorModel.h"
 #include "Orvane/ui/schedule/DayPreview.h"
@@ -18,13 +28,18 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
-#include <QStackedWidget>
+#include <QStackedLayout>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -53,81 +68,288 @@ QLabel* label(const QString& text, QWidget* parent, bool bold = false)
 
 // ---- TimelineRowView -------------------------------------------------------------------------
 
+namespace {
+
+const ColumnFrame kTimeFrame{46, 76, 76};
+const ColumnFrame kFillFrame{150, 220, 0}; // the title keeps the most room
+const ColumnFrame kRuleFrame{132, 220, 220};
+const ColumnFrame kChimeFrame{72, 120, 120};
+const ColumnFrame kStatusFrame{102, 170, 170};
+const ColumnFrame kOnFrame{24, 40, 40};
+const ColumnFrame kWhenFrame{192, 320, 320};
+const ColumnFrame kLastFiredFrame{84, 140, 140};
+
+QColor white(double opacity)
+{
+    return QColor::fromRgbF(1, 1, 1, float(opacity));
+}
+
+ClippedText* text(const std::string& content, double points, QFont::Weight weight, const QColor& color, int lines)
+{
+    return new ClippedText(qs(content), kitFont(points, weight), color, lines);
+}
+
+// The lamp and its colour, and the text's colour, of a status.
+struct Lamp {
+    QColor color;
+    QColor textColor;
+};
+
+Lamp lampOf(ScheduleTimeline::StatusKind kind)
+{
+    using ScheduleTimeline::StatusKind;
+    switch (kind) {
+    case StatusKind::played:
+        return {Qt::white, white(0.7)};
+    case StatusKind::skippedLate:
+    case StatusKind::skippedHeld:
+    case StatusKind::failed:
+        return {systemOrange(), white(0.7)};
+    case StatusKind::next:
+        return {consoleAmber(), consoleAmber()};
+    case StatusKind::upcoming:
+        return {consoleAmber(), white(0.35)};
+    case StatusKind::playing:
+    case StatusKind::missed:
+    case StatusKind::disabled:
+        break;
+    }
+    return {Qt::white, white(0.35)};
+}
+
+QWidget* headerLine(const std::vector<std::pair<const char*, ColumnFrame>>& columns)
+{
+    auto* header = new QWidget;
+    auto* line = columnLine(header);
+    for (const auto& [caption, frame] : columns)
+        addColumn(line, View::columnHeaderLabel(QString::fromUtf8(caption)), frame);
+    return header;
+}
+
+} // namespace
+
 TimelineRowView::TimelineRowView(const ScheduleTimeline::Row& row, TimePoint now, const Calendar& calendar,
                                  QWidget* parent)
     : QWidget(parent)
 {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(8, 4, 8, 4);
-    layout->addWidget(label(qs(calendar.shortTimeText(row.at)), this, true));
-    auto* middle = new QVBoxLayout;
-    middle->addWidget(label(qs(row.title), this, true));
-    middle->addWidget(label(qs(row.rule) + (row.overlaps ? QStringLiteral("  · same minute") : QString()), this));
-    layout->addLayout(middle, 1);
-    layout->addWidget(label(qs(chimeCellText(row.chime)), this));
     const Badge badge = badgeOf(row, now, calendar);
-    badge_ = label(qs(upperCased(badge.text)), this, badge.lit || badge.highlighted);
-    if (badge.faded)
-        badge_->setEnabled(false);
-    layout->addWidget(badge_);
+    using ScheduleTimeline::StatusKind;
+    const bool next = row.status.kind == StatusKind::next;
+    const bool playing = row.status.kind == StatusKind::playing;
+    if (playing)
+        accent_ = systemRed();
+    else if (next)
+        accent_ = consoleAmber();
+    title_ = qs(row.title);
+    badge_ = qs(upperCased(badge.text));
+
+    auto* line = columnLine(this);
+    line->setContentsMargins(6, 0, 0, 0);
+    addColumn(line, new Readout(qs(calendar.shortTimeText(row.at)), badge.faded), kTimeFrame);
+    auto* title =
+        text(row.title, 13, next || playing ? QFont::Black : QFont::DemiBold, badge.faded ? white(0.4) : Qt::white, 2);
+    title->setObjectName(QStringLiteral("title"));
+    addColumn(line, title, kFillFrame);
+    addColumn(line, text(row.rule, 12, QFont::Normal, badge.faded ? white(0.3) : white(0.6), 2), kRuleFrame);
+    addColumn(line, text(chimeCellText(row.chime), 12, QFont::Normal, badge.faded ? white(0.3) : white(0.6), 1),
+              kChimeFrame);
+    QWidget* status = nullptr;
+    if (badge.onAir) {
+        status = new OnAirLight(true, QStringLiteral("NOW PLAYING"));
+    } else {
+        status = new QWidget;
+        auto* lampRow = new QHBoxLayout(status);
+        lampRow->setContentsMargins(0, 0, 0, 0);
+        lampRow->setSpacing(7);
+        const Lamp lamp = lampOf(row.status.kind);
+        lampRow->addWidget(new LED(lamp.color, badge.lit));
+        auto* label = text(upperCased(badge.text), 10, QFont::Bold, lamp.textColor, 1);
+        label->setFont(kitFont(10, QFont::Bold, KitFontDesign::monospaced, 0.6));
+        label->setObjectName(QStringLiteral("badge"));
+        lampRow->addWidget(label, 1);
+    }
+    addColumn(line, status, kStatusFrame);
 }
 
 QString TimelineRowView::badgeText() const
 {
-    return badge_->text();
+    return badge_;
+}
+
+QString TimelineRowView::titleText() const
+{
+    return title_;
+}
+
+void TimelineRowView::paintEvent(QPaintEvent*)
+{
+    if (!accent_)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0, 1, 0, -1);
+    QLinearGradient fill(r.topLeft(), r.topRight());
+    fill.setColorAt(0, withOpacity(*accent_, 0.22));
+    fill.setColorAt(1, withOpacity(*accent_, 0.04));
+    p.fillPath(roundedRectPath(r, 8), fill);
+    const QRectF bar(r.left(), r.top() + 4, 3, r.height() - 8);
+    paintGlow(p, capsulePath(bar), *accent_, 5);
+    p.fillPath(capsulePath(bar), *accent_);
 }
 
 // ---- ScheduleDay -----------------------------------------------------------------------------
 
-ScheduleDay::ScheduleDay(ScheduleDayModel& model, const Calendar& calendar, QWidget* parent)
-    : QWidget(parent), model_(model), calendar_(calendar)
+ScheduleDay::ScheduleDay(ScheduleDayModel& model, SchedulePageModel& page, const Calendar& calendar,
+                         std::function<bool()> locked, QWidget* parent)
+    : QWidget(parent), model_(model), page_(page), calendar_(calendar), locked_(std::move(locked))
 {
     auto* layout = new QVBoxLayout(this);
-    title_ = label(qs(model_.dateTitle()), this, true);
-    summary_ = label({}, this);
-    list_ = new QListWidget(this);
-    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list_->installEventFilter(this);
-    layout->addWidget(title_);
-    layout->addWidget(summary_);
-    layout->addWidget(list_, 1);
-    connect(list_, &QListWidget::currentRowChanged, this, [this](int index) {
-        if (index >= 0 && static_cast<std::size_t>(index) < rows_.size())
-            emit cueSelected(rows_[static_cast<std::size_t>(index)].cueID);
-    });
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // Header: eyebrow, the day, the summary; the preview key at the right.
+    header_ = new QHBoxLayout;
+    header_->setContentsMargins(20, 16, 20, 0);
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(5);
+    auto* eyebrow = new QLabel(QStringLiteral("PROGRAM LOG"));
+    eyebrow->setFont(kitFont(9, QFont::Bold, KitFontDesign::standard, 1.6));
+    eyebrow->setStyleSheet(QStringLiteral("color: rgba(255,255,255,107);"));
+    title_ = new QLabel(qs(model_.dateTitle()));
+    title_->setFont(kitFont(24, QFont::Black, KitFontDesign::standard, 0.5));
+    summary_ = new QLabel;
+    summary_->setFont(kitFont(11, QFont::DemiBold, KitFontDesign::monospaced));
+    summary_->setStyleSheet(QStringLiteral("color: rgba(255,255,255,107);"));
+    lines->addWidget(eyebrow);
+    lines->addWidget(title_);
+    lines->addWidget(summary_);
+    header_->addLayout(lines, 1);
+    layout->addLayout(header_);
+
+    auto* bodyHolder = new QWidget;
+    body_ = new QStackedLayout(bodyHolder);
+    layout->addWidget(bodyHolder, 1);
+
+    // The day's timeline.
+    SelectableRowsSpec timeline;
+    timeline.selection = {[this] { return selectedRow_; },
+                          [this](const std::optional<RowId>& id) {
+                              selectedRow_ = id;
+                              page_.selectedCue = ScheduleDayModel::cueOfRow(
+                                  rows_, id ? std::optional(id->toStdString()) : std::nullopt);
+                              emit selectionChanged();
+                          }};
+    timeline.more = Binding<RowIdSet>{[this] { return moreRows_; },
+                                      [this](const RowIdSet& ids) {
+                                          moreRows_ = ids;
+                                          std::set<std::string> rowIDs;
+                                          for (const auto& id : ids)
+                                              rowIDs.insert(id.toStdString());
+                                          page_.moreCues =
+                                              ScheduleDayModel::cuesOfRows(rows_, rowIDs, page_.selectedCue);
+                                          emit selectionChanged();
+                                      }};
+    timeline.onDelete = [this](const RowIdSet& ids) {
+        std::set<std::string> rowIDs;
+        for (const auto& id : ids)
+            rowIDs.insert(id.toStdString());
+        emit deleteRequested(ScheduleDayModel::cuesOfRows(rows_, rowIDs));
+    };
+    timeline.header = [] {
+        return headerLine({{"TIME", kTimeFrame},
+                           {"ANNOUNCEMENT", kFillFrame},
+                           {"SCHEDULE", kRuleFrame},
+                           {"CHIME", kChimeFrame},
+                           {"STATUS", kStatusFrame}});
+    };
+    timeline.row = [this](const RowId& id) { return makeTimelineRow(id); };
+    timeline.rowHeight = 50;
+    timeline_ = new SelectableRows(std::move(timeline));
+    body_->addWidget(timeline_);
+
+    // A day without occurrences.
+    empty_ = new QWidget;
+    auto* empty = new QVBoxLayout(empty_);
+    empty->addStretch(1);
+    auto* emptyTitle = new QLabel(QStringLiteral("Nothing scheduled"));
+    emptyTitle->setAlignment(Qt::AlignCenter);
+    emptyTitle->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
+    emptyText_ = new QLabel(qs(model_.emptyDescription()));
+    emptyText_->setAlignment(Qt::AlignCenter);
+    emptyText_->setWordWrap(true);
+    emptyText_->setStyleSheet(QStringLiteral("color: rgba(255,255,255,150);"));
+    empty->addWidget(emptyTitle);
+    empty->addWidget(emptyText_);
+    empty->addStretch(2);
+    body_->addWidget(empty_);
+
+    // Every schedule, oldest first.
+    SelectableRowsSpec list;
+    list.selection = {[this]() -> std::optional<RowId> {
+                          return page_.selectedCue ? std::optional(page_.selectedCue->toString(QUuid::WithoutBraces))
+                                                   : std::nullopt;
+                      },
+                      [this](const std::optional<RowId>& id) {
+                          page_.selectedCue = id ? std::optional(QUuid(*id)) : std::nullopt;
+                          emit selectionChanged();
+                      }};
+    list.more = Binding<RowIdSet>{[this] {
+                                      RowIdSet out;
+                                      for (const auto& id : page_.moreCues)
+                                          out.insert(id.toString(QUuid::WithoutBraces));
+                                      return out;
+                                  },
+                                  [this](const RowIdSet& ids) {
+                                      page_.moreCues.clear();
+                                      for (const auto& id : ids)
+                                          page_.moreCues.insert(QUuid(id));
+                                      emit selectionChanged();
+                                  }};
+    list.onDelete = [this](const RowIdSet& ids) {
+        std::set<QUuid> cues;
+        for (const auto& id : ids)
+            cues.insert(QUuid(id));
+        emit deleteRequested(cues);
+    };
+    list.header = [] {
+        return headerLine(
+            {{"ON", kOnFrame}, {"ANNOUNCEMENT", kFillFrame}, {"WHEN", kWhenFrame}, {"LAST FIRED", kLastFiredFrame}});
+    };
+    list.row = [this](const RowId& id) { return makeScheduleRow(id); };
+    list.rowHeight = 40;
+    schedules_ = new SelectableRows(std::move(list));
+    body_->addWidget(schedules_);
+}
+
+void ScheduleDay::setPreviewKey(QWidget* key)
+{
+    header_->addWidget(key, 0, Qt::AlignBottom);
 }
 
 void ScheduleDay::refresh(TimePoint now, const std::optional<ScheduleTimeline::NextFire>& nextFire, bool isLive)
 {
-    auto rows = model_.rows(now, nextFire);
-    summary_->setText(qs(model_.summary(rows, now, nextFire, isLive)));
-    const std::optional<std::string> selected =
-        list_->currentRow() >= 0 && static_cast<std::size_t>(list_->currentRow()) < rows_.size()
-        ? std::optional(ScheduleTimeline::rowID(rows_[static_cast<std::size_t>(list_->currentRow())]))
-        : std::nullopt;
-    const bool first = list_->count() == 0;
-    QSignalBlocker block(list_);
-    list_->clear();
-    rows_ = std::move(rows);
-    if (rows_.empty()) {
-        auto* item = new QListWidgetItem(qs(model_.emptyDescription()), list_);
-        item->setFlags(Qt::NoItemFlags);
-        return;
-    }
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        auto* item = new QListWidgetItem(list_);
-        auto* view = new TimelineRowView(rows_[i], now, calendar_);
-        item->setSizeHint(view->sizeHint());
-        list_->setItemWidget(item, view);
-        if (selected && ScheduleTimeline::rowID(rows_[i]) == *selected)
-            list_->setCurrentRow(static_cast<int>(i));
-    }
+    const bool first = rows_.empty() && now_ == TimePoint{};
+    now_ = now;
+    rows_ = model_.rows(now, nextFire);
+    summary_->setText(qs(model_.summary(rows_, now, nextFire, isLive)));
+    std::vector<RowId> ids;
+    for (const auto& row : rows_)
+        ids.push_back(qs(ScheduleTimeline::rowID(row)));
+    timeline_->setItems(std::move(ids));
+    listRows_ = model_.scheduleList();
+    std::vector<RowId> cueIDs;
+    for (const auto& row : listRows_)
+        cueIDs.push_back(row.id.toString(QUuid::WithoutBraces));
+    schedules_->setItems(std::move(cueIDs));
+    if (page_.showRules)
+        body_->setCurrentWidget(schedules_);
+    else
+        body_->setCurrentWidget(rows_.empty() ? empty_ : static_cast<QWidget*>(timeline_));
     if (first) {
         if (const auto id = ScheduleDayModel::initialScrollID(rows_)) {
-            for (std::size_t i = 0; i < rows_.size(); ++i) {
-                if (ScheduleTimeline::rowID(rows_[i]) == *id)
-                    list_->scrollToItem(list_->item(static_cast<int>(i)), QAbstractItemView::PositionAtTop);
-            }
+            for (std::size_t i = 0; i < rows_.size(); ++i)
+                if (ScheduleTimeline::rowID(rows_[i]) == *id && timeline_->scrollArea())
+                    timeline_->scrollArea()->verticalScrollBar()->setValue(int(i) * 50);
         }
     }
 }
@@ -137,17 +359,50 @@ QString ScheduleDay::summaryText() const
     return summary_->text();
 }
 
-bool ScheduleDay::eventFilter(QObject* watched, QEvent* event)
+TimelineRowView* ScheduleDay::timelineRow(std::size_t index) const
 {
-    if (watched == list_ && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) && list_->currentRow() >= 0 &&
-            static_cast<std::size_t>(list_->currentRow()) < rows_.size()) {
-            emit deleteRequested(rows_[static_cast<std::size_t>(list_->currentRow())].cueID);
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+    QWidget* frame = timeline_->rowWidget(index);
+    return frame ? frame->findChild<TimelineRowView*>() : nullptr;
+}
+
+QCheckBox* ScheduleDay::onBox(std::size_t index) const
+{
+    QWidget* frame = schedules_->rowWidget(index);
+    return frame ? frame->findChild<QCheckBox*>() : nullptr;
+}
+
+QWidget* ScheduleDay::makeTimelineRow(const RowId& id)
+{
+    for (const auto& row : rows_)
+        if (qs(ScheduleTimeline::rowID(row)) == id)
+            return new TimelineRowView(row, now_, calendar_);
+    return new QWidget;
+}
+
+QWidget* ScheduleDay::makeScheduleRow(const RowId& id)
+{
+    const auto it = std::find_if(listRows_.begin(), listRows_.end(),
+                                 [&](const ScheduleDayModel::ListRow& r) { return r.id == QUuid(id); });
+    auto* widget = new QWidget;
+    if (it == listRows_.end())
+        return widget;
+    const auto& row = *it;
+    auto* line = columnLine(widget);
+    auto* on = new QCheckBox;
+    on->setAccessibleName(QStringLiteral("On"));
+    on->setChecked(row.isEnabled);
+    on->setEnabled(!(locked_ && locked_()));
+    connect(on, &QCheckBox::toggled, this, [this, cue = row.id](bool enabled) {
+        model_.setEnabled(cue, enabled, locked_ && locked_()); // saves; the list redraws after
+    });
+    addColumn(line, on, kOnFrame);
+    const double opacity = row.isEnabled ? 1.0 : 0.5;
+    auto* title = text(row.title, 13, QFont::DemiBold, white(opacity), 1);
+    title->setObjectName(QStringLiteral("title"));
+    addColumn(line, title, kFillFrame);
+    addColumn(line, text(row.when, 12, QFont::Normal, white(0.6 * opacity), 2), kWhenFrame);
+    addColumn(line, text(row.lastFired, 12, QFont::Normal, white(0.6 * opacity), 1), kLastFiredFrame);
+    return widget;
 }
 
 // ---- CueInspector ----------------------------------------------------------------------------
@@ -156,20 +411,45 @@ CueInspector::CueInspector(CueInspectorModel& model, LibraryStore& store, const 
     : QWidget(parent), model_(model), store_(store)
 {
     auto* layout = new QVBoxLayout(this);
-    title_ = label({}, this, true);
-    plays_ = label({}, this);
-    enabled_ = new QCheckBox(QStringLiteral("On"), this);
+    auto* heading = new QLabel(QStringLiteral("Schedule"));
+    heading->setFont(kitFont(13, QFont::DemiBold));
+    layout->addWidget(heading);
+    auto* form = new QFormLayout;
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    plays_ = new QComboBox(this);
+    plays_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    plays_->setMinimumContentsLength(10);
+    plays_->setAccessibleName(QStringLiteral("Plays"));
+    form->addRow(QStringLiteral("Plays"), plays_);
+    layout->addLayout(form);
     editor_ = new ScheduleRuleEditor(calendar, this);
+    layout->addWidget(editor_);
+    enabled_ = new QCheckBox(QStringLiteral("On"), this);
+    enabled_->setToolTip(QStringLiteral("Turn this schedule off without deleting it"));
+    layout->addWidget(enabled_);
+    auto* chimeRow = new QFormLayout;
     chime_ = label({}, this);
+    chime_->setStyleSheet(QStringLiteral("color: rgba(255,255,255,150);"));
+    chimeRow->addRow(QStringLiteral("Chime"), chime_);
+    layout->addLayout(chimeRow);
     footer_ = label({}, this);
-    preview_ = new QPushButton(QStringLiteral("Preview Here"), this);
+    footer_->setStyleSheet(QStringLiteral("color: rgba(255,255,255,150); font-size: 11px;"));
+    layout->addWidget(footer_);
+    layout->addSpacing(8);
+    preview_ = new QPushButton(QStringLiteral("Preview on This Computer"), this);
+    preview_->setToolTip(QStringLiteral("Chime, gap and level as the PA would play it, on this computer's speakers"));
     play_ = new QPushButton(QStringLiteral("Play Now on PA"), this);
     skip_ = new QPushButton(QStringLiteral("Skip Rest of Today"), this);
-    delete_ = new QPushButton(QStringLiteral("Delete Schedule…"), this);
-    for (QWidget* w : std::initializer_list<QWidget*>{title_, plays_, enabled_, editor_, chime_, preview_, play_, skip_,
-                                                      delete_, footer_})
+    skip_->setToolTip(QStringLiteral("No more fires today; tomorrow is unaffected"));
+    delete_ = new QPushButton(QStringLiteral("Delete This Schedule"), this);
+    delete_->setStyleSheet(QStringLiteral("QPushButton { color: rgb(240,90,80); }"));
+    for (QWidget* w : std::initializer_list<QWidget*>{preview_, play_, skip_, delete_})
         layout->addWidget(w);
     layout->addStretch(1);
+    connect(plays_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0 && !model_.setPlays(plays_->itemData(index).toUuid()))
+            reload();
+    });
     connect(enabled_, &QCheckBox::toggled, this, [this](bool on) {
         if (!model_.setEnabled(on))
             reload();
@@ -197,17 +477,35 @@ void CueInspector::setZonePickerRow(QWidget* row)
 void CueInspector::reload()
 {
     const auto cue = model_.cue();
-    const auto item = model_.item();
-    title_->setText(item ? qs(item->title()) : qs(schedule_text::kMissingAnnouncement));
-    plays_->setText(QStringLiteral("Plays: ") + (item ? qs(item->title()) : qs(schedule_text::kMissingAnnouncement)));
+    {
+        const QSignalBlocker block(plays_);
+        plays_->clear();
+        const auto picker = model_.playsPicker(store_.allAnnouncements(), store_.allSequences());
+        const QUuid current = cue ? cue->announcementID : QUuid();
+        for (const auto& item : picker.items.announcements)
+            plays_->addItem(qs(item.label), item.id);
+        if (!picker.items.sequences.empty()) {
+            plays_->insertSeparator(plays_->count());
+            for (const auto& item : picker.items.sequences)
+                plays_->addItem(qs(item.label), item.id);
+        }
+        if (picker.missing)
+            plays_->addItem(qs(picker.missing->label), picker.missing->id);
+        plays_->setCurrentIndex(plays_->findData(current));
+        plays_->setToolTip(plays_->currentText());
+    }
     {
         QSignalBlocker block(enabled_);
         enabled_->setChecked(cue && cue->isEnabled);
     }
-    editor_->setDraft(model_.draft());
-    editor_->setReadOnly(model_.locked());
-    enabled_->setEnabled(!model_.locked());
-    chime_->setText(QStringLiteral("Chime: ") + qs(model_.chimeText(store_.allAnnouncements(), store_.allSequences())));
+    editor_->setDraft(model_.draft()); // the same draft again changes nothing in the fields
+    const bool locked = model_.locked();
+    editor_->setReadOnly(locked);
+    plays_->setEnabled(!locked);
+    enabled_->setEnabled(!locked);
+    if (zoneRow_)
+        zoneRow_->setEnabled(!locked);
+    chime_->setText(qs(model_.chimeText(store_.allAnnouncements(), store_.allSequences())));
     footer_->setText(qs(model_.footer().value_or(std::string())));
     footer_->setVisible(model_.footer().has_value());
     play_->setEnabled(model_.canPlayNow());
@@ -295,45 +593,117 @@ void NewScheduleSheet::keyPressEvent(QKeyEvent* event)
 BulkScheduleInspector::BulkScheduleInspector(BulkScheduleModel& model, QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(label(qs(model.header()), this, true));
+    header_ = label(qs(model.header()), this, true);
+    layout->addWidget(header_);
     for (const auto& title : model.rowTitles())
-        layout->addWidget(label(qs(title), this));
-    auto* on = new QPushButton(QStringLiteral("Turn All On"), this);
-    auto* off = new QPushButton(QStringLiteral("Turn All Off"), this);
-    auto* del = new QPushButton(qs(model.deleteTitle()), this);
-    for (QPushButton* b : {on, off, del}) {
+        layout->addWidget(text(title, 13, QFont::Normal, Qt::white, 1));
+    layout->addSpacing(8);
+    on_ = new QPushButton(QStringLiteral("Turn On"), this);
+    off_ = new QPushButton(QStringLiteral("Turn Off"), this);
+    delete_ = new QPushButton(qs(model.deleteTitle()), this);
+    delete_->setStyleSheet(QStringLiteral("QPushButton { color: rgb(240,90,80); }"));
+    for (QPushButton* b : {on_, off_, delete_}) {
         b->setEnabled(model.actionsEnabled());
         layout->addWidget(b);
     }
-    if (!model.actionsEnabled())
-        layout->addWidget(label(qs(model.footer()), this));
+    auto* footer = label(model.actionsEnabled()
+                             ? QStringLiteral("Ctrl-click adds or removes a row, Shift-click selects a range, Ctrl+A "
+                                              "selects all, Delete deletes.")
+                             : qs(model.footer()),
+                         this);
+    footer->setStyleSheet(QStringLiteral("color: rgba(255,255,255,150); font-size: 11px;"));
+    layout->addWidget(footer);
     layout->addStretch(1);
-    connect(on, &QPushButton::clicked, this, [&model] { model.setAllEnabled(true); });
-    connect(off, &QPushButton::clicked, this, [&model] { model.setAllEnabled(false); });
-    connect(del, &QPushButton::clicked, this, [this] { emit deleteRequested(); });
+    connect(on_, &QPushButton::clicked, this, [&model] { model.setAllEnabled(true); });
+    connect(off_, &QPushButton::clicked, this, [&model] { model.setAllEnabled(false); });
+    connect(delete_, &QPushButton::clicked, this, [this] { emit deleteRequested(); });
 }
 
 // ---- ScheduleView ----------------------------------------------------------------------------
 
+namespace {
+
+// The inspector column: at least 280, ideally 320, at most 420 points wide.
+class InspectorColumn : public QWidget {
+public:
+    InspectorColumn()
+    {
+        setMinimumWidth(280);
+        setMaximumWidth(420);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    }
+    QSize sizeHint() const override { return {320, QWidget::sizeHint().height()}; }
+};
+
+// "Hold Schedule": lit amber while held, a grey key otherwise.
+ConsoleKeyStyle holdStyle(bool held)
+{
+    ConsoleKeyStyle style;
+    style.color = held ? consoleAmber() : greyWhite(0.28);
+    style.lit = held;
+    style.compact = true;
+    return style;
+}
+
+QPushButton* plainButton(const QString& title, const QString& help)
+{
+    auto* button = new QPushButton(title);
+    button->setFlat(true);
+    button->setToolTip(help);
+    button->setAccessibleName(help);
+    return button;
+}
+
+} // namespace
+
 ScheduleView::ScheduleView(Parts parts, QWidget* parent) : QWidget(parent), parts_(std::move(parts))
 {
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QHBoxLayout;
-    auto* previous = new QPushButton(QStringLiteral("‹"), this);
-    auto* today = new QPushButton(QStringLiteral("Today"), this);
-    auto* next = new QPushButton(QStringLiteral("›"), this);
-    dayText_ = label({}, this, true);
-    showRules_ = new QPushButton(QStringLiteral("Schedules"), this);
-    showRules_->setCheckable(true);
-    hold_ = new QCheckBox(QStringLiteral("Hold Schedule"), this);
-    schedule_ = new QPushButton(QStringLiteral("Schedule Announcement…"), this);
-    previewDay_ = new QPushButton(this);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{previous, today, next, dayText_, showRules_, hold_, schedule_, previewDay_})
-        bar->addWidget(w);
+    bar->setContentsMargins(12, 8, 12, 0);
+    auto* pageTitle = new QLabel(QStringLiteral("Schedule"));
+    pageTitle->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
+    bar->addWidget(pageTitle);
     bar->addStretch(1);
+    bar->addWidget(new HelpButton("schedule"));
+    auto* days = new QHBoxLayout;
+    days->setSpacing(2);
+    auto* previous = plainButton(QStringLiteral("\u2039"), QStringLiteral("Previous day"));
+    dayText_ = plainButton({}, QStringLiteral("Back to today"));
+    auto* next = plainButton(QStringLiteral("\u203A"), QStringLiteral("Next day"));
+    for (QPushButton* b : {previous, dayText_, next})
+        days->addWidget(b);
+    bar->addLayout(days);
+    const QString viewHelp = QStringLiteral("Day: everything that plays on the chosen day, in order. Schedules: each "
+                                            "announcement's schedule, once.");
+    auto* segments = new QHBoxLayout;
+    segments->setSpacing(0);
+    showDay_ = new QPushButton(QStringLiteral("Day"));
+    showRules_ = new QPushButton(QStringLiteral("Schedules"));
+    for (QPushButton* b : {showDay_, showRules_}) {
+        styleLitWhenChecked(*b);
+        b->setToolTip(viewHelp);
+        segments->addWidget(b);
+    }
+    bar->addLayout(segments);
+    schedule_ = new QPushButton(QStringLiteral("+ Schedule an Announcement"), this);
+    bar->addWidget(schedule_);
+    hold_ = new ConsoleKey(QStringLiteral("Hold Schedule"), holdStyle(false));
+    hold_->setCheckable(true);
+    hold_->setToolTip(QStringLiteral("Hold the schedule: nothing fires until it is released"));
+    connect(hold_, &QAbstractButton::toggled, this, [this](bool held) {
+        parts_.page.setHeld(held);
+        refresh();
+    });
+    bar->addWidget(hold_);
+    inspectorToggle_ = new QPushButton(QStringLiteral("Inspector"));
+    styleLitWhenChecked(*inspectorToggle_);
+    inspectorToggle_->setToolTip(QStringLiteral("Show or hide the inspector"));
+    bar->addWidget(inspectorToggle_);
     layout->addLayout(bar);
 
+    previewDay_ = new QPushButton(this);
     codePrompt_ = label(qs(schedule_text::kNeedsCode), this, true);
     codePrompt_->hide();
     layout->addWidget(codePrompt_);
@@ -344,9 +714,13 @@ ScheduleView::ScheduleView(Parts parts, QWidget* parent) : QWidget(parent), part
     confirm_->setWindowModality(Qt::WindowModal);
     auto* confirmBox = new QVBoxLayout(confirm_);
     confirmBox->setContentsMargins(24, 24, 24, 24);
-    confirmBox->setSpacing(16);
+    confirmBox->setSpacing(12);
     confirmText_ = label({}, confirm_, true);
     confirmBox->addWidget(confirmText_);
+    confirmMessage_ = label(QStringLiteral("Every time they play goes, not just today's. The announcements stay in "
+                                           "the Library."),
+                            confirm_);
+    confirmBox->addWidget(confirmMessage_);
     auto* confirmRow = new QHBoxLayout;
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), confirm_);
     cancel->setAutoDefault(false);
@@ -359,19 +733,14 @@ ScheduleView::ScheduleView(Parts parts, QWidget* parent) : QWidget(parent), part
     confirmBox->addLayout(confirmRow);
 
     auto* main = new QHBoxLayout;
-    body_ = new QStackedWidget(this);
-    dayHolder_ = new QWidget(body_);
+    dayHolder_ = new QWidget(this);
     new QVBoxLayout(dayHolder_);
     dayHolder_->layout()->setContentsMargins(0, 0, 0, 0);
-    scheduleList_ = new QListWidget(body_);
-    body_->addWidget(dayHolder_);
-    body_->addWidget(scheduleList_);
-    main->addWidget(body_, 3);
-    auto* column = new QWidget(this);
-    column_ = new QVBoxLayout(column);
-    column_->setContentsMargins(0, 0, 0, 0);
-    column->setMinimumWidth(300);
-    main->addWidget(column, 2);
+    main->addWidget(dayHolder_, 1);
+    columnWidget_ = new InspectorColumn;
+    column_ = new QVBoxLayout(columnWidget_);
+    column_->setContentsMargins(0, 0, 8, 8);
+    main->addWidget(columnWidget_);
     layout->addLayout(main, 1);
 
     connect(previous, &QPushButton::clicked, this, [this] {
@@ -382,17 +751,25 @@ ScheduleView::ScheduleView(Parts parts, QWidget* parent) : QWidget(parent), part
         parts_.page.nextDay();
         rebuildDay();
     });
-    connect(today, &QPushButton::clicked, this, [this] {
+    connect(dayText_, &QPushButton::clicked, this, [this] {
         parts_.page.backToToday();
         rebuildDay();
     });
-    connect(showRules_, &QPushButton::toggled, this, [this](bool on) {
-        parts_.page.showRules = on;
+    connect(showDay_, &QPushButton::clicked, this, [this] {
+        parts_.page.showRules = false;
+        refresh();
+    });
+    connect(showRules_, &QPushButton::clicked, this, [this] {
+        parts_.page.showRules = true;
+        refresh();
+    });
+    connect(inspectorToggle_, &QPushButton::clicked, this, [this] {
+        parts_.page.toggleInspector();
         refresh();
     });
     connect(schedule_, &QPushButton::clicked, this, [this] {
         parts_.page.scheduleAnnouncement();
-        openSheet();
+        refresh();
     });
     connect(previewDay_, &QPushButton::clicked, this, [this] {
         if (parts_.audition.hasSequenceProgress())
@@ -402,16 +779,11 @@ ScheduleView::ScheduleView(Parts parts, QWidget* parent) : QWidget(parent), part
                             parts_.calendar);
         refresh();
     });
-    connect(hold_, &QCheckBox::toggled, this, [this](bool on) { parts_.page.setHeld(on); });
-    connect(scheduleList_, &QListWidget::currentRowChanged, this, [this](int) {
-        if (auto* item = scheduleList_->currentItem()) {
-            parts_.page.selectedCue = item->data(Qt::UserRole).toUuid();
-            showInspector();
-        }
-    });
     connect(confirmDelete_, &QPushButton::clicked, this, [this] {
         parts_.page.confirmDeleteNow();
-        rebuildDay();
+        confirm_->hide();
+        showInspector();
+        refresh();
     });
     connect(cancel, &QPushButton::clicked, confirm_, &QDialog::reject);
     connect(confirm_, &QDialog::rejected, this, [this] {
@@ -429,6 +801,16 @@ ScheduleView::ScheduleView(Parts parts, QWidget* parent) : QWidget(parent), part
 ScheduleView::~ScheduleView()
 {
     parts_.store.removeSaveObserver(saveObserver_);
+}
+
+SelectableRows* ScheduleView::scheduleList() const
+{
+    return day_->scheduleList();
+}
+
+QAbstractButton* ScheduleView::holdKey() const
+{
+    return hold_;
 }
 
 void ScheduleView::codeSheetClosed()
@@ -470,13 +852,11 @@ void ScheduleView::rebuildDay()
 {
     delete day_;
     dayModel_ = std::make_unique<ScheduleDayModel>(parts_.store, parts_.app, parts_.calendar, parts_.page.day);
-    day_ = new ScheduleDay(*dayModel_, parts_.calendar, dayHolder_);
+    day_ = new ScheduleDay(*dayModel_, parts_.page, parts_.calendar, parts_.locked, dayHolder_);
     dayHolder_->layout()->addWidget(day_);
-    connect(day_, &ScheduleDay::cueSelected, this, [this](const QUuid& id) {
-        parts_.page.selectedCue = id;
-        showInspector();
-    });
-    connect(day_, &ScheduleDay::deleteRequested, this, [this](const QUuid& id) { requestDelete({id}); });
+    day_->setPreviewKey(previewDay_);
+    connect(day_, &ScheduleDay::selectionChanged, this, [this] { showInspector(); });
+    connect(day_, &ScheduleDay::deleteRequested, this, [this](const std::set<QUuid>& ids) { requestDelete(ids); });
     showInspector();
     refresh();
 }
@@ -485,24 +865,16 @@ void ScheduleView::refresh()
 {
     dayText_->setText(qs(parts_.page.dayButtonText()));
     {
-        QSignalBlocker block(hold_);
+        const QSignalBlocker block(hold_);
         hold_->setChecked(parts_.page.isHeld());
+        hold_->setKeyStyle(holdStyle(parts_.page.isHeld()));
     }
-    body_->setCurrentIndex(parts_.page.showRules ? 1 : 0);
+    showDay_->setChecked(!parts_.page.showRules);
+    showRules_->setChecked(parts_.page.showRules);
+    inspectorToggle_->setChecked(parts_.page.showInspector);
+    columnWidget_->setVisible(parts_.page.showInspector);
+    schedule_->setToolTip(qs(parts_.page.scheduleButtonHelp()));
     day_->refresh(parts_.clock.now(), parts_.nextFire ? parts_.nextFire() : std::nullopt, parts_.app.isLive());
-    {
-        QSignalBlocker block(scheduleList_);
-        const int current = scheduleList_->currentRow();
-        scheduleList_->clear();
-        for (const auto& row : dayModel_->scheduleList()) {
-            auto* item = new QListWidgetItem(QStringLiteral("%1  %2 — %3  %4")
-                                                 .arg(row.isEnabled ? QStringLiteral("ON ") : QStringLiteral("OFF"),
-                                                      qs(row.title), qs(row.when), qs(row.lastFired)),
-                                             scheduleList_);
-            item->setData(Qt::UserRole, row.id);
-        }
-        scheduleList_->setCurrentRow(current);
-    }
     const auto key = previewDayKey(day_->rows(), parts_.audition);
     previewDay_->setText(qs(key.title));
     previewDay_->setEnabled(key.enabled);
@@ -515,8 +887,12 @@ void ScheduleView::refresh()
         codeSheet_->open();
     }
     openSheet();
+    if (parts_.page.libraryEmpty && !emptyAlert_)
+        openEmptyLibraryAlert();
     if (parts_.page.confirmDelete) {
-        confirmText_->setText(qs(parts_.page.confirmTitle()));
+        const QString title = qs(parts_.page.confirmTitle());
+        confirmText_->setText(title);
+        confirmDelete_->setText(title);
         if (!confirm_->isVisible())
             confirm_->open();
     } else if (confirm_->isVisible()) {
@@ -527,11 +903,48 @@ void ScheduleView::refresh()
         inspector_->reload();
 }
 
+void ScheduleView::openEmptyLibraryAlert()
+{
+    emptyAlert_ = new QDialog(this);
+    emptyAlert_->setAttribute(Qt::WA_DeleteOnClose);
+    emptyAlert_->setWindowModality(Qt::WindowModal);
+    emptyAlert_->setWindowTitle(QStringLiteral("The Library is empty"));
+    auto* box = new QVBoxLayout(emptyAlert_);
+    box->setContentsMargins(24, 24, 24, 24);
+    box->setSpacing(12);
+    auto* heading = label(QStringLiteral("The Library is empty"), emptyAlert_, true);
+    heading->setObjectName(QStringLiteral("heading"));
+    box->addWidget(heading);
+    auto* message = label(QStringLiteral("Add an announcement to the Library first (import, record or generate one), "
+                                         "then schedule it here."),
+                          emptyAlert_);
+    message->setObjectName(QStringLiteral("message"));
+    box->addWidget(message);
+    auto* row = new QHBoxLayout;
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), emptyAlert_);
+    auto* go = new QPushButton(QStringLiteral("Go to Library"), emptyAlert_);
+    go->setDefault(true);
+    row->addStretch(1);
+    row->addWidget(cancel);
+    row->addWidget(go);
+    box->addLayout(row);
+    connect(cancel, &QPushButton::clicked, emptyAlert_, &QDialog::reject);
+    connect(go, &QPushButton::clicked, emptyAlert_, &QDialog::accept);
+    connect(emptyAlert_, &QDialog::finished, this, [this](int result) {
+        parts_.page.libraryEmpty = false;
+        if (result == QDialog::Accepted)
+            parts_.page.goToLibrary(); // the window switches pages: this one may go
+    });
+    emptyAlert_->open();
+}
+
 void ScheduleView::showInspector()
 {
     delete columnContent_;
     columnContent_ = nullptr;
     inspector_ = nullptr;
+    bulk_ = nullptr;
+    nothing_ = nullptr;
     inspectorModel_.reset();
     bulkModel_.reset();
     const bool locked = parts_.locked && parts_.locked();
@@ -551,16 +964,40 @@ void ScheduleView::showInspector()
     }
     case SchedulePageModel::Inspector::bulk: {
         bulkModel_ = std::make_unique<BulkScheduleModel>(parts_.store, parts_.page.bulkIDs(), locked);
-        auto* bulk = new BulkScheduleInspector(*bulkModel_);
-        connect(bulk, &BulkScheduleInspector::deleteRequested, this, [this] { requestDelete(parts_.page.bulkIDs()); });
-        columnContent_ = bulk;
+        bulk_ = new BulkScheduleInspector(*bulkModel_);
+        connect(bulk_, &BulkScheduleInspector::deleteRequested, this, [this] { requestDelete(parts_.page.bulkIDs()); });
+        columnContent_ = bulk_;
         break;
     }
-    case SchedulePageModel::Inspector::nothing:
-        columnContent_ = label(QStringLiteral("No schedule selected"), nullptr);
+    case SchedulePageModel::Inspector::nothing: {
+        nothing_ = new QWidget;
+        auto* box = new QVBoxLayout(nothing_);
+        box->addStretch(1);
+        auto* title = new QLabel(QStringLiteral("Nothing Selected"));
+        title->setAlignment(Qt::AlignCenter);
+        title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600;"));
+        auto* description = label(QStringLiteral("Select a row to change its schedule, or use + Schedule an "
+                                                 "Announcement."),
+                                  nothing_);
+        description->setAlignment(Qt::AlignCenter);
+        description->setStyleSheet(QStringLiteral("color: rgba(255,255,255,150);"));
+        box->addWidget(title);
+        box->addWidget(description);
+        box->addStretch(2);
+        columnContent_ = nothing_;
         break;
     }
+    }
+    // Inside a scroll pane of its own, so a tall inspector never pushes the page.
+    auto* pane = new QScrollArea;
+    pane->setWidgetResizable(true);
+    pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pane->setWidget(columnContent_);
+    View::transparentScrollPane(*pane);
+    columnContent_ = pane;
     column_->addWidget(columnContent_);
+    if (sheet_)
+        columnContent_->hide();
 }
 
 void ScheduleView::requestDelete(std::set<QUuid> ids)

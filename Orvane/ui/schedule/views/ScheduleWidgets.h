@@ -4,7 +4,9 @@
 // toolbar, inspector column, delete confirmation and setup-code gate. Main thread.
 
 #include "Orvane/ui/kit/Binding.h"
+#include "Orvane/ui/kit/SelectionRules.h"
 #include "Orvane/ui/schedule/CueDraft.h"
+#include "Orvane/ui/schedule/ScheduleDayModel.h"
 #include "Orvane/ui/schedule/ScheduleTimeline.h"
 #include "Orvane/ui/schedule/views/ScheduleRuleEditor.h"
 
@@ -15,9 +17,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
+class QAbstractButton;
 class QCheckBox;
+class QHBoxLayout;
+class QStackedLayout;
 
 class QKeyEvent;
 class QComboBox;
@@ -39,47 +45,80 @@ class LibraryStore;
 class NewScheduleSheetModel;
 class ScheduleApp;
 class ScheduleAudition;
-class ScheduleDayModel;
+class SelectableRows;
+class ConsoleKey;
 class ZoneMenu;
 class SchedulePageModel;
 
-// One timeline row: time, title, rule, chime and status badge.
+// One timeline row: time readout, title, rule, chime and the status lamp with its text; the
+// next row and the playing row are highlighted, settled and off rows faded.
 class TimelineRowView : public QWidget {
     Q_OBJECT
 public:
     TimelineRowView(const ScheduleTimeline::Row& row, TimePoint now, const Calendar& calendar,
                     QWidget* parent = nullptr);
     QString badgeText() const;
+    QString titleText() const;
+    // The highlight's accent (red playing, amber next); none for other rows.
+    std::optional<QColor> accent() const { return accent_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
 
 private:
-    QLabel* badge_ = nullptr;
+    QString badge_;
+    QString title_;
+    std::optional<QColor> accent_;
 };
 
-// The day: its title, the summary line and the timeline rows; Delete asks to delete the
-// selected rows' schedules, the arrows move the selection.
+// The day view: the "Program log" header (the day, its summary, a slot for the preview key) over
+// the day's timeline or the list of every schedule with its on/off box. Selecting rows selects
+// their schedules in the page model (several with Ctrl or Shift); Delete asks to delete them.
 class ScheduleDay : public QWidget {
     Q_OBJECT
 public:
-    ScheduleDay(ScheduleDayModel& model, const Calendar& calendar, QWidget* parent = nullptr);
+    ScheduleDay(ScheduleDayModel& model, SchedulePageModel& page, const Calendar& calendar,
+                std::function<bool()> locked, QWidget* parent = nullptr);
     void refresh(TimePoint now, const std::optional<ScheduleTimeline::NextFire>& nextFire, bool isLive);
-    QListWidget* list() const { return list_; }
+    // The header's right end: the day-preview key.
+    void setPreviewKey(QWidget* key);
+    SelectableRows* list() const { return timeline_; }
+    SelectableRows* scheduleList() const { return schedules_; }
+    QWidget* emptyState() const { return empty_; }
+    QLabel* emptyText() const { return emptyText_; }
     QString summaryText() const;
     const std::vector<ScheduleTimeline::Row>& rows() const { return rows_; }
+    // The row widget shown for the timeline row at a position, when it is built.
+    TimelineRowView* timelineRow(std::size_t index) const;
+    // The ON box of the schedules list's row at a position, when it is built.
+    QCheckBox* onBox(std::size_t index) const;
 
 signals:
-    void cueSelected(const QUuid& cueID);
-    void deleteRequested(const QUuid& cueID);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The page's selection of schedules changed.
+    void selectionChanged();
+    void deleteRequested(const std::set<QUuid>& cueIDs);
 
 private:
+    QWidget* makeTimelineRow(const RowId& id);
+    QWidget* makeScheduleRow(const RowId& id);
+
     ScheduleDayModel& model_;
+    SchedulePageModel& page_;
     const Calendar& calendar_;
+    std::function<bool()> locked_;
     QLabel* title_ = nullptr;
     QLabel* summary_ = nullptr;
-    QListWidget* list_ = nullptr;
+    QHBoxLayout* header_ = nullptr;
+    QStackedLayout* body_ = nullptr;
+    SelectableRows* timeline_ = nullptr;
+    SelectableRows* schedules_ = nullptr;
+    QWidget* empty_ = nullptr;
+    QLabel* emptyText_ = nullptr;
     std::vector<ScheduleTimeline::Row> rows_;
+    std::vector<ScheduleDayModel::ListRow> listRows_;
+    TimePoint now_{};
+    std::optional<RowId> selectedRow_;
+    RowIdSet moreRows_;
 };
 
 // One schedule: what it plays, on/off, its rule, its chime and the four actions.
@@ -89,6 +128,11 @@ public:
     CueInspector(CueInspectorModel& model, LibraryStore& store, const Calendar& calendar, QWidget* parent = nullptr);
     void reload();
     ScheduleRuleEditor* ruleEditor() const { return editor_; }
+    QComboBox* playsBox() const { return plays_; }
+    QCheckBox* onBox() const { return enabled_; }
+    QLabel* chimeLabel() const { return chime_; }
+    QPushButton* previewButton() const { return preview_; }
+    QPushButton* playButton() const { return play_; }
     QPushButton* deleteButton() const { return delete_; }
     QPushButton* skipButton() const { return skip_; }
     // The "Plays in" row of the cue's zones, placed after the rule editor and inert while the
@@ -102,8 +146,7 @@ signals:
 private:
     CueInspectorModel& model_;
     LibraryStore& store_;
-    QLabel* title_ = nullptr;
-    QLabel* plays_ = nullptr;
+    QComboBox* plays_ = nullptr;
     QCheckBox* enabled_ = nullptr;
     ScheduleRuleEditor* editor_ = nullptr;
     QWidget* zoneRow_ = nullptr;
@@ -148,18 +191,29 @@ private:
     ZoneMenu* zoneMenu_ = nullptr;
 };
 
-// Several schedules: their titles, all on, all off, delete.
+// Several schedules: their count and titles, "Turn On", "Turn Off", "Delete N Schedules…".
 class BulkScheduleInspector : public QWidget {
     Q_OBJECT
 public:
     BulkScheduleInspector(BulkScheduleModel& model, QWidget* parent = nullptr);
+    QLabel* headerLabel() const { return header_; }
+    QPushButton* onButton() const { return on_; }
+    QPushButton* offButton() const { return off_; }
+    QPushButton* deleteButton() const { return delete_; }
 
 signals:
     void deleteRequested();
+
+private:
+    QLabel* header_ = nullptr;
+    QPushButton* on_ = nullptr;
+    QPushButton* off_ = nullptr;
+    QPushButton* delete_ = nullptr;
 };
 
-// The page: toolbar (days, Day/Schedules, hold), the day or the schedules list, the inspector
-// column, the delete confirmation and the setup-code prompt.
+// The page: toolbar (help, days, Day/Schedules, "+ Schedule an Announcement", hold, inspector),
+// the day view, the inspector column, the empty-library alert, the delete confirmation and the
+// setup-code prompt.
 class ScheduleView : public QWidget {
     Q_OBJECT
 public:
@@ -189,8 +243,17 @@ public:
     void codeSheetClosed();
     ScheduleDay* day() const { return day_; }
     CueInspector* inspector() const { return inspector_; }
-    QListWidget* scheduleList() const { return scheduleList_; }
+    SelectableRows* scheduleList() const;
     QWidget* confirmPanel() const { return confirm_; }
+    QLabel* confirmMessage() const { return confirmMessage_; }
+    // The empty-library alert while it shows.
+    QDialog* emptyLibraryAlert() const { return emptyAlert_; }
+    // The inspector column, the bulk inspector in it (when shown) and its "Nothing Selected" state.
+    QWidget* inspectorColumn() const { return columnWidget_; }
+    BulkScheduleInspector* bulkInspector() const { return bulk_; }
+    QWidget* nothingSelected() const { return nothing_; }
+    QPushButton* inspectorButton() const { return inspectorToggle_; }
+    QAbstractButton* holdKey() const;
     // The setup-code sheet while it is open.
     QDialog* codeSheet() const { return codeSheet_; }
     QPushButton* confirmButton() const { return confirmDelete_; }
@@ -206,6 +269,7 @@ private:
     void requestDelete(std::set<QUuid> ids);
     void openSheet();
     void closeSheet();
+    void openEmptyLibraryAlert();
 
     Parts parts_;
     std::unique_ptr<ScheduleDayModel> dayModel_;
@@ -213,22 +277,27 @@ private:
     std::unique_ptr<BulkScheduleModel> bulkModel_;
     std::unique_ptr<NewScheduleSheetModel> sheetModel_;
     std::uint64_t saveObserver_ = 0;
-    QLabel* dayText_ = nullptr;
+    QPushButton* dayText_ = nullptr;
+    QPushButton* showDay_ = nullptr;
     QPushButton* showRules_ = nullptr;
+    QPushButton* inspectorToggle_ = nullptr;
     QPushButton* schedule_ = nullptr;
     QPushButton* previewDay_ = nullptr;
     NewScheduleSheet* sheet_ = nullptr;
-    QCheckBox* hold_ = nullptr;
-    QStackedWidget* body_ = nullptr;
+    ConsoleKey* hold_ = nullptr;
     QWidget* dayHolder_ = nullptr;
     ScheduleDay* day_ = nullptr;
-    QListWidget* scheduleList_ = nullptr;
+    QWidget* columnWidget_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     QWidget* columnContent_ = nullptr;
     CueInspector* inspector_ = nullptr;
+    BulkScheduleInspector* bulk_ = nullptr;
+    QWidget* nothing_ = nullptr;
     QDialog* confirm_ = nullptr;
     QPointer<QDialog> codeSheet_;
+    QPointer<QDialog> emptyAlert_;
     QLabel* confirmText_ = nullptr;
+    QLabel* confirmMessage_ = nullptr;
     QPushButton* confirmDelete_ = nullptr;
     QLabel* codePrompt_ = nullptr;
 };

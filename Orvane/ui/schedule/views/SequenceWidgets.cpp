@@ -6,12 +6,15 @@
 #include "Orvane/model/store/LibraryStore.h"
 #include "Orvane/model/values/ChimeChoice.h"
 #include "Orvane/playlogic/SequenceLength.h"
+#include "Orvane/ui/kit/KitPainting.h"
 #include "Orvane/ui/library/SequenceEditing.h"
+#include "Orvane/ui/schedule/ScheduleTexts.h"
 
 #include "Orvane/ui/kit/ChimePicker.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -22,6 +25,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -51,96 +55,275 @@ QString chimeText(const PlaySequence& sequence)
     return sequence.chimeRaw ? qs(ChimeChoice::parse(*sequence.chimeRaw).displayName()) : QStringLiteral("Default");
 }
 
+std::optional<ChimeChoice> sequenceChimeOf(const PlaySequence& sequence)
+{
+    return sequence.chimeRaw ? std::optional(ChimeChoice::parse(*sequence.chimeRaw)) : std::nullopt;
+}
+
 constexpr std::array<StepRule, 3> kRules{StepRule::after, StepRule::crossfade, StepRule::wait};
 
 } // namespace
 
-// ---- SequenceRowView -------------------------------------------------------------------------
-
-SequenceRowView::SequenceRowView(const PlaySequence& sequence, LibraryStore& store, QWidget* parent) : QWidget(parent)
-{
-    auto* layout = new QHBoxLayout(this);
-    auto* first = new QVBoxLayout;
-    auto* title = new QLabel(qs(sequence.title), this);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    summary_ = new QLabel(qs(stepsSummary(sequence, store)), this);
-    first->addWidget(title);
-    first->addWidget(summary_);
-    layout->addLayout(first, 3);
-    layout->addWidget(new QLabel(qs(sequenceLengthText(sequence, sequenceLength(sequence, store))), this), 1);
-    layout->addWidget(new QLabel(chimeText(sequence), this), 1);
-    layout->addWidget(new QLabel(qs(sequenceUsedByText(sequence, store)), this), 2);
-    layout->addWidget(new QLabel(sequence.lastPlayedAt ? QStringLiteral("Played") : QStringLiteral("—"), this), 1);
-}
-
-QString SequenceRowView::summaryText() const
-{
-    return summary_->text();
-}
-
 // ---- StepEditor ------------------------------------------------------------------------------
 
-StepEditor::StepEditor(LibraryStore& store, const QUuid& sequenceID, const SequenceStep& step, bool isFirst,
-                       QWidget* parent)
-    : QWidget(parent), store_(store), sequenceID_(sequenceID), step_(step)
+namespace {
+
+// A stepper whose text reads as its label: "Gap 2.5 s", "Trim +3 dB".
+class LabelledStepper : public QDoubleSpinBox {
+public:
+    LabelledStepper(QString prefix, const StepperRange& range, const char* format)
+        : prefix_(std::move(prefix)), format_(format)
+    {
+        setRange(range.minimum, range.maximum);
+        setSingleStep(range.step);
+        setDecimals(1);
+        setKeyboardTracking(false); // a typed value is written once, when it is complete
+        setAccelerated(true);
+    }
+    QString textFromValue(double value) const override { return prefix_ + QString::asprintf(format_, value); }
+    double valueFromText(const QString& text) const override
+    {
+        QString digits = text;
+        digits.remove(prefix_);
+        digits.remove(QRegularExpression(QStringLiteral("[^0-9.+\\-]")));
+        return digits.toDouble();
+    }
+    QValidator::State validate(QString&, int&) const override { return QValidator::Acceptable; }
+
+private:
+    QString prefix_;
+    const char* format_;
+};
+
+// A pop-up that never widens the inspector column: long titles are cut in it.
+void fitToColumn(QComboBox& box)
 {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 2, 0, 2);
-    plays_ = new QComboBox(this);
-    plays_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    plays_->setMinimumContentsLength(8);
-    bool found = false;
-    for (const auto& announcement : store_.allAnnouncements()) {
-        plays_->addItem(qs(announcement->title), announcement->id);
-        if (announcement->id == step_.announcementID) {
-            plays_->setCurrentIndex(plays_->count() - 1);
-            found = true;
-        }
-    }
-    if (!found) {
-        plays_->insertItem(0, QStringLiteral("Missing"), step_.announcementID);
-        plays_->setCurrentIndex(0);
-    }
-    layout->addWidget(plays_, 2);
-    if (isFirst) {
-        wait_ = new QCheckBox(QStringLiteral("Wait for GO before this step"), this);
-        wait_->setChecked(stepRuleOf(step_.start) == StepRule::wait);
-        layout->addWidget(wait_, 1);
+    box.setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box.setMinimumContentsLength(6);
+}
+
+QToolButton* symbolButton(const QString& symbol, const QString& help)
+{
+    auto* button = new QToolButton;
+    button->setAutoRaise(true);
+    button->setText(symbol);
+    button->setToolTip(help);
+    button->setAccessibleName(help);
+    return button;
+}
+
+QString playsTitle(const Announcement& announcement)
+{
+    return qs(announcement.title) + (announcement.kindRaw == "music" ? QStringLiteral(" (music)") : QString());
+}
+
+void setShown(QDoubleSpinBox* box, double value, const StepperRange& range)
+{
+    const QSignalBlocker block(box);
+    box->setValue(heldToRange(value, range));
+}
+
+} // namespace
+
+StepEditor::StepEditor(StepEditorParts parts, const SequenceStep& step, QWidget* parent)
+    : QWidget(parent), parts_(std::move(parts)), step_(step)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 4, 0, 4);
+    column->setSpacing(6);
+
+    // Number, what it plays, preview, remove.
+    auto* header = new QHBoxLayout;
+    header->setSpacing(4);
+    number_ = new QLabel(QString::number(parts_.index + 1));
+    number_->setFixedWidth(20);
+    number_->setFont(kitFont(13, QFont::DemiBold, KitFontDesign::monospaced));
+    header->addWidget(number_);
+    plays_ = new QComboBox;
+    fitToColumn(*plays_);
+    plays_->setAccessibleName(QStringLiteral("Plays"));
+    header->addWidget(plays_, 1);
+    preview_ = symbolButton(QStringLiteral("\u25B6"), QStringLiteral("Preview on this computer from this step"));
+    preview_->setVisible(bool(parts_.onPreview));
+    header->addWidget(preview_);
+    remove_ = symbolButton(QStringLiteral("\u2715"), QStringLiteral("Remove this step"));
+    remove_->setStyleSheet(QStringLiteral("QToolButton { color: rgb(240,90,80); }"));
+    header->addWidget(remove_);
+    column->addLayout(header);
+
+    // How it starts.
+    if (parts_.index == 0) {
+        wait_ = new QCheckBox(QStringLiteral("Wait for GO before this step"));
+        column->addWidget(wait_);
         connect(wait_, &QCheckBox::toggled, this, [this](bool on) {
             setFirstStepWaits(step_, on);
             write();
         });
     } else {
-        rule_ = new QComboBox(this);
-        rule_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        rule_->setMinimumContentsLength(8);
-        for (const auto rule : kRules) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(new QLabel(QStringLiteral("Starts")));
+        rule_ = new QComboBox;
+        fitToColumn(*rule_);
+        for (const auto rule : kRules)
             rule_->addItem(QString::fromUtf8(stepRuleTitle(rule)));
-            if (rule == stepRuleOf(step_.start))
-                rule_->setCurrentIndex(rule_->count() - 1);
-        }
-        layout->addWidget(rule_, 1);
+        row->addWidget(rule_, 1);
+        column->addLayout(row);
         connect(rule_, &QComboBox::currentIndexChanged, this, [this](int index) {
             if (index < 0)
                 return;
-            chooseStepRule(step_, kRules[static_cast<std::size_t>(index)]);
+            chooseStepRule(step_, kRules[std::size_t(index)], parts_.memory);
             write();
         });
     }
-    remove_ = new QPushButton(QStringLiteral("Remove"), this);
-    layout->addWidget(remove_);
-    connect(plays_, &QComboBox::currentIndexChanged, this, [this] {
-        step_.announcementID = plays_->currentData().toUuid();
+    gap_ = new LabelledStepper(QStringLiteral("Gap "), kGapRange, "%.1f s");
+    column->addWidget(gap_);
+    connect(gap_, &QDoubleSpinBox::valueChanged, this, [this](double value) {
+        step_.start = StepStart::afterPrevious(value);
         write();
     });
-    connect(remove_, &QPushButton::clicked, this, [this] { removeStep(store_, sequenceID_, step_.id); });
+    crossfade_ = new LabelledStepper(QStringLiteral("Crossfade "), kCrossfadeRange, "%.1f s");
+    column->addWidget(crossfade_);
+    connect(crossfade_, &QDoubleSpinBox::valueChanged, this, [this](double value) {
+        step_.start = StepStart::crossfade(value);
+        write();
+    });
+    continueRow_ = new QWidget;
+    auto* continueLine = new QHBoxLayout(continueRow_);
+    continueLine->setContentsMargins(0, 0, 0, 0);
+    auto* continueLabel = new QLabel(QStringLiteral("If nobody presses GO"));
+    continueLabel->setWordWrap(true);
+    continueLine->addWidget(continueLabel);
+    continue_ = new QComboBox;
+    fitToColumn(*continue_);
+    continue_->setAccessibleName(QStringLiteral("If nobody presses GO"));
+    continueLine->addWidget(continue_, 1);
+    column->addWidget(continueRow_);
+    connect(continue_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        const auto minutes = continue_->itemData(index).toLongLong();
+        step_.start = StepStart::waitForGo(minutes > 0 ? std::optional(std::int64_t(minutes)) : std::nullopt);
+        write();
+    });
+
+    // Its chime; none over a crossfade.
+    noChime_ = new QLabel(QStringLiteral("No chime: it would play over the end of the previous step."));
+    noChime_->setWordWrap(true);
+    noChime_->setStyleSheet(QStringLiteral("color: rgba(255,255,255,150); font-size: 11px;"));
+    column->addWidget(noChime_);
+    if (parts_.chimes) {
+        ChimePicker::Options options;
+        options.title = QStringLiteral("Chime");
+        options.selection = {[this]() -> std::optional<ChimeChoice> {
+                                 return step_.chimeRaw ? std::optional(ChimeChoice::parse(*step_.chimeRaw))
+                                                       : std::nullopt;
+                             },
+                             [this](const std::optional<ChimeChoice>& choice) {
+                                 step_.chimeRaw = choice ? std::optional(choice->raw()) : std::nullopt;
+                                 write();
+                             }};
+        options.allowsDefault = true;
+        options.allowsEmergency = false;
+        if (parts_.index == 0) {
+            options.defaultLabel = QStringLiteral("Sequence's chime");
+            options.defaultChoice = parts_.sequenceChime;
+        } else {
+            options.defaultLabel = QStringLiteral("No chime (default)");
+            options.defaultChoice = ChimeChoice{ChimeChoice::None{}};
+        }
+        options.previewID = step_.id;
+        chime_ = new ChimePicker(parts_.chimes, std::move(options));
+        fitToColumn(*chime_->comboBox());
+        column->addWidget(chime_);
+    }
+
+    // Its trim.
+    trim_ = new LabelledStepper(QStringLiteral("Trim "), kTrimRange, "%+.0f dB");
+    trim_->setDecimals(0);
+    column->addWidget(trim_);
+    connect(trim_, &QDoubleSpinBox::valueChanged, this, [this](double value) {
+        step_.gainDB = value;
+        write();
+    });
+
+    connect(plays_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        step_.announcementID = plays_->itemData(index).toUuid();
+        write();
+    });
+    connect(preview_, &QToolButton::clicked, this, [this] {
+        if (parts_.onPreview)
+            parts_.onPreview();
+    });
+    connect(remove_, &QToolButton::clicked, this, [this] { removeStep(parts_.store, parts_.sequenceID, step_.id); });
+    show();
+}
+
+void StepEditor::setStep(const SequenceStep& step)
+{
+    if (step == step_)
+        return;
+    step_ = step;
+    show();
+}
+
+void StepEditor::show()
+{
+    {
+        const QSignalBlocker block(plays_);
+        plays_->clear();
+        for (const auto& announcement : parts_.store.allAnnouncements()) {
+            plays_->addItem(playsTitle(*announcement), announcement->id);
+            if (announcement->id == step_.announcementID)
+                plays_->setCurrentIndex(plays_->count() - 1);
+        }
+        if (plays_->findData(step_.announcementID) < 0) {
+            plays_->addItem(QString::fromUtf8(schedule_text::kMissingAnnouncement.data(),
+                                              qsizetype(schedule_text::kMissingAnnouncement.size())),
+                            step_.announcementID);
+            plays_->setCurrentIndex(plays_->count() - 1);
+        }
+        plays_->setToolTip(plays_->currentText());
+    }
+    const StepRule rule = stepRuleOf(step_.start);
+    if (wait_) {
+        const QSignalBlocker block(wait_);
+        wait_->setChecked(rule == StepRule::wait);
+    }
+    if (rule_) {
+        const QSignalBlocker block(rule_);
+        rule_->setCurrentIndex(int(std::find(kRules.begin(), kRules.end(), rule) - kRules.begin()));
+    }
+    const auto* after = std::get_if<StepStart::AfterPrevious>(&step_.start.value);
+    gap_->setVisible(after && parts_.index > 0);
+    if (after)
+        setShown(gap_, after->gap, kGapRange);
+    const auto* crossfade = std::get_if<StepStart::Crossfade>(&step_.start.value);
+    crossfade_->setVisible(crossfade != nullptr);
+    if (crossfade)
+        setShown(crossfade_, crossfade->seconds, kCrossfadeRange);
+    const auto* wait = std::get_if<StepStart::WaitForGo>(&step_.start.value);
+    continueRow_->setVisible(wait != nullptr);
+    if (wait) {
+        const QSignalBlocker block(continue_);
+        continue_->clear();
+        for (const auto& [minutes, title] : autoContinueItems())
+            continue_->addItem(qs(title), qlonglong(minutes));
+        const std::int64_t stored = wait->autoContinueMinutes.value_or(0);
+        // A stored value that is no item keeps showing until another item is chosen.
+        if (stored > 0 && continue_->findData(qlonglong(stored)) < 0)
+            continue_->addItem(QStringLiteral("Go on after %1 min").arg(stored), qlonglong(stored));
+        continue_->setCurrentIndex(std::max(0, continue_->findData(qlonglong(std::max<std::int64_t>(stored, 0)))));
+    }
+    noChime_->setVisible(crossfade != nullptr);
+    if (chime_) {
+        chime_->setVisible(crossfade == nullptr);
+        chime_->refresh();
+    }
+    setShown(trim_, step_.gainDB, kTrimRange);
 }
 
 void StepEditor::write()
 {
-    writeStep(store_, sequenceID_, step_);
+    writeStep(parts_.store, parts_.sequenceID, step_);
+    show();
 }
 
 // ---- SequenceInspector -----------------------------------------------------------------------
@@ -195,7 +378,7 @@ SequenceInspector::SequenceInspector(LibraryStore& store, const QUuid& sequenceI
     // The sequence.
     auto* sequenceBox = new QGroupBox(QStringLiteral("Sequence"));
     auto* form = new QFormLayout(sequenceBox);
-    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows); // fits the inspector column
     form->addRow(QStringLiteral("Title"), fields_->titleField());
     form->addRow(QStringLiteral("Notes"), fields_->notesField());
     if (actions_.chimes) {
@@ -219,6 +402,7 @@ SequenceInspector::SequenceInspector(LibraryStore& store, const QUuid& sequenceI
         options.allowsDefault = true;
         options.allowsEmergency = false;
         chimePicker_ = new ChimePicker(actions_.chimes, std::move(options));
+        fitToColumn(*chimePicker_->comboBox());
         form->addRow(chimePicker_);
     } else {
         chime_ = new QLabel;
@@ -236,6 +420,8 @@ SequenceInspector::SequenceInspector(LibraryStore& store, const QUuid& sequenceI
     steps_->setDefaultDropAction(Qt::MoveAction);
     steps_->setSelectionMode(QAbstractItemView::SingleSelection);
     steps_->setSpacing(1);
+    steps_->setResizeMode(QListView::Adjust); // the editors follow the column's width
+    steps_->setFrameShape(QFrame::NoFrame);
     steps_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     steps_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(steps_->model(), &QAbstractItemModel::rowsMoved, this,
@@ -333,13 +519,32 @@ void SequenceInspector::reload()
         chime_->setText(chimeText(*sequence));
     length_->setText(qs(sequenceLengthText(*sequence, sequenceLength(*sequence, store_))));
     const auto list = steps(*sequence);
-    steps_->clear();
+    std::vector<QUuid> ids;
+    for (const auto& step : list)
+        ids.push_back(step.id);
+    if (ids != shownSteps_) {
+        // Another set or order of steps: editors afresh. An edit of one step keeps them, so a
+        // field being typed into keeps its focus.
+        steps_->clear();
+        shownSteps_ = ids;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            StepEditorParts parts{
+                store_, sequenceID_, int(i), actions_.chimes, sequenceChimeOf(*sequence), &memories_[list[i].id], {}};
+            if (actions_.preview)
+                parts.onPreview = [this, i] {
+                    showCaptionText(error_, actions_.preview(sequenceID_, int(i)));
+                    reload();
+                };
+            auto* item = new QListWidgetItem(steps_);
+            steps_->setItemWidget(item, new StepEditor(std::move(parts), list[i]));
+        }
+    }
     int height = 6;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        auto* item = new QListWidgetItem(steps_);
-        auto* editor = new StepEditor(store_, sequenceID_, list[i], i == 0);
+    for (int i = 0; i < steps_->count(); ++i) {
+        auto* item = steps_->item(i);
+        auto* editor = qobject_cast<StepEditor*>(steps_->itemWidget(item));
+        editor->setStep(list[std::size_t(i)]);
         item->setSizeHint(QSize(0, editor->sizeHint().height())); // as wide as the list
-        steps_->setItemWidget(item, editor);
         height += editor->sizeHint().height() + 2 * steps_->spacing();
     }
     steps_->setFixedHeight(std::max(height, 40)); // every step shows; the pane scrolls

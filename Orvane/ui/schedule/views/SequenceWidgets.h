@@ -1,9 +1,11 @@
 #pragma once
-// The sequence widgets of the library page: the list row, the editor of one step and the
-// inspector of one sequence with its steps. Every step edit writes the whole step list and
+// The sequence widgets of the library page: the editor of one step and the inspector of one
+// sequence with its steps. Every step edit writes the whole step list and
 // saves at once. Main thread.
 
+#include "Orvane/model/values/ChimeChoice.h"
 #include "Orvane/model/values/SequenceStep.h"
+#include "Orvane/ui/library/SequenceEditing.h"
 #include "Orvane/ui/library/TitleNotesDraft.h"
 #include "Orvane/ui/schedule/views/TitleNotesFields.h"
 
@@ -11,12 +13,14 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -32,38 +36,61 @@ class ChimeSource;
 class LibraryStore;
 struct PlaySequence;
 
-// Title with its steps summary, length, chime, used by, last played.
-class SequenceRowView : public QWidget {
-    Q_OBJECT
-public:
-    SequenceRowView(const PlaySequence& sequence, LibraryStore& store, QWidget* parent = nullptr);
-    QString summaryText() const;
-
-private:
-    QLabel* summary_ = nullptr;
+// What a step editor is given besides its step.
+struct StepEditorParts {
+    LibraryStore& store;
+    QUuid sequenceID;
+    int index = 0;                            // the step's position, from 0
+    ChimeSource* chimes = nullptr;            // none: no chime picker
+    std::optional<ChimeChoice> sequenceChime; // the first step's default entry
+    StepRuleMemory* memory = nullptr;         // what the step's other rules last held
+    std::function<void()> onPreview;          // none: no preview button
 };
 
-// One step: what it plays, how it starts (the first step: wait for GO or not), remove.
+// One step: its number, what it plays, preview from it, remove; how it starts (the first step:
+// wait for GO or not) with its gap, crossfade or auto-continue; its chime; its trim. Stored
+// values outside a stepper's range show held to it and are written only when edited; every
+// edit writes the whole step at once.
 class StepEditor : public QWidget {
     Q_OBJECT
 public:
-    StepEditor(LibraryStore& store, const QUuid& sequenceID, const SequenceStep& step, bool isFirst,
-               QWidget* parent = nullptr);
+    StepEditor(StepEditorParts parts, const SequenceStep& step, QWidget* parent = nullptr);
+    // Shows the stored step again (the same step, changed elsewhere), without writing.
+    void setStep(const SequenceStep& step);
+    const SequenceStep& step() const { return step_; }
+
+    QLabel* numberLabel() const { return number_; }
     QComboBox* playsBox() const { return plays_; }
     QComboBox* ruleBox() const { return rule_; }
     QCheckBox* waitBox() const { return wait_; }
-    QPushButton* removeButton() const { return remove_; }
+    QDoubleSpinBox* gapBox() const { return gap_; }
+    QDoubleSpinBox* crossfadeBox() const { return crossfade_; }
+    QComboBox* continueBox() const { return continue_; }
+    ChimePicker* chimePicker() const { return chime_; }
+    QLabel* noChimeNote() const { return noChime_; }
+    QDoubleSpinBox* trimBox() const { return trim_; }
+    QToolButton* previewButton() const { return preview_; }
+    QToolButton* removeButton() const { return remove_; }
 
 private:
+    void show();
     void write();
 
-    LibraryStore& store_;
-    QUuid sequenceID_;
+    StepEditorParts parts_;
     SequenceStep step_;
+    QLabel* number_ = nullptr;
     QComboBox* plays_ = nullptr;
+    QToolButton* preview_ = nullptr;
+    QToolButton* remove_ = nullptr;
     QComboBox* rule_ = nullptr;
     QCheckBox* wait_ = nullptr;
-    QPushButton* remove_ = nullptr;
+    QDoubleSpinBox* gap_ = nullptr;
+    QDoubleSpinBox* crossfade_ = nullptr;
+    QWidget* continueRow_ = nullptr;
+    QComboBox* continue_ = nullptr;
+    ChimePicker* chime_ = nullptr;
+    QLabel* noChime_ = nullptr;
+    QDoubleSpinBox* trim_ = nullptr;
 };
 
 // What the sequence inspector needs of its page; every member may be empty, and what needs it
@@ -106,6 +133,7 @@ public:
     QPushButton* previewButton() const { return preview_; }
     QPushButton* playButton() const { return play_; }
     QLabel* errorRow() const { return error_; }
+    ChimePicker* chimePicker() const { return chimePicker_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -125,6 +153,8 @@ private:
     QPushButton* preview_ = nullptr;
     QPushButton* play_ = nullptr;
     QLabel* error_ = nullptr;
+    std::vector<QUuid> shownSteps_;            // the step ids the editors show, in order
+    std::map<QUuid, StepRuleMemory> memories_; // per step, while the inspector is open
 };
 
 } // namespace orvane

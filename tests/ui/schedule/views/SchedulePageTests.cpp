@@ -11,6 +11,7 @@
 #include "Orvane/model/entities/ZoneOutput.h"
 #include "Orvane/model/schedule/Recurrence.h"
 #include "Orvane/playback/PlaybackService.h"
+#include "Orvane/ui/kit/SelectableRows.h"
 #include "Orvane/ui/main/views/PageRegistry.h"
 #include "Orvane/ui/schedule/AppSchedule.h"
 #include "Orvane/ui/schedule/views/SchedulePage.h"
@@ -59,9 +60,9 @@ TEST(SchedulePageOverApp, ShowsTheStoredSchedulesAndFollowsTheLock)
     auto page = makeSchedulePage(app, audition, calendar);
     ASSERT_NE(page, nullptr);
     auto& view = page->view();
-    ASSERT_EQ(view.day()->list()->count(), 1);
+    ASSERT_EQ(view.day()->list()->items().size(), 1u);
 
-    view.day()->list()->setCurrentRow(0);
+    view.day()->list()->clickRow(view.day()->list()->items()[0], {});
     ASSERT_NE(view.inspector(), nullptr);
     EXPECT_TRUE(view.inspector()->deleteButton()->isEnabled());
 
@@ -70,8 +71,8 @@ TEST(SchedulePageOverApp, ShowsTheStoredSchedulesAndFollowsTheLock)
     // The application's lock reaches the page: deleting asks for the code.
     ASSERT_TRUE(app.volunteer().setCode("4321"));
     app.volunteer().setArmed(true);
-    view.day()->list()->setCurrentRow(-1);
-    view.day()->list()->setCurrentRow(0);
+    view.day()->list()->clickRow(view.day()->list()->items()[0], Qt::ControlModifier); // off
+    view.day()->list()->clickRow(view.day()->list()->items()[0], {});
     EXPECT_FALSE(view.inspector()->deleteButton()->isEnabled());
 }
 

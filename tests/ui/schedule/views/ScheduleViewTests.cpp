@@ -11,6 +11,8 @@
 #include "Orvane/platform/sim/SimulatedSystemNotifications.h"
 #include "Orvane/playback/ScheduledPlayback.h"
 #include "Orvane/playback/Scheduler.h"
+#include "Orvane/ui/kit/ColumnLayout.h"
+#include "Orvane/ui/kit/SelectableRows.h"
 #include "Orvane/ui/main/views/CodeEntrySheet.h"
 #include "Orvane/ui/schedule/CueInspectorModel.h"
 #include "Orvane/ui/schedule/ScheduleDayModel.h"
@@ -81,14 +83,15 @@ protected:
     }
     void selectRow(int index)
     {
-        view->day()->list()->setFocus();
-        view->day()->list()->setCurrentRow(index);
+        auto* list = view->day()->list();
+        list->clickRow(list->items()[std::size_t(index)], {});
         ASSERT_NE(view->inspector(), nullptr);
     }
     QString badge(int index)
     {
-        auto* list = view->day()->list();
-        auto* row = qobject_cast<TimelineRowView*>(list->itemWidget(list->item(index)));
+        view->show();
+        QApplication::processEvents();
+        auto* row = view->day()->timelineRow(std::size_t(index));
         return row ? row->badgeText() : QString();
     }
 
@@ -112,7 +115,7 @@ TEST_F(ScheduleViewTest, LiveDayShowsPlayedNextAndUpcomingRowsAndTheSummary)
     next = ScheduleTimeline::NextFire{todayAt(9, 0), nine->id};
 
     auto& v = makeView();
-    ASSERT_EQ(v.day()->list()->count(), 3);
+    ASSERT_EQ(int(v.day()->list()->items().size()), 3);
     EXPECT_TRUE(badge(0).contains(QStringLiteral("PLAYED"))) << badge(0).toStdString();
     EXPECT_TRUE(badge(1).contains(QStringLiteral("NEXT"))) << badge(1).toStdString();
     EXPECT_TRUE(v.day()->summaryText().contains(QStringLiteral("NEXT IN"))) << v.day()->summaryText().toStdString();
@@ -128,23 +131,25 @@ TEST_F(ScheduleViewTest, LiveDayShowsPlayedNextAndUpcomingRowsAndTheSummary)
     // A second later only the countdown moves.
     clock.advance(1s);
     v.refresh();
-    EXPECT_EQ(v.day()->list()->count(), 3);
+    EXPECT_EQ(int(v.day()->list()->items().size()), 3);
 }
 
 TEST_F(ScheduleViewTest, EmptyDayAndSchedulesList)
 {
     auto& v = makeView();
-    ASSERT_EQ(v.day()->list()->count(), 1);
-    EXPECT_TRUE(v.day()->list()->item(0)->text().startsWith(QStringLiteral("Nothing is scheduled")));
+    EXPECT_TRUE(v.day()->list()->items().empty());
+    EXPECT_TRUE(v.day()->emptyText()->text().startsWith(QStringLiteral("Nothing is scheduled")));
     EXPECT_FALSE(v.previewDayButton()->isEnabled());
     shot(v, QStringLiteral("day-empty"));
 
     addDaily(addAnnouncement("Doors open")->id, 7);
     addCue(addAnnouncement("Raffle")->id, Recurrence::daily({18, 0}, kToday), "Raffle draw");
     QTest::mouseClick(v.showRulesButton(), Qt::LeftButton);
-    ASSERT_EQ(v.scheduleList()->count(), 2);
-    EXPECT_TRUE(v.scheduleList()->item(1)->text().contains(QStringLiteral("Raffle draw")));
+    ASSERT_EQ(v.scheduleList()->items().size(), 2u);
     shot(v, QStringLiteral("schedules-list"));
+    auto* title = v.scheduleList()->rowWidget(1)->findChild<ClippedText*>(QStringLiteral("title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Raffle draw"));
 }
 
 TEST_F(ScheduleViewTest, InspectorEditsTheRuleAndSavesOnlyValidChanges)
@@ -172,7 +177,7 @@ TEST_F(ScheduleViewTest, InspectorEditsTheRuleAndSavesOnlyValidChanges)
     editor->kindBox()->setCurrentIndex(3);
     EXPECT_EQ(saves, before + 2);
     QApplication::processEvents(); // the save redraws the day: every 30 minutes from 10:00
-    EXPECT_GT(v.day()->list()->count(), 10);
+    EXPECT_GT(int(v.day()->list()->items().size()), 10);
     shot(v, QStringLiteral("inspector-interval"));
 }
 
@@ -258,7 +263,7 @@ TEST_F(ScheduleViewTest, NewScheduleSheetSavesOnReturnAndCancelsOnEscape)
     ASSERT_EQ(cues.size(), 1u);
     EXPECT_EQ(cues[0]->announcementID, raffle->id);
     ASSERT_NE(v.inspector(), nullptr); // the new schedule is selected
-    EXPECT_EQ(v.day()->list()->count(), 1);
+    EXPECT_EQ(int(v.day()->list()->items().size()), 1);
 }
 
 } // namespace
@@ -278,9 +283,6 @@ TEST_F(SequenceViewTest, InspectorEditsAddsAndRemovesStepsWithEverySave)
     const auto sequence = store->context().insert(PlaySequence::make(QUuid::createUuid(), "Opening", "", std::nullopt,
                                                                      {first, second}, std::nullopt, clock.now()));
     store->save();
-
-    SequenceRowView row(*sequence, *store);
-    EXPECT_EQ(row.summaryText(), QStringLiteral("Doors open → Raffle"));
 
     SequenceInspector inspector(*store, sequence->id);
     auto editors = inspector.stepEditors();

@@ -1,0 +1,310 @@
+// The Library page inside the main window, as the operator uses it: the rows with what the store
+// and the audio folder hold, the empty states, and the sequence editor with its step editors
+// writing to the store. PNGs of each state at 1300 × 760 and 1600 × 1000 go to
+// <build>/screenshots/library/.
+
+#include "ui/library/views/OperatorWindow.h"
+
+#include "Orvane/model/entities/Announcement.h"
+#include "Orvane/model/entities/DerivedProperties.h"
+#include "Orvane/model/entities/PlaySequence.h"
+#include "Orvane/ui/kit/ChimePicker.h"
+#include "Orvane/ui/kit/ColumnLayout.h"
+#include "Orvane/ui/kit/SelectableRows.h"
+#include "Orvane/ui/library/LibraryPageModel.h"
+#include "Orvane/ui/library/views/LibraryCells.h"
+#include "Orvane/ui/library/views/LibraryView.h"
+#include "Orvane/ui/library/views/LibraryWorkspace.h"
+#include "Orvane/ui/main/views/Lamps.h"
+#include "Orvane/ui/schedule/views/SequenceWidgets.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <fstream>
+
+using namespace orvane;
+using namespace orvane::testing;
+
+namespace {
+
+struct LibraryWindow : OperatorWindow {
+    QUuid addAnnouncement(const std::string& title, const std::string& cacheFile, double lufs = -16,
+                          std::optional<std::string> chime = std::nullopt, const std::string& kind = "speech")
+    {
+        Announcement a;
+        a.id = QUuid::createUuid();
+        a.title = title;
+        a.cacheFile = cacheFile;
+        a.loudnessLUFS = lufs;
+        a.peakDBFS = -3;
+        a.duration = 42;
+        a.kindRaw = kind;
+        a.sourceKindRaw = "imported";
+        a.sourceDetail = title + ".wav";
+        a.chimeOverrideRaw = std::move(chime);
+        a.createdAt = scene.clock.now();
+        const QUuid id = a.id;
+        store().context().insert(std::move(a));
+        store().save();
+        return id;
+    }
+    // A file in the library's Audio folder, so the announcement that names it is playable.
+    void putAudioFile(const std::string& relative)
+    {
+        const auto path = store().audioFolder() / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path) << "audio";
+    }
+    LibraryPage& library() { return open<LibraryPage>(SidebarItem::library); }
+};
+
+// The cell widgets of the row that shows the title.
+QWidget* rowOf(LibraryView& view, const QString& title)
+{
+    auto* rows = view.rows();
+    for (const std::size_t i : rows->builtRows()) {
+        QWidget* row = rows->rowWidget(i);
+        auto* titleText = row ? row->findChild<ClippedText*>(QStringLiteral("title")) : nullptr;
+        if (titleText && titleText->text().endsWith(title))
+            return row;
+    }
+    ADD_FAILURE() << "no row " << title.toStdString();
+    return nullptr;
+}
+
+TEST(LibraryInWindow, RowsShowTheMissingFileTheHotMarkAndTheEmergencyChimeUnderTheirHeaders)
+{
+    LibraryWindow w;
+    w.addAnnouncement("Doors open", "Cache/doors.caf", -13.5); // hot, but its file is gone
+    w.putAudioFile("Cache/anthem.caf");
+    w.addAnnouncement("Anthem", "Cache/anthem.caf", -13.5, "builtin:attention8", "music");
+    w.putAudioFile("Cache/welcome.caf");
+    w.addAnnouncement("Welcome to the Riverside County Fair and Livestock Show, please find your seats",
+                      "Cache/welcome.caf");
+    auto& page = w.library();
+    LibraryView& view = page.view();
+    EXPECT_EQ(view.searchField()->placeholderText(), QStringLiteral("Search announcements"));
+
+    QWidget* missing = rowOf(view, "Doors open");
+    ASSERT_NE(missing, nullptr);
+    auto* pill = dynamic_cast<OutcomePill*>(missing->findChild<QWidget*>(QStringLiteral("source")));
+    ASSERT_NE(pill, nullptr) << "a missing file shows its pill in SOURCE";
+    EXPECT_EQ(missing->findChild<QLabel*>(QStringLiteral("loudness"))->text(), QStringLiteral("\u2014"));
+    EXPECT_TRUE(missing->findChildren<Badge*>().empty()) << "no hot mark without a file";
+
+    QWidget* present = rowOf(view, "Anthem");
+    ASSERT_NE(present, nullptr);
+    EXPECT_EQ(dynamic_cast<OutcomePill*>(present->findChild<QWidget*>(QStringLiteral("source"))), nullptr);
+    EXPECT_EQ(present->findChild<QLabel*>(QStringLiteral("loudness"))->text(), QStringLiteral("-13.5 LUFS"));
+    ASSERT_EQ(present->findChildren<Badge*>().size(), 1u);
+    EXPECT_EQ(present->findChildren<Badge*>().front()->text(), QStringLiteral("hot"));
+    auto* chime = present->findChild<ChimeLabel*>();
+    ASSERT_NE(chime, nullptr);
+    EXPECT_TRUE(chime->warns());
+    EXPECT_EQ(chime->text(), QStringLiteral("Emergency (8 s)"));
+    EXPECT_FALSE(chime->toolTip().isEmpty());
+
+    // At the window's minimum size every column starts where its title starts, and a long
+    // title is cut with its whole text as help.
+    QWidget* header = view.rows()->findChild<QPushButton*>()->parentWidget()->parentWidget();
+    const auto starts = [&](QWidget* line) {
+        std::vector<int> xs;
+        for (auto* cell : line->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            xs.push_back(cell->mapTo(view.rows(), QPoint(0, 0)).x());
+        std::sort(xs.begin(), xs.end());
+        return xs;
+    };
+    for (QWidget* row : {missing, present}) {
+        QWidget* line = row->findChild<ClippedText*>(QStringLiteral("title"))->parentWidget()->parentWidget();
+        EXPECT_EQ(starts(line), starts(header));
+    }
+    QWidget* longRow = rowOf(view, "please find your seats");
+    ASSERT_NE(longRow, nullptr);
+    auto* longTitle = longRow->findChild<ClippedText*>(QStringLiteral("title"));
+    EXPECT_TRUE(longTitle->isCut());
+    EXPECT_EQ(longTitle->toolTip(), longTitle->text());
+    EXPECT_GE(page.workspace().inspector()->parentWidget()->parentWidget()->width(), 280);
+
+    // A filter that hides rows is lit, so the count has a visible reason.
+    QPushButton* music = buttonNamed<QPushButton>(view, QStringLiteral("Music"));
+    ASSERT_NE(music, nullptr);
+    QTest::mouseClick(music, Qt::LeftButton);
+    w.settle();
+    EXPECT_TRUE(buttonNamed<QPushButton>(view, QStringLiteral("Music"))->isChecked());
+    EXPECT_FALSE(buttonNamed<QPushButton>(view, QStringLiteral("All"))->isChecked());
+    EXPECT_EQ(view.countLabel()->text(), QStringLiteral("1 of 3"));
+    QTest::mouseClick(buttonNamed<QPushButton>(view, QStringLiteral("All")), Qt::LeftButton);
+    w.settle();
+    w.shots("library", QStringLiteral("announcements"));
+}
+
+TEST(LibraryInWindow, EmptyListsOfferTheirStartAndNewSequenceOpensItsEditor)
+{
+    LibraryWindow w;
+    auto& page = w.library();
+    LibraryView& view = page.view();
+    ASSERT_TRUE(view.emptyState()->isVisible());
+    EXPECT_EQ(view.emptyTitle()->text(), QStringLiteral("No Announcements"));
+    EXPECT_FALSE(view.newSequenceButton()->isVisible());
+    w.shots("library", QStringLiteral("empty-announcements"));
+
+    QTest::mouseClick(buttonNamed<QPushButton>(page, QStringLiteral("Sequences")), Qt::LeftButton);
+    w.settle();
+    EXPECT_EQ(view.emptyTitle()->text(), QStringLiteral("No Sequences"));
+    EXPECT_EQ(view.searchField()->placeholderText(), QStringLiteral("Search sequences"));
+    ASSERT_TRUE(view.newSequenceButton()->isVisible());
+    QTest::mouseClick(view.newSequenceButton(), Qt::LeftButton);
+    w.settle();
+    const auto sequences = w.store().allSequences();
+    ASSERT_EQ(sequences.size(), 1u);
+    EXPECT_EQ(sequences.front()->title, "New Sequence");
+    auto* inspector = qobject_cast<SequenceInspector*>(page.workspace().inspector());
+    ASSERT_NE(inspector, nullptr);
+    EXPECT_FALSE(view.emptyState()->isVisible());
+    EXPECT_FALSE(inspector->addButton()->isEnabled()) << "nothing to add from an empty library";
+    // The editor fits its column: no button is cut at the window's minimum size.
+    QWidget* pane = inspector->parentWidget();
+    EXPECT_LE(inspector->minimumSizeHint().width(), pane->width());
+    w.shots("library", QStringLiteral("new-sequence"));
+}
+
+struct SequenceWindow : LibraryWindow {
+    SequenceWindow()
+    {
+        doors = addAnnouncement("Doors open", "Cache/doors.caf");
+        anthem = addAnnouncement("Anthem", "Cache/anthem.caf", -16, std::nullopt, "music");
+    }
+    QUuid makeSequence(std::vector<SequenceStep> list)
+    {
+        const auto made = store().context().insert(PlaySequence::make(
+            QUuid::createUuid(), "Opening", "", std::nullopt, std::move(list), std::nullopt, scene.clock.now()));
+        store().save();
+        return made->id;
+    }
+    // The library on its sequence list with the sequence selected; its inspector.
+    SequenceInspector& edit(const QUuid& id)
+    {
+        auto& page = library();
+        QTest::mouseClick(buttonNamed<QPushButton>(page, QStringLiteral("Sequences")), Qt::LeftButton);
+        settle();
+        page.view().rows()->clickRow(id.toString(QUuid::WithoutBraces), {});
+        settle();
+        auto* inspector = qobject_cast<SequenceInspector*>(page.workspace().inspector());
+        EXPECT_NE(inspector, nullptr);
+        return *inspector;
+    }
+    SequenceStep stored(const QUuid& sequence, std::size_t index)
+    {
+        return steps(*store().sequenceWithID(sequence))[index];
+    }
+    QUuid doors;
+    QUuid anthem;
+};
+
+SequenceStep stepOf(const QUuid& announcement, StepStart start, double gain = 0)
+{
+    SequenceStep s;
+    s.announcementID = announcement;
+    s.start = std::move(start);
+    s.gainDB = gain;
+    return s;
+}
+
+TEST(SequenceEditorInWindow, StepEditsAreStoredAndSurviveAChangeOfRule)
+{
+    SequenceWindow w;
+    const QUuid gone = QUuid::createUuid();
+    const QUuid id =
+        w.makeSequence({stepOf(w.doors, StepStart::afterPrevious(0)), stepOf(w.anthem, StepStart::afterPrevious(1)),
+                        stepOf(gone, StepStart::afterPrevious(1))});
+    auto& inspector = w.edit(id);
+    auto editors = inspector.stepEditors();
+    ASSERT_EQ(editors.size(), 3u);
+    EXPECT_EQ(editors[0]->numberLabel()->text(), QStringLiteral("1"));
+    EXPECT_EQ(editors[0]->waitBox()->text(), QStringLiteral("Wait for GO before this step"));
+    EXPECT_FALSE(editors[0]->gapBox()->isVisible()) << "the first step has no gap";
+    EXPECT_EQ(editors[1]->playsBox()->currentText(), QStringLiteral("Anthem (music)"));
+    EXPECT_EQ(editors[2]->playsBox()->currentText(), QStringLiteral("Missing announcement"));
+
+    StepEditor* step = editors[1];
+    step->gapBox()->setValue(2.5);
+    step->trimBox()->setValue(-3);
+    ASSERT_NE(step->chimePicker(), nullptr);
+    step->chimePicker()->chooseTag(QString::fromStdString(ChimeChoice::builtIn(BuiltInChime::singleBell).raw()));
+    w.settle();
+    EXPECT_EQ(w.stored(id, 1).start, StepStart::afterPrevious(2.5));
+    EXPECT_EQ(w.stored(id, 1).gainDB, -3);
+    EXPECT_EQ(w.stored(id, 1).chimeRaw, ChimeChoice::builtIn(BuiltInChime::singleBell).raw());
+    EXPECT_EQ(step->gapBox()->text(), QStringLiteral("Gap 2.5 s"));
+    EXPECT_EQ(step->trimBox()->text(), QStringLiteral("Trim -3 dB"));
+
+    // Wait for GO with an auto-continue, then a crossfade, then back: each rule gets back what
+    // the operator gave it, and the trim stays throughout.
+    step->ruleBox()->setCurrentIndex(2);
+    w.settle();
+    ASSERT_TRUE(step->continueBox()->isVisible());
+    step->continueBox()->setCurrentIndex(step->continueBox()->findData(5));
+    w.settle();
+    EXPECT_EQ(w.stored(id, 1).start, StepStart::waitForGo(5));
+    step->ruleBox()->setCurrentIndex(1);
+    w.settle();
+    EXPECT_EQ(w.stored(id, 1).start, StepStart::crossfade(3.0));
+    EXPECT_FALSE(w.stored(id, 1).chimeRaw) << "a crossfaded step plays no chime";
+    EXPECT_TRUE(step->noChimeNote()->isVisible());
+    step->crossfadeBox()->setValue(4.5);
+    w.settle();
+    EXPECT_EQ(w.stored(id, 1).start, StepStart::crossfade(4.5));
+    w.shots("library", QStringLiteral("sequence-editor"));
+
+    step->ruleBox()->setCurrentIndex(0);
+    w.settle();
+    EXPECT_EQ(w.stored(id, 1).start, StepStart::afterPrevious(2.5));
+    EXPECT_EQ(w.stored(id, 1).chimeRaw, ChimeChoice::builtIn(BuiltInChime::singleBell).raw());
+    step->ruleBox()->setCurrentIndex(2);
+    w.settle();
+    EXPECT_EQ(w.stored(id, 1).start, StepStart::waitForGo(5));
+    step->ruleBox()->setCurrentIndex(1);
+    w.settle();
+    EXPECT_EQ(w.stored(id, 1).start, StepStart::crossfade(4.5));
+    EXPECT_EQ(w.stored(id, 1).gainDB, -3);
+    EXPECT_EQ(inspector.stepEditors()[1], step) << "an edit keeps the editors, and the focus in them";
+}
+
+TEST(SequenceEditorInWindow, StoredValuesOutOfRangeShowHeldAndAreWrittenOnlyWhenEdited)
+{
+    SequenceWindow w;
+    const QUuid id = w.makeSequence(
+        {stepOf(w.doors, StepStart::afterPrevious(0), 40), stepOf(w.anthem, StepStart::afterPrevious(99), -40),
+         stepOf(w.doors, StepStart::crossfade(0.1)), stepOf(w.anthem, StepStart::waitForGo(7))});
+    const QByteArray before = w.store().sequenceWithID(id)->stepsData;
+    auto& inspector = w.edit(id);
+    auto editors = inspector.stepEditors();
+    ASSERT_EQ(editors.size(), 4u);
+    EXPECT_EQ(editors[0]->trimBox()->text(), QStringLiteral("Trim +6 dB"));
+    EXPECT_EQ(editors[1]->gapBox()->text(), QStringLiteral("Gap 30.0 s"));
+    EXPECT_EQ(editors[1]->trimBox()->text(), QStringLiteral("Trim -12 dB"));
+    EXPECT_EQ(editors[2]->crossfadeBox()->text(), QStringLiteral("Crossfade 0.5 s"));
+    EXPECT_EQ(editors[3]->continueBox()->currentText(), QStringLiteral("Go on after 7 min"));
+    w.settle();
+    EXPECT_EQ(w.store().sequenceWithID(id)->stepsData, before) << "showing writes nothing";
+
+    // Another step's edit leaves them as stored; their own edit writes them.
+    editors[0]->waitBox()->setChecked(true);
+    w.settle();
+    EXPECT_EQ(w.stored(id, 1).start, StepStart::afterPrevious(99));
+    EXPECT_EQ(w.stored(id, 1).gainDB, -40);
+    EXPECT_EQ(w.stored(id, 2).start, StepStart::crossfade(0.1));
+    editors[1]->trimBox()->stepUp();
+    w.settle();
+    EXPECT_EQ(w.stored(id, 1).gainDB, -11);
+    EXPECT_EQ(w.stored(id, 1).start, StepStart::afterPrevious(99));
+}
+
+} // namespace

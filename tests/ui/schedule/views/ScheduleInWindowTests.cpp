@@ -1,0 +1,159 @@
+// The Schedule page inside the main window, as the operator uses it: the empty library's alert,
+// several rows selected for the bulk inspector, the inspector changing what a schedule plays,
+// the schedules list's on/off boxes and the delete confirmation. PNGs at 1300 × 760 and
+// 1600 × 1000 go to <build>/screenshots/schedule/.
+
+#include "ui/library/views/OperatorWindow.h"
+
+#include "Orvane/model/entities/Announcement.h"
+#include "Orvane/model/entities/Cue.h"
+#include "Orvane/model/schedule/Recurrence.h"
+#include "Orvane/ui/kit/ColumnLayout.h"
+#include "Orvane/ui/kit/SelectableRows.h"
+#include "Orvane/ui/schedule/views/ScheduleWidgets.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimeEdit>
+
+using namespace orvane;
+using namespace orvane::testing;
+
+namespace {
+
+struct ScheduleWindow : OperatorWindow {
+    QUuid addAnnouncement(const std::string& title)
+    {
+        Announcement a;
+        a.id = QUuid::createUuid();
+        a.title = title;
+        a.createdAt = scene.clock.now();
+        const QUuid id = a.id;
+        store().context().insert(std::move(a));
+        store().save();
+        return id;
+    }
+    // A schedule every day at the hour, from two days ago.
+    QUuid addDaily(const QUuid& item, int hour)
+    {
+        const auto cue = store().context().insert(
+            Cue::make(item, Recurrence::daily({hour, 0}, scene.clock.now() - std::chrono::hours(48)), std::nullopt,
+                      scene.clock.now()));
+        store().save();
+        return cue->id;
+    }
+    ScheduleView& schedule() { return open<SchedulePage>(SidebarItem::schedule).view(); }
+    Live<Cue> cueWithID(const QUuid& id)
+    {
+        for (const auto& cue : store().allCues())
+            if (cue->id == id)
+                return cue;
+        return nullptr;
+    }
+};
+
+TEST(ScheduleInWindow, ScheduleAnnouncementOnAnEmptyLibraryAlertsAndLeadsToTheLibrary)
+{
+    ScheduleWindow w;
+    ScheduleView& view = w.schedule();
+    EXPECT_EQ(view.scheduleButton()->toolTip(), QStringLiteral("Add an announcement to the Library first"));
+    ASSERT_NE(view.nothingSelected(), nullptr);
+    QTest::mouseClick(view.scheduleButton(), Qt::LeftButton);
+    w.settle();
+    QDialog* alert = view.emptyLibraryAlert();
+    ASSERT_NE(alert, nullptr);
+    ASSERT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->findChild<QLabel*>(QStringLiteral("heading"))->text(), QStringLiteral("The Library is empty"));
+    EXPECT_EQ(view.newSheet(), nullptr);
+    QTest::mouseClick(buttonNamed<QPushButton>(*alert, QStringLiteral("Go to Library")), Qt::LeftButton);
+    w.settle();
+    EXPECT_EQ(w.view->pageItem(), SidebarItem::library);
+}
+
+TEST(ScheduleInWindow, TwoRowsSelectedOpenTheBulkInspectorThatTurnsBothOff)
+{
+    ScheduleWindow w;
+    const QUuid doors = w.addAnnouncement("Doors open");
+    const QUuid raffle = w.addAnnouncement("Raffle");
+    const QUuid first = w.addDaily(doors, 9);
+    const QUuid second = w.addDaily(raffle, 14);
+    ScheduleView& view = w.schedule();
+    SelectableRows* rows = view.day()->list();
+    ASSERT_EQ(rows->items().size(), 2u);
+    EXPECT_EQ(view.day()->timelineRow(0)->titleText(), QStringLiteral("Doors open"));
+    w.shots("schedule", QStringLiteral("day"));
+
+    rows->clickRow(rows->items()[0], {});
+    w.settle();
+    ASSERT_NE(view.inspector(), nullptr);
+    rows->clickRow(rows->items()[1], Qt::ControlModifier);
+    w.settle();
+    BulkScheduleInspector* bulk = view.bulkInspector();
+    ASSERT_NE(bulk, nullptr) << "two rows selected show the bulk inspector";
+    EXPECT_EQ(bulk->headerLabel()->text(), QStringLiteral("2 schedules selected"));
+    w.shots("schedule", QStringLiteral("bulk"));
+    QTest::mouseClick(bulk->offButton(), Qt::LeftButton);
+    w.settle();
+    for (const QUuid& id : {first, second})
+        EXPECT_FALSE(w.cueWithID(id)->isEnabled);
+    EXPECT_EQ(view.day()->timelineRow(1)->badgeText(), QStringLiteral("DISABLED"));
+
+    // The schedules list turns one on again from its ON box.
+    QTest::mouseClick(view.showRulesButton(), Qt::LeftButton);
+    w.settle();
+    ASSERT_EQ(view.scheduleList()->items().size(), 2u);
+    QCheckBox* on = view.day()->onBox(0);
+    ASSERT_NE(on, nullptr);
+    EXPECT_FALSE(on->isChecked());
+    on->click();
+    w.settle();
+    EXPECT_TRUE(w.cueWithID(first)->isEnabled);
+    w.shots("schedule", QStringLiteral("schedules"));
+
+    // Deleting both asks first, saying what goes.
+    ASSERT_NE(view.bulkInspector(), nullptr) << "the selection outlives the switch of lists";
+    QTest::mouseClick(view.bulkInspector()->deleteButton(), Qt::LeftButton);
+    w.settle();
+    ASSERT_TRUE(view.confirmPanel()->isVisible());
+    EXPECT_EQ(view.confirmButton()->text(), QStringLiteral("Delete 2 schedules?"));
+    EXPECT_EQ(view.confirmMessage()->text(),
+              QStringLiteral("Every time they play goes, not just today's. The announcements stay in the Library."));
+    QTest::mouseClick(view.confirmButton(), Qt::LeftButton);
+    w.settle();
+    EXPECT_TRUE(w.store().allCues().empty());
+    EXPECT_NE(view.nothingSelected(), nullptr);
+}
+
+TEST(ScheduleInWindow, TheInspectorChangesWhatASchedulePlaysAndItsTimeCanBeTyped)
+{
+    ScheduleWindow w;
+    const QUuid doors = w.addAnnouncement("Doors open");
+    const QUuid raffle = w.addAnnouncement("Raffle");
+    const QUuid cue = w.addDaily(doors, 9);
+    ScheduleView& view = w.schedule();
+    view.day()->list()->clickRow(view.day()->list()->items()[0], {});
+    w.settle();
+    CueInspector* inspector = view.inspector();
+    ASSERT_NE(inspector, nullptr);
+    QComboBox* plays = inspector->playsBox();
+    EXPECT_EQ(plays->currentText(), QStringLiteral("Doors open"));
+    plays->setCurrentIndex(plays->findText(QStringLiteral("Raffle")));
+    w.settle();
+    EXPECT_EQ(w.cueWithID(cue)->announcementID, raffle);
+    EXPECT_EQ(view.day()->timelineRow(0)->titleText(), QStringLiteral("Raffle"));
+
+    // The time is typed into, minute by minute, through the redraws the saves cause.
+    QTimeEdit* time = inspector->ruleEditor()->timeEdit();
+    time->setFocus();
+    time->setSelectedSection(QDateTimeEdit::MinuteSection);
+    QTest::keyClicks(time, QStringLiteral("30"));
+    w.settle();
+    EXPECT_EQ(time->time(), QTime(9, 30));
+    w.shots("schedule", QStringLiteral("inspector"));
+}
+
+} // namespace
