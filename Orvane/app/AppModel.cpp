@@ -252,6 +252,7 @@ void AppModel::installHooks()
 
     // 6
     monitor_->onChange = [this](AudioDeviceMonitor::Change change) { deviceChanged(change); };
+    watchSoundServer();
 
     // 7: the keep-awake and reconnect decision, on every change of the pinned device or its
     // missing flag, delivered later on the main queue.

@@ -239,6 +239,7 @@ public:
     // ---- PA device, device events, Bluetooth ----------------------------------------------------
     void selectPADevice(const std::optional<std::string>& uid);
     void deviceChanged(AudioDeviceMonitor::Change change);
+    void watchSoundServer();
     void restoreSavedDevice();
     void startBluetoothReconnect();
     void connectBluetoothSpeaker(const PairedSpeaker& speaker);
@@ -373,6 +374,7 @@ private:
     std::unique_ptr<HotKeyPort> hotKeys_;
     std::unique_ptr<MidiPort> midi_;
     std::unique_ptr<AudioDeviceMonitor> monitor_;
+    std::unique_ptr<CAPropertyListener> soundServerListener_;
     std::unique_ptr<PAEngine> engine_;
     std::unique_ptr<IsolationController> isolation_;
     std::unique_ptr<LibraryStore> store_;

@@ -4,6 +4,7 @@
 #include "Orvane/app/AppModel.h"
 
 #include "Orvane/base/Defaults.h"
+#include "Orvane/devices/CAPropertyListener.h"
 #include "Orvane/devices/IsolationController.h"
 #include "Orvane/engine/PAEngine.h"
 #include "Orvane/model/entities/DerivedProperties.h"
@@ -128,6 +129,17 @@ void AppModel::deviceChanged(AudioDeviceMonitor::Change change)
         selectPADevice(selectedDeviceUID_);
     }
     refreshChecks();
+}
+
+// The operator log says when the sound server went away and when it came back, before the device
+// lines these bring.
+void AppModel::watchSoundServer()
+{
+    soundServerListener_ = std::make_unique<CAPropertyListener>(
+        services_.hardware, kAudioSystemObject, audioSelector::soundServer, [this] {
+            log_->add(services_.hardware.serverConnected() ? "Sound server is back; reconnecting"
+                                                           : "Sound server went away; waiting for it");
+        });
 }
 
 // ---- Bluetooth ---------------------------------------------------------------------------------

@@ -100,7 +100,9 @@ void AudioFilePlayer::render(float* const* channels, std::uint32_t count, std::u
 
 void AudioFilePlayer::poll()
 {
-    if (!stream_ || !ended_.load(std::memory_order_acquire))
+    // A stream that stopped on its own lost its device or its sound server: nothing more will
+    // play, so the sound counts as over.
+    if (!stream_ || (!ended_.load(std::memory_order_acquire) && stream_->isRunning()))
         return;
     stop();
     if (onFinished)

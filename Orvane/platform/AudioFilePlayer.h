@@ -43,7 +43,8 @@ public:
     // The stream now playing (tests read it); null while stopped.
     AudioOutputStream* stream() const { return stream_.get(); }
 
-    // Called once on the main thread when the whole sound has been handed to the device.
+    // Called once on the main thread when the whole sound has been handed to the device, or
+    // when the stream ended early because its device or sound server went away.
     std::function<void()> onFinished;
 
 private:

@@ -50,6 +50,8 @@ inline constexpr std::uint32_t defaultInputDevice = fourCharCode("dIn ");
 inline constexpr std::uint32_t hogMode = fourCharCode("oink");
 inline constexpr std::uint32_t mute = fourCharCode("mute");
 inline constexpr std::uint32_t virtualMainVolume = fourCharCode("vmvc");
+// The system object's connection to the sound server (serverConnected).
+inline constexpr std::uint32_t soundServer = fourCharCode("srvr");
 } // namespace audioSelector
 
 // Transport types a device reports.
@@ -172,9 +174,13 @@ public:
     virtual HardwareResult<AudioObjectID> createAggregate(const AggregateDescription& description) = 0;
     virtual HardwareResult<void> destroyAggregate(AudioObjectID device) = 0;
 
+    // Whether the sound server is connected; a backend without a server always is.
+    virtual bool serverConnected() const { return true; }
+
     // Calls `changed` on the main thread after each change of the property `selector` of
-    // `object`. The system object reports 'dev#', 'dOut', 'sOut' and 'dIn '. Once removed, a
-    // listener is never called again, also for changes already on their way.
+    // `object`. The system object reports 'dev#', 'dOut', 'sOut', 'dIn ' and 'srvr' (the server
+    // went away or came back: reported before the device list and defaults this changed). Once
+    // removed, a listener is never called again, also for changes already on their way.
     virtual ListenerID addPropertyListener(AudioObjectID object, std::uint32_t selector,
                                            std::function<void()> changed) = 0;
     virtual void removePropertyListener(ListenerID listener) = 0;

@@ -61,6 +61,18 @@ TEST_F(AudioFilePlayerTest, PlaysMonoOnBothSidesAndEndsOnce)
     EXPECT_EQ(finished, 1);
 }
 
+TEST_F(AudioFilePlayerTest, AStreamThatDiesEndsTheSound)
+{
+    // Ten seconds that the device (or its sound server) does not see out.
+    auto sound = std::make_shared<AudioFilePlayer::Sound>(1, std::vector<float>(480000, 0.5f));
+    ASSERT_TRUE(player.play(sound).has_value());
+    executor.advance(Milliseconds(100));
+    static_cast<SimulatedOutputStream*>(player.stream())->vanish();
+    executor.advance(Milliseconds(50));
+    EXPECT_EQ(finished, 1);
+    EXPECT_FALSE(player.isPlaying());
+}
+
 TEST_F(AudioFilePlayerTest, RefusesWithTheReason)
 {
     auto sound = std::make_shared<AudioFilePlayer::Sound>(2, std::vector<float>(480, 0.5f));

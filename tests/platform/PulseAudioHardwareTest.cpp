@@ -311,17 +311,32 @@ TEST(PulseAudioHardwareReconnect, FindsTheServerAgainAfterItRestarts)
     };
     ASSERT_EQ(sinks(), std::vector<std::string>{"orvane_private"});
     int lists = 0, outputs = 0;
-    hw->addPropertyListener(kAudioSystemObject, audioSelector::devices, [&] { ++lists; });
+    // The server's going and return, each heard before the device list it changed.
+    std::vector<std::string> heard;
+    hw->addPropertyListener(kAudioSystemObject, audioSelector::soundServer,
+                            [&] { heard.push_back(hw->serverConnected() ? "back" : "gone"); });
+    hw->addPropertyListener(kAudioSystemObject, audioSelector::devices, [&] {
+        ++lists;
+        heard.push_back("devices");
+    });
     hw->addPropertyListener(kAudioSystemObject, audioSelector::defaultOutputDevice, [&] { ++outputs; });
+    EXPECT_TRUE(hw->serverConnected());
 
     server.stop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return lists > 0 && outputs > 0; }, 20000));
     EXPECT_EQ(hw->deviceIDs().error(), audioStatus::notRunning);
     EXPECT_EQ(hw->defaultDevice(DefaultDeviceRole::output).error(), audioStatus::notRunning);
+    EXPECT_FALSE(hw->serverConnected());
+    EXPECT_EQ(heard, (std::vector<std::string>{"gone", "devices"}));
 
     lists = outputs = 0;
+    heard.clear();
     ASSERT_TRUE(server.start());
     ASSERT_TRUE(QTest::qWaitFor([&] { return lists > 0 && outputs > 0; }, 30000));
+    EXPECT_TRUE(hw->serverConnected());
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), "back");
+    EXPECT_EQ(std::ranges::count(heard, "back"), 1);
     EXPECT_EQ(sinks(), std::vector<std::string>{"orvane_private"});
     EXPECT_EQ(text(hw->deviceUID(hw->defaultDevice(DefaultDeviceRole::output).value_or(0))), "orvane_private");
 }

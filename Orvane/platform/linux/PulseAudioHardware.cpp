@@ -300,6 +300,9 @@ struct PulseAudioHardware::Impl {
     std::string lastDefaultSource;
     std::set<std::string> aggregatesMade;
     QTimer* retry = nullptr; // child of receiver: tries to reach the server again after a loss
+    bool serverUp = true;    // as last reported
+    static constexpr std::chrono::milliseconds kFirstRetry{250};
+    static constexpr std::chrono::milliseconds kLastRetry{2000};
 
     struct Lock {
         explicit Lock(pa_threaded_mainloop* l) : loop(l) { pa_threaded_mainloop_lock(loop); }
@@ -974,18 +977,21 @@ struct PulseAudioHardware::Impl {
         ownClient = PA_INVALID_INDEX;
     }
 
-    // Main thread, after the server went away: report the empty picture, then try again
-    // every few seconds; once back, report the new one.
+    // Main thread, after the server went away: report that and the empty picture, then try
+    // again after a short wait that grows while the server stays away; once back, report the
+    // new picture. Nothing runs while the server is there.
     void connectionLost()
     {
+        serverUp = false;
+        fire(audioSelector::soundServer);
         fire(audioSelector::devices);
         checkDefaults();
         if (!retry) {
             retry = new QTimer(receiver.get());
-            retry->setInterval(2000);
+            retry->setSingleShot(true);
             QObject::connect(retry, &QTimer::timeout, receiver.get(), [this] { reconnect(); });
         }
-        retry->start();
+        retry->start(kFirstRetry);
     }
 
     void reconnect()
@@ -996,9 +1002,12 @@ struct PulseAudioHardware::Impl {
             close();
             back = open(nullptr);
         }
-        if (!back)
+        if (!back) {
+            retry->start(std::min(retry->intervalAsDuration() * 2, kLastRetry));
             return;
-        retry->stop();
+        }
+        serverUp = true;
+        fire(audioSelector::soundServer);
         fire(audioSelector::devices);
         checkDefaults();
     }
@@ -1053,6 +1062,11 @@ PulseAudioHardware::~PulseAudioHardware()
     // Aggregates are private to this process: they go with it.
     for (const auto& uid : d->aggregatesMade)
         (void)d->removeAggregate(uid);
+}
+
+bool PulseAudioHardware::serverConnected() const
+{
+    return d->serverUp;
 }
 
 std::string PulseAudioHardware::description() const

@@ -19,9 +19,10 @@
 //   same uid (from a process that ended early) is removed before a new one is made.
 // - Change notifications come from the server's subscription events and are delivered on the
 //   thread that connected, through its Qt event loop.
-// - When the server goes away, every call fails with 'stop' and the device list and defaults
-//   are reported as changed; the backend tries to reach the server again every two seconds and
-//   reports them once more when it is back. Only an operation the server completed counts as an
+// - When the server goes away, every call fails with 'stop', and the server connection, the
+//   device list and the defaults are reported as changed; the backend tries to reach the server
+//   again, first after 250 ms, then at twice the wait each time up to two seconds, and reports
+//   them once more when it is back. Only an operation the server completed counts as an
 //   answer: one cut short by the server's death is 'stop' as well.
 // - Every call waits at most its deadline. A call that runs past it marks the server as not
 //   answering (a hung server): the device list and defaults are reported as changed, and every
@@ -47,6 +48,7 @@ public:
     ~PulseAudioHardware() override;
 
     std::string description() const override;
+    bool serverConnected() const override;
     std::int32_t processID() const override;
     HardwareResult<std::vector<AudioObjectID>> deviceIDs() override;
     HardwareResult<std::optional<std::string>> deviceUID(AudioObjectID device) override;

@@ -52,6 +52,8 @@ OSStatus statusOf(int error)
 } // namespace
 
 struct PulseInputStream::Impl {
+    static constexpr const char* kName = "Orvane microphone";
+
     PulseInputStream* owner = nullptr;
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
@@ -168,6 +170,16 @@ struct PulseInputStream::Impl {
         }
     }
 
+    // Lock held: a connection whose server went away is replaced by a new one, so that the
+    // microphone captures again once the server is back.
+    bool reconnectIfLost()
+    {
+        if (contextReady(context))
+            return true;
+        teardown();
+        return reconnectThreadedContext(loop, context, kName, nullptr);
+    }
+
     // Lock held.
     void teardown()
     {
@@ -194,7 +206,7 @@ std::unique_ptr<PulseInputStream> PulseInputStream::connect(std::string* why)
     std::unique_ptr<PulseInputStream> in(new PulseInputStream);
     Impl& d = *in->d;
     d.receiver = std::make_unique<QObject>();
-    if (!connectThreadedContext(d.loop, d.context, "Orvane microphone", why))
+    if (!connectThreadedContext(d.loop, d.context, Impl::kName, why))
         return nullptr;
     pa_threaded_mainloop_unlock(d.loop);
     return in;
@@ -216,6 +228,8 @@ HardwareResult<void> PulseInputStream::open(const std::string& uid)
         pa_threaded_mainloop_unlock(d->loop);
         return HardwareResult<void>(std::unexpected(status));
     };
+    if (!d->reconnectIfLost())
+        return fail(audioStatus::notRunning);
     Impl::Found sink;
     std::pair<Impl*, Impl::Found*> sinkQuery{d.get(), &sink};
     const bool sinkDone =

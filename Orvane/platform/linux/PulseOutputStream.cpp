@@ -14,6 +14,9 @@
 namespace orvane {
 
 struct PulseOutputStream::Impl {
+    // One stream serves the PA, the monitor or a preview: the mixer shows where each one plays.
+    static constexpr const char* kName = "Orvane";
+
     PulseOutputStream* owner = nullptr;
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
@@ -146,6 +149,27 @@ struct PulseOutputStream::Impl {
         }
     }
 
+    // Lock held: asks for the pinned sink's changes.
+    void subscribe()
+    {
+        pa_context_set_subscribe_callback(context, &Impl::subscription, this);
+        wait(pa_context_subscribe(context, PA_SUBSCRIPTION_MASK_SINK, &Impl::operationDone, this));
+    }
+
+    // Lock held: a connection whose server went away is replaced by a new one, so that the
+    // stream plays again once the server is back.
+    bool reconnectIfLost()
+    {
+        if (contextReady(context))
+            return true;
+        teardown();
+        pa_context_set_subscribe_callback(context, nullptr, nullptr);
+        if (!reconnectThreadedContext(loop, context, kName, nullptr))
+            return false;
+        subscribe();
+        return true;
+    }
+
     // Lock held.
     void teardown()
     {
@@ -195,11 +219,9 @@ std::unique_ptr<PulseOutputStream> PulseOutputStream::connect(std::string* why)
     std::unique_ptr<PulseOutputStream> out(new PulseOutputStream);
     Impl& d = *out->d;
     d.receiver = std::make_unique<QObject>();
-    // One stream serves the PA, the monitor or a preview: the mixer shows where each one plays.
-    if (!connectThreadedContext(d.loop, d.context, "Orvane", why))
+    if (!connectThreadedContext(d.loop, d.context, Impl::kName, why))
         return nullptr;
-    pa_context_set_subscribe_callback(d.context, &Impl::subscription, &d);
-    d.wait(pa_context_subscribe(d.context, PA_SUBSCRIPTION_MASK_SINK, &Impl::operationDone, &d));
+    d.subscribe();
     pa_threaded_mainloop_unlock(d.loop);
     return out;
 }
@@ -219,6 +241,10 @@ HardwareResult<void> PulseOutputStream::open(const std::string& uid, std::uint32
     pa_threaded_mainloop_lock(d->loop);
     d->teardown();
     d->sinkIndex = PA_INVALID_INDEX;
+    if (!d->reconnectIfLost()) {
+        pa_threaded_mainloop_unlock(d->loop);
+        return std::unexpected(audioStatus::notRunning);
+    }
     const bool done = d->wait(pa_context_get_sink_info_by_name(d->context, uid.c_str(), &Impl::sinkInfo, d.get()));
     if (!done || d->sinkIndex == PA_INVALID_INDEX) {
         const OSStatus status =
