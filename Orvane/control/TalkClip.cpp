@@ -2,7 +2,7 @@
 
 #include "Orvane/audio/AudioFileLoader.h"
 #include "Orvane/audio/Loudness.h"
-#include "Orvane/platform/linux/FileSecretStore.h"
+#include "Orvane/base/FileIO.h"
 
 #include <QUuid>
 
@@ -42,7 +42,10 @@ std::expected<TalkClip, std::string> TalkClip::prepare(std::span<const std::uint
 {
     const std::string uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
     RemoveOnExit file{tempFolder / ("ld-remote-" + uuid + ".m4a")};
-    if (auto written = FileSecretStore::writeNewPrivateFile(file.path, audio); !written)
+    if (auto written =
+            writeNewFile(file.path, std::string_view(reinterpret_cast<const char*>(audio.data()), audio.size()),
+                         FileAccess::ownerOnly);
+        !written)
         return std::unexpected(unreadable(written.error()));
     auto reader = AudioFileLoader::openForReading(file.path);
     if (!reader)

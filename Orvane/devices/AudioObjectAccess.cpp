@@ -49,6 +49,11 @@ Result<void> setDefaultDevice(AudioHardware& hardware, DefaultDeviceRole role, A
     return set(hardware.setDefaultDevice(role, device), defaultDeviceSelector(role));
 }
 
+Result<void> setDefaultDeviceKeepingStreams(AudioHardware& hardware, DefaultDeviceRole role, AudioObjectID device)
+{
+    return set(hardware.setDefaultDeviceKeepingStreams(role, device), defaultDeviceSelector(role));
+}
+
 Result<bool> outputMute(AudioHardware& hardware, AudioObjectID device)
 {
     return got(hardware.outputMute(device), audioSelector::mute);

@@ -18,6 +18,8 @@ Result<std::string> deviceName(AudioHardware& hardware, AudioObjectID device);
 // The device id of a default ('dOut', 'sOut', 'dIn '); kAudioNoDevice when there is none.
 Result<AudioObjectID> defaultDevice(AudioHardware& hardware, DefaultDeviceRole role);
 Result<void> setDefaultDevice(AudioHardware& hardware, DefaultDeviceRole role, AudioObjectID device);
+// The same, the streams that play now staying on the devices they play to.
+Result<void> setDefaultDeviceKeepingStreams(AudioHardware& hardware, DefaultDeviceRole role, AudioObjectID device);
 
 Result<bool> outputMute(AudioHardware& hardware, AudioObjectID device);
 Result<void> setOutputMute(AudioHardware& hardware, AudioObjectID device, bool muted);

@@ -422,51 +422,9 @@ SystemStateSnapshot IsolationController::restore(const SystemStateSnapshot& snap
     left.previousSystemOutputUID = snapshot.previousSystemOutputUID;
     left.previousDefaultInputUID = snapshot.previousDefaultInputUID;
 
-    if (snapshot.changedDefaultOutput && snapshot.previousDefaultOutputUID) {
-        const std::string& u = *snapshot.previousDefaultOutputUID;
-        if (hal_.setDefaultOutput(u)) {
-            const std::string name = hal_.nameOf(u);
-            say("Restored system output to " + name);
-            emitEvent("Restored system output", SystemEventOutcome::restored, "System", name);
-        } else {
-            say("Warning: could not restore system output to " + u + " (device gone?)");
-            left.changedDefaultOutput = true;
-        }
-    }
-
-    if (snapshot.changedSystemOutput && snapshot.previousSystemOutputUID) {
-        const std::string& u = *snapshot.previousSystemOutputUID;
-        const auto current = hal_.currentDefault(DefaultDeviceRole::systemOutput);
-        if (!(current && current->uid == u)) {
-            if (hal_.setSystemOutput(u)) {
-                say("Restored sound effects to " + hal_.nameOf(u));
-            } else {
-                say("Warning: could not restore sound effects to " + u + " (device gone?)");
-                left.changedSystemOutput = true;
-            }
-        }
-    }
-
-    for (const auto& u : snapshot.mutedDeviceUIDs) {
-        const auto device = AudioDevice::find(hw, u);
-        if (device && hw.setOutputMute(device->id, false)) {
-            say("Unmuted " + device->name);
-        } else {
-            say("Warning: could not unmute " + (device ? device->name : u + " (device gone?)"));
-            left.mutedDeviceUIDs.push_back(u);
-        }
-    }
-
-    for (const auto& [u, volume] : snapshot.previousVolumes) {
-        const auto device = AudioDevice::find(hw, u);
-        if (device && hw.setOutputVolume(device->id, volume)) {
-            say("Restored " + device->name + " volume");
-        } else {
-            say("Warning: could not restore " + (device ? device->name + " volume" : u + " volume (device gone?)"));
-            left.previousVolumes[u] = volume;
-        }
-    }
-
+    // Exclusive access goes first: a hold still in force while the defaults go back would move
+    // other programs' streams off the PA device by itself, to wherever it parks them, and not
+    // necessarily where they played.
     std::vector<std::string> hogged;
     if (snapshot.hoggedDeviceUID)
         hogged.push_back(*snapshot.hoggedDeviceUID);
@@ -497,6 +455,51 @@ SystemStateSnapshot IsolationController::restore(const SystemStateSnapshot& snap
                 left.hoggedDeviceUID = u;
             else
                 left.hoggedMemberUIDs.push_back(u);
+        }
+    }
+
+    if (snapshot.changedDefaultOutput && snapshot.previousDefaultOutputUID) {
+        const std::string& u = *snapshot.previousDefaultOutputUID;
+        if (hal_.restoreDefaultOutput(u)) {
+            const std::string name = hal_.nameOf(u);
+            say("Restored system output to " + name);
+            emitEvent("Restored system output", SystemEventOutcome::restored, "System", name);
+        } else {
+            say("Warning: could not restore system output to " + u + " (device gone?)");
+            left.changedDefaultOutput = true;
+        }
+    }
+
+    if (snapshot.changedSystemOutput && snapshot.previousSystemOutputUID) {
+        const std::string& u = *snapshot.previousSystemOutputUID;
+        const auto current = hal_.currentDefault(DefaultDeviceRole::systemOutput);
+        if (!(current && current->uid == u)) {
+            if (hal_.restoreSystemOutput(u)) {
+                say("Restored sound effects to " + hal_.nameOf(u));
+            } else {
+                say("Warning: could not restore sound effects to " + u + " (device gone?)");
+                left.changedSystemOutput = true;
+            }
+        }
+    }
+
+    for (const auto& u : snapshot.mutedDeviceUIDs) {
+        const auto device = AudioDevice::find(hw, u);
+        if (device && hw.setOutputMute(device->id, false)) {
+            say("Unmuted " + device->name);
+        } else {
+            say("Warning: could not unmute " + (device ? device->name : u + " (device gone?)"));
+            left.mutedDeviceUIDs.push_back(u);
+        }
+    }
+
+    for (const auto& [u, volume] : snapshot.previousVolumes) {
+        const auto device = AudioDevice::find(hw, u);
+        if (device && hw.setOutputVolume(device->id, volume)) {
+            say("Restored " + device->name + " volume");
+        } else {
+            say("Warning: could not restore " + (device ? device->name + " volume" : u + " volume (device gone?)"));
+            left.previousVolumes[u] = volume;
         }
     }
 

@@ -5,13 +5,14 @@
 
 namespace orvane {
 
-std::expected<void, CoreAudioError> LiveIsolationHAL::setDefault(DefaultDeviceRole role, std::string_view uid)
+std::expected<void, CoreAudioError> LiveIsolationHAL::setDefault(DefaultDeviceRole role, std::string_view uid,
+                                                                 bool keepStreams)
 {
     auto device = AudioDevice::find(hardware, uid);
     if (!device)
         return std::unexpected(CoreAudioError::notFound("device " + std::string(uid)));
-    auto made = role == DefaultDeviceRole::output ? device->makeDefaultOutput(hardware)
-                                                  : device->makeDefaultSystemOutput(hardware);
+    auto made = keepStreams ? audioObject::setDefaultDeviceKeepingStreams(hardware, role, device->id)
+                            : audioObject::setDefaultDevice(hardware, role, device->id);
     if (!made)
         return made;
     monitor.refresh();
@@ -20,12 +21,22 @@ std::expected<void, CoreAudioError> LiveIsolationHAL::setDefault(DefaultDeviceRo
 
 std::expected<void, CoreAudioError> LiveIsolationHAL::setDefaultOutput(std::string_view uid)
 {
-    return setDefault(DefaultDeviceRole::output, uid);
+    return setDefault(DefaultDeviceRole::output, uid, false);
 }
 
 std::expected<void, CoreAudioError> LiveIsolationHAL::setSystemOutput(std::string_view uid)
 {
-    return setDefault(DefaultDeviceRole::systemOutput, uid);
+    return setDefault(DefaultDeviceRole::systemOutput, uid, false);
+}
+
+std::expected<void, CoreAudioError> LiveIsolationHAL::restoreDefaultOutput(std::string_view uid)
+{
+    return setDefault(DefaultDeviceRole::output, uid, true);
+}
+
+std::expected<void, CoreAudioError> LiveIsolationHAL::restoreSystemOutput(std::string_view uid)
+{
+    return setDefault(DefaultDeviceRole::systemOutput, uid, true);
 }
 
 void LiveIsolationHAL::setVolume(std::string_view uid, float value)

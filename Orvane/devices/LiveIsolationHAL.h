@@ -24,6 +24,10 @@ public:
     // No such device: notFound "device <uid>"; a failing write passes through unrefreshed.
     std::expected<void, CoreAudioError> setDefaultOutput(std::string_view uid);
     std::expected<void, CoreAudioError> setSystemOutput(std::string_view uid);
+    // The same for putting a default back: the streams that play now stay where they play, so
+    // no other program's sound follows the default back onto the PA.
+    std::expected<void, CoreAudioError> restoreDefaultOutput(std::string_view uid);
+    std::expected<void, CoreAudioError> restoreSystemOutput(std::string_view uid);
     // Writes the scalar volume; no such device or a failing write does nothing.
     void setVolume(std::string_view uid, float value);
 
@@ -34,7 +38,7 @@ public:
     std::string nameOf(std::string_view uid);
 
 private:
-    std::expected<void, CoreAudioError> setDefault(DefaultDeviceRole role, std::string_view uid);
+    std::expected<void, CoreAudioError> setDefault(DefaultDeviceRole role, std::string_view uid, bool keepStreams);
 };
 
 } // namespace orvane

@@ -49,7 +49,7 @@ std::expected<void, SnapshotFileError> SnapshotStore::write(const SystemStateSna
         return std::unexpected(SnapshotFileError{bytes.error().message});
     auto written = writeFileAtomically(url, *bytes);
     if (!written)
-        return std::unexpected(SnapshotFileError{written.error()});
+        return std::unexpected(SnapshotFileError{"Couldn't save " + url.filename().string() + ": " + written.error()});
     return {};
 }
 

@@ -42,26 +42,6 @@ JsonResult<bool> flag(const Json& object, std::string_view key)
     return value->value_or(false);
 }
 
-// Seconds since the reference date, split into whole seconds and the rest before the
-// conversion so that a fraction such as .25 stays exact.
-double referenceSeconds(TimePoint t)
-{
-    using namespace std::chrono;
-    constexpr std::int64_t perSecond = 1'000'000'000;
-    const std::int64_t ns =
-        duration_cast<nanoseconds>(t.time_since_epoch()).count() - json::kReferenceDateUnixSeconds * perSecond;
-    return double(ns / perSecond) + double(ns % perSecond) / double(perSecond);
-}
-
-TimePoint fromSeconds(double seconds)
-{
-    using namespace std::chrono;
-    const double whole = std::floor(seconds);
-    const auto ns = nanoseconds(std::llround((seconds - whole) * 1e9));
-    return TimePoint(duration_cast<system_clock::duration>(
-        std::chrono::seconds(std::int64_t(whole) + json::kReferenceDateUnixSeconds) + ns));
-}
-
 } // namespace
 
 bool SystemStateSnapshot::recordsNothing() const
@@ -74,7 +54,7 @@ bool SystemStateSnapshot::recordsNothing() const
 Json SystemStateSnapshot::toJson() const
 {
     Json out = Json::object();
-    out["armedAt"] = referenceSeconds(armedAt);
+    out["armedAt"] = toReferenceSeconds(armedAt);
     out["paDeviceUID"] = paDeviceUID;
     if (previousDefaultOutputUID)
         out["previousDefaultOutputUID"] = *previousDefaultOutputUID;
@@ -115,9 +95,9 @@ JsonResult<SystemStateSnapshot> SystemStateSnapshot::fromJson(const Json& object
     const double seconds = armed->get<double>();
     if (!std::isfinite(seconds))
         return std::unexpected(JsonError{"Expected a finite number for key \"armedAt\"."});
-    if (std::fabs(seconds) > 1e11)
+    if (!canHoldReferenceSeconds(seconds))
         return std::unexpected(JsonError{"Date out of range for key \"armedAt\"."});
-    s.armedAt = fromSeconds(seconds);
+    s.armedAt = fromReferenceSeconds(seconds);
 
     auto pa = json::requireString(object, "paDeviceUID");
     if (!pa)

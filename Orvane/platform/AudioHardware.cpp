@@ -47,6 +47,11 @@ HardwareResult<std::vector<DeviceProperties>> AudioHardware::allDeviceProperties
     return all;
 }
 
+HardwareResult<void> AudioHardware::setDefaultDeviceKeepingStreams(DefaultDeviceRole role, AudioObjectID device)
+{
+    return setDefaultDevice(role, device);
+}
+
 HardwareResult<bool> AudioHardware::deviceIsAlive(AudioObjectID device)
 {
     auto ids = deviceIDs();

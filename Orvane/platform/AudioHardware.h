@@ -157,6 +157,12 @@ public:
     // kAudioNoDevice when the server has no such default.
     virtual HardwareResult<AudioObjectID> defaultDevice(DefaultDeviceRole role) = 0;
     virtual HardwareResult<void> setDefaultDevice(DefaultDeviceRole role, AudioObjectID device) = 0;
+    // As setDefaultDevice, but the streams that play now stay on the devices they play to: a
+    // server that takes the streams of the old default along to the new one (the pulse servers
+    // do, even streams a program sent there by name) has them sent back, unheard on the new
+    // one. For putting a default back without taking other programs' sound with it. By
+    // default setDefaultDevice: a server that moves no stream.
+    virtual HardwareResult<void> setDefaultDeviceKeepingStreams(DefaultDeviceRole role, AudioObjectID device);
 
     virtual bool hasSettableOutputControl(AudioObjectID device, OutputControl control) = 0;
     virtual HardwareResult<bool> outputMute(AudioObjectID device) = 0;

@@ -7,6 +7,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <bit>
+#include <cmath>
 #include <fstream>
 #include <vector>
 
@@ -18,9 +22,24 @@ TEST(Clock, ReferenceSecondsRoundTrip)
     const TimePoint unixEpoch{};
     EXPECT_DOUBLE_EQ(toReferenceSeconds(unixEpoch), -978307200.0);
     EXPECT_EQ(fromReferenceSeconds(0), TimePoint(std::chrono::seconds(978307200)));
-    // Fractions survive both ways at full precision.
-    for (double s : {700000000.25, -12.5, 1e-3, 123456789.123456})
-        EXPECT_EQ(toReferenceSeconds(fromReferenceSeconds(s)), s) << s;
+    // Every stored number reads and writes back bit for bit: decimals as people and encoders
+    // write them, and numbers with every bit of the double in use.
+    for (double s : {700000000.25, -12.5, 1e-3, -1e-3, 123456789.123456, 290246400.999, 700000000.1, 700000000.1234567,
+                     799999999.9999999, 1e9 + 0.3, -86400.000000001, 8199000000.5, std::nextafter(700000000.1, 1e10),
+                     std::nextafter(290246400.999, 0.0)}) {
+        const double back = toReferenceSeconds(fromReferenceSeconds(s));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(s)) << fmt::format("{}", s);
+    }
+    // An instant is the number as it reads, not the binary fraction 13 ns above; instants of
+    // whole microseconds come back as they were.
+    EXPECT_EQ(fromReferenceSeconds(290246400.999).time_since_epoch(), std::chrono::nanoseconds(1268553600999000000));
+    for (auto t : {TimePoint(std::chrono::microseconds(1749301200123457)),
+                   TimePoint(std::chrono::microseconds(-7000000000999999))})
+        EXPECT_EQ(fromReferenceSeconds(toReferenceSeconds(t)), t);
+    EXPECT_EQ(fromReferenceSeconds(-0.25).time_since_epoch(), std::chrono::nanoseconds(978307199750000000));
+    for (double s : {9.0e9, -1.1e10, std::nan(""), HUGE_VAL})
+        EXPECT_FALSE(canHoldReferenceSeconds(s)) << s;
+    EXPECT_TRUE(canHoldReferenceSeconds(8199000000.5));
 }
 
 TEST(FakeExecutor, RunsTasksInDueOrderAsTimeAdvances)
@@ -131,4 +150,29 @@ TEST(FileIO, AtomicWriteCreatesFoldersAndReplaces)
     ASSERT_TRUE(writeFileAtomically(file, "two").has_value());
     EXPECT_EQ(readWholeFile(file).value(), "two");
     EXPECT_FALSE(readWholeFile(file.parent_path() / "missing").has_value());
+}
+
+TEST(FileIO, AReplacedFileKeepsItsPermissionsAndItsLinkAndSecretsAreTheOwnersOnly)
+{
+    QTemporaryDir dir;
+    const fs::path folder = dir.path().toStdString();
+    const fs::path shared = folder / "shared.json";
+    ASSERT_TRUE(writeFileAtomically(shared, "one"));
+    fs::permissions(shared, fs::perms(0640));
+    const fs::path link = folder / "link.json";
+    fs::create_symlink(shared, link);
+    ASSERT_TRUE(writeFileAtomically(link, "two"));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(readWholeFile(shared).value(), "two");
+    EXPECT_EQ(fs::status(shared).permissions(), fs::perms(0640));
+
+    const fs::path secret = folder / "secret";
+    ASSERT_TRUE(writeFileAtomically(secret, "open"));
+    fs::permissions(secret, fs::perms(0644));
+    ASSERT_TRUE(writeFileAtomically(secret, "closed", FileAccess::ownerOnly));
+    EXPECT_EQ(fs::status(secret).permissions(), fs::perms(0600));
+
+    // A new file is never written over an existing one.
+    EXPECT_FALSE(writeNewFile(secret, "again"));
+    EXPECT_EQ(readWholeFile(secret).value(), "closed");
 }

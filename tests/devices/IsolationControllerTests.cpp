@@ -89,9 +89,9 @@ TEST_F(IsolationControllerTest, LockdownRoundTripHoldsSilencesRunsTheShortcutAnd
     EXPECT_EQ(state(), before);
     EXPECT_EQ(tool.runs(), (Lines{"Orvane Live", "Orvane Standby"}));
     EXPECT_EQ(lines,
-              (Lines{"Restored system output to PA Box", "Restored sound effects to PA Box", "Unmuted MacBook Speakers",
-                     "Released hog mode on PA Box", "Ran shortcut \"Orvane Standby\"", "Sleep assertion released",
-                     "Standby; system state restored"}));
+              (Lines{"Released hog mode on PA Box", "Restored system output to PA Box",
+                     "Restored sound effects to PA Box", "Unmuted MacBook Speakers", "Ran shortcut \"Orvane Standby\"",
+                     "Sleep assertion released", "Standby; system state restored"}));
     EXPECT_FALSE(std::filesystem::exists(snapshotFile()));
 }
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <bit>
 #include <fstream>
 
 namespace orvane {
@@ -79,6 +82,17 @@ TEST(SystemStateSnapshot, ReadsOlderFilesAndRefusesWrongTypes)
              R"({"armedAt":0,"paDeviceUID":"pa")",
          })
         EXPECT_FALSE(SystemStateSnapshot::decode(bad)) << bad;
+}
+
+TEST(SystemStateSnapshot, TheTimeOfGoingLiveReadsAndWritesBackBitForBit)
+{
+    for (double number : {290246400.999, 700000000.1, 700000000.1234567, 0.0}) {
+        auto decoded = SystemStateSnapshot::decode(fmt::format(R"({{"armedAt":{},"paDeviceUID":"pa"}})", number));
+        ASSERT_TRUE(decoded.has_value()) << number;
+        EXPECT_EQ(decoded->armedAt, fromReferenceSeconds(number)) << number;
+        const double written = decoded->toJson()["armedAt"].get<double>();
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(written), std::bit_cast<std::uint64_t>(number)) << number;
+    }
 }
 
 TEST(SnapshotStore, LivesInTheLibraryFolderAndTakesOverAnOlderFileOnlyWhenAlone)

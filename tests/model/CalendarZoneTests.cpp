@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <fmt/chrono.h>
 #include <gtest/gtest.h>
+#include <unicode/gregocal.h>
 #include <unicode/timezone.h>
 
 #include <filesystem>
@@ -94,6 +95,48 @@ TEST(CalendarZones, StableZonesAgreeWithIcuOverTheirHistory)
                 ADD_FAILURE() << id << " at " << t << ": " << rawA + dstA << " against " << rawB + dstB;
             }
         }
+    }
+}
+
+TEST(CalendarZones, AYearWithoutSummerTimeBetweenYearsWithItKeepsStandardTime)
+{
+    // Each year here has no daylight-saving changes (or one only), while the years around it
+    // follow the zone's present yearly rules: a daily 12:00 plays when ICU's own copy of the
+    // rules says, on every day of those years and of the years either side.
+    const struct {
+        const char* zone;
+        int firstYear, lastYear;
+    } cases[] = {
+        {"Europe/Tallinn", 1999, 2002},
+        {"Europe/Riga", 1999, 2002},
+        {"America/Port-au-Prince", 2015, 2017},
+        {"Antarctica/Macquarie", 2009, 2011},
+    };
+    for (const auto& c : cases) {
+        const Calendar ours(c.zone, "en_US");
+        UErrorCode status = U_ZERO_ERROR;
+        icu::GregorianCalendar icu(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(c.zone)), status);
+        ASSERT_TRUE(U_SUCCESS(status)) << c.zone;
+        int differences = 0;
+        for (int year = c.firstYear; year <= c.lastYear; ++year)
+            for (int month = 1; month <= 12; ++month)
+                for (int day = 1; day <= 31 && differences < 3; ++day) {
+                    icu.clear();
+                    icu.setLenient(false);
+                    icu.set(year, month - 1, day, 12, 0, 0);
+                    const UDate expected = icu.getTime(status);
+                    if (U_FAILURE(status)) { // no such day
+                        status = U_ZERO_ERROR;
+                        continue;
+                    }
+                    const auto played = ours.instantOf({year, month, day}, 12, 0);
+                    const auto expectedTime = TimePoint(std::chrono::milliseconds(std::int64_t(expected)));
+                    if (played != expectedTime) {
+                        ++differences;
+                        ADD_FAILURE() << c.zone << " " << year << "-" << month << "-" << day << " 12:00 plays at "
+                                      << show(played) << ", not " << show(expectedTime);
+                    }
+                }
     }
 }
 

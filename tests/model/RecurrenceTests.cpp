@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <unordered_set>
 
 namespace orvane {
@@ -226,6 +228,25 @@ TEST(RecurrenceValues, InstantsWithFractionsRoundTripExactly)
         auto again = Recurrence::fromJsonText(read->toJson().dump());
         ASSERT_TRUE(again.has_value()) << number;
         EXPECT_EQ(*again, *read) << number << " was written as " << read->toJson().dump();
+    }
+}
+
+TEST(RecurrenceValues, AStoredInstantIsTheNumberItReadsAndWritesBackBitForBit)
+{
+    const Calendar calendar("UTC", "en_US");
+    for (double number : {290246400.999, 700000000.1, 770994000.1234567, 799999999.9999999,
+                          std::nextafter(700000000.1, 1e10), -1.0000001, 8199000000.5}) {
+        SCOPED_TRACE(fmt::format("{}", number));
+        auto rule = Recurrence::fromJsonText(fmt::format(R"({{"once":{{"_0":{}}}}})", number));
+        ASSERT_TRUE(rule.has_value());
+        const TimePoint at = std::get<Recurrence::Once>(rule->value).at;
+        // The instant every other reader of that number gives (the system state file's, say).
+        EXPECT_EQ(at, fromReferenceSeconds(number));
+        const double written = rule->toJson()["once"]["_0"].get<double>();
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(written), std::bit_cast<std::uint64_t>(number));
+        // Strictly after: never at its own instant, however that was read.
+        EXPECT_FALSE(rule->nextOccurrence(fromReferenceSeconds(number), calendar));
+        EXPECT_EQ(rule->nextOccurrence(at - std::chrono::nanoseconds(1), calendar), at);
     }
 }
 

@@ -32,23 +32,16 @@ Json instantJson(TimePoint t, DateForm form)
     return Json(seconds);
 }
 
-// A stored instant is a double of seconds since 2001: near today it resolves about a tenth of a
-// microsecond, so an instant is held to the whole microsecond. Read back, the nearest whole
-// microsecond of the stored number is the instant written (any whole-microsecond instant
-// within about 1730–2270 is written and read back exactly, and a read rule writes the same
-// number again). An instant the clock type cannot hold (it spans about 1678–2262) is refused.
+// A stored instant is a double of seconds since 2001, held as the nearest nanosecond: a read
+// rule writes the same number again, bit for bit, and compares equal to any other instant
+// read from that number. An instant the clock type cannot hold (it spans about 1678-2262) is
+// refused.
 JsonResult<TimePoint> instantFromSeconds(double referenceSeconds, std::string_view key)
 {
-    using namespace std::chrono;
-    // A margin inside the clock type's range, so that no later arithmetic on a day overflows.
-    constexpr double kLimitUnixSeconds = 9.2e9;
-    const double unixSeconds = referenceSeconds + double(json::kReferenceDateUnixSeconds);
-    if (!(std::fabs(unixSeconds) <= kLimitUnixSeconds))
+    if (!canHoldReferenceSeconds(referenceSeconds))
         return std::unexpected(
             JsonError{fmt::format("The instant for key \"{}\" is outside the dates that can be held.", key)});
-    const double whole = std::floor(referenceSeconds);
-    const auto micros = microseconds(std::llround((referenceSeconds - whole) * 1e6));
-    return TimePoint(seconds(json::kReferenceDateUnixSeconds) + seconds(std::int64_t(whole)) + micros);
+    return fromReferenceSeconds(referenceSeconds);
 }
 
 JsonResult<TimePoint> isoInstant(const Json& value, std::string_view key)

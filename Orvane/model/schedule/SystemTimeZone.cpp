@@ -365,6 +365,10 @@ std::pair<std::size_t, int> historyToKeep(const ZoneFile& file, const PosixRule&
         const int year = yearOf(file.times[keep - 1]);
         if (yearOf(file.times[keep - 2]) != year || (keep >= 3 && yearOf(file.times[keep - 3]) == year))
             break;
+        // Only an unbroken run of such years up to the end: a year without changes between two
+        // (standard time all year) belongs to the history, and the years before it with it.
+        if (firstRuleYear != 0 && year != firstRuleYear - 1)
+            break;
         bool both = true;
         for (std::size_t i = keep - 2; i < keep && both; ++i) {
             const LocalType& after = file.types[file.typeOf[i]];

@@ -1,5 +1,7 @@
 #include "Orvane/platform/linux/FileSecretStore.h"
 
+#include "Orvane/base/FileIO.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -69,39 +71,9 @@ std::expected<void, std::string> FileSecretStore::store(std::string_view service
         return std::unexpected("Couldn't make the secrets folder: " + ec.message());
     if (::chmod(folder_.c_str(), 0700) != 0)
         return std::unexpected(failure("Couldn't protect the secrets folder"));
-    const std::filesystem::path temp = path->string() + ".new";
-    ::unlink(temp.c_str());
-    auto written = writeNewPrivateFile(temp, data);
-    if (!written)
+    const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
+    if (auto written = writeFileAtomically(*path, bytes, FileAccess::ownerOnly); !written)
         return std::unexpected("Couldn't write the secret: " + written.error());
-    if (::rename(temp.c_str(), path->c_str()) != 0) {
-        const std::string error = failure("Couldn't write the secret");
-        ::unlink(temp.c_str());
-        return std::unexpected(error);
-    }
-    return {};
-}
-
-std::expected<void, std::string> FileSecretStore::writeNewPrivateFile(const std::filesystem::path& file,
-                                                                      std::span<const std::uint8_t> data)
-{
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return std::unexpected(std::string(std::strerror(errno)));
-    std::size_t put = 0;
-    while (put < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + put, data.size() - put);
-        if (n <= 0)
-            break;
-        put += std::size_t(n);
-    }
-    const bool written = put == data.size() && ::fsync(fd) == 0;
-    const std::string error = written ? std::string() : std::string(std::strerror(errno));
-    ::close(fd);
-    if (!written) {
-        ::unlink(file.c_str());
-        return std::unexpected(error);
-    }
     return {};
 }
 

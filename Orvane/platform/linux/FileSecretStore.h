@@ -15,10 +15,6 @@ public:
     std::optional<std::vector<std::uint8_t>> read(std::string_view service) override;
     std::expected<void, std::string> store(std::string_view service, std::span<const std::uint8_t> data) override;
 
-    // Creates a new file of mode 0600 (never an existing one, never through a link), writes
-    // every byte and syncs; the error says why not.
-    static std::expected<void, std::string> writeNewPrivateFile(const std::filesystem::path& file,
-                                                                std::span<const std::uint8_t> data);
     // The file of a service name; nothing for a name that is not plain letters, digits, '.', '-'.
     std::optional<std::filesystem::path> fileOf(std::string_view service) const;
 

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <set>
 #include <thread>
@@ -647,6 +648,80 @@ struct PulseAudioHardware::Impl {
                 return {};
             if (pa_rtclock_now() >= limit)
                 return std::unexpected(audioStatus::unspecified);
+        }
+    }
+
+    // --- streams kept where they play ------------------------------------------------------
+
+    struct StreamState {
+        std::uint32_t index;
+        std::uint32_t sink;
+        bool muted;
+    };
+    struct StreamStateQuery {
+        pa_threaded_mainloop* loop;
+        std::vector<StreamState> found;
+    };
+    static void streamStateCallback(pa_context*, const pa_sink_input_info* i, int eol, void* user)
+    {
+        auto* q = static_cast<StreamStateQuery*>(user);
+        if (eol == 0 && i)
+            q->found.push_back({i->index, i->sink, i->mute != 0});
+        pa_threaded_mainloop_signal(q->loop, 0);
+    }
+
+    // Main thread: every playback stream, where it plays and whether it is muted.
+    HardwareResult<std::vector<StreamState>> streamStates()
+    {
+        Lock lock(loop);
+        if (!usable())
+            return std::unexpected(audioStatus::notRunning);
+        StreamStateQuery q{loop, {}};
+        if (OSStatus status = finish(pa_context_get_sink_input_info_list(context, &streamStateCallback, &q), until()))
+            return std::unexpected(status);
+        return std::move(q.found);
+    }
+
+    // Main thread: one operation for each of the streams (none where `start` gives none), then
+    // waits until the server has done them all. A stream that has ended is passed over.
+    template <class Start> void forEachStream(const std::vector<StreamState>& streams, Start start)
+    {
+        Lock lock(loop);
+        if (!usable())
+            return;
+        for (const auto& s : streams)
+            if (pa_operation* op = start(s))
+                pa_operation_unref(op);
+        // The server answers in order: once this is answered, the rest is done.
+        ServerQuery done{loop};
+        (void)finish(pa_context_get_server_info(context, serverCallback, &done), until());
+    }
+
+    // Main thread: mutes or unmutes the streams that were not muted to begin with.
+    void setMuted(const std::vector<StreamState>& streams, bool mute)
+    {
+        forEachStream(streams, [&](const StreamState& s) {
+            return s.muted ? nullptr : pa_context_set_sink_input_mute(context, s.index, mute ? 1 : 0, nullptr, nullptr);
+        });
+    }
+
+    // Main thread: waits until each of the streams that still play is on `sink`, or the
+    // call's deadline passes. (PipeWire's session manager links a stream anew a moment after
+    // its pulse server confirmed the move.)
+    void awaitOn(const std::vector<StreamState>& streams, std::uint32_t sink)
+    {
+        const pa_usec_t limit = until();
+        for (;;) {
+            auto now = streamStates();
+            if (!now)
+                return;
+            const bool there = std::all_of(streams.begin(), streams.end(), [&](const StreamState& s) {
+                return std::none_of(now->begin(), now->end(),
+                                    [&](const StreamState& n) { return n.index == s.index && n.sink != sink; });
+            });
+            if (there || pa_rtclock_now() >= limit)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
 
@@ -1284,6 +1359,34 @@ HardwareResult<void> PulseAudioHardware::setDefaultDevice(DefaultDeviceRole role
             return std::unexpected(audioStatus::unspecified);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+HardwareResult<void> PulseAudioHardware::setDefaultDeviceKeepingStreams(DefaultDeviceRole role, AudioObjectID device)
+{
+    if (role != DefaultDeviceRole::output)
+        return setDefaultDevice(role, device);
+    // The streams the server would take along: those on the old default sink.
+    std::optional<std::uint32_t> from;
+    if (auto info = d->server())
+        if (auto old = d->byName(info->defaultSink, true); old && *old && sinkID((*old)->index) != device)
+            from = (*old)->index;
+    std::vector<Impl::StreamState> staying;
+    if (from)
+        if (auto streams = d->streamStates())
+            std::copy_if(streams->begin(), streams->end(), std::back_inserter(staying),
+                         [&](const Impl::StreamState& s) { return s.sink == *from; });
+    if (staying.empty())
+        return setDefaultDevice(role, device);
+    // Muted while they may pass through the new default; unmuted once back where they were.
+    // Sent back to their sink explicitly, they stay there when the default changes again.
+    d->setMuted(staying, true);
+    auto done = setDefaultDevice(role, device);
+    d->forEachStream(staying, [&](const Impl::StreamState& s) {
+        return pa_context_move_sink_input_by_index(d->context, s.index, s.sink, nullptr, nullptr);
+    });
+    d->awaitOn(staying, *from);
+    d->setMuted(staying, false);
+    return done;
 }
 
 bool PulseAudioHardware::hasSettableOutputControl(AudioObjectID device, OutputControl)

@@ -27,6 +27,10 @@
 // - Every call waits at most its deadline. A call that runs past it marks the server as not
 //   answering (a hung server): the device list and defaults are reported as changed, and every
 //   call fails at once with 'stop' until the server answers again, which is reported too.
+// - The servers take the streams of the old default sink along to a new default, even those a
+//   program sent there by name. Putting a default back keeping the streams mutes those streams,
+//   changes the default, sends them back (which also keeps them there from now on) and unmutes
+//   them: nothing of them is heard on the new default.
 // - The device list with every device's properties comes in one round trip (allDeviceProperties),
 //   one device's properties in another (deviceProperties).
 
@@ -63,6 +67,7 @@ public:
     HardwareResult<std::vector<DeviceProperties>> allDeviceProperties() override;
     HardwareResult<AudioObjectID> defaultDevice(DefaultDeviceRole role) override;
     HardwareResult<void> setDefaultDevice(DefaultDeviceRole role, AudioObjectID device) override;
+    HardwareResult<void> setDefaultDeviceKeepingStreams(DefaultDeviceRole role, AudioObjectID device) override;
     bool hasSettableOutputControl(AudioObjectID device, OutputControl control) override;
     HardwareResult<bool> outputMute(AudioObjectID device) override;
     HardwareResult<void> setOutputMute(AudioObjectID device, bool muted) override;

@@ -1,7 +1,6 @@
 #include "Orvane/ui/main/LogCsv.h"
 
 #include <QDateTime>
-#include <QSaveFile>
 
 #include <fmt/format.h>
 
@@ -57,21 +56,6 @@ std::string csvText(const std::vector<LogRow>& rows, const QTimeZone& zone)
 std::string suggestedFileName(const CalendarDay& day)
 {
     return fmt::format("Orvane log {:04}-{:02}-{:02}.csv", day.year, day.month, day.day);
-}
-
-std::expected<void, std::string> writeAtomically(const std::filesystem::path& file, const std::string& bytes)
-{
-    QSaveFile out(QString::fromStdString(file.string()));
-    if (!out.open(QIODevice::WriteOnly))
-        return std::unexpected(out.errorString().toStdString());
-    if (out.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
-        const std::string error = out.errorString().toStdString();
-        out.cancelWriting();
-        return std::unexpected(error);
-    }
-    if (!out.commit())
-        return std::unexpected(out.errorString().toStdString());
-    return {};
 }
 
 } // namespace orvane::LogCsv

@@ -26,8 +26,4 @@ std::string csvText(const std::vector<LogRow>& rows, const QTimeZone& zone = QTi
 // "Orvane log 2026-06-13.csv".
 std::string suggestedFileName(const CalendarDay& day);
 
-// Writes the bytes through a temporary file renamed over the destination, so an existing file
-// is replaced whole or not at all. The error is the operator's text of what went wrong.
-std::expected<void, std::string> writeAtomically(const std::filesystem::path& file, const std::string& bytes);
-
 } // namespace orvane::LogCsv

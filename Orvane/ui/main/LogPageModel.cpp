@@ -1,6 +1,7 @@
 #include "Orvane/ui/main/LogPageModel.h"
 
 #include "Orvane/app/AppLog.h"
+#include "Orvane/base/FileIO.h"
 #include "Orvane/model/entities/PlaybackEvent.h"
 #include "Orvane/model/entities/SystemEvent.h"
 #include "Orvane/model/store/LibraryStore.h"
@@ -102,7 +103,7 @@ void LogPageModel::exportCSV(LogExportDialogs& dialogs, AppLog* log)
     if (!file || file->empty())
         return;
     const std::string text = LogCsv::csvText(LogDayList::oldestFirst(rows_), zone_);
-    const auto written = LogCsv::writeAtomically(*file, text);
+    const auto written = writeFileAtomically(*file, text);
     if (written)
         return;
     const QString name = QString::fromStdString(file->filename().string());
