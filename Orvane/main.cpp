@@ -352,8 +352,8 @@ int main(int argc, char** argv)
         return demo ? ownLibrary.parent_path() / DemoLibrary::kStoreFolderName : ownLibrary;
     };
     services.loadDemo = [&hooks, &dialogs, ownLibrary](AppModel& model) {
-        AppShellHost host(model, hooks);
-        ShellCommands(host, dialogs, ownLibrary).loadDemoAtLaunch();
+        auto host = std::make_shared<AppShellHost>(model, hooks);
+        ShellCommands(*host, dialogs, ownLibrary).loadDemoAtLaunch([host] {}); // the host lives until the load ends
     };
     services.version = kVersion;
     services.makeHotKeys = hotKeyPortFactory(*hotKeyBackend);
@@ -363,6 +363,8 @@ int main(int argc, char** argv)
     AppModel model(std::move(services));
     for (const auto& line : backendLines)
         model.log().add(line);
+    // What the operator should know of the phone remote's network announcement.
+    remoteAdvertiser->setNotices([&model](const std::string& line) { model.log().add(line); });
     // orvane-ctl and launcher actions reach the show through a socket only this user can open.
     ControlServer control(controlModelOf(model), executor, clock);
     if (auto listening = control.listen(); listening)

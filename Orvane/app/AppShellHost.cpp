@@ -1,5 +1,7 @@
 #include "Orvane/app/AppShellHost.h"
 
+#include "Orvane/base/Async.h"
+
 #include "Orvane/app/AppModel.h"
 #include "Orvane/app/DemoLibrary.h"
 #include "Orvane/app/PipelineImporter.h"
@@ -72,7 +74,8 @@ void AppShellHost::setPendingImport(std::optional<PendingImport> pending)
 transfer::ImportServices AppShellHost::importServices()
 {
     transfer::ImportServices s;
-    s.importAudio = pipelineImporter(model_.clock());
+    s.importAudio = pipelineImporter(model_.clock(), sharedBackgroundRunner());
+    s.runner = &sharedBackgroundRunner();
     s.outputDevices = hooks_.outputDevices;
     AppModel* model = &model_;
     s.log = [model](const std::string& line) { model->log().add(line); };

@@ -52,33 +52,30 @@ transfer::Options addSamplesOptions()
 
 namespace {
 
-std::expected<transfer::Summary, TransferError> importWith(const std::optional<fs::path>& folder, LibraryStore& store,
-                                                           TimePoint now, const Calendar& calendar,
-                                                           const transfer::ImportServices& services,
-                                                           const transfer::Options& options)
+void importWith(const std::optional<fs::path>& folder, LibraryStore& store, TimePoint now, const Calendar& calendar,
+                const transfer::ImportServices& services, const transfer::Options& options,
+                Completion<transfer::ImportOutcome> done)
 {
     if (!folder)
-        return std::unexpected(TransferError::notAnExport());
+        return done(std::unexpected(TransferError::notAnExport()));
     auto manifest = transfer::readExportFolder(*folder);
     if (!manifest)
-        return std::unexpected(manifest.error());
-    return transfer::importShow(*folder, *manifest, store, options, now, calendar, services);
+        return done(std::unexpected(manifest.error()));
+    transfer::importShow(*folder, *manifest, store, options, now, calendar, services, std::move(done));
 }
 
 } // namespace
 
-std::expected<transfer::Summary, TransferError> load(const std::optional<fs::path>& folder, LibraryStore& store,
-                                                     TimePoint now, const Calendar& calendar,
-                                                     const transfer::ImportServices& services)
+void load(const std::optional<fs::path>& folder, LibraryStore& store, TimePoint now, const Calendar& calendar,
+          const transfer::ImportServices& services, Completion<transfer::ImportOutcome> done)
 {
-    return importWith(folder, store, now, calendar, services, loadOptions());
+    importWith(folder, store, now, calendar, services, loadOptions(), std::move(done));
 }
 
-std::expected<transfer::Summary, TransferError> addSamples(const std::optional<fs::path>& folder, LibraryStore& store,
-                                                           TimePoint now, const Calendar& calendar,
-                                                           const transfer::ImportServices& services)
+void addSamples(const std::optional<fs::path>& folder, LibraryStore& store, TimePoint now, const Calendar& calendar,
+                const transfer::ImportServices& services, Completion<transfer::ImportOutcome> done)
 {
-    return importWith(folder, store, now, calendar, services, addSamplesOptions());
+    importWith(folder, store, now, calendar, services, addSamplesOptions(), std::move(done));
 }
 
 void removeStore(const fs::path& folder)

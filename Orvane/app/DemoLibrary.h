@@ -38,13 +38,12 @@ transfer::Options loadOptions();
 transfer::Options addSamplesOptions();
 
 // Reads the folder's manifest (notAnExport without a folder or a manifest, newerFormat from
-// format 2) and imports it with the options above at `now`.
-std::expected<transfer::Summary, TransferError> load(const std::optional<std::filesystem::path>& folder,
-                                                     LibraryStore& store, TimePoint now, const Calendar& calendar,
-                                                     const transfer::ImportServices& services);
-std::expected<transfer::Summary, TransferError> addSamples(const std::optional<std::filesystem::path>& folder,
-                                                           LibraryStore& store, TimePoint now, const Calendar& calendar,
-                                                           const transfer::ImportServices& services);
+// format 2) and imports it with the options above at `now`; `done` runs on the main thread.
+void load(const std::optional<std::filesystem::path>& folder, LibraryStore& store, TimePoint now,
+          const Calendar& calendar, const transfer::ImportServices& services, Completion<transfer::ImportOutcome> done);
+void addSamples(const std::optional<std::filesystem::path>& folder, LibraryStore& store, TimePoint now,
+                const Calendar& calendar, const transfer::ImportServices& services,
+                Completion<transfer::ImportOutcome> done);
 
 // Deletes the folder with everything in it when its last component is exactly "Orvane Demo";
 // any other folder stays. Failures are ignored.

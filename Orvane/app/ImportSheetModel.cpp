@@ -6,6 +6,10 @@
 
 #include <fmt/core.h>
 
+#include <QPointer>
+
+#include <algorithm>
+
 namespace orvane {
 
 ImportSheetModel::ImportSheetModel(ShellHost& host, PendingImport pending, QObject* parent)
@@ -126,33 +130,64 @@ std::string ImportSheetModel::resultSymbol() const
     return result_ && !result_->failed.empty() ? "exclamationmark.triangle" : "checkmark.circle";
 }
 
+std::string ImportSheetModel::progressText() const
+{
+    if (cancelRequested_)
+        return "Stopping after this announcement\u2026";
+    return fmt::format("Importing {} of {} announcement{}\u2026", std::min(progress_.done + 1, progress_.total),
+                       progress_.total, progress_.total == 1 ? "" : "s");
+}
+
+void ImportSheetModel::cancel()
+{
+    if (!working_ || cancelRequested_)
+        return;
+    cancelRequested_ = true;
+    emit changed();
+}
+
 void ImportSheetModel::runImport()
 {
     if (working_ || result_)
         return;
     working_ = true;
+    cancelRequested_ = false;
+    progress_ = {0, pending_.manifest.items.size()};
     emit changed();
     const Calendar calendar = host_.calendar();
     transfer::Options options = options_;
     const auto first = transfer::firstScheduleDate(pending_.manifest);
     options.shiftDays = first ? transfer::weekShift(*first, target_, calendar) : 0;
-    auto summary = transfer::importShow(pending_.folder, pending_.manifest, host_.store(), options, host_.clock().now(),
-                                        calendar, host_.importServices());
-    if (!summary) {
-        working_ = false;
-        host_.showToast(summary.error().description());
-        emit changed();
-        return;
-    }
-    if (options.importProfile && summary->profile) {
-        host_.applyStoredProfile();
-        // The profile brought its zones: the running zones are rebuilt from the store too.
-        host_.reloadZones();
-    }
-    host_.store().logSystemEvent("Imported schedule and library", SystemEventOutcome::ok, "Operator", summary->text());
-    result_ = std::move(*summary);
-    working_ = false;
-    emit changed();
+    QPointer<ImportSheetModel> self(this);
+    transfer::ImportServices services = host_.importServices();
+    services.progress = [self](transfer::ImportProgress progress) {
+        if (self) {
+            self->progress_ = progress;
+            emit self->changed();
+        }
+    };
+    services.cancelled = [self] { return !self || self->cancelRequested_; };
+    ShellHost* host = &host_;
+    transfer::importShow(pending_.folder, pending_.manifest, host_.store(), options, host_.clock().now(), calendar,
+                         services,
+                         [self, host, importProfile = options.importProfile](transfer::ImportOutcome summary) {
+                             if (summary && importProfile && summary->profile) {
+                                 host->applyStoredProfile();
+                                 // The profile brought its zones: the running zones are rebuilt from the store too.
+                                 host->reloadZones();
+                             }
+                             if (summary)
+                                 host->store().logSystemEvent("Imported schedule and library", SystemEventOutcome::ok,
+                                                              "Operator", summary->text());
+                             if (!self)
+                                 return;
+                             self->working_ = false;
+                             if (!summary)
+                                 host->showToast(summary.error().description());
+                             else
+                                 self->result_ = std::move(*summary);
+                             emit self->changed();
+                         });
 }
 
 } // namespace orvane

@@ -51,13 +51,22 @@ public:
     bool canImportProfile() const;
 
     bool working() const { return working_; }
+    // Items handled so far of all, while working.
+    const transfer::ImportProgress& progress() const { return progress_; }
+    // "Importing 12 of 60 announcements…" (or "Stopping after this announcement…").
+    std::string progressText() const;
+    // Ends a running import after the item in hand; what came in stays, and the result says
+    // it was cancelled.
+    void cancel();
+    bool cancelling() const { return cancelRequested_; }
     const std::optional<transfer::Summary>& result() const { return result_; }
     // "checkmark.circle" without failed titles, else "exclamationmark.triangle".
     std::string resultSymbol() const;
 
-    // Imports with the week shift, puts imported sound settings and zones into the running
-    // services, logs "Imported schedule and library" and sets the result. A folder refused
-    // before anything was imported shows its notice and leaves no result.
+    // Starts the import with the week shift; the file work runs off the main thread while
+    // `progress` counts the items. When it ends: puts imported sound settings and zones into
+    // the running services, logs "Imported schedule and library" and sets the result. A folder
+    // refused before anything was imported shows its notice and leaves no result.
     void runImport();
 
 signals:
@@ -69,6 +78,8 @@ private:
     TimePoint target_;
     transfer::Options options_ = defaultOptions();
     bool working_ = false;
+    bool cancelRequested_ = false;
+    transfer::ImportProgress progress_;
     std::optional<transfer::Summary> result_;
 };
 

@@ -1,15 +1,15 @@
 #pragma once
 // The show import's audio importer on the real audio import pipeline: each file is hashed,
-// matched or copied and analysed before the call returns (the show import takes one file at a
-// time). Main thread; it runs the pipeline's work inline and, should the library's import queue
-// be busy with an earlier import, serves the event loop until this one is through.
+// matched or copied and analysed on `runner`, and the answer comes back on the main thread
+// (the show import takes one file at a time).
 
 #include "Orvane/transfer/ShowImport.h"
 
 namespace orvane {
 
+class BackgroundRunner;
 class Clock;
 
-transfer::AudioImporter pipelineImporter(const Clock& clock);
+transfer::AudioImporter pipelineImporter(const Clock& clock, BackgroundRunner& runner);
 
 } // namespace orvane

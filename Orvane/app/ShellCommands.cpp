@@ -103,26 +103,33 @@ void ShellCommands::addSampleContent()
         {"Add Samples", "Cancel"}};
     if (dialogs_.alert(confirm) != 0)
         return;
-    auto summary = DemoLibrary::addSamples(DemoLibrary::bundleFolder(), host_.store(), host_.clock().now(),
-                                           host_.calendar(), host_.importServices());
-    if (!summary) {
-        host_.showToast("The samples couldn't be added: " + summary.error().description());
-        return;
-    }
-    const std::string text = summary->text();
-    host_.store().logSystemEvent("Added sample content", SystemEventOutcome::ok, "Operator", text);
-    host_.showToast("Added: " + text);
+    ShellHost* host = &host_;
+    DemoLibrary::addSamples(DemoLibrary::bundleFolder(), host_.store(), host_.clock().now(), host_.calendar(),
+                            host_.importServices(), [host](transfer::ImportOutcome summary) {
+                                if (!summary) {
+                                    host->showToast("The samples couldn't be added: " + summary.error().description());
+                                    return;
+                                }
+                                const std::string text = summary->text();
+                                host->store().logSystemEvent("Added sample content", SystemEventOutcome::ok, "Operator",
+                                                             text);
+                                host->showToast("Added: " + text);
+                            });
 }
 
-void ShellCommands::loadDemoAtLaunch()
+void ShellCommands::loadDemoAtLaunch(std::function<void()> finished)
 {
-    auto summary = DemoLibrary::load(DemoLibrary::bundleFolder(), host_.store(), host_.clock().now(), host_.calendar(),
-                                     host_.importServices());
-    if (!summary) {
-        host_.showToast("The demo library couldn't load: " + summary.error().description());
-        return;
-    }
-    host_.store().logSystemEvent("Loaded the demo library", SystemEventOutcome::ok, "System", summary->text());
+    ShellHost* host = &host_;
+    DemoLibrary::load(DemoLibrary::bundleFolder(), host_.store(), host_.clock().now(), host_.calendar(),
+                      host_.importServices(), [host, finished](transfer::ImportOutcome summary) {
+                          if (!summary)
+                              host->showToast("The demo library couldn't load: " + summary.error().description());
+                          else
+                              host->store().logSystemEvent("Loaded the demo library", SystemEventOutcome::ok, "System",
+                                                           summary->text());
+                          if (finished)
+                              finished();
+                      });
 }
 
 // ---- library files ---------------------------------------------------------------------------

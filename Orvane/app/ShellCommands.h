@@ -10,6 +10,7 @@
 #include "Orvane/base/Async.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -38,8 +39,9 @@ public:
     void openDemoLibrary();
     void leaveDemo();
     void addSampleContent();
-    // Imports the sample show into the (empty) demo store and logs it, or shows the notice.
-    void loadDemoAtLaunch();
+    // Imports the sample show into the (empty) demo store and logs it, or shows the notice;
+    // then calls `finished` (the host must live until then).
+    void loadDemoAtLaunch(std::function<void()> finished = {});
 
     // ---- library files -------------------------------------------------------------------
     void exportLibrary();

@@ -1,12 +1,20 @@
 #include "Orvane/control/ControlClient.h"
 
 #include "Orvane/control/AppModelWait.h"
+#include "Orvane/control/ControlServer.h"
 
 #include <QLocalSocket>
 
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <thread>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace orvane {
 
@@ -57,9 +65,13 @@ int runControlClient(const std::vector<std::string>& args, std::ostream& out, st
         return 2;
     }
     const std::string line = json::dumpCompact(encodeControlRequest(*request)).value_or("{}") + "\n";
-    std::optional<std::string> answer;
+    std::expected<std::string, ControlExchange::Failure> answer = std::unexpected(ControlExchange::Failure::noServer);
     for (int attempt = 1; attempt <= AppModelWait::kTries && !answer; ++attempt) {
         answer = exchange.send(line);
+        if (!answer && answer.error() == ControlExchange::Failure::accessRefused) {
+            err << kControlAccessRefusedText << "\n";
+            return 1;
+        }
         if (!answer)
             exchange.sleep(AppModelWait::kPause);
     }
@@ -85,15 +97,42 @@ int runControlClient(const std::vector<std::string>& args, std::ostream& out, st
     return 0;
 }
 
+namespace {
+
+// Why nothing answers at `path`: a socket this user may not reach (a folder on the way or the
+// socket itself belongs to another user) or no server there.
+ControlExchange::Failure unreachable(const std::filesystem::path& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return ControlExchange::Failure::noServer;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    const bool refused = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
+        (errno == EACCES || errno == EPERM);
+    ::close(fd);
+    return refused ? ControlExchange::Failure::accessRefused : ControlExchange::Failure::noServer;
+}
+
+} // namespace
+
+std::filesystem::path clientSocketPath()
+{
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
+        return std::filesystem::path(runtime) / "orvane" / "control";
+    return ControlServer::defaultSocketPath();
+}
+
 ControlExchange socketExchange(const std::filesystem::path& socketPath)
 {
     ControlExchange exchange;
     const QString path = QString::fromStdString(socketPath.string());
-    exchange.send = [path](const std::string& line) -> std::optional<std::string> {
+    exchange.send = [path](const std::string& line) -> std::expected<std::string, ControlExchange::Failure> {
         QLocalSocket socket;
         socket.connectToServer(path);
         if (!socket.waitForConnected(1000))
-            return std::nullopt;
+            return std::unexpected(unreachable(std::filesystem::path(path.toStdString())));
         socket.write(line.data(), static_cast<qint64>(line.size()));
         socket.flush();
         QByteArray answer;

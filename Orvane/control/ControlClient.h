@@ -2,7 +2,8 @@
 // The command-line client of the control socket (orvane-ctl): turns its arguments into one
 // request, sends it and prints the answer: the message on standard output and exit 0, or the
 // refusal on standard error and exit 1 (2 for wrong arguments). With no server yet it keeps
-// trying, 100 times 100 ms apart, then says Orvane isn't ready.
+// trying, 100 times 100 ms apart, then says Orvane isn't ready. A socket it may not open (it
+// belongs to another user) ends the run at once with that refusal.
 
 #include "Orvane/base/Clock.h"
 #include "Orvane/control/ControlProtocol.h"
@@ -16,6 +17,9 @@
 #include <vector>
 
 namespace orvane {
+
+inline constexpr const char* kControlAccessRefusedText =
+    "Access to Orvane's control socket was refused: only the user running Orvane may use it.";
 
 inline constexpr const char* kControlUsage =
     "Usage: orvane-ctl COMMAND\n"
@@ -31,14 +35,23 @@ inline constexpr const char* kControlUsage =
 std::expected<ControlRequest, std::string> controlRequestFor(const std::vector<std::string>& args);
 
 struct ControlExchange {
-    // Sends one request line and returns the answer line; none when no server answers the
-    // connection (not there yet); "" when one accepted it but gave no answer.
-    std::function<std::optional<std::string>(const std::string& line)> send;
+    enum class Failure {
+        noServer,      // nothing answers the connection (not there yet)
+        accessRefused, // the socket is there but this user may not connect
+    };
+    // Sends one request line and returns the answer line ("" when a server accepted it but
+    // gave no answer), or why no server could be reached.
+    std::function<std::expected<std::string, Failure>(const std::string& line)> send;
     std::function<void(Milliseconds)> sleep;
 };
 
 int runControlClient(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                      const ControlExchange& exchange);
+
+// Where the client looks for the socket: "$XDG_RUNTIME_DIR/orvane/control" as the variable
+// says, without the checks a server makes of the folder (a folder of another user is then
+// reported as refused access, not taken for a missing server); the server's path without it.
+std::filesystem::path clientSocketPath();
 
 // The real exchange over the control socket at this path (blocking).
 ControlExchange socketExchange(const std::filesystem::path& socketPath);

@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace orvane {
 
@@ -52,6 +53,8 @@ ControlServer::ControlServer(ModelProvider model, MainExecutor& executor, const 
 ControlServer::~ControlServer()
 {
     for (auto& [socket, c] : connections_) {
+        if (c.deadline)
+            executor_.cancel(*c.deadline);
         c.wait.reset();
         disconnect(socket, nullptr, this, nullptr);
         delete socket;
@@ -91,8 +94,25 @@ void ControlServer::accept()
     retired_.clear();
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         socket->setParent(this);
+        if (connections_.size() >= kMaxConnections) {
+            // Answered at once and never read: a flood must not hold a slot each.
+            const std::string line = encodeControlReply({false, kBusyText, std::nullopt});
+            socket->write(line.data(), static_cast<qint64>(line.size()));
+            socket->flush();
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            socket->disconnectFromServer();
+            continue;
+        }
         connections_[socket].socket = socket;
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] { drop(socket); });
+        connections_[socket].deadline = executor_.postDelayed(kRequestDeadline, [this, socket] {
+            auto found = connections_.find(socket);
+            if (found == connections_.end())
+                return;
+            found->second.deadline.reset();
+            if (!found->second.handled)
+                reply(socket, {false, kTooSlowText, std::nullopt});
+        });
         const auto uid = peerUser(*socket);
         // Another user's request is answered with the refusal once it has arrived (answering
         // before would leave the caller writing into a closed connection) and never read.
@@ -123,6 +143,8 @@ void ControlServer::readFrom(QLocalSocket* socket)
         return;
     }
     c.handled = true;
+    if (c.deadline) // the request is whole: only the wait for the application object is left
+        executor_.cancel(*std::exchange(c.deadline, std::nullopt));
     auto request = parseControlRequest(std::string_view(c.buffer).substr(0, newline));
     if (!request) {
         reply(socket, {false, "Orvane couldn't read the request: " + request.error().message, std::nullopt});
@@ -134,6 +156,14 @@ void ControlServer::readFrom(QLocalSocket* socket)
         else
             reply(socket, answer(r, *model));
     });
+}
+
+std::size_t ControlServer::waitingCount() const
+{
+    std::size_t count = 0;
+    for (const auto& [socket, c] : connections_)
+        count += c.wait && !c.wait->finished() ? 1 : 0;
+    return count;
 }
 
 ControlReply ControlServer::answer(const ControlRequest& request, ControlModel& model)
@@ -175,6 +205,8 @@ void ControlServer::drop(QLocalSocket* socket)
     auto found = connections_.find(socket);
     if (found == connections_.end())
         return;
+    if (found->second.deadline)
+        executor_.cancel(*found->second.deadline);
     // The caller went away: a wait in progress ends without running anything.
     if (found->second.wait)
         found->second.wait->cancel();

@@ -3,7 +3,8 @@
 // ("$XDG_RUNTIME_DIR/orvane/control"), answering one request per connection. A connection
 // from another user's process is refused (the peer's uid, from the kernel). Each request
 // waits for the application object, then runs its action; Go to Standby goes through the
-// lock-out. Main thread.
+// lock-out. A request must arrive whole within kRequestDeadline, and at most kMaxConnections
+// are served at once (more are answered with a refusal and closed). Main thread.
 
 #include "Orvane/base/MainExecutor.h"
 #include "Orvane/control/ControlModel.h"
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +33,11 @@ class AppModelWait;
 class ControlServer : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char* kAnotherUserText = "This connection comes from another user.";
+    static constexpr const char* kAnotherUserText = "Access refused: this connection comes from another user.";
+    static constexpr const char* kTooSlowText = "The request didn't arrive in time.";
+    static constexpr const char* kBusyText = "Orvane is answering too many requests. Try again in a moment.";
+    static constexpr Milliseconds kRequestDeadline{5000};
+    static constexpr std::size_t kMaxConnections = 32;
 
     ControlServer(ModelProvider model, MainExecutor& executor, const Clock& clock, QObject* parent = nullptr);
     ~ControlServer() override;
@@ -44,6 +50,9 @@ public:
 
     // The user whose processes may connect; this process's user unless set.
     void setAllowedUser(uid_t uid) { allowedUser_ = uid; }
+
+    // Requests read whole and waiting for the application object.
+    std::size_t waitingCount() const;
 
     // The answer to one request once the application object is there (also for tests).
     ControlReply answer(const ControlRequest& request, ControlModel& model);
@@ -59,6 +68,7 @@ private:
         std::unique_ptr<AppModelWait> wait;
         bool handled = false;
         bool refused = false;
+        std::optional<TaskId> deadline;
     };
     void accept();
     void readFrom(QLocalSocket* socket);

@@ -35,22 +35,42 @@ std::optional<QUuid> RemoteConnection::remoteID() const
     return std::nullopt;
 }
 
+RemoteConnection::Read RemoteConnection::read(std::span<const std::uint8_t> data,
+                                              const std::shared_ptr<cairnwire::SecureSession>& session)
+{
+    Read out{WireFrame::decode(data), std::nullopt};
+    if (out.frame && session) {
+        if (auto* box = std::get_if<WireFrame::Box>(&out.frame->value))
+            out.opened = session->open(box->sealed);
+    }
+    return out;
+}
+
+std::shared_ptr<cairnwire::SecureSession> RemoteConnection::session() const
+{
+    auto* established = std::get_if<Established>(&state_);
+    return established ? established->session : nullptr;
+}
+
 void RemoteConnection::receive(std::span<const std::uint8_t> data)
 {
+    receiveRead(read(data, session()));
+}
+
+void RemoteConnection::receiveRead(Read read)
+{
     auto keep = shared_from_this(); // a handler may end this connection
-    auto frame = WireFrame::decode(data);
+    auto& frame = read.frame;
     if (!frame) {
         reject("Unreadable message");
         return;
     }
     if (auto* established = std::get_if<Established>(&state_)) {
-        auto* box = std::get_if<WireFrame::Box>(&frame->value);
-        if (!box) {
+        if (!std::holds_alternative<WireFrame::Box>(frame->value) || !read.opened) {
             reject("Unexpected message");
             return;
         }
-        auto session = established->session;
-        auto message = session->open(box->sealed);
+        auto& message = *read.opened;
         if (!message) {
             reject("Rejected a message that failed authentication");
             return;

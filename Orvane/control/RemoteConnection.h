@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -49,8 +50,21 @@ public:
     bool isProbing = false;
     std::uint32_t lastLiveSeq = 0;
 
+    // A received message read as far as it can be without the connection: the frame, and
+    // for a box when a session is given, the message opened with it. Any thread; the session
+    // is safe to share.
+    struct Read {
+        cairnwire::WireResult<cairnwire::WireFrame> frame;
+        std::optional<cairnwire::WireResult<cairnwire::RemoteMessage>> opened;
+    };
+    static Read read(std::span<const std::uint8_t> data, const std::shared_ptr<cairnwire::SecureSession>& session);
+    // The session messages are opened with now (none before the handshake).
+    std::shared_ptr<cairnwire::SecureSession> session() const;
+
     // One received message: the bytes of one WebSocket message or one relay data envelope.
     void receive(std::span<const std::uint8_t> data);
+    // The same, read beforehand (off the main thread) with session() as it is now.
+    void receiveRead(Read read);
     void reject(const std::string& reason);
     void sendSealed(const cairnwire::RemoteMessage& message);
     void sendResult(const QUuid& requestID, const std::optional<std::string>& message);

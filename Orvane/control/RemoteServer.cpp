@@ -32,8 +32,13 @@ std::vector<std::string> localIPv4Addresses()
 }
 
 RemoteServer::RemoteServer(RemoteHub& hub, std::string serviceName, MainExecutor& executor,
-                           ServiceAdvertiser* advertiser, QObject* parent)
-    : QObject(parent), hub_(hub), serviceName_(std::move(serviceName)), executor_(executor), advertiser_(advertiser)
+                           ServiceAdvertiser* advertiser, QObject* parent, BackgroundRunner& runner)
+    : QObject(parent),
+      hub_(hub),
+      serviceName_(std::move(serviceName)),
+      executor_(executor),
+      advertiser_(advertiser),
+      runner_(runner)
 {
 }
 
@@ -106,10 +111,17 @@ void RemoteServer::accept()
         if (!socket)
             return;
         socket->setParent(this);
-        socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
+        if (newSocketCount() >= kMaxNewSockets) {
+            // Served sockets that have not opened a session are at the cap: this one is not kept.
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytesBeforeSession);
+        socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytesBeforeSession);
         auto connection = hub_.makeConnection();
         RemoteConnection* key = connection.get();
-        sockets_[key] = {socket, connection};
+        sockets_[key] = {socket, connection, {}, false};
         QPointer<QWebSocket> guarded(socket);
         connection->send = [guarded](const cairnwire::WireFrame& frame) {
             auto bytes = frame.encoded();
@@ -126,10 +138,9 @@ void RemoteServer::accept()
             });
         };
         std::weak_ptr<RemoteConnection> weak = connection;
-        auto deliver = [weak](const QByteArray& message) {
-            auto c = weak.lock();
-            if (c && !message.isEmpty())
-                c->receive({reinterpret_cast<const std::uint8_t*>(message.constData()), std::size_t(message.size())});
+        auto deliver = [this, key](const QByteArray& message) {
+            if (!message.isEmpty())
+                received(key, message);
         };
         connect(socket, &QWebSocket::binaryMessageReceived, this, deliver);
         connect(socket, &QWebSocket::textMessageReceived, this,
@@ -146,6 +157,72 @@ void RemoteServer::accept()
                 return;
             cancel(c.get());
         });
+    }
+}
+
+std::size_t RemoteServer::newSocketCount() const
+{
+    std::size_t count = 0;
+    for (const auto& [key, entry] : sockets_)
+        count += entry.connection->isNew() ? 1 : 0;
+    return count;
+}
+
+void RemoteServer::received(RemoteConnection* key, QByteArray message)
+{
+    auto it = sockets_.find(key);
+    if (it == sockets_.end())
+        return;
+    it->second.waiting.push_back(std::move(message));
+    if (!it->second.reading)
+        readNext(key);
+}
+
+// Hands the socket's waiting messages to its connection in order. A large one is read on the
+// runner with the session as it stands once the messages before it are handled; the next
+// waits until it is.
+void RemoteServer::readNext(RemoteConnection* key)
+{
+    for (;;) {
+        auto it = sockets_.find(key);
+        if (it == sockets_.end() || it->second.waiting.empty())
+            return;
+        Socket& entry = it->second;
+        QByteArray message = std::move(entry.waiting.front());
+        entry.waiting.pop_front();
+        std::shared_ptr<RemoteConnection> connection = entry.connection;
+        const auto bytes = [](const QByteArray& m) {
+            return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(m.constData()),
+                                                 std::size_t(m.size()));
+        };
+        if (message.size() > kReadInlineBytes) {
+            entry.reading = true;
+            std::weak_ptr<int> alive = alive_;
+            std::weak_ptr<RemoteConnection> weak = connection;
+            runInBackground(
+                runner_,
+                [message = std::move(message), session = connection->session(), bytes] {
+                    return RemoteConnection::read(bytes(message), session);
+                },
+                [this, alive, weak, key](RemoteConnection::Read read) {
+                    auto c = weak.lock();
+                    if (!alive.lock() || !c)
+                        return;
+                    c->receiveRead(std::move(read));
+                    if (auto again = sockets_.find(key); again != sockets_.end()) {
+                        again->second.reading = false;
+                        readNext(key);
+                    }
+                });
+            return;
+        }
+        connection->receive(bytes(message));
+        // Once the session is open the phone may send what the protocol allows.
+        if (auto again = sockets_.find(key);
+            again != sockets_.end() && connection->isEstablished() && again->second.socket) {
+            again->second.socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
+            again->second.socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
+        }
     }
 }
 

@@ -3,7 +3,13 @@
 // "_orvanelink._tcp". Each accepted socket is one hub connection with transport "LAN"; one
 // binary message carries one frame each way. A socket silent for 10 s is cut. Main thread;
 // delays run on the MainExecutor.
+//
+// Before its session opens a socket may send only small messages (pairing and the handshake
+// are a few hundred bytes), and at most kMaxNewSockets such sockets are served at once; no
+// frame may declare more than kMaxMessageBytes. Large messages are read (decoded, opened) on
+// the background runner, one after another per socket, so they never hold up the main thread.
 
+#include "Orvane/base/Async.h"
 #include "Orvane/base/MainExecutor.h"
 #include "Orvane/control/RemoteConnection.h"
 
@@ -11,6 +17,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,12 +43,16 @@ class RemoteServer : public QObject {
 
 public:
     static constexpr qint64 kMaxMessageBytes = 8 * 1024 * 1024;
+    static constexpr qint64 kMaxMessageBytesBeforeSession = 64 * 1024;
+    static constexpr std::size_t kMaxNewSockets = 16;
+    // Messages up to this size are read on the main thread at once.
+    static constexpr qsizetype kReadInlineBytes = 64 * 1024;
     static constexpr Milliseconds kFirstFrameDeadline{10'000};
     static constexpr Milliseconds kCloseDelay{200};
     static constexpr const char* kServiceType = "_orvanelink._tcp";
 
     RemoteServer(RemoteHub& hub, std::string serviceName, MainExecutor& executor, ServiceAdvertiser* advertiser,
-                 QObject* parent = nullptr);
+                 QObject* parent = nullptr, BackgroundRunner& runner = sharedBackgroundRunner());
     ~RemoteServer() override;
 
     bool isListening() const { return isListening_; }
@@ -63,8 +74,13 @@ private:
     struct Socket {
         QPointer<QWebSocket> socket;
         std::shared_ptr<RemoteConnection> connection;
+        std::deque<QByteArray> waiting; // received, not yet handed to the connection
+        bool reading = false;           // one is being read off the main thread
     };
     void accept();
+    void received(RemoteConnection* key, QByteArray message);
+    void readNext(RemoteConnection* key);
+    std::size_t newSocketCount() const;
     void ended(const std::shared_ptr<RemoteConnection>& connection);
     void cancel(RemoteConnection* connection);
 
@@ -72,6 +88,7 @@ private:
     std::string serviceName_;
     MainExecutor& executor_;
     ServiceAdvertiser* advertiser_;
+    BackgroundRunner& runner_;
     std::unique_ptr<QWebSocketServer> listener_;
     std::map<RemoteConnection*, Socket> sockets_;
     bool isListening_ = false;

@@ -3,7 +3,9 @@
 // Main thread; a backend may do its network work on its own thread.
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace orvane {
 
@@ -14,6 +16,20 @@ public:
     // Without a daemon it logs and returns; the service it announces keeps running.
     virtual void advertise(const std::string& name, const std::string& type, std::uint16_t port) = 0;
     virtual void withdraw() = 0;
+
+    // Where what the operator should know goes (another name taken, the announcement gone or
+    // back); called on the main thread.
+    void setNotices(std::function<void(const std::string&)> notices) { notices_ = std::move(notices); }
+
+protected:
+    void notice(const std::string& line) const
+    {
+        if (notices_)
+            notices_(line);
+    }
+
+private:
+    std::function<void(const std::string&)> notices_;
 };
 
 } // namespace orvane

@@ -1,7 +1,7 @@
 #include "Orvane/transfer/ExportFolder.h"
 
-#include "Orvane/base/FileIO.h"
 #include "Orvane/base/Paths.h"
+#include "Orvane/transfer/FolderFile.h"
 
 #include <fmt/format.h>
 
@@ -106,20 +106,23 @@ std::expected<void, TransferError> checkManifest(const TransferManifest& manifes
 
 std::expected<TransferManifest, TransferError> readExportFolder(const fs::path& folder)
 {
-    const fs::path file = folder / kManifestName;
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(file, ec)))
-        return std::unexpected(TransferError::notAnExport());
-    if (!resolveInside(folder, kManifestName))
-        return unsafe("its manifest.json leads outside the export folder.");
-    const auto size = fs::file_size(file, ec);
-    if (!ec && size > TransferError::kMaxManifestBytes)
-        return std::unexpected(TransferError::tooLarge());
-    auto bytes = readWholeFile(file);
+    auto file = FolderFile::open(folder, kManifestName, TransferError::kMaxManifestBytes);
+    if (!file) {
+        switch (file.error().kind) {
+        case FolderFileError::Kind::missing:
+            return std::unexpected(TransferError::notAnExport());
+        case FolderFileError::Kind::outside:
+            return unsafe("its manifest.json leads outside the export folder.");
+        case FolderFileError::Kind::tooLarge:
+            return std::unexpected(TransferError::tooLarge());
+        case FolderFileError::Kind::notRegular:
+        case FolderFileError::Kind::unreadable:
+            return std::unexpected(TransferError::unreadable(file.error().description));
+        }
+    }
+    auto bytes = file->readAll();
     if (!bytes)
         return std::unexpected(TransferError::unreadable(bytes.error()));
-    if (bytes->size() > TransferError::kMaxManifestBytes)
-        return std::unexpected(TransferError::tooLarge());
     auto document = json::parse(*bytes);
     if (!document)
         return std::unexpected(TransferError::undecodable(document.error().message));

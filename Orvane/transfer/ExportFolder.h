@@ -12,7 +12,8 @@
 namespace orvane::transfer {
 
 // In this order: no manifest.json (notAnExport); one that leads outside the folder
-// (unsafeEntry); over 16 MiB (tooLarge); unreadable; not JSON (undecodable); formatVersion 2 or
+// (unsafeEntry); over 16 MiB (tooLarge); not a regular file, or unreadable (unreadable: a pipe
+// or device is never opened for reading); not JSON (undecodable); formatVersion 2 or
 // more (newerFormat, judged before the full decoding so a newer layout still names its
 // version); not a valid manifest (undecodable); then checkManifest.
 std::expected<TransferManifest, TransferError> readExportFolder(const std::filesystem::path& folder);

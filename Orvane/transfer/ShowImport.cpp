@@ -8,12 +8,20 @@
 #include "Orvane/playback/EmergencyToneDefaults.h"
 #include "Orvane/transfer/DateShift.h"
 #include "Orvane/transfer/ExportFolder.h"
+#include "Orvane/transfer/FolderFile.h"
 #include "Orvane/transfer/SoundLimits.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <QUuid>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <map>
+#include <memory>
+#include <unistd.h>
 
 namespace orvane::transfer {
 
@@ -28,16 +36,6 @@ std::string plural(std::int64_t n, std::string_view word)
     return fmt::format("{} {}{}", n, word, n == 1 ? "" : "s");
 }
 
-bool sameContent(const fs::path& a, const fs::path& b)
-{
-    std::error_code ec;
-    if (fs::file_size(a, ec) != fs::file_size(b, ec) || ec)
-        return false;
-    auto x = readWholeFile(a);
-    auto y = readWholeFile(b);
-    return x && y && *x == *y;
-}
-
 // "name 2.ext", "name 3.ext", ... for a clashing file name.
 std::string numberedName(const std::string& name, int n)
 {
@@ -49,10 +47,93 @@ std::string numberedName(const std::string& name, int n)
     return fmt::format("{} {}{}", stem, n, ext);
 }
 
-class Import {
+// Writes `bytes` to a new file (never over an existing one); a failed write removes it.
+bool writeNewFile(const fs::path& file, std::string_view bytes)
+{
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    const bool ok = ::close(fd) == 0 && done == bytes.size();
+    if (!ok) {
+        std::error_code ignored;
+        fs::remove(file, ignored);
+    }
+    return ok;
+}
+
+struct ChimeCopies {
+    std::int64_t copied = 0;
+    std::map<std::string, std::string> renamed; // manifest name -> the name it was kept under
+    std::vector<std::string> logLines;
+};
+
+// The folder's "Chimes" into the library's chime folder: regular files only (no links,
+// folders, pipes or devices), each up to kMaxChimeFileBytes; a clashing name with other bytes
+// is kept under a numbered name. Pure file work, for any thread.
+ChimeCopies copyChimeFiles(const fs::path& folder, const fs::path& target)
+{
+    ChimeCopies out;
+    std::error_code ec;
+    const fs::path source = folder / "Chimes";
+    if (!fs::is_directory(fs::symlink_status(source, ec)))
+        return out;
+    fs::directory_iterator it(source, ec);
+    if (ec)
+        return out;
+    fs::create_directories(target, ec);
+    for (const auto& entry : it) {
+        std::error_code entryError;
+        if (entry.is_symlink(entryError))
+            continue;
+        const std::string name = entry.path().filename().string();
+        auto file = FolderFile::open(folder, fs::path("Chimes") / name, kMaxChimeFileBytes);
+        if (!file) {
+            if (file.error().kind == FolderFileError::Kind::tooLarge)
+                out.logLines.push_back("Chime sound left out: " + file.error().description);
+            continue; // folders and anything but a regular file are not chime sounds
+        }
+        auto bytes = file->readAll();
+        if (!bytes)
+            continue;
+        std::string chosen = name;
+        bool copy = true;
+        for (int n = 2;; ++n) {
+            const fs::path dest = target / chosen;
+            if (!fs::exists(fs::symlink_status(dest, entryError)))
+                break;
+            if (fs::is_regular_file(fs::symlink_status(dest, entryError)) && readWholeFile(dest) == *bytes) {
+                copy = false; // the library holds this very sound already
+                break;
+            }
+            chosen = numberedName(name, n);
+        }
+        if (copy) {
+            if (!writeNewFile(target / chosen, *bytes))
+                continue;
+            ++out.copied;
+        }
+        if (chosen != name) {
+            out.renamed[name] = chosen;
+            out.logLines.push_back(
+                fmt::format("Imported chime \"{}\" differs from the library's; kept as \"{}\"", name, chosen));
+        }
+    }
+    return out;
+}
+
+class Import : public std::enable_shared_from_this<Import> {
 public:
     Import(const fs::path& folder, TransferManifest manifest, LibraryStore& store, const Options& options,
-           TimePoint now, const Calendar& calendar, const ImportServices& services)
+           TimePoint now, const Calendar& calendar, ImportServices services, Completion<ImportOutcome> done)
         : folder_(folder),
           m_(std::move(manifest)),
           store_(store),
@@ -60,23 +141,30 @@ public:
           options_(options),
           now_(now),
           calendar_(calendar),
-          services_(services)
+          services_(std::move(services)),
+          done_(std::move(done))
     {
     }
 
-    Summary run()
+    ~Import()
     {
-        copyChimes();
-        importItems();
-        importSequences();
-        importZones();
-        buildZoneNames();
-        importBoardZones();
-        importCues();
-        importSoundSettings();
-        store_.save();
-        clearEmergencyToneDefaultsNoting(store_, [this](const std::string& note) { log(note); });
-        return summary_;
+        if (!staging_.empty()) {
+            std::error_code ignored;
+            fs::remove_all(staging_, ignored);
+        }
+    }
+
+    void run()
+    {
+        static InlineRunner atOnce;
+        auto self = shared_from_this();
+        runInBackground(
+            services_.runner ? *services_.runner : atOnce,
+            [folder = folder_, target = store_.chimesFolder()] { return copyChimeFiles(folder, target); },
+            [self](ChimeCopies copies) {
+                self->takeChimes(copies);
+                self->importItems();
+            });
     }
 
 private:
@@ -86,50 +174,31 @@ private:
             services_.log(line);
     }
 
+    // After the items: the rest works on the store only and runs at once.
+    void finish()
+    {
+        if (!summary_.cancelled) {
+            importSequences();
+            importZones();
+            buildZoneNames();
+            importBoardZones();
+            importCues();
+            importSoundSettings();
+        }
+        store_.save();
+        clearEmergencyToneDefaultsNoting(store_, [this](const std::string& note) { log(note); });
+        done_(summary_);
+    }
+
     // ---- 1. custom chimes ----------------------------------------------------------------
 
-    void copyChimes()
+    void takeChimes(const ChimeCopies& copies)
     {
-        std::error_code ec;
-        const fs::path source = folder_ / "Chimes";
-        if (!fs::is_directory(fs::symlink_status(source, ec)))
-            return;
-        fs::directory_iterator it(source, ec);
-        if (ec)
-            return;
-        const fs::path target = store_.chimesFolder();
-        fs::create_directories(target, ec);
-        std::map<std::string, std::string> renamed;
-        for (const auto& entry : it) {
-            std::error_code entryError;
-            if (!entry.is_regular_file(entryError) || entry.is_symlink(entryError))
-                continue; // regular files only: no links, folders or devices
-            const std::string name = entry.path().filename().string();
-            std::string chosen = name;
-            bool copy = true;
-            for (int n = 2;; ++n) {
-                const fs::path dest = target / chosen;
-                if (!fs::exists(fs::symlink_status(dest, entryError)))
-                    break;
-                if (sameContent(entry.path(), dest)) {
-                    copy = false; // the library holds this very sound already
-                    break;
-                }
-                chosen = numberedName(name, n);
-            }
-            if (copy) {
-                fs::copy_file(entry.path(), target / chosen, entryError);
-                if (entryError)
-                    continue;
-                ++summary_.chimes;
-            }
-            if (chosen != name) {
-                renamed[name] = chosen;
-                log(fmt::format("Imported chime \"{}\" differs from the library's; kept as \"{}\"", name, chosen));
-            }
-        }
-        if (!renamed.empty())
-            rewriteChimeReferences(renamed);
+        summary_.chimes = copies.copied;
+        for (const auto& line : copies.logLines)
+            log(line);
+        if (!copies.renamed.empty())
+            rewriteChimeReferences(copies.renamed);
     }
 
     void rewriteChimeReferences(const std::map<std::string, std::string>& renamed)
@@ -164,17 +233,79 @@ private:
 
     // ---- 2. announcements ----------------------------------------------------------------
 
+    // One item at a time, each finished before the next starts. An importer that answers at
+    // once is looped over here; one that answers later resumes the loop from its completion.
     void importItems()
     {
-        for (const auto& item : m_.items) {
-            std::expected<ImportedAudio, std::string> result = std::unexpected(std::string("no audio importer"));
-            if (services_.importAudio)
-                result = services_.importAudio(folder_ / item.file, store_, item.title,
-                                               sourceKindFromRaw(item.sourceKind), item.sourceDetail);
-            if (!result) {
-                summary_.failed.push_back(item.title);
-                continue;
+        while (next_ < m_.items.size()) {
+            if (services_.cancelled && services_.cancelled()) {
+                summary_.cancelled = true;
+                break;
             }
+            auto insideCall = std::make_shared<bool>(true);
+            auto self = shared_from_this();
+            importItem(m_.items[next_], [self, insideCall](ImportedAudioResult result) {
+                self->itemDone(std::move(result));
+                if (std::exchange(*insideCall, false))
+                    return; // the loop below goes on
+                self->importItems();
+            });
+            if (std::exchange(*insideCall, false))
+                return; // the completion resumes the loop
+        }
+        finish();
+    }
+
+    // Only a regular file inside the folder, within the size limit, reaches the importer, and
+    // it reads the file that was checked: the name it gets leads to the open file itself.
+    void importItem(const TransferManifest::Item& item, Completion<ImportedAudioResult> done)
+    {
+        if (!services_.importAudio)
+            return done(std::unexpected(std::string("no audio importer")));
+        auto file = FolderFile::open(folder_, item.file, kMaxAudioFileBytes);
+        if (!file) {
+            if (file.error().kind != FolderFileError::Kind::missing)
+                log(fmt::format("Import left out \"{}\": {}", item.title, file.error().description));
+            return done(std::unexpected(file.error().description));
+        }
+        auto held = std::make_shared<FolderFile>(std::move(*file));
+        auto staged = stage(*held, fs::path(item.file).filename());
+        if (!staged)
+            return done(std::unexpected(staged.error()));
+        services_.importAudio(*staged, store_, item.title, sourceKindFromRaw(item.sourceKind), item.sourceDetail,
+                              [held, path = *staged, done](ImportedAudioResult result) {
+                                  std::error_code ignored;
+                                  fs::remove(path, ignored);
+                                  done(std::move(result));
+                              });
+    }
+
+    // A link named like the item's file in the import's own temporary folder, leading to the
+    // open file (so the importer keeps the file's name and extension).
+    std::expected<fs::path, std::string> stage(const FolderFile& file, const fs::path& name)
+    {
+        std::error_code ec;
+        if (staging_.empty()) {
+            const std::string id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
+            const fs::path folder = fs::temp_directory_path(ec) / ("ld-import-" + id);
+            if (ec || !fs::create_directory(folder, ec) || ec)
+                return std::unexpected("The import's temporary folder could not be made: " + ec.message());
+            staging_ = folder;
+        }
+        const fs::path link = staging_ / (name.empty() ? fs::path("audio") : name);
+        fs::remove(link, ec);
+        fs::create_symlink(file.descriptorPath(), link, ec);
+        if (ec)
+            return std::unexpected("The file could not be prepared for the import: " + ec.message());
+        return link;
+    }
+
+    void itemDone(ImportedAudioResult result)
+    {
+        const TransferManifest::Item& item = m_.items[next_++];
+        if (!result) {
+            summary_.failed.push_back(item.title);
+        } else {
             if (result->outcome == ImportedAudio::Outcome::matched) {
                 ++summary_.matched;
             } else {
@@ -195,6 +326,8 @@ private:
                     applySlot(LibraryItem{announcement}, *item.quickBoardSlot);
             }
         }
+        if (services_.progress)
+            services_.progress({next_, m_.items.size()});
     }
 
     // The slot rule: take button s for x, or with boardEmptySlotsOnly only a free button for
@@ -406,8 +539,11 @@ private:
     ModelContext& context_;
     const Options options_;
     const TimePoint now_;
-    const Calendar& calendar_;
-    const ImportServices& services_;
+    const Calendar calendar_;
+    const ImportServices services_;
+    Completion<ImportOutcome> done_;
+    std::size_t next_ = 0; // the next item to import
+    fs::path staging_;     // the import's temporary folder, once made
     std::map<QUuid, QUuid> ids_;
     std::map<std::string, QUuid> zoneIDs_;
     Summary summary_;
@@ -418,6 +554,8 @@ private:
 std::string Summary::text() const
 {
     std::vector<std::string> parts;
+    if (cancelled)
+        parts.push_back("Cancelled");
     parts.push_back(plural(imported, "announcement") + " added");
     if (matched > 0)
         parts.push_back(fmt::format("{} already in the library", matched));
@@ -439,13 +577,12 @@ std::string Summary::text() const
     return fmt::format("{}", fmt::join(parts, " \u00B7 "));
 }
 
-std::expected<Summary, TransferError> importShow(const fs::path& folder, const TransferManifest& manifest,
-                                                 LibraryStore& store, const Options& options, TimePoint now,
-                                                 const Calendar& calendar, const ImportServices& services)
+void importShow(const fs::path& folder, const TransferManifest& manifest, LibraryStore& store, const Options& options,
+                TimePoint now, const Calendar& calendar, const ImportServices& services, Completion<ImportOutcome> done)
 {
     if (auto checked = checkManifest(manifest, folder); !checked)
-        return std::unexpected(checked.error());
-    return Import(folder, manifest, store, options, now, calendar, services).run();
+        return done(std::unexpected(checked.error()));
+    std::make_shared<Import>(folder, manifest, store, options, now, calendar, services, std::move(done))->run();
 }
 
 } // namespace orvane::transfer

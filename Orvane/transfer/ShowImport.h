@@ -3,8 +3,14 @@
 // audio import, which matches audio the library already holds), sequences, Quick Board
 // buttons, zones, schedules moved by whole days, and the sound settings. Identifiers of the
 // manifest are remapped to those of the library. Nothing is rolled back: what was imported
-// before a failure stays. Main thread only (it works on the store).
+// before a failure stays.
+//
+// The import is one asynchronous operation on the main thread (it works on the store): the file
+// work (chime copies, each item's audio import) runs off it, one item after another, so the
+// window, the scheduler and Stop All keep working meanwhile. Only regular files inside the
+// folder are read, each up to a size limit; anything else is left out with a log line.
 
+#include "Orvane/base/Async.h"
 #include "Orvane/base/Clock.h"
 #include "Orvane/devices/AudioDevice.h"
 #include "Orvane/model/schedule/Calendar.h"
@@ -49,6 +55,7 @@ struct Summary {
     std::int64_t emergencyCues = 0;
     std::int64_t sequences = 0;
     std::int64_t chimes = 0;
+    bool cancelled = false; // stopped by the operator after the items counted here
 
     // "3 announcements added · 2 already in the library · ... · 1 failed: Gate times"
     std::string text() const;
@@ -63,25 +70,48 @@ struct ImportedAudio {
     QUuid announcementID;
 };
 
+using ImportedAudioResult = std::expected<ImportedAudio, std::string>;
+
 // The audio import pipeline's shape: (file, store, title, source kind, detail) -> the result,
-// or the error's text.
-using AudioImporter = std::function<std::expected<ImportedAudio, std::string>(
-    const std::filesystem::path& file, LibraryStore& store, const std::string& title, SourceKind source,
-    const std::string& detail)>;
+// or the error's text, through the completion (on the main thread, possibly at once).
+using AudioImporter =
+    std::function<void(const std::filesystem::path& file, LibraryStore& store, const std::string& title,
+                       SourceKind source, const std::string& detail, Completion<ImportedAudioResult> done)>;
+
+// The largest file the import reads: an item's audio, a chime sound.
+inline constexpr std::uintmax_t kMaxAudioFileBytes = 1024ull * 1024 * 1024;
+inline constexpr std::uintmax_t kMaxChimeFileBytes = 64ull * 1024 * 1024;
+
+struct ImportProgress {
+    std::size_t done = 0;  // items handled (imported, matched or failed)
+    std::size_t total = 0; // items of the manifest
+};
 
 struct ImportServices {
     AudioImporter importAudio;
     // The output devices present now (AudioDevice::allOutputs); unset: none.
     std::function<std::vector<AudioDevice>()> outputDevices;
-    // Log lines of the import (sound values held to their ranges, chimes renamed); may be unset.
+    // Log lines of the import (sound values held to their ranges, chimes renamed, files left
+    // out); may be unset.
     std::function<void(const std::string&)> log;
+    // Where the chime copies run; unset: at once on the calling thread.
+    BackgroundRunner* runner = nullptr;
+    // After each item; may be unset.
+    std::function<void(ImportProgress)> progress;
+    // Asked before each item: true ends the import there. What came in stays; sequences,
+    // schedules, zones and sound settings are then left out. May be unset.
+    std::function<bool()> cancelled;
 };
+
+using ImportOutcome = std::expected<Summary, TransferError>;
 
 // Runs checkManifest first: a hostile manifest is refused (unsafeEntry) before anything
 // changes. Otherwise never fails: every item whose audio failed is in Summary::failed.
-// `now` decides which moved schedules are finished; `calendar` moves and judges them.
-std::expected<Summary, TransferError> importShow(const std::filesystem::path& folder, const TransferManifest& manifest,
-                                                 LibraryStore& store, const Options& options, TimePoint now,
-                                                 const Calendar& calendar, const ImportServices& services);
+// `now` decides which moved schedules are finished; `calendar` moves and judges them. `done`
+// runs once on the main thread (at once when every step completes at once); the store must
+// outlive the import.
+void importShow(const std::filesystem::path& folder, const TransferManifest& manifest, LibraryStore& store,
+                const Options& options, TimePoint now, const Calendar& calendar, const ImportServices& services,
+                Completion<ImportOutcome> done);
 
 } // namespace orvane::transfer

@@ -182,7 +182,10 @@ TEST(DemoLibrary, RefusesMissingAndNewerSampleFolders)
     const fs::path root = dir.path().toStdString();
     RecordingHost host(root);
     auto load = [&](std::optional<fs::path> folder) {
-        return DemoLibrary::load(folder, host.store(), kNow, host.calendar(), host.importServices());
+        transfer::ImportOutcome outcome = transfer::Summary{};
+        DemoLibrary::load(folder, host.store(), kNow, host.calendar(), host.importServices(),
+                          [&](transfer::ImportOutcome o) { outcome = std::move(o); });
+        return outcome;
     };
     EXPECT_EQ(load(std::nullopt).error(), TransferError::notAnExport());
     fs::create_directories(root / "empty");

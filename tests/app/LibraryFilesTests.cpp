@@ -17,8 +17,7 @@ protected:
     Announcement addTone(const std::string& title)
     {
         writeTone(root() / "in" / (title + ".wav"), 300 + 40 * static_cast<double>(title.size()));
-        auto added = pipelineImporter(host.clock())(root() / "in" / (title + ".wav"), host.store(), title,
-                                                    SourceKind::imported, "");
+        auto added = importAudioNow(host.clock(), root() / "in" / (title + ".wav"), host.store(), title);
         EXPECT_TRUE(added);
         return *host.store().announcementWithID(added->announcementID);
     }

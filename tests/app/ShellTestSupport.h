@@ -127,7 +127,7 @@ public:
     transfer::ImportServices importServices() override
     {
         transfer::ImportServices s;
-        s.importAudio = pipelineImporter(clock_);
+        s.importAudio = pipelineImporter(clock_, *importRunner);
         return s;
     }
     void applyStoredProfile() override { ++profileApplied; }
@@ -156,6 +156,9 @@ public:
     }
 
     FakeClock clock_{kNow};
+    InlineRunner inline_;
+    // Where the pipeline's work runs: at once unless a test hands a ManualRunner.
+    BackgroundRunner* importRunner = &inline_;
     Defaults defaults_;
     std::unique_ptr<LibraryStore> store_;
     bool armed = false;
@@ -172,14 +175,24 @@ public:
 
 // An export folder of a small show: two announcements (tones) and one schedule on the date
 // given, made with the real exporter from a library of its own.
+// The file through the real audio import pipeline, its work done at once.
+inline transfer::ImportedAudioResult importAudioNow(const Clock& clock, const fs::path& file, LibraryStore& store,
+                                                    const std::string& title)
+{
+    InlineRunner atOnce;
+    transfer::ImportedAudioResult result = std::unexpected(std::string("not finished"));
+    pipelineImporter(clock, atOnce)(file, store, title, SourceKind::imported, "",
+                                    [&](transfer::ImportedAudioResult r) { result = std::move(r); });
+    return result;
+}
+
 inline fs::path makeExport(const fs::path& root, TimePoint scheduleAt, bool withProfile = false)
 {
     RecordingHost source(root, "Source Library");
     writeTone(root / "tones" / "Doors open.wav", 440);
     writeTone(root / "tones" / "Last call.wav", 660);
-    auto importer = pipelineImporter(source.clock());
-    auto doors = importer(root / "tones" / "Doors open.wav", source.store(), "Doors open", SourceKind::imported, "");
-    auto last = importer(root / "tones" / "Last call.wav", source.store(), "Last call", SourceKind::imported, "");
+    auto doors = importAudioNow(source.clock(), root / "tones" / "Doors open.wav", source.store(), "Doors open");
+    auto last = importAudioNow(source.clock(), root / "tones" / "Last call.wav", source.store(), "Last call");
     EXPECT_TRUE(doors && last);
     if (doors)
         source.store().context().insert(Cue::make(doors->announcementID, Recurrence::once(scheduleAt), "Doors", kNow));

@@ -228,13 +228,18 @@ struct ClientRun {
     Milliseconds slept{0};
 };
 
-ClientRun runClient(const std::vector<std::string>& args, std::function<std::optional<std::string>(int try_)> server)
+ClientRun runClient(const std::vector<std::string>& args, std::function<std::optional<std::string>(int try_)> server,
+                    bool accessRefused = false)
 {
     ClientRun run;
     int tries = 0;
-    ControlExchange exchange{[&](const std::string& line) {
+    ControlExchange exchange{[&](const std::string& line) -> std::expected<std::string, ControlExchange::Failure> {
                                  run.sent.push_back(line);
-                                 return server(++tries);
+                                 if (accessRefused)
+                                     return std::unexpected(ControlExchange::Failure::accessRefused);
+                                 if (auto answer = server(++tries))
+                                     return *answer;
+                                 return std::unexpected(ControlExchange::Failure::noServer);
                              },
                              [&](Milliseconds pause) { run.slept += pause; }};
     std::ostringstream out, err;

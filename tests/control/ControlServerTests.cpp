@@ -1,9 +1,11 @@
 // The control socket against the real orvane-ctl: each action's answer and refusal with its
 // exit code, the listing and search, a deleted item, the not-ready wait on a fake clock, the
-// Standby lock-out, and connections from another user refused.
+// Standby lock-out, connections from another user refused, the deadline of a half-written
+// request and the cap on connections.
 
 #include "ControlTestSupport.h"
 
+#include "Orvane/control/ControlClient.h"
 #include "Orvane/control/ControlServer.h"
 
 #include <QLocalSocket>
@@ -139,7 +141,7 @@ TEST_F(ControlSocket, ARequestWaitsForTheApplicationObjectOnTheClock)
 {
     present = false;
     auto early = start({"stop-all"});
-    ASSERT_TRUE(testing::spinUntil([&] { return executor.pendingCount() > 0; }));
+    ASSERT_TRUE(testing::spinUntil([&] { return server->waitingCount() > 0; }));
     executor.advance(Milliseconds(5000));
     present = true;
     executor.advance(Milliseconds(100));
@@ -149,7 +151,7 @@ TEST_F(ControlSocket, ARequestWaitsForTheApplicationObjectOnTheClock)
 
     present = false;
     auto late = start({"stop-all"});
-    ASSERT_TRUE(testing::spinUntil([&] { return executor.pendingCount() > 0; }));
+    ASSERT_TRUE(testing::spinUntil([&] { return server->waitingCount() > 0; }));
     executor.advance(Milliseconds(10000));
     const CtlRun refused = finish(*late);
     EXPECT_EQ(refused.code, 1);
@@ -165,7 +167,7 @@ TEST_F(ControlSocket, ACallerThatGoesAwayWhileWaitingRunsNothing)
     ASSERT_TRUE(socket.waitForConnected(2000));
     socket.write("{\"command\":\"stop-all\"}\n");
     socket.flush();
-    ASSERT_TRUE(testing::spinUntil([&] { return executor.pendingCount() > 0; }));
+    ASSERT_TRUE(testing::spinUntil([&] { return server->waitingCount() > 0; }));
     socket.abort();
     testing::spinUntil([] { return false; }, 100);
     present = true;
@@ -231,7 +233,7 @@ TEST_F(ControlSocket, TheSocketIsUserOnlyAndAnotherUsersConnectionIsRefused)
     server->setAllowedUser(geteuid() + 1);
     const CtlRun refused = ctl({"stop-all"});
     EXPECT_EQ(refused.code, 1);
-    EXPECT_EQ(refused.err, "This connection comes from another user.\n");
+    EXPECT_EQ(refused.err, std::string(ControlServer::kAnotherUserText) + "\n");
     EXPECT_TRUE(model.calls.empty());
     server->setAllowedUser(geteuid());
 
@@ -253,6 +255,80 @@ TEST_F(ControlSocket, TheSocketIsUserOnlyAndAnotherUsersConnectionIsRefused)
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1) << "the connection was not refused for lack of access";
+
+    // orvane-ctl run by that user says at once that access was refused, not that Orvane is
+    // still starting.
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t ctlChild = fork();
+    if (ctlChild == 0) {
+        dup2(pipeEnds[1], 2);
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(3);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        execl(ORVANE_CTL_PATH, ORVANE_CTL_PATH, "stop-all", static_cast<char*>(nullptr));
+        _exit(4);
+    }
+    close(pipeEnds[1]);
+    std::string err;
+    char chunk[256];
+    for (ssize_t n; (n = read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
+        err.append(chunk, std::size_t(n));
+    close(pipeEnds[0]);
+    waitpid(ctlChild, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(err, std::string(kControlAccessRefusedText) + "\n");
+    EXPECT_TRUE(model.calls.empty());
+}
+
+// Opens a connection to the socket and writes `bytes` (no newline: a request left half-written).
+std::unique_ptr<QLocalSocket> openWith(const std::filesystem::path& path, const QByteArray& bytes)
+{
+    auto socket = std::make_unique<QLocalSocket>();
+    socket->connectToServer(QString::fromStdString(path.string()));
+    EXPECT_TRUE(socket->waitForConnected(2000));
+    socket->write(bytes);
+    socket->flush();
+    return socket;
+}
+
+// The reply line a socket received, once it is there (empty when none comes).
+std::string replyOn(QLocalSocket& socket)
+{
+    QByteArray answer;
+    testing::spinUntil([&] {
+        answer += socket.readAll();
+        return answer.contains('\n');
+    });
+    const auto reply = parseControlReply(answer.trimmed().toStdString());
+    return reply ? reply->message : std::string();
+}
+
+TEST_F(ControlSocket, HalfWrittenRequestsRunOutOfTimeAndConnectionsAreCapped)
+{
+    std::vector<std::unique_ptr<QLocalSocket>> slow;
+    for (std::size_t i = 0; i < ControlServer::kMaxConnections; ++i)
+        slow.push_back(openWith(socketPath, "{\"command\":\"sto"));
+    ASSERT_TRUE(testing::spinUntil([&] { return executor.pendingCount() == ControlServer::kMaxConnections; }));
+
+    // One more while every place is taken: refused at once, nothing runs.
+    auto extra = openWith(socketPath, "{\"command\":\"stop-all\"}\n");
+    EXPECT_EQ(replyOn(*extra), ControlServer::kBusyText);
+
+    executor.advance(ControlServer::kRequestDeadline);
+    for (auto& socket : slow)
+        EXPECT_EQ(replyOn(*socket), ControlServer::kTooSlowText);
+    slow.clear();
+
+    // The places are free again, and a request that arrives whole in time is served.
+    auto late = openWith(socketPath, "{\"command\":");
+    ASSERT_TRUE(testing::spinUntil([&] { return executor.pendingCount() == 1; }));
+    executor.advance(ControlServer::kRequestDeadline - Milliseconds(1));
+    late->write("\"stop-all\"}\n");
+    late->flush();
+    EXPECT_EQ(replyOn(*late), "ok: stopAll Shortcuts");
+    EXPECT_EQ(model.calls, std::vector<std::string>{"stopAll Shortcuts"});
 }
 
 TEST_F(ControlSocket, ListeningReplacesAStaleSocketButNotALiveOne)

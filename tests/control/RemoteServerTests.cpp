@@ -8,6 +8,8 @@
 #include "Orvane/control/RemoteServer.h"
 #include "Orvane/platform/sim/SimulatedServiceAdvertiser.h"
 
+#include <QTcpSocket>
+
 #include <gtest/gtest.h>
 
 namespace orvane::control::test {
@@ -215,6 +217,116 @@ TEST_F(RemoteServerTest, StopEndsEveryPhoneAndItsTalk)
     EXPECT_TRUE(client.waitForClose());
     EXPECT_TRUE(waitUntil([&] { return hub.connections().empty(); }));
     EXPECT_EQ(actions.endedTalks, (std::vector<std::optional<std::string>>{"Phone disconnected"}));
+}
+
+// A WebSocket opened by hand, so a test can write frame headers no real client would.
+class RawSocket {
+public:
+    explicit RawSocket(quint16 port)
+    {
+        QObject::connect(&socket_, &QTcpSocket::readyRead, [this] { received += socket_.readAll(); });
+        socket_.connectToHost(QHostAddress::LocalHost, port);
+        socket_.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+        opened = waitUntil([this] { return received.contains("\r\n\r\n") || refused(); }) &&
+            received.startsWith("HTTP/1.1 101");
+        received = received.mid(received.indexOf("\r\n\r\n") + 4);
+    }
+    // A masked binary frame header that declares `length` bytes, and `payload` of them.
+    void sendFrame(std::uint64_t length, qsizetype payload = 0)
+    {
+        QByteArray frame;
+        frame.append(char(0x82));
+        frame.append(char(0x80 | 127));
+        for (int shift = 56; shift >= 0; shift -= 8)
+            frame.append(char((length >> shift) & 0xFF));
+        frame.append(QByteArray(4, '\0')); // mask: all zero, the payload goes as it is
+        frame.append(QByteArray(payload, 'x'));
+        socket_.write(frame);
+    }
+    // The server sent a close frame or ended the connection.
+    bool refused() const
+    {
+        return socket_.state() == QAbstractSocket::UnconnectedState || received.startsWith(char(0x88));
+    }
+
+    bool opened = false;
+    QByteArray received;
+
+private:
+    QTcpSocket socket_;
+};
+
+TEST_F(RemoteServerTest, OversizedFramesAreRefusedBeforeTheirBytesArrive)
+{
+    server.start(false);
+    struct Case {
+        const char* name;
+        std::uint64_t declared;
+        qsizetype sent;
+    };
+    for (const Case& c : {Case{"a frame declaring 1.5 GB", 1'500'000'000, 0},
+                          Case{"a frame just over 8 MiB", std::uint64_t(RemoteServer::kMaxMessageBytes) + 1, 0},
+                          Case{"100 KiB before a session", 100 * 1024, 100 * 1024}}) {
+        RawSocket raw(*server.port());
+        ASSERT_TRUE(raw.opened) << c.name;
+        raw.sendFrame(c.declared, c.sent);
+        // No executor time passes: the first-frame deadline plays no part.
+        EXPECT_TRUE(waitUntil([&] { return raw.refused(); })) << c.name;
+    }
+    EXPECT_TRUE(waitUntil([&] { return server.socketCount() == 0; }));
+}
+
+TEST_F(RemoteServerTest, SocketsWithoutASessionAreCapped)
+{
+    server.start(false);
+    std::vector<std::unique_ptr<RawSocket>> silent;
+    for (std::size_t i = 0; i < RemoteServer::kMaxNewSockets; ++i) {
+        silent.push_back(std::make_unique<RawSocket>(*server.port()));
+        ASSERT_TRUE(silent.back()->opened);
+    }
+    ASSERT_TRUE(waitUntil([&] { return server.socketCount() == RemoteServer::kMaxNewSockets; }));
+    RawSocket extra(*server.port());
+    EXPECT_TRUE(waitUntil([&] { return extra.refused(); }));
+    EXPECT_EQ(server.socketCount(), RemoteServer::kMaxNewSockets);
+
+    // Once the silent ones are cut, a phone gets its session.
+    executor.advance(RemoteServer::kFirstFrameDeadline);
+    ASSERT_TRUE(waitUntil([&] { return server.socketCount() == 0; }));
+    Phone phone;
+    storePhone(phone);
+    PhoneClient client(phone);
+    ASSERT_TRUE(client.open(url()));
+    EXPECT_TRUE(client.handshake(hub.identity().publicKey()));
+}
+
+TEST_F(RemoteServerTest, LargeMessagesAreReadOffTheMainThreadInOrder)
+{
+    ManualRunner reader; // holds the reading of large messages until the test runs it
+    RemoteServer local{hub, "Orvane on Test", executor, nullptr, nullptr, reader};
+    local.start(false);
+    Phone phone;
+    storePhone(phone);
+    PhoneClient client(phone);
+    ASSERT_TRUE(client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(*local.port()))));
+    ASSERT_TRUE(client.handshake(hub.identity().publicKey()));
+    const std::size_t before = client.frames.size();
+
+    // A 1 MiB clip, then a ping: the clip waits for the reader, and the ping waits behind it.
+    const QUuid clipRequest = QUuid::createUuid();
+    client.send(phone.sealed(RemoteMessage{RemoteMessage::TalkClip{Bytes(1 << 20, 7), clipRequest}}));
+    ASSERT_TRUE(waitUntil([&] { return reader.pendingCount() == 1; }));
+    const auto sentAt = cairnwire::wireDateFromMilliseconds(1'700'000'000'000);
+    client.send(phone.sealed(RemoteMessage{RemoteMessage::Ping{sentAt}}));
+    waitUntil([] { return false; }, 100);
+    EXPECT_EQ(client.frames.size(), before);
+
+    reader.runAll();
+    ASSERT_TRUE(client.waitForFrames(before + 2));
+    const auto answer = phone.open(client.frames[before]);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->caseName(), "result");
+    EXPECT_EQ(phone.open(client.frames[before + 1]), (RemoteMessage{RemoteMessage::Pong{sentAt}}));
 }
 
 TEST(LocalAddresses, AreNumericIPv4WithoutLoopback)

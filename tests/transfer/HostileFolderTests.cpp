@@ -4,9 +4,13 @@
 #include "TransferFixture.h"
 
 #include "Orvane/transfer/ExportFolder.h"
+#include "Orvane/transfer/FolderFile.h"
 #include "Orvane/transfer/ShowExport.h"
 
 #include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvane::transfer::testing {
 namespace {
@@ -49,7 +53,9 @@ TEST_P(HostileFolder, IsRefusedBeforeAnythingChanges)
     EXPECT_NE(read.error().description().find(c.mentions), std::string::npos) << read.error().description();
 
     // Handed straight to the import, a decodable hostile manifest is refused the same way.
-    if (auto bytes = readWholeFile(folder / "manifest.json"); bytes && c.kind == TransferError::Kind::unsafeEntry) {
+    if (auto bytes = c.kind == TransferError::Kind::unsafeEntry ? readWholeFile(folder / "manifest.json")
+                                                                : std::unexpected(std::string("not read"));
+        bytes) {
         if (auto decoded = TransferManifest::decode(*bytes); decoded) {
             auto summary = import(folder, *decoded, *target);
             ASSERT_FALSE(summary);
@@ -92,6 +98,13 @@ INSTANTIATE_TEST_SUITE_P(
                         ASSERT_TRUE(writeFileAtomically(f / "manifest.json", text));
                     },
                     TransferError::Kind::tooLarge, "larger than 16 MiB"},
+        HostileCase{"ManifestIsAPipe",
+                    [](Json& m, const fs::path& f, auto&) {
+                        m = nullptr;
+                        fs::remove(f / "manifest.json");
+                        ASSERT_EQ(mkfifo((f / "manifest.json").c_str(), 0600), 0);
+                    },
+                    TransferError::Kind::unreadable, "not a regular file"},
         HostileCase{"AbsoluteFile", [](Json& m, auto&, auto& o) { setFile(m, (o / "secret.wav").string()); },
                     TransferError::Kind::unsafeEntry, "\"Gate/Doors open\" names the file"},
         HostileCase{"ParentFile", [](Json& m, auto&, auto&) { setFile(m, "Audio/../../outside/secret.wav"); },
@@ -131,6 +144,88 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"NegativeChannel", [](Json& m, auto&, auto&) { m["profile"]["zones"][0]["channels"][0] = -1; },
                     TransferError::Kind::unsafeEntry, "\"Stage\" names the channel -1"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A file of `bytes` size that takes no room on disk.
+void sparseFile(const fs::path& file, std::uintmax_t bytes)
+{
+    fs::create_directories(file.parent_path());
+    ASSERT_TRUE(writeFileAtomically(file, ""));
+    fs::resize_file(file, bytes);
+}
+
+TEST(FolderFiles, OnlyRegularFilesInsideTheFolderWithinTheLimitOpen)
+{
+    QTemporaryDir dir;
+    const fs::path root = dir.path().toStdString();
+    const fs::path folder = root / "show";
+    ASSERT_TRUE(writeFileAtomically(folder / "Audio" / "a.wav", "RIFF"));
+    ASSERT_TRUE(writeFileAtomically(root / "secret.wav", "secret"));
+    ASSERT_EQ(mkfifo((folder / "Audio" / "pipe.wav").c_str(), 0600), 0);
+    fs::create_symlink(root / "secret.wav", folder / "Audio" / "out.wav");
+    fs::create_symlink("a.wav", folder / "Audio" / "in.wav");
+    fs::create_directory_symlink(root, folder / "Up");
+    fs::create_directory(folder / "Audio" / "dir.wav");
+    sparseFile(folder / "Audio" / "big.wav", 2 * 1024 * 1024 + 1);
+
+    using Kind = FolderFileError::Kind;
+    const std::vector<std::pair<std::string, std::optional<Kind>>> cases{
+        {"Audio/a.wav", std::nullopt},
+        {"Audio/in.wav", std::nullopt},
+        {"Audio/pipe.wav", Kind::notRegular},
+        {"Audio/dir.wav", Kind::notRegular},
+        {"Audio/out.wav", Kind::outside},
+        {"Up/secret.wav", Kind::outside},
+        {"Audio/../../secret.wav", Kind::outside},
+        {"Audio/none.wav", Kind::missing},
+        {"Audio/big.wav", Kind::tooLarge},
+    };
+    for (const auto& [name, refused] : cases) {
+        auto file = FolderFile::open(folder, name, 2 * 1024 * 1024);
+        EXPECT_EQ(file ? std::nullopt : std::optional(file.error().kind), refused) << name;
+        if (file)
+            EXPECT_EQ(file->readAll(), "RIFF") << name;
+    }
+
+    // A name swapped for a pipe after the checks still leads to the file that was checked.
+    auto file = FolderFile::open(folder, "Audio/a.wav", 1024);
+    ASSERT_TRUE(file);
+    fs::remove(folder / "Audio" / "a.wav");
+    ASSERT_EQ(mkfifo((folder / "Audio" / "a.wav").c_str(), 0600), 0);
+    EXPECT_EQ(readWholeFile(file->descriptorPath()), "RIFF");
+}
+
+TEST_F(TransferFixture, PipesAndOversizedFilesAreLeftOutAndTheRestComesIn)
+{
+    auto source = openLibrary("Source");
+    fillShow(*source);
+    auto exported = exportShow(ExportRequest{root() / "out", "Show", true, ""}, *source, clock);
+    ASSERT_TRUE(exported) << exported.error();
+    const fs::path folder = exported->folder;
+    auto manifest = readExportFolder(folder);
+    ASSERT_TRUE(manifest);
+    ASSERT_EQ(manifest->items.size(), 3u);
+    const auto& items = manifest->items;
+    fs::remove(folder / items[0].file);
+    ASSERT_EQ(mkfifo((folder / items[0].file).c_str(), 0600), 0);
+    fs::remove(folder / items[1].file);
+    sparseFile(folder / items[1].file, kMaxAudioFileBytes + 1);
+    ASSERT_EQ(mkfifo((folder / "Chimes" / "pipe.wav").c_str(), 0600), 0);
+    sparseFile(folder / "Chimes" / "long.wav", kMaxChimeFileBytes + 1);
+
+    auto target = openLibrary("Target");
+    auto summary = import(folder, *manifest, *target);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->failed, (std::vector<std::string>{items[0].title, items[1].title}));
+    EXPECT_EQ(summary->imported, 1);
+    EXPECT_EQ(summary->chimes, 1); // the show's own chime, not the pipe or the long file
+    const auto logged = [&](const std::string& text) {
+        return std::ranges::any_of(logLines, [&](const auto& line) { return line.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(logged("not a regular file")) << ::testing::PrintToString(logLines);
+    EXPECT_TRUE(logged("is larger than 1024 MB")) << ::testing::PrintToString(logLines);
+    EXPECT_TRUE(logged("\"long.wav\" is larger than 64 MB")) << ::testing::PrintToString(logLines);
+    EXPECT_FALSE(fs::exists(target->chimesFolder() / "pipe.wav"));
+}
 
 TEST(ExportFolderReader, AcceptsOldFormatsAndAnEmptyShow)
 {

@@ -196,16 +196,24 @@ protected:
     ImportServices services()
     {
         ImportServices s;
-        s.importAudio = importByCopy;
+        s.importAudio = [](const fs::path& file, LibraryStore& store, const std::string& title, SourceKind source,
+                           const std::string& detail, Completion<ImportedAudioResult> done) {
+            done(importByCopy(file, store, title, source, detail));
+        };
         s.outputDevices = [this] { return devices; };
         s.log = [this](const std::string& line) { logLines.push_back(line); };
         return s;
     }
 
-    std::expected<Summary, TransferError> import(const fs::path& folder, const TransferManifest& manifest,
-                                                 LibraryStore& store, const Options& options = {})
+    // The importer above answers at once, so the import is through when importShow returns.
+    ImportOutcome import(const fs::path& folder, const TransferManifest& manifest, LibraryStore& store,
+                         const Options& options = {})
     {
-        return importShow(folder, manifest, store, options, clock.now(), calendar, services());
+        std::optional<ImportOutcome> outcome;
+        importShow(folder, manifest, store, options, clock.now(), calendar, services(),
+                   [&](ImportOutcome o) { outcome = std::move(o); });
+        EXPECT_TRUE(outcome.has_value()) << "the import did not finish at once";
+        return outcome.value_or(std::unexpected(TransferError::notAnExport()));
     }
 
     QTemporaryDir dir;

@@ -2,7 +2,6 @@
 // request to the running Orvane over the user's control socket and prints its answer.
 
 #include "Orvane/control/ControlClient.h"
-#include "Orvane/control/ControlServer.h"
 
 #include <QCoreApplication>
 
@@ -16,6 +15,5 @@ int main(int argc, char** argv)
         std::cout << orvane::kControlUsage;
         return 0;
     }
-    return orvane::runControlClient(args, std::cout, std::cerr,
-                                    orvane::socketExchange(orvane::ControlServer::defaultSocketPath()));
+    return orvane::runControlClient(args, std::cout, std::cerr, orvane::socketExchange(orvane::clientSocketPath()));
 }

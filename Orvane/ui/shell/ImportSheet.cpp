@@ -8,6 +8,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -78,6 +79,15 @@ ImportSheet::ImportSheet(ImportSheetModel& model, QWidget* parent) : QDialog(par
                                                "\u25B8 Speakers."),
                                 choosing_));
     choose->addStretch(1);
+    working_ = new QWidget(choosing_);
+    auto* work = new QVBoxLayout(working_);
+    work->setContentsMargins(0, 0, 0, 0);
+    progress_ = new QProgressBar(working_);
+    progress_->setTextVisible(false);
+    work->addWidget(progress_);
+    progressText_ = secondary(QString(), working_);
+    work->addWidget(progressText_);
+    choose->addWidget(working_);
     auto* buttons = new QHBoxLayout();
     cancel_ = new QPushButton(QStringLiteral("Cancel"), choosing_);
     import_ = new QPushButton(QStringLiteral("Import"), choosing_);
@@ -122,12 +132,21 @@ ImportSheet::ImportSheet(ImportSheetModel& model, QWidget* parent) : QDialog(par
         if (auto at = calendar.instantOf(CalendarDay{d.year(), d.month(), d.day()}, 12, 0))
             model_.setTarget(*at);
     });
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cancel_, &QPushButton::clicked, this, &ImportSheet::reject);
     connect(done_, &QPushButton::clicked, this, &QDialog::accept);
     connect(import_, &QPushButton::clicked, this, [this] { model_.runImport(); });
     connect(&model_, &ImportSheetModel::changed, this, &ImportSheet::refresh);
     model_.propose();
     refresh();
+}
+
+void ImportSheet::reject()
+{
+    if (model_.working()) {
+        model_.cancel();
+        return;
+    }
+    QDialog::reject();
 }
 
 void ImportSheet::refresh()
@@ -141,8 +160,20 @@ void ImportSheet::refresh()
     dateRows_->setVisible(model_.showsDateRows());
     date_->setDate(dateOf(model_.target()));
     shift_->setText(QString::fromStdString(model_.shiftSummary()));
-    import_->setText(model_.working() ? QStringLiteral("Importing\u2026") : QStringLiteral("Import"));
-    import_->setEnabled(!model_.working());
+    const bool working = model_.working();
+    import_->setText(working ? QStringLiteral("Importing\u2026") : QStringLiteral("Import"));
+    import_->setEnabled(!working);
+    for (QWidget* w : {static_cast<QWidget*>(cues_), static_cast<QWidget*>(dateRows_), static_cast<QWidget*>(board_)})
+        w->setEnabled(!working);
+    if (working)
+        profile_->setEnabled(false);
+    cancel_->setEnabled(!model_.cancelling());
+    working_->setVisible(working);
+    if (working) {
+        progress_->setRange(0, static_cast<int>(model_.progress().total));
+        progress_->setValue(static_cast<int>(model_.progress().done));
+        progressText_->setText(QString::fromStdString(model_.progressText()));
+    }
     const bool done = model_.result().has_value();
     choosing_->setVisible(!done);
     finished_->setVisible(done);

@@ -1,13 +1,16 @@
 #pragma once
 // The import sheet (560 × 520) over ImportSheetModel: title, counts line, the toggles, the
-// first day of the event with the shift text, Cancel and Import; after the import the summary
-// and Done. Closing it (Cancel, Escape, Done) ends the pending import. Main thread.
+// first day of the event with the shift text, Cancel and Import; while importing a progress bar
+// and Cancel, which stops the import after the announcement in hand (the sheet stays open until
+// it has stopped); after the import the summary and Done. Closing it (Cancel, Escape, Done)
+// ends the pending import. Main thread.
 
 #include <QDialog>
 
 class QCheckBox;
 class QDateEdit;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QWidget;
 
@@ -28,6 +31,12 @@ public:
     QLabel* shiftLabel() const { return shift_; }
     QLabel* resultLabel() const { return result_; }
     QPushButton* importButton() const { return import_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    QProgressBar* progressBar() const { return progress_; }
+    QLabel* progressLabel() const { return progressText_; }
+
+    // While importing: asks the import to stop instead of closing.
+    void reject() override;
     QPushButton* doneButton() const { return done_; }
     QWidget* dateRows() const { return dateRows_; }
 
@@ -45,6 +54,9 @@ private:
     QWidget* choosing_ = nullptr;
     QWidget* finished_ = nullptr;
     QLabel* result_ = nullptr;
+    QWidget* working_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QLabel* progressText_ = nullptr;
     QPushButton* import_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* done_ = nullptr;

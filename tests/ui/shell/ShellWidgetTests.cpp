@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -184,6 +185,47 @@ TEST_F(ImportSheetView, ProposesTheDayShowsTheShiftImportsAndShowsTheResult)
     saveShot(sheet, "import-sheet-result");
     QTest::keyClick(&sheet, Qt::Key_Return);
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
+}
+
+TEST_F(ImportSheetView, ImportsOffTheMainThreadWithProgressAndCancel)
+{
+    const fs::path folder =
+        makeExport(root() / "made", *Calendar("Europe/Berlin", "en_US").instantOf(CalendarDay{2026, 3, 2}, 9, 0));
+    auto manifest = transfer::readExportFolder(folder);
+    ASSERT_TRUE(manifest);
+    ManualRunner files; // the pipeline's file work waits here until the test lets it run
+    host.importRunner = &files;
+    ImportSheetModel model(host, PendingImport{QUuid::createUuid(), folder, *manifest});
+    ImportSheet sheet(model);
+    sheet.show();
+
+    // The press returns while the first file is still to be read: the main thread is free.
+    sheet.importButton()->click();
+    EXPECT_TRUE(model.working());
+    EXPECT_GT(files.pendingCount(), 0u);
+    EXPECT_TRUE(sheet.progressBar()->isVisible());
+    EXPECT_EQ(sheet.progressBar()->maximum(), 2);
+    EXPECT_EQ(sheet.progressLabel()->text(), QStringLiteral("Importing 1 of 2 announcements\u2026"));
+    EXPECT_FALSE(sheet.schedulesToggle()->isEnabled());
+    saveShot(sheet, "import-sheet-progress");
+
+    // Escape while importing does not close the sheet; it asks the import to stop.
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_TRUE(model.cancelling());
+    EXPECT_FALSE(sheet.cancelButton()->isEnabled());
+    EXPECT_EQ(sheet.progressLabel()->text(), QStringLiteral("Stopping after this announcement\u2026"));
+
+    // The announcement in hand comes in; the second one and the schedule are left out.
+    files.runAll();
+    ASSERT_TRUE(model.result());
+    EXPECT_FALSE(model.working());
+    EXPECT_TRUE(model.result()->cancelled);
+    EXPECT_TRUE(sheet.resultLabel()->text().contains("Cancelled \u00B7 1 announcement added"))
+        << sheet.resultLabel()->text().toStdString();
+    EXPECT_EQ(host.store().allAnnouncements().size(), 1u);
+    EXPECT_TRUE(host.store().allCues().empty());
+    saveShot(sheet, "import-sheet-cancelled");
 }
 
 TEST_F(ImportSheetView, EscapeCancels)
