@@ -3,6 +3,7 @@
 #include "Orvane/platform/linux/PulseThreadedContext.h"
 
 #include "Orvane/platform/linux/PulseCardSource.h"
+#include "Orvane/platform/linux/RealtimePriority.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -168,6 +169,17 @@ struct PulseInputStream::Impl {
         }
     }
 
+    // Main thread, lock not held: the main loop's thread hands the microphone to the render
+    // side, so it runs at real-time priority where the system grants it. Asked once.
+    void raisePriority()
+    {
+        if (realtimeAsked || !loop)
+            return;
+        realtimeAsked = true;
+        raiseLoopToRealtime(loop);
+    }
+    bool realtimeAsked = false;
+
     // Lock held.
     void teardown()
     {
@@ -248,6 +260,7 @@ HardwareResult<void> PulseInputStream::open(const std::string& uid)
 
 HardwareResult<void> PulseInputStream::start()
 {
+    d->raisePriority();
     pa_threaded_mainloop_lock(d->loop);
     d->teardown();
     if (d->source.empty()) {
