@@ -2,9 +2,9 @@
 // The microphone's input tap, after micEQ and before the notches: reads the live path's tap
 // ring in 4096-frame buffers and, for each, feeds the loop estimator (as probe audio while the
 // gate is shut), runs the howl detector, and four times a second measures the level and the
-// ringing frequency. `pump` does one round; `startThread` runs rounds on the tap thread, woken by
-// the ring's writer, until stopped. The handlers are called on the thread that pumps; the engine's hop to
-// the main thread.
+// ringing frequency. `pump` does one round; `startThread` runs rounds on the tap thread, woken
+// by the ring's writer, until stopped. The handlers are called on the thread that pumps; the
+// engine's hop to the main thread.
 
 #include "Orvane/audio/AudioBuffer.h"
 #include "Orvane/audio/HowlDetector.h"

@@ -1,8 +1,8 @@
 #pragma once
 // Reads the program tap ring in 1024-frame buffers and runs the meter on each (and hands each
-// to the monitor sink, when one is set). `pump` does one
-// round; `startThread` runs rounds on a thread of its own, woken by the ring's writer, until stopped. The
-// meter's publications go to `publish`, called on the reading thread.
+// to the monitor sink, when one is set). `pump` does one round; `startThread` runs rounds on a
+// thread of its own, woken by the ring's writer, until stopped. The meter's publications go to
+// `publish`, called on the reading thread.
 
 #include "Orvane/audio/AudioBuffer.h"
 #include "Orvane/engine/MeterTap.h"

@@ -7,7 +7,9 @@
 
 namespace orvane {
 
-WakeThread::WakeThread() : fd_(::eventfd(0, EFD_CLOEXEC)) {}
+WakeThread::WakeThread() : fd_(::eventfd(0, EFD_CLOEXEC))
+{
+}
 
 WakeThread::~WakeThread()
 {

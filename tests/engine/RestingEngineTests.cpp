@@ -11,7 +11,7 @@
 namespace orvane::test {
 namespace {
 
-class RestingEngineTest : public EngineFixture {};
+class RestingEngineTest : public EngineFixture { };
 
 TEST_F(RestingEngineTest, DropoutsOfAPlayAreLoggedOnceWithTheirCountAndTheNextCleanPlayClearsThem)
 {

@@ -181,8 +181,8 @@ struct PulseOutputStream::Impl {
     {
         auto* d = static_cast<Impl*>(self);
         d->owner->countUnderrun();
-        if (d->targetMilliseconds() >= (d->owner->latency() == OutputLatency::live ? kLiveBufferCeiling
-                                                                                    : kProgramBufferCeiling))
+        if (d->targetMilliseconds() >=
+            (d->owner->latency() == OutputLatency::live ? kLiveBufferCeiling : kProgramBufferCeiling))
             return;
         d->raises.fetch_add(1);
         d->applyBuffer();

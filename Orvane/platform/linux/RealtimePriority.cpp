@@ -50,9 +50,9 @@ bool askService(pid_t tid)
     const int top = int(serviceProperty(bus, QStringLiteral("MaxRealtimePriority")).value_or(0));
     if (top < 1)
         return false;
-    const rlim_t limit =
-        std::min<rlim_t>(kRealtimeLimitMicroseconds,
-                         rlim_t(serviceProperty(bus, QStringLiteral("RTTimeUSecMax")).value_or(kRealtimeLimitMicroseconds)));
+    const rlim_t limit = std::min<rlim_t>(
+        kRealtimeLimitMicroseconds,
+        rlim_t(serviceProperty(bus, QStringLiteral("RTTimeUSecMax")).value_or(kRealtimeLimitMicroseconds)));
     rlimit rt{limit, limit};
     if (::setrlimit(RLIMIT_RTTIME, &rt) != 0)
         return false;

@@ -53,7 +53,7 @@ void BM_EngineCpu(benchmark::State& state)
     QTemporaryDir dir;
     const auto announcement = std::make_shared<const AudioBuffer>(steadyAnnouncement(seconds));
     const std::string file = dir.path().toStdString() + "/announcement.wav";
-    if (!write(*announcement, file, FileType::wavFloat32)) {
+    if (!AudioFileWriter::write(*announcement, file, AudioFileWriter::FileType::wavFloat32)) {
         state.SkipWithError("could not write the announcement file");
         return;
     }

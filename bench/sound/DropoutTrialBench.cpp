@@ -81,7 +81,7 @@ void BM_DropoutsUnderLoad(benchmark::State& state)
     QTemporaryDir dir;
     const auto announcement = std::make_shared<const AudioBuffer>(steadyAnnouncement(seconds));
     const std::string file = dir.path().toStdString() + "/announcement.wav";
-    if (!write(*announcement, file, FileType::wavFloat32)) {
+    if (!AudioFileWriter::write(*announcement, file, AudioFileWriter::FileType::wavFloat32)) {
         state.SkipWithError("could not write the announcement file");
         return;
     }
@@ -139,7 +139,8 @@ void BM_DropoutsUnderLoad(benchmark::State& state)
             referenceHoles += theirs.count;
             referenceClean += theirs.count == 0;
             referenceLongest = std::max(referenceLongest, theirs.longestMs);
-            std::fprintf(stderr, "play %d: engine %d holes (%.0f ms in all), paplay --latency-msec=20 %d holes (%.0f ms)\n",
+            std::fprintf(stderr,
+                         "play %d: engine %d holes (%.0f ms in all), paplay --latency-msec=20 %d holes (%.0f ms)\n",
                          k + 1, mine.count, mine.totalMs, theirs.count, theirs.totalMs);
         }
     }
