@@ -134,6 +134,7 @@ void AppModel::playTone(std::string title, TestTone tone, double seconds, std::o
     request.tier = PlayTier::board;
     request.trigger = PlayTrigger::manual;
     request.gapMilliseconds = 0;
+    request.isTestTone = true;
     request.route = std::move(route);
     engine_->play(std::move(request));
 }

@@ -157,8 +157,11 @@ void LivePath::mixMic(float* left, float* right, std::uint32_t frames)
             primed_ = false; // ran dry: wait for a little input again
     }
     runFilter(Filter::micEQ, samples, frames);
-    if (got > 0)
+    if (got > 0) {
         tap_.write(samples, frames);
+        if (tapWake_ && tap_.size() >= kTapWakeFrames)
+            tapWake_->wake();
+    }
     runFilter(Filter::micNotches, samples, frames);
 
     const float target = gate_.load(std::memory_order_acquire);

@@ -11,6 +11,7 @@
 // main thread through a retire ring (collect).
 
 #include "Orvane/engine/SpscRing.h"
+#include "Orvane/engine/WakeThread.h"
 
 #include <atomic>
 #include <cstdint>
@@ -79,6 +80,9 @@ public:
 
     // --- tap thread ---------------------------------------------------------------------
     SpscRing<float>& tapRing() { return tap_; }
+    // Woken once a whole tap buffer (kTapWakeFrames) waits; set while no stream runs.
+    static constexpr std::size_t kTapWakeFrames = 4096;
+    void setTapWake(WakeThread* wake) { tapWake_ = wake; }
 
 private:
     void takePending();
@@ -106,6 +110,7 @@ private:
     PhoneChunk playing_{};                      // render side: the chunk being played
     std::uint32_t playingAt_ = 0;
     std::vector<float> scratch_; // render side, kChunkFrames * 3
+    WakeThread* tapWake_ = nullptr;
 };
 
 } // namespace orvane

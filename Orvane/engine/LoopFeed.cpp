@@ -2,6 +2,7 @@
 
 #include "Orvane/audio/AudioBuffer.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace orvane {
@@ -10,7 +11,6 @@ LoopFeed::LoopFeed(const Clock& clock, MainExecutor& executor)
     : clock_(clock), executor_(executor), mic_(24000, 0.45, 3), phone_(24000, 0.45, 1.5)
 {
     worker_ = std::jthread([this](std::stop_token stop) { run(stop); });
-    deliveryTask_ = executor_.repeating(Milliseconds(10), [this] { deliver(); });
 }
 
 LoopFeed::~LoopFeed()
@@ -62,6 +62,11 @@ void LoopFeed::deliver()
         std::lock_guard lock(mutex_);
         ready.swap(finished_);
     }
+    awaiting_ -= std::min<int>(awaiting_, int(ready.size()));
+    if (awaiting_ == 0 && deliveryTask_ != 0) {
+        executor_.cancel(deliveryTask_);
+        deliveryTask_ = 0;
+    }
     for (auto& task : ready)
         task();
 }
@@ -105,6 +110,10 @@ void LoopFeed::feedPhone(std::vector<float> samples, bool probe)
 
 void LoopFeed::estimate(Correction mic, Correction phone, Completion done)
 {
+    // The hand-over task runs only while an estimate is out.
+    ++awaiting_;
+    if (deliveryTask_ == 0)
+        deliveryTask_ = executor_.repeating(kDeliveryPeriod, [this] { deliver(); });
     enqueue([this, mic = std::move(mic), phone = std::move(phone), done = std::move(done)] {
         mic_.process();
         phone_.process();

@@ -3,7 +3,8 @@
 // all their work on a worker thread of its own, in call order: a serial queue. Feeds may come
 // from any thread (the program tap's, the microphone tap's, the main thread); each copies what
 // it needs and returns at once. Estimates come back on the main thread through the
-// MainExecutor: a short repeating main-thread task hands over finished results.
+// MainExecutor: a short repeating main-thread task hands over finished results while an
+// estimate is out, and stops when none is.
 
 #include "Orvane/audio/LoopEstimator.h"
 #include "Orvane/base/Clock.h"
@@ -45,7 +46,8 @@ public:
 
     // Waits until every queued job has run (tests and shutdown).
     void flush();
-    // Main thread: hands over finished results now (the repeating task does this too).
+    // Main thread: hands over finished results now (the repeating task does this too while an
+    // estimate is out).
     void deliver();
 
     // Worker only (tests after flush): the estimators.
@@ -60,7 +62,9 @@ private:
 
     const Clock& clock_;
     MainExecutor& executor_;
+    static constexpr Milliseconds kDeliveryPeriod{10};
     TaskId deliveryTask_ = 0;
+    int awaiting_ = 0; // main thread: estimates asked for and not yet handed over
     LoopEstimator mic_;
     LoopEstimator phone_;
     std::optional<TimePoint> lastMic_, lastPhone_; // worker only; none: the distant past

@@ -55,12 +55,12 @@ void MicTap::pump()
 
 void MicTap::startThread()
 {
-    poller_.start([this] { pump(); });
+    thread_.start([this] { pump(); });
 }
 
 void MicTap::stopThread()
 {
-    poller_.stop();
+    thread_.stop();
 }
 
 } // namespace orvane

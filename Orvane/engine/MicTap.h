@@ -2,14 +2,14 @@
 // The microphone's input tap, after micEQ and before the notches: reads the live path's tap
 // ring in 4096-frame buffers and, for each, feeds the loop estimator (as probe audio while the
 // gate is shut), runs the howl detector, and four times a second measures the level and the
-// ringing frequency. `pump` does one round; `startThread` runs rounds on the tap thread (every
-// 5 ms) until stopped. The handlers are called on the thread that pumps; the engine's hop to
-// the main thread.
+// ringing frequency. `pump` does one round; `startThread` runs rounds on the tap thread, woken
+// by the ring's writer, until stopped. The handlers are called on the thread that pumps; the
+// engine's hop to the main thread.
 
 #include "Orvane/audio/AudioBuffer.h"
 #include "Orvane/audio/HowlDetector.h"
 #include "Orvane/base/Clock.h"
-#include "Orvane/engine/PollingThread.h"
+#include "Orvane/engine/WakeThread.h"
 
 #include <atomic>
 #include <functional>
@@ -42,6 +42,8 @@ public:
     void pump();
     void startThread();
     void stopThread();
+    // Wakes the reading thread (the ring's writer calls it when a buffer waits).
+    WakeThread* waker() { return &thread_; }
 
 private:
     SpscRing<float>& ring_;
@@ -50,7 +52,7 @@ private:
     std::unique_ptr<HowlDetector> howl_;
     double howlRate_ = 0;
     AudioBuffer buffer_;
-    PollingThread poller_;
+    WakeThread thread_;
 };
 
 } // namespace orvane

@@ -12,6 +12,8 @@
 
 #include <QMetaObject>
 
+#include <fmt/format.h>
+
 namespace orvane {
 
 bool PAEngine::CrossfadeBypass::set(bool bypass)
@@ -54,29 +56,33 @@ PAEngine::PAEngine(AudioHardware& hardware, std::unique_ptr<AudioOutputStream> o
             [renderer = renderer_.get()](std::span<float* const> channels, std::uint32_t frames) {
                 renderer->render(channels, frames);
             });
-        output_->setEventHandler([this, alive = std::weak_ptr<int>(alive_)](StreamEvent) {
-            // A configuration change: handled as a main-thread task of its own.
-            executor_.post([this, alive] {
-                if (alive.lock())
+        output_->setEventHandler([this, alive = std::weak_ptr<int>(alive_)](StreamEvent event) {
+            // Handled as a main-thread task of its own.
+            executor_.post([this, alive, event] {
+                if (!alive.lock())
+                    return;
+                if (event == StreamEvent::bufferRaised)
+                    bufferRaised();
+                else
                     configurationChanged();
             });
         });
     }
 
+    renderer_->onWork = [this] { wakeDrain(); };
     connectGraph();
     applyChain(chain_);
-    drainTimer_ = executor_.repeating(Milliseconds(10), [this, alive = std::weak_ptr<int>(alive_)] {
-        if (alive.lock())
-            drainRenderReports();
-    });
     initLive();
-    if (options_.tapThread)
+    if (options_.tapThread) {
+        renderer_->setTapWake(tap_->waker());
         tap_->startThread();
+    }
 }
 
 PAEngine::~PAEngine()
 {
     alive_.reset();
+    renderer_->onWork = nullptr;
     executor_.cancel(drainTimer_);
     shutdownLive();
     if (output_)
@@ -97,10 +103,42 @@ void PAEngine::report(SystemEventNote note)
         onEvent(note);
 }
 
+void PAEngine::started(const PlayRequest& request)
+{
+    if (output_)
+        dropoutMarks_[request.id] = output_->underruns();
+    wakeDrain();
+    if (onPlaybackStarted)
+        onPlaybackStarted(request);
+}
+
 void PAEngine::ended(const PlayRequest& request, PlayOutcome outcome)
 {
+    noteDropouts(request);
     if (onPlaybackEnded)
         onPlaybackEnded(request, outcome);
+}
+
+void PAEngine::noteDropouts(const PlayRequest& request)
+{
+    const auto mark = dropoutMarks_.find(request.id);
+    if (mark == dropoutMarks_.end() || !output_)
+        return;
+    const std::uint64_t count = output_->underruns() - mark->second;
+    dropoutMarks_.erase(mark);
+    if (count > 0)
+        say(fmt::format("{} dropout{} while playing \"{}\": the computer did not feed the sound in time", count,
+                        count == 1 ? "" : "s", request.title));
+    if (count != lastPlayDropouts_) {
+        lastPlayDropouts_ = count;
+        emit dropoutsChanged();
+    }
+}
+
+void PAEngine::bufferRaised()
+{
+    say(fmt::format("The sound ran dry on a busy computer: output buffer raised to {:.0f} ms until Orvane quits",
+                    output_ ? output_->bufferMilliseconds() : 0.0));
 }
 
 void PAEngine::setRunning(bool running)
@@ -168,6 +206,7 @@ std::expected<void, OSStatus> PAEngine::startStream()
 {
     if (!output_)
         return std::unexpected(audioStatus::badObject);
+    followLiveLatency();
     renderer_->setActive(true);
     auto started = output_->start();
     if (!started || !output_->isRunning()) {
@@ -186,11 +225,48 @@ void PAEngine::stopStream()
     renderer_->setActive(false);
 }
 
+void PAEngine::followLiveLatency()
+{
+    // Armed push-to-talk is heard in the room as it is spoken: the output runs on the short
+    // buffer then, and on the program's deeper one otherwise.
+    if (output_)
+        output_->setLatency(micEnabled_ ? OutputLatency::live : OutputLatency::program);
+    renderer_->setTapAlways(micEnabled_); // the loop estimate needs the whole reference
+}
+
 void PAEngine::drainRenderReports()
 {
     renderer_->drain([this](const RenderReport& report) { onRenderReport(report); });
-    if (!options_.tapThread)
+    renderer_->live().collect();
+    if (!options_.tapThread) {
         tap_->pump();
+        micTap_->pump();
+    }
+}
+
+bool PAEngine::drainNeeded() const
+{
+    return isPlaying_ || !zoneJobs_.empty() || micEnabled_ || remoteLiveOpen_ || renderer_->owesReports();
+}
+
+void PAEngine::wakeDrain()
+{
+    drainIdleTicks_ = 0;
+    if (drainTimer_ != 0)
+        return;
+    drainTimer_ = executor_.repeating(kDrainPeriod, [this, alive = std::weak_ptr<int>(alive_)] {
+        if (!alive.lock())
+            return;
+        drainRenderReports();
+        // Lingers a little after the last need: the render side hands back what it let go of
+        // a block or two later.
+        if (drainNeeded())
+            drainIdleTicks_ = 0;
+        else if (++drainIdleTicks_ >= kDrainLingerTicks) {
+            executor_.cancel(drainTimer_);
+            drainTimer_ = 0;
+        }
+    });
 }
 
 void PAEngine::pumpTap()

@@ -111,6 +111,7 @@ public:
         float keepAwakeVolume = 0;
         bool trimBandBypassed = true;
         float trimGainDB = 0;
+        bool referenceLevel = false; // a test tone plays: the chain passes it at unity
     };
     // One zone's nodes: its own chain, and the copy of the master chain its zone
     // jobs play through.
@@ -206,6 +207,8 @@ public:
     std::function<double(double)> livePathGain() const;
     void setKeepAwakeVolume(float volume);
     void setMusicPlaying(bool music);
+    // While a test tone plays on the program path the chain passes it at unity.
+    void setReferenceLevel(bool on);
     const MasterChain& masterNodes() const { return master_; }
 
     // --- output pinning ------------------------------------------------------------------
@@ -356,8 +359,15 @@ public:
     // Runs the microphone tap on this thread (only without the tap thread).
     void pumpMicTap();
 
-    // Handles what the render side reported (the engine does this every 10 ms by itself).
+    // Handles what the render side reported. The engine does this by itself every 10 ms while a
+    // play, live talk or the render side's hand-back needs it, and not at all otherwise.
     void drainRenderReports();
+    static constexpr Milliseconds kDrainPeriod{10};
+    static constexpr int kDrainLingerTicks = 50;
+    // Whether the drain timer runs now (tests: the engine rests when nothing happens).
+    bool drainRunning() const { return drainTimer_ != 0; }
+    // Dropouts (the output ran dry) during the play that ended last; 0 for a clean play.
+    std::uint64_t lastPlayDropouts() const { return lastPlayDropouts_; }
     // Reads the program tap on this thread (only without the tap thread).
     void pumpTap();
     const Renderer& renderer() const { return *renderer_; }
@@ -382,6 +392,7 @@ signals:
     void remoteLiveChanged();
     void feedbackChanged();
     void marginsChanged();
+    void dropoutsChanged();
 
 private:
     QString pinnedDeviceUIDText() const { return QString::fromStdString(pinnedDeviceUID_.value_or("")); }
@@ -391,7 +402,18 @@ private:
 
     void say(const std::string& line);
     void report(SystemEventNote note);
+    void started(const PlayRequest& request);
     void ended(const PlayRequest& request, PlayOutcome outcome);
+    // Logs the dropouts of a play that ended, once, with their count.
+    void noteDropouts(const PlayRequest& request);
+    void bufferRaised();
+    void followLiveLatency();
+    bool drainNeeded() const;
+    void wakeDrain();
+    // The feedback guard's timer runs while a live source or the guard itself needs it.
+    bool guardNeeded() const;
+    void wakeGuard();
+    static constexpr Milliseconds kGuardPeriod{100};
     void setRunning(bool running);
     void setPlaying(bool playing);
     void setMissing(bool missing);
@@ -471,6 +493,9 @@ private:
     std::unique_ptr<ProgramTap> tap_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::uint64_t drainTimer_ = 0;
+    int drainIdleTicks_ = 0;
+    std::map<QUuid, std::uint64_t> dropoutMarks_; // the output's underruns when each play started
+    std::uint64_t lastPlayDropouts_ = 0;
 
     std::optional<std::string> pinnedDeviceUID_;
     std::optional<std::string> pinnedDeviceName_;
@@ -519,7 +544,6 @@ private:
     std::unique_ptr<AudioInputStream> input_;
     std::unique_ptr<LoopFeed> loopFeed_;
     std::unique_ptr<MicTap> micTap_;
-    std::uint64_t liveTimer_ = 0;
     std::uint64_t guardTimer_ = 0;
     std::uint64_t remoteStallTimer_ = 0;
     bool micEnabled_ = false;

@@ -99,6 +99,14 @@ void PAEngine::setMusicPlaying(bool music)
     applyChain(chain_);
 }
 
+void PAEngine::setReferenceLevel(bool on)
+{
+    if (on == master_.referenceLevel)
+        return;
+    master_.referenceLevel = on;
+    sendChain(renderChain::master);
+}
+
 void PAEngine::setKeepAwakeVolume(float volume)
 {
     master_.keepAwakeVolume = volume;
@@ -159,6 +167,13 @@ ChainParams paramsOf(float inputGain, const PAEngine::CrossfadeBypass* eqBypass,
 static ChainParams chainParamsFor(const PAEngine::MasterChain& master,
                                   const std::vector<PAEngine::ZoneBranch>& branches, std::uint8_t chain)
 {
+    if (chain == renderChain::master && master.referenceLevel) {
+        // Unity from the players to the output: no level, EQ, compression or ceiling; the
+        // limiter stays as the speakers' guard.
+        PAEngine::CrossfadeBypass bypassed;
+        bypassed.set(true);
+        return paramsOf(1.0f, &bypassed, master.compressor, bypassed, master.limiter, 0.0f);
+    }
     if (chain == renderChain::master)
         return paramsOf(master.mixerVolume * gainOf(master.masterGainDB), &master.eqBypass, master.compressor,
                         master.compressorBypass, master.limiter, master.trimGainDB);

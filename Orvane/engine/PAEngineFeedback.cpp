@@ -116,11 +116,34 @@ void PAEngine::setCurrentHowls(LiveSource source, std::vector<HowlDetector::Howl
     (source == LiveSource::mic ? micHowls_ : phoneHowls_) = std::move(howls);
 }
 
+bool PAEngine::guardNeeded() const
+{
+    return micEnabled_ || remoteLiveOpen_ || feedbackSearch_ || !isInitial(micGuard_) || !isInitial(phoneGuard_);
+}
+
+void PAEngine::wakeGuard()
+{
+    if (guardTimer_ != 0)
+        return;
+    guardTimer_ = executor_.repeating(kGuardPeriod, [this, alive = std::weak_ptr<int>(alive_)] {
+        if (!alive.lock())
+            return;
+        guardTimerTick(uptimeSeconds());
+        // With no live source and nothing left to ease, the guard has nothing to watch.
+        if (!guardNeeded()) {
+            executor_.cancel(guardTimer_);
+            guardTimer_ = 0;
+        }
+    });
+}
+
 void PAEngine::setFeedbackSearch(bool on)
 {
     if (on == feedbackSearch_)
         return;
     feedbackSearch_ = on;
+    if (on)
+        wakeGuard();
     emit feedbackChanged();
 }
 

@@ -87,24 +87,15 @@ void PAEngine::initLive()
     sendNotchBank(LiveSource::phone);
     applyMicEQ(chain_.micEQ);
 
-    guardTimer_ = executor_.repeating(Milliseconds(100), [this, alive = std::weak_ptr<int>(alive_)] {
-        if (alive.lock())
-            guardTimerTick(uptimeSeconds());
-    });
-    liveTimer_ = executor_.repeating(Milliseconds(10), [this, alive = std::weak_ptr<int>(alive_)] {
-        if (!alive.lock())
-            return;
-        renderer_->live().collect();
-        pumpMicTap();
-    });
-    if (options_.tapThread)
+    if (options_.tapThread) {
+        live.setTapWake(micTap_->waker());
         micTap_->startThread();
+    }
 }
 
 void PAEngine::shutdownLive()
 {
     executor_.cancel(guardTimer_);
-    executor_.cancel(liveTimer_);
     executor_.cancel(remoteStallTimer_);
     if (input_)
         input_->stop();
@@ -149,6 +140,10 @@ void PAEngine::setRemoteLiveOpen(bool open)
     if (open == remoteLiveOpen_)
         return;
     remoteLiveOpen_ = open;
+    if (open) {
+        wakeDrain();
+        wakeGuard();
+    }
     emit remoteLiveChanged();
 }
 
@@ -206,6 +201,8 @@ std::expected<void, CoreAudioError> PAEngine::enableMic()
     }
     setRunning(output_->isRunning());
     emit micChanged();
+    wakeDrain();
+    wakeGuard();
     // 7.
     if (micEnabled_)
         say("Push-to-talk ready on " + device->name + " input");
@@ -228,6 +225,7 @@ void PAEngine::disableMic()
     micLevelDB_ = -160;
     emit micLevelChanged();
     emit micChanged();
+    followLiveLatency();
     say("Push-to-talk off");
 }
 
@@ -323,8 +321,7 @@ void PAEngine::openLive(const PlayRequest& request)
     nowPlaying_ = request;
     setPlaying(true);
     playStartedAt_ = clock_.now();
-    if (onPlaybackStarted)
-        onPlaybackStarted(request);
+    started(request);
     // 4.
     if (request.chime) {
         renderer_->schedule(renderPlayer::programChime, request.chime, 0, playbackID_, false);

@@ -189,6 +189,7 @@ void PAEngine::startPlayback(const PlayRequest& request)
         return;
     }
     setMusicPlaying(request.isMusic);
+    setReferenceLevel(request.isTestTone);
     closeMic();
     const std::uint64_t token = ++playbackID_;
     resetProgramPlayers();
@@ -229,8 +230,7 @@ void PAEngine::startPlayback(const PlayRequest& request)
         ? fmt::format(", {} + {} ms gap", request.chimeName.value_or("chime"), request.gapMilliseconds)
         : std::string();
     say(fmt::format("Playing {} ({:.1f} s{}, {})", request.title, seconds, chimePart, displayLabel(request.trigger)));
-    if (onPlaybackStarted)
-        onPlaybackStarted(request);
+    started(request);
 }
 
 void PAEngine::fadeOut(double seconds, std::function<void()> then)
@@ -418,6 +418,7 @@ void PAEngine::goIdle()
     resetProgramPlayers();
     stopPlayer(renderPlayer::programVoice);
     setMusicPlaying(false);
+    setReferenceLevel(false);
     nowPlaying_.reset();
     playStartedAt_.reset();
     voiceTime_.reset();
@@ -503,8 +504,7 @@ void PAEngine::startZoneJob(const PlayRequest& request)
     say(fmt::format("Playing {} in {} ({:.1f} s, {})", request.title,
                     request.route ? joined(request.route->names) : std::string("all zones"), seconds,
                     displayLabel(request.trigger)));
-    if (onPlaybackStarted)
-        onPlaybackStarted(request);
+    started(request);
 }
 
 void PAEngine::jobFinished(const QUuid& id, std::uint64_t token)

@@ -66,8 +66,7 @@ void PAEngine::startSequence(const PlayRequest& request)
     if (!announced_.contains(request.id)) {
         announced_.insert(request.id);
         playStartedAt_ = clock_.now();
-        if (onPlaybackStarted)
-            onPlaybackStarted(request);
+        started(request);
     }
     auto& sequence = *request.sequence;
     if (sequence.resumeIntoWait) {

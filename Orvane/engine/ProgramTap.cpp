@@ -42,12 +42,12 @@ void ProgramTap::pump()
 
 void ProgramTap::startThread()
 {
-    poller_.start([this] { pump(); });
+    thread_.start([this] { pump(); });
 }
 
 void ProgramTap::stopThread()
 {
-    poller_.stop();
+    thread_.stop();
 }
 
 } // namespace orvane

@@ -1,13 +1,13 @@
 #pragma once
 // Reads the program tap ring in 1024-frame buffers and runs the meter on each (and hands each
-// to the monitor sink, when one is set). `pump` does one
-// round; `startThread` runs rounds on a thread of its own (every 5 ms) until stopped. The
-// meter's publications go to `publish`, called on the reading thread.
+// to the monitor sink, when one is set). `pump` does one round; `startThread` runs rounds on a
+// thread of its own, woken by the ring's writer, until stopped. The meter's publications go to
+// `publish`, called on the reading thread.
 
 #include "Orvane/audio/AudioBuffer.h"
 #include "Orvane/engine/MeterTap.h"
 
-#include "Orvane/engine/PollingThread.h"
+#include "Orvane/engine/WakeThread.h"
 
 #include <atomic>
 #include <functional>
@@ -32,6 +32,8 @@ public:
     void pump();
     void startThread();
     void stopThread();
+    // Wakes the reading thread (the ring's writer calls it when a buffer waits).
+    WakeThread* waker() { return &thread_; }
     // Set before the thread starts.
     void setMonitor(MonitorSink* sink) { monitor_ = sink; }
 
@@ -42,7 +44,7 @@ private:
     MonitorSink* monitor_ = nullptr;
     AudioBuffer buffer_;
     std::vector<float> interleaved_;
-    PollingThread poller_;
+    WakeThread thread_;
 };
 
 } // namespace orvane

@@ -419,6 +419,10 @@ void RenderGraph::process(std::span<float* const> out, std::uint32_t frames, std
         tapR = copyR_;
     }
 
+    float loudest = 0;
+    for (std::uint32_t i = 0; i < frames; ++i)
+        loudest = std::max({loudest, std::fabs(tapL[i]), std::fabs(tapR[i])});
+    tapSound_ = loudest > kTapSilence;
     if (tap) {
         for (std::uint32_t i = 0; i < frames; ++i) {
             tapFrames_[2 * i] = tapL[i];

@@ -63,6 +63,11 @@ public:
                  SpscRing<RenderReport>& reports, SpscRing<float>* tap);
     // The master compressor's gain reduction, dB.
     float compressionDB() const;
+    // Whether the program tap's signal of the last processed block held any sound, above
+    // kTapSilence (render thread; computed whether or not a tap ring was given). A filter's
+    // tail fades through tiny values for a long time: those count as silence.
+    static constexpr float kTapSilence = 1e-6f; // -120 dBFS
+    bool tapHeardSound() const { return tapSound_; }
     // Sample time of a playing player at `frame`; -1 when it does not play.
     std::int64_t playerTime(std::uint8_t player, std::int64_t frame) const;
 
@@ -124,6 +129,7 @@ private:
     float* copyL_;
     float* copyR_;
     float* tapFrames_;
+    bool tapSound_ = false;
     float* branchScratch_; // 4 blocks a branch: job L, job R, input L, input R
     float* dryScratch_;    // 2 blocks a chain run at once
 };

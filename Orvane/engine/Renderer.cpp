@@ -4,6 +4,7 @@
 #include "Orvane/audio/EQFilter.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace orvane {
 
@@ -36,6 +37,12 @@ void Renderer::install(std::unique_ptr<RenderGraph> graph)
     if (old)
         retired_.emplace_back(old);
     collect();
+    workArrived();
+}
+
+bool Renderer::owesReports() const
+{
+    return !retained_.empty() || !retired_.empty() || commands_.size() > 0 || reports_.size() > 0;
 }
 
 void Renderer::setActive(bool active)
@@ -54,6 +61,7 @@ bool Renderer::send(RenderCommand command)
     command.epoch = epoch_;
     if (!commands_.push(command))
         return false;
+    workArrived();
     if (!active_)
         if (RenderGraph* graph = current_.load(std::memory_order_acquire))
             applyCommands(*graph, frame_);
@@ -166,27 +174,43 @@ void Renderer::render(std::span<float* const> out, std::uint32_t frames)
         applyCommands(*graph, frame_);
         for (std::size_t c = 0; c < channels; ++c)
             block[c] = out[c] + done;
-        graph->process(std::span<float* const>(block, channels), n, frame_, noise_, reports_, &tap_);
+        const bool feedTap = quietFrames_ < kTapRestFrames || tapAlways_.load(std::memory_order_relaxed);
+        graph->process(std::span<float* const>(block, channels), n, frame_, noise_, reports_,
+                       feedTap ? &tap_ : nullptr);
+        quietFrames_ = graph->tapHeardSound() ? 0 : quietFrames_ + n;
         frame_ += n;
         done += n;
     }
     framesShared_.store(frame_, std::memory_order_relaxed);
+    if (tapWake_ && tap_.size() >= kTapWakeSamples)
+        tapWake_->wake();
     if (frame_ >= nextReport_ && reports_.space() > reports_.capacity() / 4) {
         nextReport_ = frame_ + kReportInterval;
-        RenderReport report;
+        reportProgress(*graph);
+    }
+}
+
+// Render thread: no allocation, no locks, no logging.
+void Renderer::reportProgress(const RenderGraph& graph)
+{
+    RenderReport report;
+    const float compression = graph.compressionDB();
+    if (std::fabs(compression - reportedCompression_) >= kCompressionStep ||
+        (compression == 0.0f && reportedCompression_ != 0.0f)) {
+        reportedCompression_ = compression;
         report.kind = RenderReport::Kind::compression;
-        report.amount = graph->compressionDB();
+        report.amount = compression;
         reports_.push(report);
-        for (std::uint8_t p = 0; p < graph->playerCount(); ++p) {
-            const std::int64_t time = graph->playerTime(p, frame_);
-            if (time < 0)
-                continue;
-            report = RenderReport{};
-            report.kind = RenderReport::Kind::playerTime;
-            report.player = p;
-            report.value = time;
-            reports_.push(report);
-        }
+    }
+    for (std::uint8_t p = 0; p < graph.playerCount(); ++p) {
+        const std::int64_t time = graph.playerTime(p, frame_);
+        if (time < 0)
+            continue;
+        report = RenderReport{};
+        report.kind = RenderReport::Kind::playerTime;
+        report.player = p;
+        report.value = time;
+        reports_.push(report);
     }
 }
 

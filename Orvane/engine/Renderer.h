@@ -6,11 +6,16 @@
 //
 // Main thread: everything but render. Render thread: render only (no allocation, no locks, no
 // logging). While no stream runs (`setActive(false)`), the main thread applies commands itself.
+//
+// The render side wakes nobody while nothing happens: it reports player times only for players
+// that play and the compression only when it moved, and it stops feeding the program tap (and
+// so waking its reader) after a second of digital silence, unless the tap must see every frame.
 
 #include "Orvane/engine/LivePath.h"
 #include "Orvane/engine/RenderGraph.h"
 #include "Orvane/engine/RenderMessages.h"
 #include "Orvane/engine/SpscRing.h"
+#include "Orvane/engine/WakeThread.h"
 
 #include <atomic>
 #include <functional>
@@ -30,6 +35,12 @@ public:
     static constexpr std::size_t kTapCapacity = 1 << 16;
     // Frames between player-time and compression reports.
     static constexpr std::int64_t kReportInterval = 1024;
+    // Silent frames after which the program tap rests.
+    static constexpr std::int64_t kTapRestFrames = 48000;
+    // The tap's reader is woken once a whole buffer waits (1024 stereo frames).
+    static constexpr std::size_t kTapWakeSamples = 2048;
+    // A change of the compression below this, dB, is not reported.
+    static constexpr float kCompressionStep = 0.05f;
 
     Renderer();
     ~Renderer();
@@ -46,6 +57,18 @@ public:
     // Whether a stream pulls now. Set true before a stream starts, false after it stopped.
     void setActive(bool active);
     bool active() const { return active_; }
+
+    // Called on every command, graph and buffer the main thread hands over: the render side
+    // will have reports to drain.
+    std::function<void()> onWork;
+    // Whether the render side still holds what the main thread must take back (buffers,
+    // retired graphs, commands not yet applied).
+    bool owesReports() const;
+    // Whether the program tap must see every frame, silent or not (the loop reference, the
+    // monitor). Any thread.
+    void setTapAlways(bool always) { tapAlways_.store(always, std::memory_order_relaxed); }
+    // Woken when a tap buffer waits (set while no stream runs).
+    void setTapWake(WakeThread* wake) { tapWake_ = wake; }
 
     // Sends a command for the current graph; false when the ring is full.
     bool send(RenderCommand command);
@@ -76,6 +99,12 @@ public:
 private:
     void applyCommands(RenderGraph& graph, std::int64_t blockFrame);
     void collect();
+    void workArrived()
+    {
+        if (onWork)
+            onWork();
+    }
+    void reportProgress(const RenderGraph& graph);
 
     std::unique_ptr<LivePath> live_ = std::make_unique<LivePath>();
     std::atomic<RenderGraph*> current_{nullptr};
@@ -89,6 +118,10 @@ private:
     KeepAwakeNoise noise_;
     std::int64_t frame_ = 0; // render side
     std::int64_t nextReport_ = 0;
+    float reportedCompression_ = 0;
+    std::int64_t quietFrames_ = 0; // render side: digital silence at the tap since the last sound
+    std::atomic<bool> tapAlways_{false};
+    WakeThread* tapWake_ = nullptr;
     std::atomic<std::int64_t> framesShared_{0};
     std::uint64_t nextSeq_ = 1;
     struct Retained {

@@ -6,8 +6,8 @@
 // PulseOutputStream (linux/, a libpulse playback stream on a thread of its own).
 //
 // Main thread: every operation. Render thread: only the callback. Events (a configuration
-// change: the stream failed, was suspended, or the device's format changed) arrive on the main
-// thread.
+// change: the stream failed, was suspended, or the device's format changed; the device's buffer
+// grew after the stream ran dry) arrive on the main thread.
 
 #include "Orvane/platform/AudioHardware.h"
 
@@ -22,7 +22,11 @@
 
 namespace orvane {
 
-enum class StreamEvent { configurationChanged };
+enum class StreamEvent { configurationChanged, bufferRaised };
+
+// How far ahead of the device the stream renders. The program can wait a little and rides out
+// a busy machine with a deep buffer; live talk is heard in the room as it is spoken.
+enum class OutputLatency { program, live };
 
 class AudioOutputStream {
 public:
@@ -51,8 +55,14 @@ public:
     // When it returns, the callback is not running and will not run until the next start.
     virtual void stop() = 0;
     virtual bool isRunning() const = 0;
-    // Frames the device asked for and the stream could not give in time.
-    virtual std::uint64_t underruns() const { return 0; }
+    // Times the device ran dry because the stream could not give it sound in time (any thread).
+    std::uint64_t underruns() const { return underruns_.load(std::memory_order_relaxed); }
+    // Chooses the buffer for what plays next; a running stream changes over at once. The
+    // device's own buffer may be deeper (see bufferMilliseconds).
+    virtual void setLatency(OutputLatency latency) { latency_ = latency; }
+    OutputLatency latency() const { return latency_; }
+    // The buffer the device holds for the stream now, ms (0 where the device has none of its own).
+    virtual double bufferMilliseconds() const { return 0; }
 
     // One entry per device channel: the source channel it plays, -1 for silence. Entries past
     // the device's channels are ignored; missing ones are silent.
@@ -81,8 +91,12 @@ protected:
         if (events_)
             events_(event);
     }
+    // Device thread: the device ran dry once.
+    void countUnderrun() { underruns_.fetch_add(1, std::memory_order_relaxed); }
 
 private:
+    std::atomic<std::uint64_t> underruns_{0};
+    OutputLatency latency_ = OutputLatency::program;
     RenderCallback render_;
     EventHandler events_;
     std::string uid_;

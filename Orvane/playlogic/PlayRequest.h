@@ -56,6 +56,9 @@ struct PlayRequest {
     std::optional<std::string> collapseKey;
     std::optional<double> loudnessLUFS;
     bool isMusic = false;
+    // A calibration tone: the program chain passes it at unity, so it reaches the output at
+    // the level its label gives whatever the sound settings.
+    bool isTestTone = false;
     std::shared_ptr<SequencePlayback> sequence; // set when the request plays a whole sequence
     std::int64_t skippedSteps = 0;              // sequence steps left out for missing audio
     std::optional<ZoneRoute> route;             // absent: everywhere

@@ -1,6 +1,7 @@
 // The engine against the private sound server of the test run: a null sink is the PA, and a
 // recording of its monitor shows what the audience would hear. Skipped without the server.
 
+#include "Orvane/audio/TestTone.h"
 #include "Orvane/base/MainExecutor.h"
 #include "Orvane/engine/PAEngine.h"
 #include "Orvane/platform/linux/PulseAudioHardware.h"
@@ -244,6 +245,49 @@ TEST_F(PulseEngineTest, AnInternalSinkIsThePAOnlyWithTheSilentOutput)
     ASSERT_TRUE(device(std::string(AudioDevice::silentOutputUID)));
     EXPECT_TRUE(engine->pin(*speakers).has_value());
     EXPECT_TRUE(engine->isRunning());
+}
+
+// A calibration tone is the installer's reference for the amplifier: it reaches the sink at the
+// level its label names, in the measure the label names, whatever the sound settings.
+TEST_F(PulseEngineTest, TestTonesReachTheSinkAtTheirLabelsWhateverTheMasterLevel)
+{
+    NullSink sink("orvane_engine_tone", 2);
+    ASSERT_TRUE(sink.loaded());
+    auto pa = device("orvane_engine_tone");
+    ASSERT_TRUE(pa);
+    ASSERT_TRUE(engine->pin(*pa).has_value());
+    struct Case {
+        TestTone tone;
+        bool byPeak; // else by RMS
+        double labelDB;
+    };
+    const Case cases[] = {
+        {TestTone::reference1k, true, -20}, {TestTone::quickCheck, true, -30}, {TestTone::pinkNoise, false, -20}};
+    for (const double masterGainDB : {-12.0, 0.0, 4.0}) {
+        ProcessingChain chain = ProcessingChain::flat(); // EQ, compressor and ceiling as shipped
+        chain.masterGainDB = masterGainDB;
+        engine->setChain(chain);
+        for (const Case& c : cases) {
+            MonitorRecording recording("orvane_engine_tone", 2, sink.channelMap());
+            ASSERT_TRUE(recording.started());
+            QThread::msleep(300);
+            PlayRequest r = request("Tone", std::make_shared<AudioBuffer>(testToneBuffer(c.tone, kWorkingFormat, 2)));
+            r.isTestTone = true;
+            const auto before = ended.size();
+            engine->play(r);
+            ASSERT_TRUE(waitUntil([&] { return ended.size() > before; }));
+            waitUntil([] { return false; }, 200);
+            const auto left = recording.finish()[0];
+            const auto onset = std::find_if(left.begin(), left.end(), [](float s) { return std::fabs(s) > 1e-3f; });
+            ASSERT_GT(left.end() - onset, 48000 * 3 / 2) << recording.errors();
+            const std::span<const float> middle(&*onset + 24000, 48000);
+            const double level =
+                c.byPeak ? db(typicalOfWindows(middle, [](auto w) { return double(peak(w)); })) : db(rms(middle));
+            EXPECT_NEAR(level, c.labelDB, 0.5) << label(c.tone) << " at master " << masterGainDB << " dB";
+        }
+    }
+    // The sound settings are back for the next announcement.
+    EXPECT_EQ(engine->masterNodes().referenceLevel, false);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Orvane/platform/linux/PulseThreadedContext.h"
 
 #include "Orvane/platform/linux/PulseCardSource.h"
+#include "Orvane/platform/linux/RealtimePriority.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -180,6 +181,17 @@ struct PulseInputStream::Impl {
         return reconnectThreadedContext(loop, context, kName, nullptr);
     }
 
+    // Main thread, lock not held: the main loop's thread hands the microphone to the render
+    // side, so it runs at real-time priority where the system grants it. Asked once.
+    void raisePriority()
+    {
+        if (realtimeAsked || !loop)
+            return;
+        realtimeAsked = true;
+        raiseLoopToRealtime(loop);
+    }
+    bool realtimeAsked = false;
+
     // Lock held.
     void teardown()
     {
@@ -262,6 +274,7 @@ HardwareResult<void> PulseInputStream::open(const std::string& uid)
 
 HardwareResult<void> PulseInputStream::start()
 {
+    d->raisePriority();
     pa_threaded_mainloop_lock(d->loop);
     d->teardown();
     if (d->source.empty()) {

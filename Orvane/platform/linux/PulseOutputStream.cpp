@@ -1,6 +1,7 @@
 #include "Orvane/platform/linux/PulseOutputStream.h"
 
 #include "Orvane/platform/linux/PulseThreadedContext.h"
+#include "Orvane/platform/linux/RealtimePriority.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -12,6 +13,17 @@
 #include <cstring>
 
 namespace orvane {
+namespace {
+
+// The server buffers, chosen by playing to a null sink on a loaded machine (see the dropout
+// bench): the program's ride out compiler load; live talk's keep the room's echo short.
+constexpr double kProgramBufferMilliseconds = 100;
+constexpr double kLiveBufferMilliseconds = 20;
+constexpr double kRaiseFactor = 1.5;
+constexpr double kProgramBufferCeiling = 500;
+constexpr double kLiveBufferCeiling = 60;
+
+} // namespace
 
 struct PulseOutputStream::Impl {
     // One stream serves the PA, the monitor or a preview: the mixer shows where each one plays.
@@ -28,7 +40,11 @@ struct PulseOutputStream::Impl {
     pa_channel_map sinkMap{};
     pa_sample_spec spec{};
     std::atomic<bool> running{false};
-    std::atomic<std::uint64_t> underruns{0};
+    // The buffer grows by half each time the server ran dry, up to a ceiling, and stays grown
+    // for the life of the process: a machine that was too busy once may be again.
+    std::atomic<int> raises{0};
+    std::atomic<double> bufferMilliseconds{0};
+    bool realtimeAsked = false;
     bool stopping = false; // set while stop() tears the stream down: no event for that
     std::vector<float> interleaved;
     std::unique_ptr<QObject> receiver; // lives on the thread that made the stream
@@ -122,9 +138,72 @@ struct PulseOutputStream::Impl {
             d->postConfigurationChange();
     }
 
+    // The server buffer for the stream's latency, in ms: deep enough for the program to ride out
+    // a busy machine, short for live talk.
+    double targetMilliseconds() const
+    {
+        const bool live = owner->latency() == OutputLatency::live;
+        double ms = live ? kLiveBufferMilliseconds : kProgramBufferMilliseconds;
+        for (int i = raises.load(); i > 0; --i)
+            ms *= kRaiseFactor;
+        return std::min(ms, live ? kLiveBufferCeiling : kProgramBufferCeiling);
+    }
+
+    pa_buffer_attr bufferAttr() const
+    {
+        const double frames = targetMilliseconds() * kSampleRate / 1000;
+        pa_buffer_attr attr{};
+        attr.maxlength = std::uint32_t(-1);
+        attr.tlength = std::uint32_t(frames) * std::uint32_t(pa_frame_size(&spec));
+        attr.prebuf = std::uint32_t(-1);
+        attr.minreq = std::uint32_t(-1);
+        attr.fragsize = std::uint32_t(-1);
+        return attr;
+    }
+
+    // Main loop thread or lock held: hands the server the buffer for the current latency.
+    void applyBuffer()
+    {
+        const pa_buffer_attr attr = bufferAttr();
+        bufferMilliseconds = targetMilliseconds();
+        if (stream)
+            if (auto* op = pa_stream_set_buffer_attr(stream, &attr, nullptr, nullptr))
+                pa_operation_unref(op);
+    }
+
+    // Main thread, lock not held: the main loop's thread renders, so it runs at real-time
+    // priority where the system grants it. Asked once; a refusal is quiet.
+    void raisePriority()
+    {
+        if (realtimeAsked || !loop)
+            return;
+        realtimeAsked = true;
+        raiseLoopToRealtime(loop);
+    }
+
+    // Main loop thread: the server played the buffer dry.
     static void underflow(pa_stream*, void* self)
     {
-        static_cast<Impl*>(self)->underruns.fetch_add(1, std::memory_order_relaxed);
+        auto* d = static_cast<Impl*>(self);
+        d->owner->countUnderrun();
+        if (d->targetMilliseconds() >=
+            (d->owner->latency() == OutputLatency::live ? kLiveBufferCeiling : kProgramBufferCeiling))
+            return;
+        d->raises.fetch_add(1);
+        d->applyBuffer();
+        d->postEvent(StreamEvent::bufferRaised);
+    }
+
+    // Main loop thread: hands an event to the owner's thread.
+    void postEvent(StreamEvent event)
+    {
+        QMetaObject::invokeMethod(
+            receiver.get(),
+            [owner = owner, alive = alive, event] {
+                if (alive->load())
+                    owner->report(event);
+            },
+            Qt::QueuedConnection);
     }
 
     // Render thread (the main loop's): no allocation of ours, no waiting, nothing posted.
@@ -267,6 +346,7 @@ HardwareResult<void> PulseOutputStream::open(const std::string& uid, std::uint32
 
 HardwareResult<void> PulseOutputStream::start()
 {
+    d->raisePriority();
     pa_threaded_mainloop_lock(d->loop);
     d->teardown();
     if (d->sink.empty()) {
@@ -285,15 +365,8 @@ HardwareResult<void> PulseOutputStream::start()
     pa_stream_set_underflow_callback(d->stream, &Impl::underflow, d.get());
     pa_stream_set_suspended_callback(d->stream, &Impl::suspended, d.get());
 
-    // About 20 ms in the server's buffer: short enough for live talk, long enough for a busy
-    // machine.
-    const std::uint32_t frameBytes = std::uint32_t(pa_frame_size(&d->spec));
-    pa_buffer_attr attr{};
-    attr.maxlength = std::uint32_t(-1);
-    attr.tlength = 960 * frameBytes;
-    attr.prebuf = std::uint32_t(-1);
-    attr.minreq = std::uint32_t(-1);
-    attr.fragsize = std::uint32_t(-1);
+    const pa_buffer_attr attr = d->bufferAttr();
+    d->bufferMilliseconds = d->targetMilliseconds();
     const auto flags = pa_stream_flags_t(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY);
     if (pa_stream_connect_playback(d->stream, d->sink.c_str(), &attr, flags, nullptr, nullptr) < 0) {
         const OSStatus status = statusOf(pa_context_errno(d->context));
@@ -324,9 +397,19 @@ bool PulseOutputStream::isRunning() const
     return d->running.load();
 }
 
-std::uint64_t PulseOutputStream::underruns() const
+void PulseOutputStream::setLatency(OutputLatency latency)
 {
-    return d->underruns.load(std::memory_order_relaxed);
+    if (latency == this->latency())
+        return;
+    AudioOutputStream::setLatency(latency);
+    pa_threaded_mainloop_lock(d->loop);
+    d->applyBuffer();
+    pa_threaded_mainloop_unlock(d->loop);
+}
+
+double PulseOutputStream::bufferMilliseconds() const
+{
+    return d->bufferMilliseconds.load();
 }
 
 } // namespace orvane

@@ -9,6 +9,10 @@
 //   the sink's channels one to one; the server converts 48 kHz to the sink's rate.
 // - The write callback renders and writes what the server asks for; it never waits for a reply
 //   and never posts to Qt.
+// - The server buffer follows the latency asked for (deeper for the program than for live
+//   talk); each time the server runs dry it grows by half, up to a ceiling, for the life of the
+//   process, and the owner hears of it (bufferRaised). The main loop's thread asks for
+//   real-time priority at the first start.
 // - start succeeds only once the server has taken the stream (state ready).
 // - A stream that fails or is suspended, and a change of the sink's channels (count or map),
 //   are reported as a configuration change on the thread that made the stream. A change of the
@@ -32,7 +36,8 @@ public:
     HardwareResult<void> start() override;
     void stop() override;
     bool isRunning() const override;
-    std::uint64_t underruns() const override;
+    void setLatency(OutputLatency latency) override;
+    double bufferMilliseconds() const override;
 
     struct Impl;
 

@@ -45,7 +45,7 @@ HardwareResult<void> SimulatedOutputStream::start()
     if (!timer_)
         timer_ = executor_.repeating(Milliseconds(10), [this, alive = std::weak_ptr<bool>(alive_)] {
             if (alive.lock() && running_ && autoPull_)
-                pullFrames(kPeriodFrames);
+                period();
         });
     return {};
 }
@@ -96,6 +96,21 @@ void SimulatedOutputStream::pullFrames(std::uint32_t frames)
             recorded_[c].insert(recorded_[c].end(), scratch_[c].begin(), scratch_[c].begin() + n);
         frames -= n;
     }
+}
+
+void SimulatedOutputStream::period()
+{
+    if (!running_)
+        return;
+    if (latePeriods_ <= 0) {
+        pullFrames(kPeriodFrames);
+        return;
+    }
+    // The device's clock runs on: it plays what it has, nothing.
+    for (auto& channel : recorded_)
+        channel.insert(channel.end(), kPeriodFrames, 0.0f);
+    if (--latePeriods_ == 0)
+        countUnderrun();
 }
 
 void SimulatedOutputStream::clearRecorded()

@@ -3,7 +3,7 @@
 // (10 ms, 480 frames) at a time on its clock and the stream records every device channel, so
 // tests measure what a device would have played. Scripted faults: a failing start, a start
 // that leaves the stream not running, the device vanishing, a configuration change and a
-// refused channel map. Main thread only: here the render callback runs on the main thread.
+// refused channel map, render pulls that come late. Main thread only: here the render callback runs on the main thread.
 
 #include "Orvane/platform/AudioOutputStream.h"
 
@@ -33,12 +33,17 @@ public:
     void vanish();
     // The device's format changed: reported; the stream keeps running.
     void changeConfiguration();
+    // The render side is late: the next `periods` periodic pulls do not come in time, so the
+    // device plays silence for them and counts one underrun.
+    void delayPulls(int periods) { latePeriods_ = periods; }
     // Whether the executor pulls periods by itself (on by default).
     void setAutoPull(bool on) { autoPull_ = on; }
 
     // --- what the device saw --------------------------------------------------------------
     // Pulls frames as the device would; nothing while not running.
     void pullFrames(std::uint32_t frames);
+    // One period as the device's clock asks for it (what the executor runs).
+    void period();
     // Every recorded frame of each device channel since open or the last clear.
     const std::vector<std::vector<float>>& recorded() const { return recorded_; }
     void clearRecorded();
@@ -59,6 +64,7 @@ private:
     bool open_ = false;
     bool running_ = false;
     bool autoPull_ = true;
+    int latePeriods_ = 0;
     OSStatus startFailure_ = 0;
     bool startsStopped_ = false;
     OSStatus mapFailure_ = 0;

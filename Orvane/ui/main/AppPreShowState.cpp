@@ -13,7 +13,7 @@ AppPreShowState::AppPreShowState(AppModel& app, QObject* parent) : QObject(paren
 {
     PAEngine& engine = app_.engine();
     for (auto signal : {&PAEngine::pinnedDeviceChanged, &PAEngine::runningChanged, &PAEngine::deviceMissingChanged,
-                        &PAEngine::playingChanged})
+                        &PAEngine::playingChanged, &PAEngine::dropoutsChanged})
         connect(&engine, signal, this, &AppPreShowState::changed);
     connect(&app_.monitor(), &AudioDeviceMonitor::outputDevicesChanged, this, &AppPreShowState::changed);
     connect(&app_.isolation(), &IsolationController::isArmedChanged, this, &AppPreShowState::changed);
@@ -32,6 +32,7 @@ PreShowCheck::State AppPreShowState::preShowState() const
         s.paName = QString::fromStdString(*name);
     s.paRunning = engine.isRunning();
     s.paMissing = engine.deviceMissing();
+    s.paDropouts = engine.lastPlayDropouts();
     if (const auto uid = engine.pinnedDeviceUID())
         if (const auto device = app_.monitor().device(*uid))
             s.paIsBuiltIn = device->isBuiltIn;

@@ -19,6 +19,12 @@ PreShowItem paLine(const PreShowCheck::State& s)
         item.hint = "Check the USB cable between the computer and the audio box (and any adapter), and that the box's light "
                     "is on. This line turns white by itself when it's back. Still missing? " +
             kCallTech;
+    } else if (s.paDropouts > 0) {
+        item.status = Status::warn;
+        item.detail = "Announcements play to " + *s.paName + ", but the last one dropped out " +
+            (s.paDropouts == 1 ? QStringLiteral("once") : QString::number(s.paDropouts) + " times");
+        item.hint = "The computer was too busy to feed the sound in time. Close programs you don't need for the show "
+                    "(browser, video calls, updates) and plug in the charger.";
     } else {
         item.status = Status::ok;
         item.detail = "Announcements play to " + *s.paName;

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,7 @@ struct PreShowCheck {
         bool paRunning = false;
         bool paMissing = false;
         bool paIsBuiltIn = false;
+        std::uint64_t paDropouts = 0; // the output ran dry this often during the last play
         bool silentOutputPresent = false;
         bool isLive = false;
         bool isHeld = false;

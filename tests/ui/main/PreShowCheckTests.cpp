@@ -62,6 +62,8 @@ TEST(PreShowCheck, PaLineAndTheThreeAlwaysLines)
     stopped.paRunning = false;
     State missing = playingExternal();
     missing.paMissing = true;
+    State droppedOut = playingExternal();
+    droppedOut.paDropouts = 3;
     State liveHeld = playingExternal();
     liveHeld.isLive = true;
     liveHeld.isHeld = true;
@@ -86,6 +88,12 @@ TEST(PreShowCheck, PaLineAndTheThreeAlwaysLines)
          missing,
          {"pa PROBLEM PA device: OUTPUT MISSING: USB Box isn't connected | " + kMissingHint +
               " | Settings \u25B8 Speakers",
+          standby, notHeld}},
+        {"the last play dropped out",
+         droppedOut,
+         {"pa CHECK PA device: Announcements play to USB Box, but the last one dropped out 3 times | The computer was "
+          "too busy to feed the sound in time. Close programs you don't need for the show (browser, video calls, "
+          "updates) and plug in the charger. | Settings \u25B8 Speakers",
           standby, notHeld}},
         {"live and held",
          liveHeld,

@@ -1,0 +1,161 @@
+// Dropouts on a busy machine: the engine plays a steady announcement to the test server's PA
+// sink while `paplay --latency-msec=20` plays the same file to its speaker sink, side by side
+// under the same load, and both sinks' monitors are recorded. A hole is a run of at least 3 ms
+// of digital silence inside the announcement. The load: compilers, each running one compile
+// command in a loop on cores 2-7 (a pure spinning load does not show the fault; compilers that
+// fight for memory do). Goal: no hole in any play of the engine.
+//
+// Environment: ORVANE_TRIAL_PLAYS (10), ORVANE_TRIAL_SECONDS (60), ORVANE_TRIAL_COMPILERS (8),
+// ORVANE_TRIAL_COMPILE (the compile command; unset: no load). scripts/dropout-trial sets them
+// and runs this on both test servers. Skipped with a message without a test sound server.
+
+#include "BenchSound.h"
+
+#include "Orvane/audio/AudioFileWriter.h"
+#include "Orvane/base/Clock.h"
+#include "Orvane/base/MainExecutor.h"
+#include "Orvane/engine/PAEngine.h"
+#include "Orvane/platform/linux/PulseAudioHardware.h"
+#include "Orvane/platform/linux/PulseOutputStream.h"
+
+#include <QEventLoop>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace {
+
+using namespace orvane;
+using namespace orvane::bench;
+
+int envInt(const char* name, int fallback)
+{
+    const char* value = std::getenv(name);
+    return value && *value ? std::atoi(value) : fallback;
+}
+
+// Compilers in a loop, each in a process group of its own so that it ends with its children.
+class CompilerLoad {
+public:
+    CompilerLoad(int count, const char* command)
+    {
+        if (!command || !*command)
+            return;
+        for (int i = 0; i < count; ++i)
+            if (auto child = Child::spawn(
+                    {"taskset", "-c", "2-7", "sh", "-c", fmt::format("while :; do {} >/dev/null 2>&1; done", command)},
+                    false, true))
+                loops_.push_back(*child);
+    }
+    ~CompilerLoad()
+    {
+        for (auto& loop : loops_)
+            loop.end(true);
+    }
+    int size() const { return int(loops_.size()); }
+
+private:
+    std::vector<Child> loops_;
+};
+
+void runFor(std::chrono::milliseconds time)
+{
+    const auto end = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < end)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+}
+
+void BM_DropoutsUnderLoad(benchmark::State& state)
+{
+    if (!std::getenv("ORVANE_TEST_PULSE")) {
+        state.SkipWithError("no test sound server (ORVANE_TEST_PULSE is unset): dropouts not measured");
+        return;
+    }
+    coreApplication();
+    const int plays = envInt("ORVANE_TRIAL_PLAYS", 10);
+    const double seconds = envInt("ORVANE_TRIAL_SECONDS", 60);
+    QTemporaryDir dir;
+    const auto announcement = std::make_shared<const AudioBuffer>(steadyAnnouncement(seconds));
+    const std::string file = dir.path().toStdString() + "/announcement.wav";
+    if (!AudioFileWriter::write(*announcement, file, AudioFileWriter::FileType::wavFloat32)) {
+        state.SkipWithError("could not write the announcement file");
+        return;
+    }
+
+    SystemClock clock;
+    QtMainExecutor executor;
+    auto hardware = PulseAudioHardware::connect();
+    auto output = PulseOutputStream::connect();
+    const auto pa = hardware ? findSink(*hardware, "orvane_test_pa") : std::nullopt;
+    if (!pa || !output) {
+        state.SkipWithError("the test PA sink is not there");
+        return;
+    }
+    PAEngine engine(*hardware, std::move(output), clock, executor);
+    std::vector<std::string> log;
+    engine.log = [&](const std::string& line) { log.push_back(line); };
+    ProcessingChain chain = ProcessingChain::flat();
+    chain.compressor.enabled = false;
+    chain.limiterCeilingDB = 0;
+    engine.setChain(chain);
+    if (!engine.pin(*pa)) {
+        state.SkipWithError("the engine did not start on the test PA sink");
+        return;
+    }
+
+    CompilerLoad load(envInt("ORVANE_TRIAL_COMPILERS", 8), std::getenv("ORVANE_TRIAL_COMPILE"));
+    runFor(std::chrono::seconds(load.size() > 0 ? 10 : 1)); // let the load build up
+    int engineHoles = 0, engineClean = 0, referenceHoles = 0, referenceClean = 0;
+    double engineLongest = 0, referenceLongest = 0;
+    std::uint64_t dropouts = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < plays; ++k) {
+            MonitorRecording engineHeard("orvane_test_pa");
+            MonitorRecording referenceHeard("orvane_test_speakers");
+            runFor(std::chrono::milliseconds(500));
+            bool ended = false;
+            engine.onPlaybackEnded = [&](const PlayRequest&, PlayOutcome) { ended = true; };
+            PlayRequest request;
+            request.title = fmt::format("Trial {}", k + 1);
+            request.buffer = announcement;
+            request.trigger = PlayTrigger::manual;
+            auto reference = Child::spawn({"paplay", "--latency-msec=20", "-d", "orvane_test_speakers", file}, false);
+            engine.play(request);
+            while (!ended)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            if (reference)
+                reference->wait();
+            runFor(std::chrono::milliseconds(500));
+            const Holes mine = holesIn(engineHeard.finish());
+            const Holes theirs = holesIn(referenceHeard.finish());
+            dropouts += engine.lastPlayDropouts();
+            engineHoles += mine.count;
+            engineClean += mine.count == 0;
+            engineLongest = std::max(engineLongest, mine.longestMs);
+            referenceHoles += theirs.count;
+            referenceClean += theirs.count == 0;
+            referenceLongest = std::max(referenceLongest, theirs.longestMs);
+            std::fprintf(stderr,
+                         "play %d: engine %d holes (%.0f ms in all), paplay --latency-msec=20 %d holes (%.0f ms)\n",
+                         k + 1, mine.count, mine.totalMs, theirs.count, theirs.totalMs);
+        }
+    }
+    for (const auto& line : log)
+        std::fprintf(stderr, "engine log: %s\n", line.c_str());
+    state.counters["plays"] = plays;
+    state.counters["compilers"] = load.size();
+    state.counters["engine_holes"] = engineHoles;
+    state.counters["engine_clean_plays"] = engineClean;
+    state.counters["engine_longest_ms"] = engineLongest;
+    state.counters["engine_dropouts_counted"] = double(dropouts);
+    state.counters["paplay20_holes"] = referenceHoles;
+    state.counters["paplay20_clean_plays"] = referenceClean;
+    state.counters["paplay20_longest_ms"] = referenceLongest;
+}
+BENCHMARK(BM_DropoutsUnderLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,102 @@
+// What the engine costs the machine: CPU of this process (every thread: the main loop, the
+// taps, the sound server stream's thread) over a while, as a share of one core, with the
+// engine pinned to the test server's PA sink and nothing playing (Standby and Live alike: going
+// Live changes nothing in the engine), and while it plays a steady announcement; beside it,
+// the anchor, `paplay` playing the same file (its own CPU). Goals: idle under 0.5 % of a core,
+// playing within 3 × paplay. ORVANE_IDLE_SECONDS sets each phase's length (60). Skipped with a
+// message without a test sound server.
+
+#include "BenchSound.h"
+
+#include "Orvane/audio/AudioFileWriter.h"
+#include "Orvane/base/Clock.h"
+#include "Orvane/base/MainExecutor.h"
+#include "Orvane/engine/PAEngine.h"
+#include "Orvane/platform/linux/PulseAudioHardware.h"
+#include "Orvane/platform/linux/PulseOutputStream.h"
+
+#include <QEventLoop>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace {
+
+using namespace orvane;
+using namespace orvane::bench;
+using Steady = std::chrono::steady_clock;
+
+// Runs the main loop for `seconds`; this process's CPU over that time, % of one core.
+double cpuPercentWhileRunning(double seconds, const std::function<bool()>& until = {})
+{
+    const double cpu = processCpuSeconds();
+    const auto start = Steady::now();
+    const auto end = start + std::chrono::duration<double>(seconds);
+    while (Steady::now() < end && !(until && until()))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    const double wall = std::chrono::duration<double>(Steady::now() - start).count();
+    return 100 * (processCpuSeconds() - cpu) / wall;
+}
+
+void BM_EngineCpu(benchmark::State& state)
+{
+    if (!std::getenv("ORVANE_TEST_PULSE")) {
+        state.SkipWithError("no test sound server (ORVANE_TEST_PULSE is unset): engine CPU not measured");
+        return;
+    }
+    coreApplication();
+    const char* length = std::getenv("ORVANE_IDLE_SECONDS");
+    const double seconds = length && *length ? std::atof(length) : 60;
+    QTemporaryDir dir;
+    const auto announcement = std::make_shared<const AudioBuffer>(steadyAnnouncement(seconds));
+    const std::string file = dir.path().toStdString() + "/announcement.wav";
+    if (!AudioFileWriter::write(*announcement, file, AudioFileWriter::FileType::wavFloat32)) {
+        state.SkipWithError("could not write the announcement file");
+        return;
+    }
+
+    SystemClock clock;
+    QtMainExecutor executor;
+    auto hardware = PulseAudioHardware::connect();
+    auto output = PulseOutputStream::connect();
+    const auto pa = hardware ? findSink(*hardware, "orvane_test_pa") : std::nullopt;
+    if (!pa || !output) {
+        state.SkipWithError("the test PA sink is not there");
+        return;
+    }
+    PAEngine engine(*hardware, std::move(output), clock, executor);
+    if (!engine.pin(*pa)) {
+        state.SkipWithError("the engine did not start on the test PA sink");
+        return;
+    }
+    double idle = 0, playing = 0, anchor = 0;
+    for (auto _ : state) {
+        cpuPercentWhileRunning(2); // the start settles
+        idle = cpuPercentWhileRunning(seconds);
+
+        bool ended = false;
+        engine.onPlaybackEnded = [&](const PlayRequest&, PlayOutcome) { ended = true; };
+        PlayRequest request;
+        request.title = "Steady";
+        request.buffer = announcement;
+        request.trigger = PlayTrigger::manual;
+        engine.play(request);
+        playing = cpuPercentWhileRunning(seconds * 2, [&] { return ended; });
+
+        const auto start = Steady::now();
+        if (auto player = Child::spawn({"paplay", "-d", "orvane_test_pa", file}, false)) {
+            const double cpu = player->wait();
+            anchor = 100 * cpu / std::chrono::duration<double>(Steady::now() - start).count();
+        }
+    }
+    state.counters["idle_cpu_pct"] = idle;
+    state.counters["playing_cpu_pct"] = playing;
+    state.counters["paplay_cpu_pct"] = anchor;
+    state.counters["playing_over_paplay"] = anchor > 0 ? playing / anchor : 0;
+}
+BENCHMARK(BM_EngineCpu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,148 @@
+// An engine that rests: nothing repeats on the main thread and the program tap is not fed
+// while nothing plays, and dropouts of the output are counted and logged once per play.
+
+#include "Orvane/engine/Renderer.h"
+#include "Orvane/engine/WakeThread.h"
+#include "engine/EngineFixture.h"
+
+#include <condition_variable>
+#include <mutex>
+
+namespace orvane::test {
+namespace {
+
+class RestingEngineTest : public EngineFixture { };
+
+TEST_F(RestingEngineTest, DropoutsOfAPlayAreLoggedOnceWithTheirCountAndTheNextCleanPlayClearsThem)
+{
+    engine->setChain(plainChain());
+    pinUSB();
+    advance(100);
+    output->clearRecorded();
+    engine->play(request("Gate A", tone(1000, 0.5f, 1.0)));
+    advance(300);
+    output->delayPulls(3); // the render side misses 30 ms: the device plays a hole
+    advance(200);
+    output->delayPulls(1);
+    advance(1000);
+    ASSERT_EQ(endings, (std::vector<Ending>{{"Gate A", PlayOutcome::played}}));
+
+    // The hole is in what the device played, and the play's two dropouts are told once.
+    const auto& left = output->recorded()[0];
+    std::size_t longestQuiet = 0;
+    for (std::size_t i = 4800, run = 0; i < 48000 && i < left.size(); ++i) {
+        run = left[i] == 0.0f ? run + 1 : 0;
+        longestQuiet = std::max(longestQuiet, run);
+    }
+    EXPECT_GE(longestQuiet, 3u * 480);
+    const auto told = std::count_if(logs.begin(), logs.end(),
+                                    [](const std::string& l) { return l.find("dropout") != std::string::npos; });
+    EXPECT_EQ(told, 1);
+    EXPECT_NE(std::find(logs.begin(), logs.end(),
+                        "2 dropouts while playing \"Gate A\": the computer did not feed the sound in time"),
+              logs.end());
+    EXPECT_EQ(engine->lastPlayDropouts(), 2u);
+
+    engine->play(request("Gate B", tone(1000, 0.5f, 0.5)));
+    advance(1000);
+    EXPECT_EQ(endings.size(), 2u);
+    EXPECT_EQ(engine->lastPlayDropouts(), 0u);
+    EXPECT_EQ(std::count_if(logs.begin(), logs.end(),
+                            [](const std::string& l) { return l.find("dropout") != std::string::npos; }),
+              1);
+}
+
+TEST_F(RestingEngineTest, NothingRepeatsOnTheMainThreadWhileNothingPlays)
+{
+    pinUSB();
+    engine->setChain(plainChain());
+    // What is left at rest: the simulated device's own clock.
+    auto settle = [&] { advance(PAEngine::kDrainLingerTicks * 10 + 100); };
+    settle();
+    EXPECT_FALSE(engine->drainRunning());
+    EXPECT_EQ(executor.pendingCount(), 1u);
+
+    engine->play(request("Gate A", tone(1000, 0.5f, 0.3)));
+    advance(50);
+    EXPECT_TRUE(engine->drainRunning());
+    advance(500);
+    EXPECT_EQ(endings.size(), 1u);
+    settle();
+    EXPECT_FALSE(engine->drainRunning());
+    EXPECT_EQ(executor.pendingCount(), 1u);
+}
+
+// Renders `frames` of what the graph plays now.
+void renderFor(Renderer& renderer, std::uint32_t frames)
+{
+    std::vector<float> left(480), right(480);
+    float* channels[2] = {left.data(), right.data()};
+    for (std::uint32_t done = 0; done < frames; done += 480)
+        renderer.render(channels, 480);
+}
+
+TEST(RendererRestTest, TheTapRestsAfterASecondOfSilenceUnlessEveryFrameIsWantedAndWakesForSound)
+{
+    Renderer renderer;
+    renderer.setActive(true);
+    auto drainTap = [&] {
+        std::vector<float> sink(renderer.tapRing().size());
+        renderer.tapRing().read(sink.data(), sink.size());
+        return sink.size() / 2;
+    };
+    renderFor(renderer, 24000);
+    EXPECT_GE(drainTap(), 24000u); // the first second of silence still reaches the meter
+    renderFor(renderer, 28800);
+    EXPECT_GE(drainTap(), 23000u);
+    renderFor(renderer, 9600);
+    EXPECT_EQ(drainTap(), 0u);
+    std::vector<RenderReport> reports;
+    renderer.drain([&](const RenderReport& r) { reports.push_back(r); });
+    EXPECT_TRUE(reports.empty()) << "a silent engine reports nothing";
+    EXPECT_FALSE(renderer.owesReports());
+
+    renderer.setTapAlways(true);
+    renderFor(renderer, 9600);
+    EXPECT_EQ(drainTap(), 9600u);
+    renderer.setTapAlways(false);
+
+    // Sound wakes the tap again.
+    auto buffer = std::make_shared<AudioBuffer>(kWorkingFormat, 4800);
+    std::fill(buffer->channel(0).begin(), buffer->channel(0).end(), 0.25f);
+    std::fill(buffer->channel(1).begin(), buffer->channel(1).end(), 0.25f);
+    ASSERT_TRUE(renderer.schedule(renderPlayer::programVoice, buffer, 0, 1, true));
+    RenderCommand play;
+    play.kind = RenderCommand::Kind::play;
+    play.mask = 1u << renderPlayer::programVoice;
+    ASSERT_TRUE(renderer.send(play));
+    renderFor(renderer, 4800);
+    EXPECT_GE(drainTap(), 4000u);
+}
+
+TEST(WakeThreadTest, RunsOnceAtStartAndThenOnlyWhenWoken)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    int rounds = 0;
+    WakeThread thread;
+    thread.start([&] {
+        std::lock_guard lock(mutex);
+        ++rounds;
+        changed.notify_all();
+    });
+    auto waitFor = [&](int n) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return rounds >= n; });
+    };
+    ASSERT_TRUE(waitFor(1));
+    for (int i = 0; i < 3; ++i) {
+        thread.wake();
+        ASSERT_TRUE(waitFor(2 + i));
+    }
+    thread.stop();
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(rounds, 4); // no round without a wake
+}
+
+} // namespace
+} // namespace orvane::test
