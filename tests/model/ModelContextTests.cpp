@@ -96,6 +96,66 @@ TEST_F(ContextTest, UnsortedFetchListsUnsavedInsertsInInsertionOrder)
     EXPECT_EQ(context->fetch<Announcement>().value(), expected);
 }
 
+TEST_F(ContextTest, LimitedFetchesReadOnlyTheFirstRowsYetSeeUnsavedWork)
+{
+    // Plays an hour apart, newest last; every third a step under the one before.
+    std::vector<Live<PlaybackEvent>> plays;
+    const TimePoint t0 = TimePoint(seconds(1'800'000'000));
+    for (int i = 0; i < 30; ++i) {
+        PlaybackEvent e{QUuid::createUuid(), t0 + hours(i), std::nullopt, "Play " + std::to_string(i),
+                        std::nullopt, "schedule", std::nullopt, std::nullopt, "played", "", std::nullopt};
+        if (i % 3 == 2)
+            e.parentID = plays.back()->id;
+        plays.push_back(context->insert(std::move(e)));
+    }
+    ASSERT_TRUE(context->save());
+    reopen();
+    plays = context->fetch<PlaybackEvent>({{}, {SortKey{"at"}}, {}}).value();
+    ASSERT_EQ(plays.size(), 30u);
+
+    // Unsaved: the newest top-level play still playing, the one before deleted, an old one moved
+    // to the newest time, two equal times, and a new play not yet saved.
+    context->modify(plays[28], [](PlaybackEvent& e) { e.outcomeRaw = "playing"; });
+    context->remove(plays[27]);
+    context->modify(plays[3], [&](PlaybackEvent& e) { e.at = t0 + hours(40); });
+    context->modify(plays[6], [&](PlaybackEvent& e) { e.at = plays[7]->at; });
+    auto fresh = context->insert(PlaybackEvent{QUuid::createUuid(), t0 + hours(35), std::nullopt, "Fresh",
+                                               std::nullopt, "manual", std::nullopt, std::nullopt, "played", "",
+                                               std::nullopt});
+
+    const Condition topLevel{"parentID", AttributeValue(std::monostate{})};
+    const Condition finished{"outcomeRaw", std::string("playing"), Comparison::notEqual};
+    const Condition since{"at", t0 + hours(5), Comparison::greaterOrEqual};
+    const Condition before{"at", t0 + hours(12), Comparison::less};
+    struct Case {
+        const char* name;
+        FetchRequest request;
+    };
+    const Case cases[] = {
+        {"newest finished top-level play", {{topLevel, finished}, {SortKey{"at", false}}, {}}},
+        {"oldest first", {{}, {SortKey{"at"}}, {}}},
+        {"a window of time", {{since, before}, {SortKey{"at", false}}, {}}},
+        {"by title", {{}, {SortKey{"announcementTitle", false}}, {}}},
+        {"no order", {{topLevel}, {}, {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto all = context->fetch<PlaybackEvent>(c.request).value();
+        for (std::size_t limit : {1u, 2u, 5u, 40u}) {
+            FetchRequest limited = c.request;
+            limited.limit = limit;
+            const auto first = context->fetch<PlaybackEvent>(limited).value();
+            EXPECT_EQ(first, std::vector<Live<PlaybackEvent>>(all.begin(), all.begin() + std::min(limit, all.size())))
+                << "limit " << limit;
+        }
+    }
+    const auto newest = context->fetch<PlaybackEvent>({{topLevel, finished}, {SortKey{"at", false}}, 1}).value();
+    EXPECT_EQ(newest, std::vector<Live<PlaybackEvent>>{plays[3]});
+    const auto window = context->fetch<PlaybackEvent>({{since, before}, {}, {}}).value();
+    EXPECT_EQ(window.size(), 7u); // hours 5 to 11; the sixth play moved to hour 7
+    (void)fresh;
+}
+
 TEST_F(ContextTest, ObserversHearWhichAttributesChanged)
 {
     auto a = context->insert(announcement("Before"));

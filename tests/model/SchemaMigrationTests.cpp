@@ -282,6 +282,14 @@ TEST_P(OldStore, MigratesKeepingRowsWithInitialValues)
         const auto plays = context.fetch<PlaybackEvent>().value();
         ASSERT_EQ(plays.size(), 1u);
         EXPECT_FALSE(plays[0]->parentID);
+        // The old store has the indexes of the current schema now.
+        for (const StoreIndex& index : OrvaneMigrationPlan::indexes()) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?"));
+            q.addBindValue(QString::fromStdString(index.name));
+            ASSERT_TRUE(q.exec() && q.next());
+            EXPECT_EQ(q.value(0).toInt(), 1) << index.name;
+        }
 
         if (version >= 6) {
             const auto site = context.fetch<Site>().value().at(0);

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <limits>
 #include <unordered_set>
 
 namespace orvane {
@@ -65,15 +66,71 @@ bool matches(const ErasedEntity& entity, const void* object, const std::vector<s
 {
     for (const auto& [index, condition] : where) {
         const AttributeValue v = entity.value(object, std::size_t(index));
-        if (condition->comparison == Comparison::equal) {
-            if (!(v == condition->value))
-                return false;
-        } else {
-            if (isAbsent(v) || v.index() != condition->value.index() || !(v < condition->value))
-                return false;
+        const bool comparable = !isAbsent(v) && v.index() == condition->value.index();
+        bool match = false;
+        switch (condition->comparison) {
+        case Comparison::equal:
+            match = v == condition->value;
+            break;
+        case Comparison::notEqual:
+            match = !isAbsent(v) && !(v == condition->value);
+            break;
+        case Comparison::less:
+            match = comparable && v < condition->value;
+            break;
+        case Comparison::greaterOrEqual:
+            match = comparable && !(v < condition->value);
+            break;
         }
+        if (!match)
+            return false;
     }
     return true;
+}
+
+// The SQL of a condition on a column; its value, when it binds one, goes to `binds`.
+QString conditionClause(const AttributeDescription& attribute, const Condition& c, QVariantList& binds)
+{
+    const QString column = sql::quoted(attribute.name);
+    if (isAbsent(c.value)) {
+        switch (c.comparison) {
+        case Comparison::equal:
+            return column + QStringLiteral(" IS NULL");
+        case Comparison::notEqual:
+            return column + QStringLiteral(" IS NOT NULL");
+        case Comparison::less:
+        case Comparison::greaterOrEqual:
+            return QStringLiteral("0");
+        }
+    }
+    binds << sql::toColumn(c.value, attribute.type);
+    switch (c.comparison) {
+    case Comparison::equal:
+        return column + QStringLiteral(" = ?");
+    case Comparison::notEqual:
+        return column + QStringLiteral(" != ?");
+    case Comparison::less:
+        return column + QStringLiteral(" < ?");
+    case Comparison::greaterOrEqual:
+        return column + QStringLiteral(" >= ?");
+    }
+    return QStringLiteral("0");
+}
+
+// Whether SQLite orders the column's stored values as the context orders the attribute's
+// values: absent first, then integers (dates, numbers, flags) by value or text byte by byte.
+bool sqlOrdersLikeContext(const AttributeDescription& attribute, const SortKey& key)
+{
+    switch (attribute.type) {
+    case AttributeType::integer:
+    case AttributeType::boolean:
+    case AttributeType::date:
+        return true;
+    case AttributeType::text:
+        return !key.localized;
+    default:
+        return false;
+    }
 }
 
 int compareValues(const AttributeValue& a, const AttributeValue& b)
@@ -193,17 +250,8 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
     QString text = QStringLiteral("SELECT rowid FROM ") + sql::quoted(shape.name);
     QStringList clauses;
     QVariantList binds;
-    for (const auto& [index, c] : where) {
-        const auto& a = shape.attributes[std::size_t(index)];
-        if (isAbsent(c->value)) {
-            clauses << (c->comparison == Comparison::equal ? sql::quoted(a.name) + QStringLiteral(" IS NULL")
-                                                           : QStringLiteral("0"));
-            continue;
-        }
-        clauses << sql::quoted(a.name) +
-                (c->comparison == Comparison::equal ? QStringLiteral(" = ?") : QStringLiteral(" < ?"));
-        binds << sql::toColumn(c->value, a.type);
-    }
+    for (const auto& [index, c] : where)
+        clauses << conditionClause(shape.attributes[std::size_t(index)], *c, binds);
     if (!clauses.isEmpty())
         text += QStringLiteral(" WHERE ") + clauses.join(QStringLiteral(" AND "));
 
@@ -235,20 +283,22 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
 
     // Runs a selection with the conditions' values bound; false (and `failure` set) when it fails.
     std::optional<StoreError> failure;
-    auto select = [&](QSqlQuery& q, const QString& statement) {
+    auto select = [&](QSqlQuery& q, const QString& statement, const QVariantList& values) {
         q.setForwardOnly(true);
         bool ok = q.prepare(statement);
-        for (const auto& b : binds)
+        for (const auto& b : values)
             q.addBindValue(b);
         ok = ok && q.exec();
         if (!ok)
             failure = sql::errorOf(q, context);
         return ok;
     };
-    // Reads every row of the full selection, through the SQLite library where the connection is
-    // a SQLite one; `take(rowId)` says whether a row is wanted and `keep(object)` takes it.
-    auto readFullSelection = [&](auto&& take, auto&& keep) -> std::expected<void, StoreError> {
-        auto native = sql::NativeSelection::prepare(db_, fullSelection, binds, context);
+    // Reads every row of a selection of full rows, through the SQLite library where the
+    // connection is a SQLite one; `take(rowId)` says whether a row is wanted and `keep(object)`
+    // takes it.
+    auto readSelection = [&](const QString& statement, const QVariantList& values, auto&& take,
+                             auto&& keep) -> std::expected<void, StoreError> {
+        auto native = sql::NativeSelection::prepare(db_, statement, values, context);
         if (!native)
             return std::unexpected(native.error());
         if (*native) {
@@ -263,7 +313,7 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
             return {};
         }
         QSqlQuery q(db_);
-        if (!select(q, fullSelection))
+        if (!select(q, statement, values))
             return std::unexpected(*failure);
         while (q.next()) {
             const std::int64_t rowId = q.value(0).toLongLong();
@@ -272,6 +322,103 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
         }
         return {};
     };
+    auto readFullSelection = [&](auto&& take, auto&& keep) { return readSelection(fullSelection, binds, take, keep); };
+    // Unsaved inserts and changes take part as they are now.
+    auto appendUnsaved = [&](std::vector<std::shared_ptr<const void>>& candidates,
+                             std::unordered_set<const void*>& seen) {
+        for (const auto& [p, object] : state_->pending) {
+            const auto& m = state_->meta[p];
+            if (m.entity == &entity && !m.deleted && seen.insert(p).second)
+                candidates.push_back(object);
+        }
+    };
+    // Objects in the order of the sort keys; equal ones (and all, without keys) stored rows by
+    // row id, then unsaved inserts in the order they were inserted. Then the limit.
+    auto sortAndLimit = [&](std::vector<std::shared_ptr<const void>>& candidates) {
+        std::erase_if(candidates, [&](const auto& o) { return !matches(entity, o.get(), where); });
+        struct Keyed {
+            std::vector<AttributeValue> keys;
+            std::pair<std::int64_t, std::uint64_t> place;
+            std::shared_ptr<const void> object;
+        };
+        std::vector<Keyed> keyed;
+        keyed.reserve(candidates.size());
+        for (auto& o : candidates) {
+            Keyed k;
+            for (const auto& [index, key] : order) {
+                AttributeValue v = entity.value(o.get(), std::size_t(index));
+                if (auto* text = std::get_if<std::string>(&v); text && key->localized)
+                    v = localizedSortKey(*text); // compared byte by byte below
+                k.keys.push_back(std::move(v));
+            }
+            const auto m = state_->meta.find(o.get());
+            if (m != state_->meta.end() && m->second.rowId)
+                k.place = {*m->second.rowId, 0};
+            else
+                k.place = {std::numeric_limits<std::int64_t>::max(),
+                           m != state_->meta.end() ? m->second.insertSequence : 0};
+            k.object = std::move(o);
+            keyed.push_back(std::move(k));
+        }
+        std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+            for (std::size_t i = 0; i < order.size(); ++i) {
+                const int c = compareValues(a.keys[i], b.keys[i]);
+                if (c != 0)
+                    return order[i].second->ascending ? c < 0 : c > 0;
+            }
+            return a.place < b.place;
+        });
+        candidates.clear();
+        for (auto& k : keyed)
+            candidates.push_back(std::move(k.object));
+        if (request.limit && candidates.size() > *request.limit)
+            candidates.resize(*request.limit);
+    };
+
+    if (request.limit && std::all_of(order.begin(), order.end(), [&](const auto& o) {
+            return sqlOrdersLikeContext(shape.attributes[std::size_t(o.first)], *o.second);
+        })) {
+        // The stored rows in order, as many as asked for plus one for each stored row of this
+        // entity whose object is changed or deleted and not yet saved: those are judged as they
+        // are in memory, so the rows read without them still hold the first `limit` stored rows.
+        std::size_t pendingStored = 0;
+        for (const auto& [p, object] : state_->pending) {
+            const auto& m = state_->meta[p];
+            pendingStored += m.entity == &entity && m.rowId ? 1 : 0;
+        }
+        QStringList keys;
+        for (const auto& [index, k] : order)
+            keys << sql::quoted(shape.attributes[std::size_t(index)].name) +
+                    (k->ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+        keys << QStringLiteral("rowid ASC"); // ties by row id, as the sort below orders them
+        QVariantList limitedBinds = binds;
+        limitedBinds << qlonglong(
+            std::min<std::size_t>(*request.limit + pendingStored, std::size_t(std::numeric_limits<qlonglong>::max())));
+        const QString statement =
+            fullSelection + QStringLiteral(" ORDER BY ") + keys.join(QStringLiteral(", ")) + QStringLiteral(" LIMIT ?");
+        std::vector<std::shared_ptr<const void>> candidates;
+        std::unordered_set<const void*> seen;
+        auto read = readSelection(
+            statement, limitedBinds,
+            [&](std::int64_t rowId) {
+                const auto r = rows.find(rowId);
+                auto live = r != rows.end() ? r->second.lock() : nullptr;
+                if (!live)
+                    return true;
+                if (!state_->pending.contains(live.get()) && seen.insert(live.get()).second)
+                    candidates.push_back(std::move(live));
+                return false;
+            },
+            [&](std::int64_t, std::shared_ptr<const void> object) {
+                seen.insert(object.get());
+                candidates.push_back(std::move(object));
+            });
+        if (!read)
+            return std::unexpected(read.error());
+        appendUnsaved(candidates, seen);
+        sortAndLimit(candidates);
+        return candidates;
+    }
 
     std::vector<std::int64_t> rowIds;
     std::vector<std::shared_ptr<const void>> found;
@@ -299,7 +446,7 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
     // Else first the matching rows' ids; only rows without a live object are then read in full.
     else {
         QSqlQuery q(db_);
-        if (!select(q, text))
+        if (!select(q, text, binds))
             return std::unexpected(*failure);
         while (q.next())
             rowIds.push_back(q.value(0).toLongLong());
@@ -358,49 +505,8 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
         if (seen.insert(object.get()).second)
             candidates.push_back(std::move(object));
     }
-    // Unsaved inserts and changes take part as they are now, after the stored rows, in the order
-    // they were inserted (stored rows by row id), so an unsorted fetch is the same every time.
-    std::vector<std::pair<const State::Meta*, std::shared_ptr<const void>>> unsaved;
-    for (const auto& [p, object] : state_->pending) {
-        const auto& m = state_->meta[p];
-        if (m.entity == &entity && !m.deleted && seen.insert(p).second)
-            unsaved.emplace_back(&m, object);
-    }
-    std::sort(unsaved.begin(), unsaved.end(), [](const auto& a, const auto& b) {
-        return std::pair(a.first->insertSequence, a.first->rowId.value_or(0)) <
-            std::pair(b.first->insertSequence, b.first->rowId.value_or(0));
-    });
-    for (auto& [m, object] : unsaved)
-        candidates.push_back(std::move(object));
-    std::erase_if(candidates, [&](const auto& o) { return !matches(entity, o.get(), where); });
-
-    if (!order.empty()) {
-        std::vector<std::pair<std::vector<AttributeValue>, std::shared_ptr<const void>>> keyed;
-        keyed.reserve(candidates.size());
-        for (auto& o : candidates) {
-            std::vector<AttributeValue> keys;
-            for (const auto& [index, k] : order) {
-                AttributeValue v = entity.value(o.get(), std::size_t(index));
-                if (auto* text = std::get_if<std::string>(&v); text && k->localized)
-                    v = localizedSortKey(*text); // compared byte by byte below
-                keys.push_back(std::move(v));
-            }
-            keyed.emplace_back(std::move(keys), std::move(o));
-        }
-        std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
-            for (std::size_t i = 0; i < order.size(); ++i) {
-                const int c = compareValues(a.first[i], b.first[i]);
-                if (c != 0)
-                    return order[i].second->ascending ? c < 0 : c > 0;
-            }
-            return false;
-        });
-        candidates.clear();
-        for (auto& [keys, o] : keyed)
-            candidates.push_back(std::move(o));
-    }
-    if (request.limit && candidates.size() > *request.limit)
-        candidates.resize(*request.limit);
+    appendUnsaved(candidates, seen);
+    sortAndLimit(candidates);
     return candidates;
 }
 

@@ -6,7 +6,10 @@
 // - Objects are handed out as Live<E> (shared, read-only). Changes go through modify(), which
 //   tells observers which attributes changed and keeps the object pending until saved.
 // - Fetches see unsaved inserts, changes and deletes: the conditions and the order are applied
-//   to the objects as they are in memory.
+//   to the objects as they are in memory. The stored rows are chosen by the SQL itself: the
+//   conditions always, and for a fetch with a limit also the order and the limit where SQLite
+//   orders the attributes as the context does (dates, numbers, flags, text compared byte by
+//   byte), so the newest few rows of a long history are read without the rest.
 // - save() writes every pending insert, change and delete in one transaction. When it fails,
 //   nothing is written and everything stays pending for the next save.
 // Main thread only.
@@ -30,7 +33,8 @@ namespace orvane {
 
 template <typename E> using Live = std::shared_ptr<const E>;
 
-enum class Comparison { equal, less };
+// `notEqual`, `less` and `greaterOrEqual` never match an absent value (as in SQL).
+enum class Comparison { equal, notEqual, less, greaterOrEqual };
 
 struct Condition {
     std::string attribute;

@@ -489,6 +489,21 @@ const std::vector<SchemaVersion>& OrvaneMigrationPlan::schemas()
     return s;
 }
 
+const std::vector<StoreIndex>& OrvaneMigrationPlan::indexes()
+{
+    static const std::vector<StoreIndex> s{
+        // The log of one day and log pruning.
+        {"PlaybackEvent_at", "PlaybackEvent", {"at"}},
+        {"SystemEvent_at", "SystemEvent", {"at"}},
+        // The newest top-level play (the status header, after every save).
+        {"PlaybackEvent_parentID_at", "PlaybackEvent", {"parentID", "at"}},
+        // What uses an announcement; the importer's look-up of the same audio.
+        {"Cue_announcementID", "Cue", {"announcementID"}},
+        {"Announcement_contentHash", "Announcement", {"contentHash"}},
+    };
+    return s;
+}
+
 const std::vector<MigrationStage>& OrvaneMigrationPlan::stages()
 {
     static const std::vector<MigrationStage> s = buildStages(schemas());

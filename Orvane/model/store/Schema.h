@@ -97,6 +97,14 @@ struct MigrationStage {
     std::vector<NewAttribute> newAttributes;
 };
 
+// An index of the current schema, for the lookups and orders the views ask for often. Indexes
+// hold no data of their own: a store of any version gets the missing ones when it opens.
+struct StoreIndex {
+    std::string name;
+    std::string entity;
+    std::vector<std::string> attributes;
+};
+
 struct OrvaneMigrationPlan {
     static constexpr int kCurrentVersion = 11;
     // SchemaV1 ... SchemaV11, in order.
@@ -105,6 +113,7 @@ struct OrvaneMigrationPlan {
     static const std::vector<MigrationStage>& stages();
     static const SchemaVersion& schema(int number);
     static const SchemaVersion& current() { return schema(kCurrentVersion); }
+    static const std::vector<StoreIndex>& indexes();
 };
 
 std::string_view attributeTypeName(AttributeType type);

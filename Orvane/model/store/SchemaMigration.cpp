@@ -5,7 +5,8 @@
 // tables and adding new columns with their initial values, and all of it (the new version
 // number included) commits as one transaction or not at all. Before committing, the tables
 // are checked against the current shapes, so a file that does not hold what its version says
-// is refused rather than half-read.
+// is refused rather than half-read. The indexes of the current schema are created where they are
+// missing, at every opening.
 
 #include "Orvane/model/store/Schema.h"
 #include "Orvane/model/store/StoreConnection.h"
@@ -51,6 +52,22 @@ std::expected<void, StoreError> checkShapes(QSqlDatabase& db, const SchemaVersio
     return {};
 }
 
+// Creates the indexes a store lacks (IF NOT EXISTS: a store that has them is left alone).
+std::expected<void, StoreError> createIndexes(QSqlDatabase& db)
+{
+    for (const StoreIndex& index : OrvaneMigrationPlan::indexes()) {
+        QStringList columns;
+        for (const auto& a : index.attributes)
+            columns << sql::quoted(a);
+        const QString statement = QStringLiteral("CREATE INDEX IF NOT EXISTS ") + sql::quoted(index.name) +
+            QStringLiteral(" ON ") + sql::quoted(index.entity) + QStringLiteral(" (") +
+            columns.join(QStringLiteral(", ")) + QLatin1Char(')');
+        if (auto r = sql::exec(db, statement, "creating the index " + index.name); !r)
+            return r;
+    }
+    return {};
+}
+
 std::expected<void, StoreError> runStages(QSqlDatabase& db, int from)
 {
     if (from == 0) {
@@ -75,6 +92,8 @@ std::expected<void, StoreError> runStages(QSqlDatabase& db, int from)
     }
     if (auto r = checkShapes(db, OrvaneMigrationPlan::current()); !r)
         return r;
+    if (auto r = createIndexes(db); !r)
+        return r;
     return sql::exec(db, QStringLiteral("PRAGMA user_version = %1").arg(OrvaneMigrationPlan::kCurrentVersion),
                      "recording the schema version");
 }
@@ -97,6 +116,8 @@ std::expected<int, StoreError> migrateToCurrentVersion(QSqlDatabase& db)
     const int from = *version;
     if (from == OrvaneMigrationPlan::kCurrentVersion) {
         if (auto r = checkShapes(db, OrvaneMigrationPlan::current()); !r)
+            return std::unexpected(r.error());
+        if (auto r = createIndexes(db); !r)
             return std::unexpected(r.error());
         return from;
     }

@@ -32,14 +32,6 @@ std::expected<std::unique_ptr<StoreConnection>, StoreError> StoreConnection::ope
         if (q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
             return fail(StoreError{"the store refused WAL mode (" + q.value(0).toString().toStdString() + ")"});
     }
-    // Lookups by time (log pruning) and by the ids that fetches ask for.
-    for (const char* index : {
-             "CREATE INDEX IF NOT EXISTS \"PlaybackEvent_at\" ON \"PlaybackEvent\" (\"at\")",
-             "CREATE INDEX IF NOT EXISTS \"SystemEvent_at\" ON \"SystemEvent\" (\"at\")",
-             "CREATE INDEX IF NOT EXISTS \"Cue_announcementID\" ON \"Cue\" (\"announcementID\")",
-         })
-        if (auto r = sql::exec(db, QString::fromLatin1(index), "creating an index"); !r)
-            return fail(r.error());
     return store;
 }
 
