@@ -2,15 +2,13 @@
 // previews of emergency-tone items and push-to-talk.
 
 #include "app/AppFixture.h"
+#include "app/ToneAnnouncement.h"
 
-#include "Orvane/audio/AudioBuffer.h"
-#include "Orvane/audio/AudioFileWriter.h"
 #include "Orvane/model/entities/DerivedProperties.h"
 #include "Orvane/model/values/SequenceStep.h"
 #include "Orvane/platform/sim/SimulatedInputStream.h"
 
 #include <cmath>
-#include <numbers>
 
 using namespace orvane;
 using namespace orvane::test;
@@ -42,25 +40,7 @@ protected:
     LibraryItem announcement(const std::string& title, std::optional<std::string> chime = std::nullopt,
                              bool file = true)
     {
-        auto& store = scene.app->store();
-        Announcement a;
-        a.id = QUuid::createUuid();
-        a.title = title;
-        a.cacheFile = "Cache/" + a.id.toString(QUuid::WithoutBraces).toStdString() + ".wav";
-        a.loudnessLUFS = -18;
-        a.kindRaw = "speech";
-        a.chimeOverrideRaw = std::move(chime);
-        if (file) {
-            std::vector<float> samples(4800);
-            for (std::size_t i = 0; i < samples.size(); ++i)
-                samples[i] = 0.1f * float(std::sin(2 * std::numbers::pi * 1000 * double(i) / 48000));
-            AudioBuffer buffer(48000, {samples, samples});
-            EXPECT_TRUE(AudioFileWriter::write(buffer, store.audioFolder() / a.cacheFile,
-                                               AudioFileWriter::FileType::wavFloat32));
-        }
-        auto live = store.context().insert(std::move(a));
-        store.save();
-        return LibraryItem{live};
+        return toneAnnouncement(scene.app->store(), title, 1000, 0.1, std::move(chime), file);
     }
 
     void unplugPA()

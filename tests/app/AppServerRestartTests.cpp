@@ -3,14 +3,12 @@
 // sinks; the cue due afterwards must be heard at the PA sink (recorded from its monitor), and
 // the operator log says what happened. Runs against each test server.
 
-#include "Orvane/audio/AudioBuffer.h"
-#include "Orvane/audio/AudioFileWriter.h"
 #include "Orvane/engine/PAEngine.h"
-#include "Orvane/model/entities/Announcement.h"
 #include "Orvane/model/entities/Cue.h"
 #include "Orvane/model/entities/PlaybackEvent.h"
 #include "Orvane/model/schedule/Recurrence.h"
 #include "app/AppOnSoundServer.h"
+#include "app/ToneAnnouncement.h"
 #include "engine/EngineFixture.h"
 #include "platform/PrivatePulseServer.h"
 
@@ -18,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace orvane::test {
 namespace {
@@ -48,24 +45,9 @@ protected:
         store.save();
     }
 
-    // An announcement of a tone at `frequency`, stored as the library's own audio.
     LibraryItem announcement(const std::string& title, double frequency, double seconds)
     {
-        LibraryStore& store = on->app->store();
-        Announcement a;
-        a.id = QUuid::createUuid();
-        a.title = title;
-        a.cacheFile = "Cache/" + a.id.toString(QUuid::WithoutBraces).toStdString() + ".wav";
-        a.loudnessLUFS = -18;
-        a.kindRaw = "speech";
-        std::vector<float> samples(std::size_t(seconds * 48000));
-        for (std::size_t i = 0; i < samples.size(); ++i)
-            samples[i] = 0.1f * float(std::sin(2 * std::numbers::pi * frequency * double(i) / 48000));
-        EXPECT_TRUE(AudioFileWriter::write(AudioBuffer(48000, {samples, samples}), store.audioFolder() / a.cacheFile,
-                                           AudioFileWriter::FileType::wavFloat32));
-        auto live = store.context().insert(std::move(a));
-        store.save();
-        return LibraryItem{live};
+        return toneAnnouncement(on->app->store(), title, frequency, seconds);
     }
 
     std::optional<std::string> outcomeOf(const std::string& title)
