@@ -127,7 +127,8 @@ bool ImportSheetModel::canImportProfile() const
 
 std::string ImportSheetModel::resultSymbol() const
 {
-    return result_ && !result_->failed.empty() ? "exclamationmark.triangle" : "checkmark.circle";
+    return result_ && (!result_->failed.empty() || result_->cancelled) ? "exclamationmark.triangle"
+                                                                       : "checkmark.circle";
 }
 
 std::string ImportSheetModel::progressText() const

@@ -60,7 +60,7 @@ public:
     void cancel();
     bool cancelling() const { return cancelRequested_; }
     const std::optional<transfer::Summary>& result() const { return result_; }
-    // "checkmark.circle" without failed titles, else "exclamationmark.triangle".
+    // "checkmark.circle" without failed titles, else (or when cancelled) "exclamationmark.triangle".
     std::string resultSymbol() const;
 
     // Starts the import with the week shift; the file work runs off the main thread while

@@ -150,8 +150,11 @@ int main(int argc, char** argv)
                 loop.exec();
             if (!*spoken)
                 fail("speech for " + f[1] + ": " + spoken->error().description());
-            auto imported =
-                pipelineImporter(*clock)(**spoken, *store, f[2], SourceKind::generated, "Spoken by the system voice");
+            InlineRunner atOnce;
+            transfer::ImportedAudioResult imported = std::unexpected(std::string("not finished"));
+            pipelineImporter(*clock, atOnce)(**spoken, *store, f[2], SourceKind::generated,
+                                             "Spoken by the system voice",
+                                             [&](transfer::ImportedAudioResult r) { imported = std::move(r); });
             std::error_code ignored;
             fs::remove(**spoken, ignored);
             if (!imported)

@@ -221,6 +221,7 @@ TEST_F(ImportSheetView, ImportsOffTheMainThreadWithProgressAndCancel)
     ASSERT_TRUE(model.result());
     EXPECT_FALSE(model.working());
     EXPECT_TRUE(model.result()->cancelled);
+    EXPECT_EQ(model.resultSymbol(), "exclamationmark.triangle");
     EXPECT_TRUE(sheet.resultLabel()->text().contains("Cancelled \u00B7 1 announcement added"))
         << sheet.resultLabel()->text().toStdString();
     EXPECT_EQ(host.store().allAnnouncements().size(), 1u);
