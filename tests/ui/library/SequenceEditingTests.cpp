@@ -3,6 +3,8 @@
 #include "Orvane/model/entities/DerivedProperties.h"
 #include "Orvane/ui/library/SequenceEditing.h"
 
+#include <limits>
+
 using namespace orvane;
 using namespace orvane::testing;
 

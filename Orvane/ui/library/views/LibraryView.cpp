@@ -317,9 +317,10 @@ QWidget* LibraryView::makeRow(const QString& id)
     addColumn(line, loudness, columns[3].frame);
     addColumn(line, new ChimeLabel(chimeOf(a->chimeOverrideRaw)), columns[4].frame);
     QWidget* source = nullptr;
-    if (missing)
+    if (missing) {
         source = new OutcomePill(QStringLiteral("file missing"), LogRow::Tone::bad);
-    else
+        source->setToolTip(QStringLiteral("The audio file is not in the library's Audio folder"));
+    } else
         source = cellText(sourceCellText(*a), true, 2);
     source->setObjectName(QStringLiteral("source"));
     addColumn(line, source, columns[5].frame);

@@ -236,8 +236,10 @@ void LibraryWorkspace::syncPane()
         old->deleteLater();
     }
     inspector_ = makeInspector();
-    if (inspector_)
+    if (inspector_) {
         pane_->setWidget(inspector_);
+        inspector_->setAutoFillBackground(false); // the console panel shows behind it
+    }
 }
 
 QWidget* LibraryWorkspace::makeInspector()

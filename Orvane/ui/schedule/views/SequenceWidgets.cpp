@@ -129,7 +129,9 @@ StepEditor::StepEditor(StepEditorParts parts, const SequenceStep& step, QWidget*
     : QWidget(parent), parts_(std::move(parts)), step_(step)
 {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 4, 0, 4);
+    // The step list lays its rows out a little wider than it shows them: the right margin keeps
+    // the remove button and the steppers' arrows inside what shows.
+    column->setContentsMargins(0, 4, 16, 4);
     column->setSpacing(6);
 
     // Number, what it plays, preview, remove.
