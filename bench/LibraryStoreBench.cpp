@@ -1,10 +1,17 @@
-// Launch with a big show: open a library whose store holds 10,000 announcements, 2,000 cues
-// and 100,000 play log rows, and fetch the library lists the views start from. Beside it, a raw
-// SQLite read of the same rows (every column of every announcement and cue, copied out); goal:
-// opening and fetching within twice that raw read (the counter "x_raw").
+// Launch with a big show: open a library and fetch the library lists the views start from.
+// Beside it, a raw SQLite read of the same rows (every column of every announcement and cue,
+// copied out), measured in the same run (the counter "x_raw"). Two shows: 10,000 announcements,
+// 2,000 cues and 100,000 play log rows (goal: within twice the raw read), and 2,000
+// announcements, 5,000 cues and 60,000 play log rows (goal: within 1.5 times).
+//
+// The queries the operator's pages repeat: the status header's newest finished play (after
+// every save; goal under 1 ms at 60,000 plays, measured beside the same query at 300 plays) and
+// the log page's one day.
 
 #include "Orvane/model/entities/PlaybackEvent.h"
 #include "Orvane/model/store/LibraryStore.h"
+#include "Orvane/ui/main/LogDayList.h"
+#include "Orvane/ui/main/StatusHeaderModel.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -14,7 +21,9 @@
 
 #include <chrono>
 #include <ctime>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -27,47 +36,75 @@ const SystemClock& clock()
     return c;
 }
 
-// Built once per run of the benchmark program.
-std::filesystem::path bigLibrary()
+struct Show {
+    int announcements;
+    int cues;
+    int plays;
+    bool operator<(const Show& o) const
+    {
+        return std::tie(announcements, cues, plays) < std::tie(o.announcements, o.cues, o.plays);
+    }
+};
+
+constexpr Show kBigShow{10000, 2000, 100000};
+constexpr Show kFairShow{2000, 5000, 60000};
+
+// Built once per run of the benchmark program. Plays are one an hour back from the start, each
+// top-level row with a step row under every tenth; the newest is still playing.
+std::filesystem::path library(const Show& show)
 {
     static int argc = 1;
     static char name[] = "orvane_bench";
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance())
         new QCoreApplication(argc, argv);
-    static QTemporaryDir dir;
-    static const std::filesystem::path base = [] {
-        const std::filesystem::path b = std::filesystem::path(dir.path().toStdString()) / "Orvane";
-        auto store = LibraryStore::open(b, false, clock());
-        if (!store)
-            return b;
-        auto& context = (*store)->context();
-        const TimePoint start = clock().now();
-        std::vector<QUuid> ids;
-        for (int i = 0; i < 10000; ++i) {
-            Announcement a;
-            a.id = QUuid::createUuid();
-            a.title = "Announcement " + std::to_string((i * 7919) % 10000);
-            a.sourceFile = "Originals/" + std::to_string(i) + ".wav";
-            a.cacheFile = "Cache/" + std::to_string(i) + ".caf";
-            a.createdAt = start;
-            a.contentHash = std::string(64, 'a');
-            a.sourceKindRaw = "imported";
-            a.waveform = QByteArray(1024, '\x10');
-            ids.push_back(a.id);
-            context.insert(std::move(a));
-        }
-        for (int i = 0; i < 2000; ++i)
-            context.insert(Cue{QUuid::createUuid(), ids[std::size_t(i)], true, std::nullopt, QByteArray(120, 'r'),
-                               std::nullopt, start + std::chrono::seconds(i)});
-        for (int i = 0; i < 100000; ++i)
-            context.insert(PlaybackEvent{QUuid::createUuid(), start - std::chrono::minutes(i), start, "Announcement",
-                                         ids[std::size_t(i % 10000)], "schedule", std::nullopt, std::nullopt, "played",
-                                         "", std::nullopt});
-        (*store)->save();
+    static std::map<Show, std::unique_ptr<QTemporaryDir>> made;
+    auto& dir = made[show];
+    const bool fresh = !dir;
+    if (fresh)
+        dir = std::make_unique<QTemporaryDir>();
+    const std::filesystem::path b = std::filesystem::path(dir->path().toStdString()) / "Orvane";
+    if (!fresh)
         return b;
-    }();
-    return base;
+    auto store = LibraryStore::open(b, false, clock());
+    if (!store)
+        return b;
+    auto& context = (*store)->context();
+    const TimePoint start = clock().now();
+    std::vector<QUuid> ids;
+    for (int i = 0; i < show.announcements; ++i) {
+        Announcement a;
+        a.id = QUuid::createUuid();
+        a.title = "Announcement " + std::to_string((i * 7919) % show.announcements);
+        a.sourceFile = "Originals/" + std::to_string(i) + ".wav";
+        a.cacheFile = "Cache/" + std::to_string(i) + ".caf";
+        a.createdAt = start;
+        a.contentHash = std::string(64, 'a');
+        a.sourceKindRaw = "imported";
+        a.waveform = QByteArray(1024, '\x10');
+        ids.push_back(a.id);
+        context.insert(std::move(a));
+    }
+    for (int i = 0; i < show.cues; ++i)
+        context.insert(Cue{QUuid::createUuid(), ids[std::size_t(i % show.announcements)], true, std::nullopt,
+                           QByteArray(120, 'r'), std::nullopt, start + std::chrono::seconds(i)});
+    for (int i = 0; i < show.plays; ++i) {
+        const QUuid id = QUuid::createUuid();
+        const TimePoint at = start - std::chrono::hours(i);
+        context.insert(PlaybackEvent{id, at, at + std::chrono::seconds(20), "Announcement",
+                                     ids[std::size_t(i % 10000 % show.announcements)], "schedule", std::nullopt,
+                                     std::nullopt, i == 0 ? "playing" : "played", "", std::nullopt});
+        if (i % 10 == 0)
+            context.insert(PlaybackEvent{QUuid::createUuid(), at + std::chrono::seconds(1), std::nullopt, "Step",
+                                         std::nullopt, "schedule", std::nullopt, std::nullopt, "played", "", id});
+    }
+    (void)(*store)->save();
+    return b;
+}
+
+std::filesystem::path bigLibrary()
+{
+    return library(kBigShow);
 }
 
 // Every column of every row of a table, read with the SQLite library alone and copied out.
@@ -141,21 +178,20 @@ double rawReadMilliseconds(const std::filesystem::path& base)
     return best;
 }
 
-void BM_RawSqliteReadOfTheSameRows(benchmark::State& state)
+void rawSqliteRead(benchmark::State& state, const Show& show)
 {
-    const auto base = bigLibrary();
+    const auto base = library(show);
     for (auto _ : state) {
-        if (rawRead(base) != 12000) {
+        if (rawRead(base) != std::size_t(show.announcements + show.cues)) {
             state.SkipWithError("library incomplete");
             return;
         }
     }
 }
-BENCHMARK(BM_RawSqliteReadOfTheSameRows)->Unit(benchmark::kMillisecond);
 
-void BM_OpenBigLibraryAndFetchIt(benchmark::State& state)
+void openAndFetch(benchmark::State& state, const Show& show)
 {
-    const auto base = bigLibrary();
+    const auto base = library(show);
     double best = 1e300;
     for (auto _ : state) {
         const double start = threadMilliseconds();
@@ -166,7 +202,7 @@ void BM_OpenBigLibraryAndFetchIt(benchmark::State& state)
         }
         auto announcements = (*store)->allAnnouncements();
         auto cues = (*store)->allCues();
-        if (announcements.size() != 10000 || cues.size() != 2000) {
+        if (announcements.size() != std::size_t(show.announcements) || cues.size() != std::size_t(show.cues)) {
             state.SkipWithError("library incomplete");
             return;
         }
@@ -177,7 +213,30 @@ void BM_OpenBigLibraryAndFetchIt(benchmark::State& state)
     // took (the best of each, so neither counts time the machine spent elsewhere).
     state.counters["x_raw"] = best / rawReadMilliseconds(base);
 }
+
+void BM_RawSqliteReadOfTheSameRows(benchmark::State& state)
+{
+    rawSqliteRead(state, kBigShow);
+}
+BENCHMARK(BM_RawSqliteReadOfTheSameRows)->Unit(benchmark::kMillisecond);
+
+void BM_OpenBigLibraryAndFetchIt(benchmark::State& state)
+{
+    openAndFetch(state, kBigShow);
+}
 BENCHMARK(BM_OpenBigLibraryAndFetchIt)->Unit(benchmark::kMillisecond);
+
+void BM_RawSqliteReadOf2000ItemsAnd5000Cues(benchmark::State& state)
+{
+    rawSqliteRead(state, kFairShow);
+}
+BENCHMARK(BM_RawSqliteReadOf2000ItemsAnd5000Cues)->Unit(benchmark::kMillisecond);
+
+void BM_OpenLibraryOf2000ItemsAnd5000CuesAndFetchIt(benchmark::State& state)
+{
+    openAndFetch(state, kFairShow);
+}
+BENCHMARK(BM_OpenLibraryOf2000ItemsAnd5000CuesAndFetchIt)->Unit(benchmark::kMillisecond);
 
 void BM_FetchLibraryOnOpenStore(benchmark::State& state)
 {
@@ -192,10 +251,6 @@ void BM_FetchLibraryOnOpenStore(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FetchLibraryOnOpenStore)->Unit(benchmark::kMillisecond);
-
-} // namespace
-
-namespace {
 
 // A view refresh: the list the view holds keeps its objects live, so rows are not decoded again.
 void BM_RefetchLibraryWhileViewsHoldIt(benchmark::State& state)
@@ -212,5 +267,47 @@ void BM_RefetchLibraryWhileViewsHoldIt(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RefetchLibraryWhileViewsHoldIt)->Unit(benchmark::kMillisecond);
+
+// The status header's "last play" line, as it is asked after every save, on an open store
+// holding the given number of plays (the anchor: 300).
+void BM_StatusHeaderLastPlay(benchmark::State& state)
+{
+    const int plays = int(state.range(0));
+    auto store = LibraryStore::open(library(Show{2000, 5000, plays}), false, clock());
+    if (!store) {
+        state.SkipWithError(store.error().message.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        auto last = newestFinishedPlay(**store);
+        if (!last) {
+            state.SkipWithError("no last play");
+            return;
+        }
+        benchmark::DoNotOptimize(last->at);
+    }
+}
+BENCHMARK(BM_StatusHeaderLastPlay)->ArgName("plays")->Arg(300)->Arg(60000)->Unit(benchmark::kMicrosecond);
+
+// The log page's one day (24 plays and their steps) of a 60,000-play history.
+void BM_LogPageOneDay(benchmark::State& state)
+{
+    auto store = LibraryStore::open(library(kFairShow), false, clock());
+    if (!store) {
+        state.SkipWithError(store.error().message.c_str());
+        return;
+    }
+    const TimePoint end = clock().now() - std::chrono::hours(24 * 100);
+    const LogDayList::DayRange day{end - std::chrono::hours(24), end};
+    for (auto _ : state) {
+        auto events = LogDayList::fetchDay(**store, day);
+        if (events.plays.empty()) {
+            state.SkipWithError("no plays that day");
+            return;
+        }
+        benchmark::DoNotOptimize(events.plays.data());
+    }
+}
+BENCHMARK(BM_LogPageOneDay)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -8,10 +8,12 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
 #include <new>
+#include <optional>
 
 namespace orvane::AudioFileLoader {
 
@@ -36,6 +38,18 @@ bool isWholeRate(double rate)
     return rate >= 1 && rate <= std::numeric_limits<int>::max() && std::floor(rate) == rate;
 }
 
+// `head` followed by `tail` (one format).
+AudioBuffer appended(AudioBuffer head, const AudioBuffer& tail)
+{
+    const std::uint32_t n = head.frameLength();
+    AudioBuffer out(head.format(), n + tail.frameLength());
+    for (std::uint32_t c = 0; c < head.channelCount(); ++c) {
+        std::copy_n(head.channel(c).data(), n, out.channel(c).data());
+        std::copy_n(tail.channel(c).data(), tail.frameLength(), out.channel(c).data() + n);
+    }
+    return out;
+}
+
 } // namespace
 
 std::expected<AudioFileReader, LoadError> openForReading(const std::filesystem::path& file)
@@ -43,23 +57,28 @@ std::expected<AudioFileReader, LoadError> openForReading(const std::filesystem::
     return AudioFileReader::open(file);
 }
 
-std::expected<AudioBuffer, LoadError> convert(const AudioBuffer& source, const AudioFormat& target,
-                                              std::uint64_t sourceChannelMask)
+struct StreamConverter::State {
+    std::unique_ptr<SwrContext, void (*)(SwrContext*)> swr{nullptr, [](SwrContext* s) { swr_free(&s); }};
+    AudioFormat source;
+    AudioFormat target;
+};
+
+StreamConverter::StreamConverter(std::unique_ptr<State> state) : state_(std::move(state))
 {
-    if (source.format() == target)
-        return source;
-    if (!isWholeRate(source.sampleRate()) || !isWholeRate(target.sampleRate) || source.channelCount() == 0 ||
+}
+StreamConverter::StreamConverter(StreamConverter&&) noexcept = default;
+StreamConverter& StreamConverter::operator=(StreamConverter&&) noexcept = default;
+StreamConverter::~StreamConverter() = default;
+
+std::expected<StreamConverter, LoadError> StreamConverter::make(const AudioFormat& source, const AudioFormat& target,
+                                                                std::uint64_t sourceChannelMask)
+{
+    if (!isWholeRate(source.sampleRate) || !isWholeRate(target.sampleRate) || source.channelCount == 0 ||
         target.channelCount == 0)
         return std::unexpected(LoadError{Kind::converter, "unsupported rate or channel count"});
-
-    const double capacity =
-        std::ceil(static_cast<double>(source.frameLength()) * (target.sampleRate / source.sampleRate())) + kSpareFrames;
-    if (capacity > static_cast<double>(AudioBuffer::kMaxFrames))
-        return std::unexpected(LoadError{Kind::tooLong, fmt::format("{} frames after conversion", capacity)});
-
     AVChannelLayout inLayout{};
     AVChannelLayout outLayout{};
-    const auto inChannels = static_cast<int>(source.channelCount());
+    const auto inChannels = static_cast<int>(source.channelCount);
     const auto outChannels = static_cast<int>(target.channelCount);
     if (sourceChannelMask != 0 && std::popcount(sourceChannelMask) == inChannels)
         av_channel_layout_from_mask(&inLayout, sourceChannelMask);
@@ -67,24 +86,98 @@ std::expected<AudioBuffer, LoadError> convert(const AudioBuffer& source, const A
         av_channel_layout_default(&inLayout, inChannels);
     av_channel_layout_default(&outLayout, outChannels);
 
+    auto state = std::make_unique<State>();
+    state->source = source;
+    state->target = target;
     SwrContext* raw = nullptr;
     int rc = swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_FLTP, static_cast<int>(target.sampleRate), &inLayout,
-                                 AV_SAMPLE_FMT_FLTP, static_cast<int>(source.sampleRate()), 0, nullptr);
-    std::unique_ptr<SwrContext, void (*)(SwrContext*)> swr(raw, [](SwrContext* s) { swr_free(&s); });
+                                 AV_SAMPLE_FMT_FLTP, static_cast<int>(source.sampleRate), 0, nullptr);
+    state->swr.reset(raw);
     av_channel_layout_uninit(&inLayout);
     av_channel_layout_uninit(&outLayout);
-    if (rc < 0 || !swr)
+    if (rc < 0 || !state->swr)
         return std::unexpected(LoadError{Kind::converter, ffmpegText(rc)});
     if (inChannels == 1) {
         // Mono plays at full level on every output channel, not panned to the centre.
         std::vector<double> matrix(static_cast<std::size_t>(outChannels), 1.0);
-        rc = swr_set_matrix(swr.get(), matrix.data(), 1);
+        rc = swr_set_matrix(state->swr.get(), matrix.data(), 1);
         if (rc < 0)
             return std::unexpected(LoadError{Kind::converter, ffmpegText(rc)});
     }
-    rc = swr_init(swr.get());
+    rc = swr_init(state->swr.get());
     if (rc < 0)
         return std::unexpected(LoadError{Kind::converter, ffmpegText(rc)});
+    return StreamConverter(std::move(state));
+}
+
+std::expected<AudioBuffer, LoadError> StreamConverter::push(const AudioBuffer& piece, std::uint32_t from,
+                                                            std::uint32_t count)
+{
+    if (!(piece.format() == state_->source) || from > piece.frameLength() || count > piece.frameLength() - from)
+        return std::unexpected(LoadError{Kind::converter, "a piece of another format or length"});
+    // The converter's counts are int.
+    AudioBuffer out(state_->target, 0);
+    for (std::uint32_t done = 0; done < count;) {
+        const std::uint32_t n = std::min(count - done, kConvertChunk);
+        auto part = run(&piece, from + done, n);
+        if (!part)
+            return part;
+        out = out.empty() ? std::move(*part) : appended(std::move(out), *part);
+        done += n;
+    }
+    return out;
+}
+
+std::expected<AudioBuffer, LoadError> StreamConverter::finish()
+{
+    AudioBuffer out(state_->target, 0);
+    for (;;) {
+        auto part = run(nullptr, 0, 0);
+        if (!part || part->frameLength() == 0)
+            return part ? std::expected<AudioBuffer, LoadError>(std::move(out)) : part;
+        out = out.empty() ? std::move(*part) : appended(std::move(out), *part);
+    }
+}
+
+std::expected<AudioBuffer, LoadError> StreamConverter::run(const AudioBuffer* piece, std::uint32_t from,
+                                                           std::uint32_t count)
+{
+    SwrContext* swr = state_->swr.get();
+    const int room = swr_get_out_samples(swr, static_cast<int>(count));
+    if (room < 0)
+        return std::unexpected(LoadError{Kind::converter, ffmpegText(room)});
+    std::optional<AudioBuffer> out;
+    try {
+        out.emplace(state_->target, static_cast<std::uint32_t>(room));
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(LoadError{Kind::allocation, fmt::format("{} frames", room)});
+    }
+    std::vector<const std::uint8_t*> in(state_->source.channelCount);
+    std::vector<std::uint8_t*> outPtrs(state_->target.channelCount);
+    if (piece)
+        for (std::uint32_t c = 0; c < state_->source.channelCount; ++c)
+            in[c] = reinterpret_cast<const std::uint8_t*>(piece->channel(c).data() + from);
+    for (std::uint32_t c = 0; c < state_->target.channelCount; ++c)
+        outPtrs[c] = reinterpret_cast<std::uint8_t*>(out->channel(c).data());
+    const int rc = swr_convert(swr, outPtrs.data(), room, piece ? in.data() : nullptr, static_cast<int>(count));
+    if (rc < 0)
+        return std::unexpected(LoadError{Kind::converter, ffmpegText(rc)});
+    out->truncate(static_cast<std::uint32_t>(rc));
+    return std::move(*out);
+}
+
+std::expected<AudioBuffer, LoadError> convert(const AudioBuffer& source, const AudioFormat& target,
+                                              std::uint64_t sourceChannelMask)
+{
+    if (source.format() == target)
+        return source;
+    const double capacity =
+        std::ceil(static_cast<double>(source.frameLength()) * (target.sampleRate / source.sampleRate())) + kSpareFrames;
+    if (capacity > static_cast<double>(AudioBuffer::kMaxFrames))
+        return std::unexpected(LoadError{Kind::tooLong, fmt::format("{} frames after conversion", capacity)});
+    auto converter = StreamConverter::make(source.format(), target, sourceChannelMask);
+    if (!converter)
+        return std::unexpected(converter.error());
 
     std::optional<AudioBuffer> out;
     try {
@@ -92,30 +185,26 @@ std::expected<AudioBuffer, LoadError> convert(const AudioBuffer& source, const A
     } catch (const std::bad_alloc&) {
         return std::unexpected(LoadError{Kind::allocation, fmt::format("{} frames", capacity)});
     }
-
-    std::vector<const std::uint8_t*> in(static_cast<std::size_t>(inChannels));
-    std::vector<std::uint8_t*> outPtrs(static_cast<std::size_t>(outChannels));
-    const auto capacityFrames = static_cast<std::uint64_t>(capacity);
     std::uint64_t written = 0;
-    std::uint64_t consumed = 0;
-    for (;;) {
-        const bool flushing = consumed >= source.frameLength();
-        const auto count = flushing
-            ? 0u
-            : static_cast<std::uint32_t>(std::min<std::uint64_t>(kConvertChunk, source.frameLength() - consumed));
-        for (int c = 0; c < inChannels; ++c)
-            in[c] = reinterpret_cast<const std::uint8_t*>(source.channel(c).data() + consumed);
-        for (int c = 0; c < outChannels; ++c)
-            outPtrs[c] = reinterpret_cast<std::uint8_t*>(out->channel(c).data() + written);
-        const auto room = static_cast<int>(std::min<std::uint64_t>(capacityFrames - written, INT32_MAX));
-        rc = swr_convert(swr.get(), outPtrs.data(), room, flushing ? nullptr : in.data(), static_cast<int>(count));
-        if (rc < 0)
-            return std::unexpected(LoadError{Kind::converter, ffmpegText(rc)});
-        written += static_cast<std::uint64_t>(rc);
-        if (flushing)
-            break;
+    auto keep = [&](const AudioBuffer& part) {
+        const std::uint32_t n = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(part.frameLength(), static_cast<std::uint64_t>(capacity) - written));
+        for (std::uint32_t c = 0; c < target.channelCount; ++c)
+            std::copy_n(part.channel(c).data(), n, out->channel(c).data() + written);
+        written += n;
+    };
+    for (std::uint32_t consumed = 0; consumed < source.frameLength();) {
+        const std::uint32_t count = std::min(kConvertChunk, source.frameLength() - consumed);
+        auto part = converter->push(source, consumed, count);
+        if (!part)
+            return std::unexpected(part.error());
+        keep(*part);
         consumed += count;
     }
+    auto tail = converter->finish();
+    if (!tail)
+        return std::unexpected(tail.error());
+    keep(*tail);
     out->truncate(static_cast<std::uint32_t>(written));
     return std::move(*out);
 }

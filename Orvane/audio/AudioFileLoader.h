@@ -8,6 +8,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <memory>
 
 namespace orvane::AudioFileLoader {
 
@@ -37,6 +38,30 @@ std::expected<Loaded, LoadError> load(const std::filesystem::path& file, const A
 // Converts a buffer to the target format as load() does (the buffer is not changed).
 std::expected<AudioBuffer, LoadError> convert(const AudioBuffer& source, const AudioFormat& target,
                                               std::uint64_t sourceChannelMask = 0);
+
+// The conversion of convert() for audio that arrives in pieces: the frames that come out, one
+// piece after the other and then the tail, are those convert() gives for the whole.
+class StreamConverter {
+public:
+    static std::expected<StreamConverter, LoadError> make(const AudioFormat& source, const AudioFormat& target,
+                                                          std::uint64_t sourceChannelMask = 0);
+    StreamConverter(StreamConverter&&) noexcept;
+    StreamConverter& operator=(StreamConverter&&) noexcept;
+    ~StreamConverter();
+
+    // Converts `count` frames of `piece` from `from` on (a piece in the source format); the
+    // frames that are ready come out, the converter keeps the rest for the next call.
+    std::expected<AudioBuffer, LoadError> push(const AudioBuffer& piece, std::uint32_t from, std::uint32_t count);
+    std::expected<AudioBuffer, LoadError> push(const AudioBuffer& piece) { return push(piece, 0, piece.frameLength()); }
+    // What the converter still holds, at the end.
+    std::expected<AudioBuffer, LoadError> finish();
+
+private:
+    struct State;
+    explicit StreamConverter(std::unique_ptr<State> state);
+    std::expected<AudioBuffer, LoadError> run(const AudioBuffer* piece, std::uint32_t from, std::uint32_t count);
+    std::unique_ptr<State> state_;
+};
 
 // A scaled copy: every sample times 10^(dB/20). A gain that is not a finite number (the level
 // of something that could not be measured) scales by 1.

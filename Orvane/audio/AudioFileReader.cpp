@@ -395,20 +395,13 @@ std::expected<AudioBuffer, LoadError> AudioFileReader::readAll()
     if (auto drained = drain(); !drained)
         return std::unexpected(drained.error());
 
-    if (frames == 0)
-        return std::unexpected(fail(Kind::empty, "no frames decoded"));
-    if (s.statedLength) {
-        const std::uint64_t stated = *s.statedLength;
-        const std::uint64_t slack = s.lossless ? 0 : std::max<std::uint64_t>(kLossySlackFrames, stated / 50);
-        if (frames + slack < stated)
-            return std::unexpected(
-                fail(Kind::damaged, fmt::format("decoded {} of the {} frames the file states", frames, stated)));
-        // A lossy codec pads its last frame; the container's length says where the audio ends.
-        if (frames > stated && frames - stated <= slack) {
-            frames = stated;
-            for (auto& plane : planes)
-                plane.resize(static_cast<std::size_t>(frames));
-        }
+    const auto kept = keptFrames(s, frames);
+    if (!kept)
+        return std::unexpected(kept.error());
+    if (*kept < frames) {
+        frames = *kept;
+        for (auto& plane : planes)
+            plane.resize(static_cast<std::size_t>(frames));
     }
     // Give back a large unused reserve; keep it when memory is too short to move the samples.
     try {
@@ -418,6 +411,76 @@ std::expected<AudioBuffer, LoadError> AudioFileReader::readAll()
     } catch (const std::bad_alloc&) {
     }
     return AudioBuffer(format.sampleRate, std::move(planes));
+}
+
+std::expected<std::uint64_t, LoadError> AudioFileReader::readPieces(std::uint32_t maxFrames,
+                                                                    const std::function<void(const AudioBuffer&)>& take)
+{
+    State& s = *state_;
+    if (auto rewound = rewind(s); !rewound)
+        return std::unexpected(rewound.error());
+    maxFrames = std::max<std::uint32_t>(maxFrames, 1);
+    const std::optional<std::uint64_t> stated = s.statedLength;
+    const std::uint64_t slack = slackFrames(s);
+    std::uint64_t frames = 0;
+    // Frames past the stated length, kept back while a lossy codec's padding may explain them.
+    std::vector<AudioBuffer> held;
+    std::uint64_t heldFrames = 0;
+    bool holding = stated.has_value();
+    for (;;) {
+        // A piece never straddles the stated length.
+        std::uint32_t ask = maxFrames;
+        if (holding && frames < *stated)
+            ask = static_cast<std::uint32_t>(std::min<std::uint64_t>(ask, *stated - frames));
+        auto piece = read(ask);
+        if (!piece)
+            return std::unexpected(piece.error());
+        const std::uint32_t n = piece->frameLength();
+        if (n == 0)
+            break;
+        frames += n;
+        if (frames > AudioBuffer::kMaxFrames)
+            return std::unexpected(fail(Kind::tooLong, fmt::format("more than {} frames", frames - n)));
+        if (holding && frames > *stated) {
+            heldFrames += n;
+            held.push_back(std::move(*piece));
+            if (heldFrames <= slack)
+                continue;
+            // More than padding: the frames stay, as readAll keeps them.
+            for (const AudioBuffer& h : held)
+                take(h);
+            held.clear();
+            holding = false;
+            continue;
+        }
+        take(*piece);
+    }
+    // What is still held is padding within the slack, which the stated length leaves out.
+    return keptFrames(s, frames);
+}
+
+std::uint64_t AudioFileReader::slackFrames(const State& s)
+{
+    return s.lossless || !s.statedLength ? 0 : std::max<std::uint64_t>(kLossySlackFrames, *s.statedLength / 50);
+}
+
+// Of `frames` decoded, those that belong to the audio: fewer than the stated length (beyond the
+// slack) is damage; a lossy codec pads its last frame, and the container's length says where
+// the audio ends.
+std::expected<std::uint64_t, LoadError> AudioFileReader::keptFrames(const State& s, std::uint64_t frames)
+{
+    if (frames == 0)
+        return std::unexpected(fail(Kind::empty, "no frames decoded"));
+    if (!s.statedLength)
+        return frames;
+    const std::uint64_t stated = *s.statedLength;
+    const std::uint64_t slack = slackFrames(s);
+    if (frames + slack < stated)
+        return std::unexpected(
+            fail(Kind::damaged, fmt::format("decoded {} of the {} frames the file states", frames, stated)));
+    if (frames > stated && frames - stated <= slack)
+        return stated;
+    return frames;
 }
 
 // Back to the first frame, with nothing pending.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -36,6 +37,14 @@ public:
     // reserved from what the file's size can hold, never from a stated length alone.
     std::expected<AudioBuffer, AudioFileLoader::LoadError> readAll();
 
+    // Decodes the whole file from its start as readAll() does, with the same checks and the
+    // same frames, handing them to `take` in pieces of at most maxFrames instead of keeping
+    // them: memory stays at a piece (and, for a lossy file, what it holds past its stated
+    // length). Returns the number of frames handed over. A failure may come after some pieces
+    // were taken.
+    std::expected<std::uint64_t, AudioFileLoader::LoadError>
+    readPieces(std::uint32_t maxFrames, const std::function<void(const AudioBuffer&)>& take);
+
     // Moves the read position to a frame, counted from the file's first frame as readAll
     // counts them; a position past the end leaves nothing to read.
     std::expected<void, AudioFileLoader::LoadError> seek(std::uint64_t frame);
@@ -46,6 +55,8 @@ public:
 private:
     struct State;
     static std::expected<void, AudioFileLoader::LoadError> rewind(State& s);
+    static std::uint64_t slackFrames(const State& s);
+    static std::expected<std::uint64_t, AudioFileLoader::LoadError> keptFrames(const State& s, std::uint64_t frames);
     static std::expected<bool, AudioFileLoader::LoadError> decodeMore(State& s, int channels);
     static std::expected<void, AudioFileLoader::LoadError> skipFrames(State& s, int channels, std::uint64_t frames);
     explicit AudioFileReader(std::unique_ptr<State> state);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <span>
 #include <vector>
 
 namespace orvane {
@@ -25,41 +24,6 @@ struct Section {
 constexpr Section kShelf{1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241, 0.73248077421585};
 constexpr Section kHighPass{1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621};
 
-// K-weights one channel from zero filter state and returns the sums of the squared weighted
-// samples over consecutive spans of `span` frames (as many as fit in `frames`). Each stage
-// recurs in double precision and its output is taken to single precision, as a stored float
-// would be, before the next stage and the square see it. No copy of the channel is made.
-std::vector<double> weightedSquareSums(std::span<const float> samples, std::size_t frames, std::size_t span)
-{
-    std::vector<double> sums(frames / span, 0.0);
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0; // shelf state
-    double u1 = 0, u2 = 0, v1 = 0, v2 = 0; // high-pass state
-    const float* in = samples.data();
-    for (double& sum : sums) {
-        double acc = 0;
-        for (std::size_t i = 0; i < span; ++i) {
-            const double x = *in++;
-            const double y = kShelf.b0 * x + kShelf.b1 * x1 + kShelf.b2 * x2 - kShelf.a1 * y1 - kShelf.a2 * y2;
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = y;
-            const double u = static_cast<float>(y);
-            const double v =
-                kHighPass.b0 * u + kHighPass.b1 * u1 + kHighPass.b2 * u2 - kHighPass.a1 * v1 - kHighPass.a2 * v2;
-            u2 = u1;
-            u1 = u;
-            v2 = v1;
-            v1 = v;
-            const auto weighted = static_cast<float>(v);
-            const float square = weighted * weighted;
-            acc += square;
-        }
-        sum = acc;
-    }
-    return sums;
-}
-
 double blockLoudness(double power)
 {
     return -0.691 + 10.0 * std::log10(std::max(power, kPowerFloor));
@@ -77,9 +41,61 @@ double mean(const std::vector<double>& values)
 
 double integratedLoudness(const AudioBuffer& buffer)
 {
+    LoudnessMeter meter(buffer.format());
+    meter.add(buffer);
+    return meter.integrated();
+}
+
+LoudnessMeter::LoudnessMeter(AudioFormat format) : format_(format), channels_(format.channelCount)
+{
+}
+
+// K-weights each channel from where the last piece left its filters. Each stage recurs in
+// double precision and its output is taken to single precision, as a stored float would be,
+// before the next stage and the square see it; the squares are summed over consecutive 100 ms
+// spans, and over everything for a buffer too short for one 400 ms block.
+void LoudnessMeter::add(const AudioBuffer& piece)
+{
+    if (!(piece.format() == format_))
+        return;
+    const std::size_t n = piece.frameLength();
+    for (std::uint32_t c = 0; c < piece.channelCount(); ++c) {
+        Channel& k = channels_[c];
+        const float* in = piece.channel(c).data();
+        std::size_t inSpan = frames_ % kHopFrames;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double x = in[i];
+            const double y = kShelf.b0 * x + kShelf.b1 * k.x1 + kShelf.b2 * k.x2 - kShelf.a1 * k.y1 - kShelf.a2 * k.y2;
+            k.x2 = k.x1;
+            k.x1 = x;
+            k.y2 = k.y1;
+            k.y1 = y;
+            const double u = static_cast<float>(y);
+            const double v = kHighPass.b0 * u + kHighPass.b1 * k.u1 + kHighPass.b2 * k.u2 - kHighPass.a1 * k.v1 -
+                kHighPass.a2 * k.v2;
+            k.u2 = k.u1;
+            k.u1 = u;
+            k.v2 = k.v1;
+            k.v1 = v;
+            const auto weighted = static_cast<float>(v);
+            const float square = weighted * weighted;
+            k.span += square;
+            k.all += square;
+            if (++inSpan == kHopFrames) {
+                k.spans.push_back(k.span);
+                k.span = 0;
+                inSpan = 0;
+            }
+        }
+    }
+    frames_ += n;
+}
+
+double LoudnessMeter::integrated() const
+{
     constexpr double kNothing = -std::numeric_limits<double>::infinity();
-    const std::size_t n = buffer.frameLength();
-    if (buffer.sampleRate() != kRequiredRate || n < 1 || buffer.channelCount() == 0)
+    const std::size_t n = frames_;
+    if (format_.sampleRate != kRequiredRate || n < 1 || channels_.empty())
         return kNothing;
 
     // Block powers: whole 400 ms blocks every 100 ms, or one block over a shorter buffer. A
@@ -87,20 +103,18 @@ double integratedLoudness(const AudioBuffer& buffer)
     std::vector<double> powers;
     if (n < kBlockFrames) {
         double power = 0;
-        for (std::uint32_t c = 0; c < buffer.channelCount(); ++c)
-            power += weightedSquareSums(buffer.channel(c), n, n)[0] / static_cast<double>(n);
+        for (const Channel& k : channels_)
+            power += k.all / static_cast<double>(n);
         powers.push_back(power);
     } else {
         constexpr std::size_t kSpansPerBlock = kBlockFrames / kHopFrames;
         const std::size_t blocks = (n - kBlockFrames) / kHopFrames + 1;
-        const std::size_t spans = blocks + kSpansPerBlock - 1;
         powers.assign(blocks, 0.0);
-        for (std::uint32_t c = 0; c < buffer.channelCount(); ++c) {
-            const auto sums = weightedSquareSums(buffer.channel(c), spans * kHopFrames, kHopFrames);
+        for (const Channel& k : channels_) {
             for (std::size_t b = 0; b < blocks; ++b) {
                 double blockSum = 0;
-                for (std::size_t k = 0; k < kSpansPerBlock; ++k)
-                    blockSum += sums[b + k];
+                for (std::size_t j = 0; j < kSpansPerBlock; ++j)
+                    blockSum += k.spans[b + j];
                 powers[b] += blockSum / static_cast<double>(kBlockFrames);
             }
         }

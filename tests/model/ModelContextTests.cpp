@@ -102,8 +102,17 @@ TEST_F(ContextTest, LimitedFetchesReadOnlyTheFirstRowsYetSeeUnsavedWork)
     std::vector<Live<PlaybackEvent>> plays;
     const TimePoint t0 = TimePoint(seconds(1'800'000'000));
     for (int i = 0; i < 30; ++i) {
-        PlaybackEvent e{QUuid::createUuid(), t0 + hours(i), std::nullopt, "Play " + std::to_string(i),
-                        std::nullopt, "schedule", std::nullopt, std::nullopt, "played", "", std::nullopt};
+        PlaybackEvent e{QUuid::createUuid(),
+                        t0 + hours(i),
+                        std::nullopt,
+                        "Play " + std::to_string(i),
+                        std::nullopt,
+                        "schedule",
+                        std::nullopt,
+                        std::nullopt,
+                        "played",
+                        "",
+                        std::nullopt};
         if (i % 3 == 2)
             e.parentID = plays.back()->id;
         plays.push_back(context->insert(std::move(e)));
@@ -119,9 +128,8 @@ TEST_F(ContextTest, LimitedFetchesReadOnlyTheFirstRowsYetSeeUnsavedWork)
     context->remove(plays[27]);
     context->modify(plays[3], [&](PlaybackEvent& e) { e.at = t0 + hours(40); });
     context->modify(plays[6], [&](PlaybackEvent& e) { e.at = plays[7]->at; });
-    auto fresh = context->insert(PlaybackEvent{QUuid::createUuid(), t0 + hours(35), std::nullopt, "Fresh",
-                                               std::nullopt, "manual", std::nullopt, std::nullopt, "played", "",
-                                               std::nullopt});
+    auto fresh = context->insert(PlaybackEvent{QUuid::createUuid(), t0 + hours(35), std::nullopt, "Fresh", std::nullopt,
+                                               "manual", std::nullopt, std::nullopt, "played", "", std::nullopt});
 
     const Condition topLevel{"parentID", AttributeValue(std::monostate{})};
     const Condition finished{"outcomeRaw", std::string("playing"), Comparison::notEqual};

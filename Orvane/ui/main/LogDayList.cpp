@@ -21,20 +21,20 @@ std::optional<DayRange> dayRange(const Calendar& calendar, const CalendarDay& da
 
 namespace {
 
-// The store offers "equal" and "less" comparisons only: the fetch takes everything before the
-// end of the day, newest first, and stops at the first row before its start.
+// The rows of the day, newest first.
 template <typename E> std::vector<E> fetchBetween(LibraryStore& store, const DayRange& range)
 {
-    const FetchRequest request{{Condition{"at", range.end, Comparison::less}}, {SortKey{"at", false}}, {}};
+    const FetchRequest request{
+        {Condition{"at", range.start, Comparison::greaterOrEqual}, Condition{"at", range.end, Comparison::less}},
+        {SortKey{"at", false}},
+        {}};
     auto found = store.context().fetch<E>(request);
     std::vector<E> out;
     if (!found)
         return out;
-    for (const auto& row : *found) {
-        if (row->at < range.start)
-            break;
+    out.reserve(found->size());
+    for (const auto& row : *found)
         out.push_back(*row);
-    }
     return out;
 }
 

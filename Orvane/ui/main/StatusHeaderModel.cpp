@@ -50,27 +50,19 @@ StripFields stripFields(const HeaderState& state, TimePoint now, const Calendar&
 
 std::optional<LastPlay> newestFinishedPlay(LibraryStore& store)
 {
-    // Top-level rows, newest first; rows still "playing" are skipped here (the store has no
-    // "not equal"), fetching more only while every row fetched was still open.
-    for (std::size_t limit = 8;; limit *= 4) {
-        FetchRequest request;
-        request.where = {Condition{"parentID", AttributeValue(std::monostate{})}};
-        request.sortBy = {SortKey{"at", false}};
-        request.limit = limit;
-        auto rows = store.context().fetch<PlaybackEvent>(request);
-        if (!rows)
-            return std::nullopt;
-        for (const auto& row : *rows) {
-            if (row->outcomeRaw == "playing")
-                continue;
-            const auto outcome = playOutcomeFromRaw(row->outcomeRaw);
-            if (!outcome)
-                return std::nullopt;
-            return LastPlay{row->id, row->announcementTitle, row->at, *outcome};
-        }
-        if (rows->size() < limit)
-            return std::nullopt;
-    }
+    // The newest top-level row that is no longer playing.
+    const FetchRequest request{{Condition{"parentID", AttributeValue(std::monostate{})},
+                                Condition{"outcomeRaw", std::string("playing"), Comparison::notEqual}},
+                               {SortKey{"at", false}},
+                               1};
+    auto rows = store.context().fetch<PlaybackEvent>(request);
+    if (!rows || rows->empty())
+        return std::nullopt;
+    const auto& row = rows->front();
+    const auto outcome = playOutcomeFromRaw(row->outcomeRaw);
+    if (!outcome)
+        return std::nullopt;
+    return LastPlay{row->id, row->announcementTitle, row->at, *outcome};
 }
 
 StatusHeaderModel::StatusHeaderModel(Ports ports, Defaults& defaults, MainExecutor& executor, QObject* parent)

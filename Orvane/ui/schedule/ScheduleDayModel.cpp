@@ -95,13 +95,12 @@ std::vector<ScheduleTimeline::EventInfo> ScheduleDayModel::eventInfos()
     if (!bounds)
         return infos;
     const TimePoint lower = day_ - kPlayLead;
-    const FetchRequest request{{Condition{"at", bounds->end, Comparison::less}}, {}, {}};
+    const FetchRequest request{
+        {Condition{"at", lower, Comparison::greaterOrEqual}, Condition{"at", bounds->end, Comparison::less}}, {}, {}};
     const auto events = store_.context().fetch<PlaybackEvent>(request);
     if (!events)
         return infos;
     for (const auto& event : *events) {
-        if (event->at < lower)
-            continue;
         infos.push_back({event->cueID, event->at, playOutcomeFromRaw(event->outcomeRaw).value_or(PlayOutcome::played)});
     }
     return infos;
