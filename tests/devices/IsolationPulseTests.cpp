@@ -142,6 +142,7 @@ struct OtherStream {
     std::string sink;
     bool muted = false;
     bool operator==(const OtherStream&) const = default;
+    friend void PrintTo(const OtherStream& s, std::ostream* out) { *out << s.sink << (s.muted ? " (muted)" : ""); }
 };
 
 std::optional<OtherStream> streamOf(qint64 pid)

@@ -473,11 +473,13 @@ struct PulseAudioHardware::Impl {
         pa_threaded_mainloop_signal(q->loop, 0);
     }
 
-    // A playback stream: which sink it plays to and whether it belongs to another process.
+    // A playback stream: which sink it plays to, whether it belongs to another process and
+    // whether it is muted.
     struct Stream {
         std::uint32_t index;
         std::uint32_t sink;
         bool foreign;
+        bool muted;
     };
     struct StreamQuery {
         Impl* self;
@@ -487,7 +489,7 @@ struct PulseAudioHardware::Impl {
     {
         auto* q = static_cast<StreamQuery*>(user);
         if (eol == 0 && i)
-            q->found.push_back({i->index, i->sink, q->self->isForeign(*i)});
+            q->found.push_back({i->index, i->sink, q->self->isForeign(*i), i->mute != 0});
         pa_threaded_mainloop_signal(q->self->loop, 0);
     }
 
@@ -653,38 +655,21 @@ struct PulseAudioHardware::Impl {
 
     // --- streams kept where they play ------------------------------------------------------
 
-    struct StreamState {
-        std::uint32_t index;
-        std::uint32_t sink;
-        bool muted;
-    };
-    struct StreamStateQuery {
-        pa_threaded_mainloop* loop;
-        std::vector<StreamState> found;
-    };
-    static void streamStateCallback(pa_context*, const pa_sink_input_info* i, int eol, void* user)
-    {
-        auto* q = static_cast<StreamStateQuery*>(user);
-        if (eol == 0 && i)
-            q->found.push_back({i->index, i->sink, i->mute != 0});
-        pa_threaded_mainloop_signal(q->loop, 0);
-    }
-
     // Main thread: every playback stream, where it plays and whether it is muted.
-    HardwareResult<std::vector<StreamState>> streamStates()
+    HardwareResult<std::vector<Stream>> playingStreams()
     {
         Lock lock(loop);
         if (!usable())
             return std::unexpected(audioStatus::notRunning);
-        StreamStateQuery q{loop, {}};
-        if (OSStatus status = finish(pa_context_get_sink_input_info_list(context, &streamStateCallback, &q), until()))
+        StreamQuery q{this, {}};
+        if (OSStatus status = finish(pa_context_get_sink_input_info_list(context, &streamListCallback, &q), until()))
             return std::unexpected(status);
         return std::move(q.found);
     }
 
     // Main thread: one operation for each of the streams (none where `start` gives none), then
     // waits until the server has done them all. A stream that has ended is passed over.
-    template <class Start> void forEachStream(const std::vector<StreamState>& streams, Start start)
+    template <class Start> void forEachStream(const std::vector<Stream>& streams, Start start)
     {
         Lock lock(loop);
         if (!usable())
@@ -698,9 +683,9 @@ struct PulseAudioHardware::Impl {
     }
 
     // Main thread: mutes or unmutes the streams that were not muted to begin with.
-    void setMuted(const std::vector<StreamState>& streams, bool mute)
+    void setMuted(const std::vector<Stream>& streams, bool mute)
     {
-        forEachStream(streams, [&](const StreamState& s) {
+        forEachStream(streams, [&](const Stream& s) {
             return s.muted ? nullptr : pa_context_set_sink_input_mute(context, s.index, mute ? 1 : 0, nullptr, nullptr);
         });
     }
@@ -708,16 +693,16 @@ struct PulseAudioHardware::Impl {
     // Main thread: waits until each of the streams that still play is on `sink`, or the
     // call's deadline passes. (PipeWire's session manager links a stream anew a moment after
     // its pulse server confirmed the move.)
-    void awaitOn(const std::vector<StreamState>& streams, std::uint32_t sink)
+    void awaitOn(const std::vector<Stream>& streams, std::uint32_t sink)
     {
         const pa_usec_t limit = until();
         for (;;) {
-            auto now = streamStates();
+            auto now = playingStreams();
             if (!now)
                 return;
-            const bool there = std::all_of(streams.begin(), streams.end(), [&](const StreamState& s) {
+            const bool there = std::all_of(streams.begin(), streams.end(), [&](const Stream& s) {
                 return std::none_of(now->begin(), now->end(),
-                                    [&](const StreamState& n) { return n.index == s.index && n.sink != sink; });
+                                    [&](const Stream& n) { return n.index == s.index && n.sink != sink; });
             });
             if (there || pa_rtclock_now() >= limit)
                 return;
@@ -1370,18 +1355,18 @@ HardwareResult<void> PulseAudioHardware::setDefaultDeviceKeepingStreams(DefaultD
     if (auto info = d->server())
         if (auto old = d->byName(info->defaultSink, true); old && *old && sinkID((*old)->index) != device)
             from = (*old)->index;
-    std::vector<Impl::StreamState> staying;
+    std::vector<Impl::Stream> staying;
     if (from)
-        if (auto streams = d->streamStates())
+        if (auto streams = d->playingStreams())
             std::copy_if(streams->begin(), streams->end(), std::back_inserter(staying),
-                         [&](const Impl::StreamState& s) { return s.sink == *from; });
+                         [&](const Impl::Stream& s) { return s.sink == *from; });
     if (staying.empty())
         return setDefaultDevice(role, device);
     // Muted while they may pass through the new default; unmuted once back where they were.
     // Sent back to their sink explicitly, they stay there when the default changes again.
     d->setMuted(staying, true);
     auto done = setDefaultDevice(role, device);
-    d->forEachStream(staying, [&](const Impl::StreamState& s) {
+    d->forEachStream(staying, [&](const Impl::Stream& s) {
         return pa_context_move_sink_input_by_index(d->context, s.index, s.sink, nullptr, nullptr);
     });
     d->awaitOn(staying, *from);
