@@ -11,7 +11,6 @@
 
 #include "BenchSound.h"
 
-
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 

@@ -8,7 +8,6 @@
 
 #include "BenchSound.h"
 
-
 #include <benchmark/benchmark.h>
 
 #include <chrono>
