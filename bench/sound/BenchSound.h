@@ -5,14 +5,24 @@
 // holes (runs of digital silence) in a recording.
 
 #include "Orvane/audio/AudioBuffer.h"
+#include "Orvane/audio/AudioFileWriter.h"
+#include "Orvane/base/Clock.h"
+#include "Orvane/base/MainExecutor.h"
 #include "Orvane/devices/AudioDevice.h"
+#include "Orvane/engine/PAEngine.h"
+#include "Orvane/platform/linux/PulseAudioHardware.h"
+#include "Orvane/platform/linux/PulseOutputStream.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <numbers>
 #include <optional>
 #include <spawn.h>
@@ -34,6 +44,23 @@ inline void coreApplication()
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance())
         new QCoreApplication(argc, argv);
+}
+
+// Runs the main loop, asleep between events, for `seconds` or until `until` holds (looked at
+// ten times a second).
+inline void runMainLoop(double seconds, const std::function<bool()>& until = {})
+{
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    QTimer look;
+    if (until) {
+        QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+            if (until())
+                loop.quit();
+        });
+        look.start(100);
+    }
+    loop.exec();
 }
 
 // A child process started from an argv (no shell), stdout optionally into a pipe we read.
@@ -201,6 +228,55 @@ template <class Hardware> std::optional<AudioDevice> findSink(Hardware& hardware
     }
     return std::nullopt;
 }
+
+// A steady announcement of `seconds` in memory and as a float WAV file, and an engine pinned to
+// the test server's PA sink; `why` says what is missing when it is not ready.
+struct EngineOnTestSink {
+    explicit EngineOnTestSink(double seconds)
+        : announcement(std::make_shared<const AudioBuffer>(steadyAnnouncement(seconds))),
+          file(dir.path().toStdString() + "/announcement.wav")
+    {
+        coreApplication();
+        if (!AudioFileWriter::write(*announcement, file, AudioFileWriter::FileType::wavFloat32)) {
+            why = "could not write the announcement file";
+            return;
+        }
+        hardware = PulseAudioHardware::connect();
+        auto output = PulseOutputStream::connect();
+        const auto pa = hardware ? findSink(*hardware, "orvane_test_pa") : std::nullopt;
+        if (!pa || !output) {
+            why = "the test PA sink is not there";
+            return;
+        }
+        engine = std::make_unique<PAEngine>(*hardware, std::move(output), clock, executor);
+        ProcessingChain chain = ProcessingChain::flat();
+        chain.compressor.enabled = false;
+        chain.limiterCeilingDB = 0;
+        engine->setChain(chain);
+        if (!engine->pin(*pa))
+            why = "the engine did not start on the test PA sink";
+    }
+
+    // Plays the announcement; `ended` is set when the engine reports its end.
+    void play(const std::string& title, bool& ended)
+    {
+        engine->onPlaybackEnded = [&ended](const PlayRequest&, PlayOutcome) { ended = true; };
+        PlayRequest request;
+        request.title = title;
+        request.buffer = announcement;
+        request.trigger = PlayTrigger::manual;
+        engine->play(request);
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<const AudioBuffer> announcement;
+    std::string file;
+    SystemClock clock;
+    QtMainExecutor executor;
+    std::unique_ptr<PulseAudioHardware> hardware;
+    std::unique_ptr<PAEngine> engine;
+    std::string why;
+};
 
 // CPU seconds this process has used, every thread.
 inline double processCpuSeconds()

@@ -11,16 +11,6 @@
 
 #include "BenchSound.h"
 
-#include "Orvane/audio/AudioFileWriter.h"
-#include "Orvane/base/Clock.h"
-#include "Orvane/base/MainExecutor.h"
-#include "Orvane/engine/PAEngine.h"
-#include "Orvane/platform/linux/PulseAudioHardware.h"
-#include "Orvane/platform/linux/PulseOutputStream.h"
-
-#include <QEventLoop>
-#include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -62,53 +52,23 @@ private:
     std::vector<Child> loops_;
 };
 
-void runFor(std::chrono::milliseconds time)
-{
-    const auto end = std::chrono::steady_clock::now() + time;
-    while (std::chrono::steady_clock::now() < end)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-}
-
 void BM_DropoutsUnderLoad(benchmark::State& state)
 {
     if (!std::getenv("ORVANE_TEST_PULSE")) {
         state.SkipWithError("no test sound server (ORVANE_TEST_PULSE is unset): dropouts not measured");
         return;
     }
-    coreApplication();
     const int plays = envInt("ORVANE_TRIAL_PLAYS", 10);
-    const double seconds = envInt("ORVANE_TRIAL_SECONDS", 60);
-    QTemporaryDir dir;
-    const auto announcement = std::make_shared<const AudioBuffer>(steadyAnnouncement(seconds));
-    const std::string file = dir.path().toStdString() + "/announcement.wav";
-    if (!AudioFileWriter::write(*announcement, file, AudioFileWriter::FileType::wavFloat32)) {
-        state.SkipWithError("could not write the announcement file");
+    EngineOnTestSink bench(envInt("ORVANE_TRIAL_SECONDS", 60));
+    if (!bench.why.empty()) {
+        state.SkipWithError(bench.why.c_str());
         return;
     }
-
-    SystemClock clock;
-    QtMainExecutor executor;
-    auto hardware = PulseAudioHardware::connect();
-    auto output = PulseOutputStream::connect();
-    const auto pa = hardware ? findSink(*hardware, "orvane_test_pa") : std::nullopt;
-    if (!pa || !output) {
-        state.SkipWithError("the test PA sink is not there");
-        return;
-    }
-    PAEngine engine(*hardware, std::move(output), clock, executor);
     std::vector<std::string> log;
-    engine.log = [&](const std::string& line) { log.push_back(line); };
-    ProcessingChain chain = ProcessingChain::flat();
-    chain.compressor.enabled = false;
-    chain.limiterCeilingDB = 0;
-    engine.setChain(chain);
-    if (!engine.pin(*pa)) {
-        state.SkipWithError("the engine did not start on the test PA sink");
-        return;
-    }
+    bench.engine->log = [&](const std::string& line) { log.push_back(line); };
 
     CompilerLoad load(envInt("ORVANE_TRIAL_COMPILERS", 8), std::getenv("ORVANE_TRIAL_COMPILE"));
-    runFor(std::chrono::seconds(load.size() > 0 ? 10 : 1)); // let the load build up
+    runMainLoop(load.size() > 0 ? 10 : 1); // let the load build up
     int engineHoles = 0, engineClean = 0, referenceHoles = 0, referenceClean = 0;
     double engineLongest = 0, referenceLongest = 0;
     std::uint64_t dropouts = 0;
@@ -116,23 +76,18 @@ void BM_DropoutsUnderLoad(benchmark::State& state)
         for (int k = 0; k < plays; ++k) {
             MonitorRecording engineHeard("orvane_test_pa");
             MonitorRecording referenceHeard("orvane_test_speakers");
-            runFor(std::chrono::milliseconds(500));
+            runMainLoop(0.5);
             bool ended = false;
-            engine.onPlaybackEnded = [&](const PlayRequest&, PlayOutcome) { ended = true; };
-            PlayRequest request;
-            request.title = fmt::format("Trial {}", k + 1);
-            request.buffer = announcement;
-            request.trigger = PlayTrigger::manual;
-            auto reference = Child::spawn({"paplay", "--latency-msec=20", "-d", "orvane_test_speakers", file}, false);
-            engine.play(request);
-            while (!ended)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            auto reference =
+                Child::spawn({"paplay", "--latency-msec=20", "-d", "orvane_test_speakers", bench.file}, false);
+            bench.play(fmt::format("Trial {}", k + 1), ended);
+            runMainLoop(3600, [&] { return ended; });
             if (reference)
                 reference->wait();
-            runFor(std::chrono::milliseconds(500));
+            runMainLoop(0.5);
             const Holes mine = holesIn(engineHeard.finish());
             const Holes theirs = holesIn(referenceHeard.finish());
-            dropouts += engine.lastPlayDropouts();
+            dropouts += bench.engine->lastPlayDropouts();
             engineHoles += mine.count;
             engineClean += mine.count == 0;
             engineLongest = std::max(engineLongest, mine.longestMs);

@@ -8,16 +8,6 @@
 
 #include "BenchSound.h"
 
-#include "Orvane/audio/AudioFileWriter.h"
-#include "Orvane/base/Clock.h"
-#include "Orvane/base/MainExecutor.h"
-#include "Orvane/engine/PAEngine.h"
-#include "Orvane/platform/linux/PulseAudioHardware.h"
-#include "Orvane/platform/linux/PulseOutputStream.h"
-
-#include <QEventLoop>
-#include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -34,9 +24,7 @@ double cpuPercentWhileRunning(double seconds, const std::function<bool()>& until
 {
     const double cpu = processCpuSeconds();
     const auto start = Steady::now();
-    const auto end = start + std::chrono::duration<double>(seconds);
-    while (Steady::now() < end && !(until && until()))
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    runMainLoop(seconds, until);
     const double wall = std::chrono::duration<double>(Steady::now() - start).count();
     return 100 * (processCpuSeconds() - cpu) / wall;
 }
@@ -47,29 +35,11 @@ void BM_EngineCpu(benchmark::State& state)
         state.SkipWithError("no test sound server (ORVANE_TEST_PULSE is unset): engine CPU not measured");
         return;
     }
-    coreApplication();
     const char* length = std::getenv("ORVANE_IDLE_SECONDS");
     const double seconds = length && *length ? std::atof(length) : 60;
-    QTemporaryDir dir;
-    const auto announcement = std::make_shared<const AudioBuffer>(steadyAnnouncement(seconds));
-    const std::string file = dir.path().toStdString() + "/announcement.wav";
-    if (!AudioFileWriter::write(*announcement, file, AudioFileWriter::FileType::wavFloat32)) {
-        state.SkipWithError("could not write the announcement file");
-        return;
-    }
-
-    SystemClock clock;
-    QtMainExecutor executor;
-    auto hardware = PulseAudioHardware::connect();
-    auto output = PulseOutputStream::connect();
-    const auto pa = hardware ? findSink(*hardware, "orvane_test_pa") : std::nullopt;
-    if (!pa || !output) {
-        state.SkipWithError("the test PA sink is not there");
-        return;
-    }
-    PAEngine engine(*hardware, std::move(output), clock, executor);
-    if (!engine.pin(*pa)) {
-        state.SkipWithError("the engine did not start on the test PA sink");
+    EngineOnTestSink bench(seconds);
+    if (!bench.why.empty()) {
+        state.SkipWithError(bench.why.c_str());
         return;
     }
     double idle = 0, playing = 0, anchor = 0;
@@ -78,16 +48,11 @@ void BM_EngineCpu(benchmark::State& state)
         idle = cpuPercentWhileRunning(seconds);
 
         bool ended = false;
-        engine.onPlaybackEnded = [&](const PlayRequest&, PlayOutcome) { ended = true; };
-        PlayRequest request;
-        request.title = "Steady";
-        request.buffer = announcement;
-        request.trigger = PlayTrigger::manual;
-        engine.play(request);
+        bench.play("Steady", ended);
         playing = cpuPercentWhileRunning(seconds * 2, [&] { return ended; });
 
         const auto start = Steady::now();
-        if (auto player = Child::spawn({"paplay", "-d", "orvane_test_pa", file}, false)) {
+        if (auto player = Child::spawn({"paplay", "-d", "orvane_test_pa", bench.file}, false)) {
             const double cpu = player->wait();
             anchor = 100 * cpu / std::chrono::duration<double>(Steady::now() - start).count();
         }

@@ -64,6 +64,7 @@ struct PulseInputStream::Impl {
     std::uint32_t channels = 0;
     std::atomic<bool> running{false};
     bool stopping = false;
+    bool realtimeAsked = false;
     std::vector<std::vector<float>> buffers; // one per channel, kMaxFrames each
     std::vector<const float*> pointers;
     std::unique_ptr<QObject> receiver;
@@ -181,17 +182,6 @@ struct PulseInputStream::Impl {
         return reconnectThreadedContext(loop, context, kName, nullptr);
     }
 
-    // Main thread, lock not held: the main loop's thread hands the microphone to the render
-    // side, so it runs at real-time priority where the system grants it. Asked once.
-    void raisePriority()
-    {
-        if (realtimeAsked || !loop)
-            return;
-        realtimeAsked = true;
-        raiseLoopToRealtime(loop);
-    }
-    bool realtimeAsked = false;
-
     // Lock held.
     void teardown()
     {
@@ -274,7 +264,8 @@ HardwareResult<void> PulseInputStream::open(const std::string& uid)
 
 HardwareResult<void> PulseInputStream::start()
 {
-    d->raisePriority();
+    // The main loop's thread feeds the device: real-time priority where the system grants it.
+    raiseLoopToRealtimeOnce(d->loop, d->realtimeAsked);
     pa_threaded_mainloop_lock(d->loop);
     d->teardown();
     if (d->source.empty()) {

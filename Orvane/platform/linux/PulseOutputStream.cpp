@@ -21,7 +21,7 @@ constexpr double kProgramBufferMilliseconds = 100;
 constexpr double kLiveBufferMilliseconds = 20;
 constexpr double kRaiseFactor = 1.5;
 constexpr double kProgramBufferCeiling = 500;
-constexpr double kLiveBufferCeiling = 60;
+constexpr double kLiveBufferCeiling = 40;
 
 } // namespace
 
@@ -169,16 +169,6 @@ struct PulseOutputStream::Impl {
         if (stream)
             if (auto* op = pa_stream_set_buffer_attr(stream, &attr, nullptr, nullptr))
                 pa_operation_unref(op);
-    }
-
-    // Main thread, lock not held: the main loop's thread renders, so it runs at real-time
-    // priority where the system grants it. Asked once; a refusal is quiet.
-    void raisePriority()
-    {
-        if (realtimeAsked || !loop)
-            return;
-        realtimeAsked = true;
-        raiseLoopToRealtime(loop);
     }
 
     // Main loop thread: the server played the buffer dry.
@@ -346,7 +336,8 @@ HardwareResult<void> PulseOutputStream::open(const std::string& uid, std::uint32
 
 HardwareResult<void> PulseOutputStream::start()
 {
-    d->raisePriority();
+    // The main loop's thread feeds the device: real-time priority where the system grants it.
+    raiseLoopToRealtimeOnce(d->loop, d->realtimeAsked);
     pa_threaded_mainloop_lock(d->loop);
     d->teardown();
     if (d->sink.empty()) {

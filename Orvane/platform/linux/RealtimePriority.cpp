@@ -91,30 +91,18 @@ RealtimeGrant raiseThreadToRealtime(pid_t tid)
     return RealtimeGrant::refused;
 }
 
-RealtimeGrant raiseLoopToRealtime(pa_threaded_mainloop* loop)
+void raiseLoopToRealtimeOnce(pa_threaded_mainloop* loop, bool& asked)
 {
-    if (!loop)
-        return RealtimeGrant::refused;
+    if (asked || !loop)
+        return;
+    asked = true;
     LoopThread found{loop};
     pa_threaded_mainloop_lock(loop);
     pa_mainloop_api_once(pa_threaded_mainloop_get_api(loop), &noteThread, &found);
     while (found.tid == 0)
         pa_threaded_mainloop_wait(loop);
     pa_threaded_mainloop_unlock(loop);
-    return raiseThreadToRealtime(found.tid);
-}
-
-const char* realtimeGrantWord(RealtimeGrant grant)
-{
-    switch (grant) {
-    case RealtimeGrant::service:
-        return "real-time priority from the desktop's real-time service";
-    case RealtimeGrant::kernel:
-        return "real-time priority";
-    case RealtimeGrant::refused:
-        break;
-    }
-    return "normal priority (real-time refused)";
+    raiseThreadToRealtime(found.tid);
 }
 
 } // namespace orvane

@@ -17,10 +17,8 @@ enum class RealtimeGrant { service, kernel, refused };
 // Raises the thread `tid` of this process to real-time round-robin scheduling.
 RealtimeGrant raiseThreadToRealtime(pid_t tid);
 
-// The same for the thread of a running threaded main loop; the loop must not be locked by the
-// caller.
-RealtimeGrant raiseLoopToRealtime(pa_threaded_mainloop* loop);
-
-const char* realtimeGrantWord(RealtimeGrant grant);
+// The same for the thread of a running threaded main loop, once: `asked` remembers that it was
+// (a refusal is quiet). The loop must not be locked by the caller.
+void raiseLoopToRealtimeOnce(pa_threaded_mainloop* loop, bool& asked);
 
 } // namespace orvane
