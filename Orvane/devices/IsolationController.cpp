@@ -767,7 +767,8 @@ void IsolationController::refreshChecks()
         const auto pas = paDeviceUIDs();
         const auto output = hal_.currentDefault(DefaultDeviceRole::output);
         if (output && contains(pas, output->uid))
-            rows.push_back({"defout", "Mac sound kept off the PA", S::fail, "This computer's sound output is the PA device"});
+            rows.push_back(
+                {"defout", "Mac sound kept off the PA", S::fail, "This computer's sound output is the PA device"});
         else
             rows.push_back({"defout", "Mac sound kept off the PA", S::ok,
                             q("Other apps play to " + (output ? output->name : std::string("none")))});

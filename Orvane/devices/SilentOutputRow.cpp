@@ -19,8 +19,9 @@ SilentOutputRow::Display SilentOutputRow::display(const Facts& facts)
     else if (facts.onDisk)
         d.status = "Silent Output is installed but not running. Install it again, or restart this computer.";
     else
-        d.status = "Want this computer's speakers or headphone jack as the PA? Install Silent Output: while Live, it takes "
-                   "this computer's own sounds so they stay off the PA.";
+        d.status =
+            "Want this computer's speakers or headphone jack as the PA? Install Silent Output: while Live, it takes "
+            "this computer's own sounds so they stay off the PA.";
 
     if (facts.stale) {
         d.buttonTitle = "Update Silent Output…";

@@ -13,10 +13,12 @@ using Action = SilentOutputRow::Action;
 using Facts = SilentOutputRow::Facts;
 using test::writeInfoPlist;
 
-const std::string kWant = "Want this computer's speakers or headphone jack as the PA? Install Silent Output: while Live, it "
-                          "takes this computer's own sounds so they stay off the PA.";
+const std::string kWant =
+    "Want this computer's speakers or headphone jack as the PA? Install Silent Output: while Live, it "
+    "takes this computer's own sounds so they stay off the PA.";
 const std::string kInstalled = "Silent Output is installed: this computer's speakers and headphone jack can be the PA.";
-const std::string kNotRunning = "Silent Output is installed but not running. Install it again, or restart this computer.";
+const std::string kNotRunning =
+    "Silent Output is installed but not running. Install it again, or restart this computer.";
 const std::string kStale = "Silent Output is from another version of Orvane. Update it.";
 const std::string kInstalling = "Installing Silent Output… Sound on this computer stops for a few seconds.";
 const std::string kRemoving = "Removing Silent Output… Sound on this computer stops for a few seconds.";

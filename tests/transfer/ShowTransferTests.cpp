@@ -240,17 +240,20 @@ TEST_F(ShowTransfer, EmergencyTonesNeverSurviveAndFinishedComesFirst)
     EXPECT_FALSE(steps(*target->allSequences().at(0)).back().chimeRaw);
     // The announcement keeps its own emergency chime: the PIN still guards it.
     EXPECT_EQ(titled(*target, "Evacuate")->chimeOverrideRaw, "builtin:attention8");
-    // Each change reaches the operator: a log line and a system event.
-    const std::string profileNote = "Default chime (Settings \u25B8 Sound): it was the emergency tone; now Two-tone.";
-    EXPECT_NE(std::ranges::find(logLines, profileNote), logLines.end());
+    // Each change the clean-up makes reaches the operator: a log line and a system event.
     auto events = target->context().fetch<SystemEvent>();
     ASSERT_TRUE(events);
     std::vector<std::string> removed;
     for (const auto& event : *events)
         if (event->title == "Emergency tone removed")
             removed.push_back(event->detail);
-    EXPECT_EQ(removed.size(), 3u);
-    EXPECT_NE(std::ranges::find(removed, profileNote), removed.end());
+    EXPECT_EQ(removed.size(), 2u); // the zone's chime and the step's chime
+    for (const auto& note : removed)
+        EXPECT_NE(std::ranges::find(logLines, note), logLines.end()) << note;
+    EXPECT_NE(std::ranges::find(removed,
+                                "Sequence \"" + target->allSequences().at(0)->title +
+                                    "\": a step's chime was the emergency tone; now the default."),
+              removed.end());
 }
 
 TEST_F(ShowTransfer, MissingAudioFailsItsItemOnlyAndClashingChimesAreKeptApart)

@@ -34,7 +34,9 @@ struct Received {
 
 // ALSA prints its own error on stderr where there is no sequencer (no snd-seq module); the
 // caller says so once in the operator log instead.
-void quietError(const char*, int, const char*, int, const char*, ...) { }
+void quietError(const char*, int, const char*, int, const char*, ...)
+{
+}
 
 int openSequencer(snd_seq_t** seq, int mode)
 {

@@ -20,8 +20,9 @@ const AudioDevice* findUID(const std::vector<AudioDevice>& devices, const std::o
 QString notListedText(bool forMonitor)
 {
     if (forMonitor)
-        return QStringLiteral("Bluetooth headphones not listed? Connect them first in the desktop's Bluetooth settings; "
-                              "they appear here straight away. AirPlay can't be used.");
+        return QStringLiteral(
+            "Bluetooth headphones not listed? Connect them first in the desktop's Bluetooth settings; "
+            "they appear here straight away. AirPlay can't be used.");
     return QStringLiteral("Bluetooth speaker not listed? Pair it once in the desktop's Bluetooth settings, then use "
                           "Connect a Bluetooth Speaker\u2026. AirPlay can't be used: macOS drops it when Orvane goes "
                           "Live.");
@@ -50,15 +51,17 @@ std::optional<QString> deviceWarning(const std::vector<AudioDevice>& outputs,
     if (chosen->connection == AudioDevice::Connection::bluetooth)
         return QStringLiteral(
             "Bluetooth adds a short delay and can drop out with distance or interference; Orvane reconnects it by "
-            "itself. Keep it within about 10 m of the computer, on mains power. A headset drops to call quality while its "
+            "itself. Keep it within about 10 m of the computer, on mains power. A headset drops to call quality while "
+            "its "
             "microphone is in use. A USB audio box is the most reliable choice for the PA.");
     if (chosen->connection == AudioDevice::Connection::hdmi)
         return QStringLiteral("This is a display or TV connected by HDMI. Use it only if it feeds the PA (for example "
                               "through an AV receiver), not the screen's own speakers.");
     if (chosen->isBuiltIn)
-        return QStringLiteral("This computer's own output. This computer's volume keys and menu-bar slider also change the PA's "
-                              "level, so set them once and leave them. Go Live sends this computer's own sounds to Silent "
-                              "Output.");
+        return QStringLiteral(
+            "This computer's own output. This computer's volume keys and menu-bar slider also change the PA's "
+            "level, so set them once and leave them. Go Live sends this computer's own sounds to Silent "
+            "Output.");
     return std::nullopt;
 }
 

@@ -167,8 +167,8 @@ std::vector<FirstRunModel::CheckLine> FirstRunModel::checkLines(const HostChecks
     return {
         {sleepOff, "Prevent automatic sleeping",
          sleepOff ? QStringLiteral("System sleep is off.")
-                  : QStringLiteral("Turn on \"Prevent automatic sleeping when the display is off\" in System Settings "
-                                   "\u2192 Energy.")},
+                  : QStringLiteral("Turn on \"Prevent automatic sleeping when the display is off\" in the desktop's "
+                                   "power settings.")},
         {restarts, "Start up automatically after a power failure",
          restarts ? QStringLiteral("On.")
                   : QStringLiteral("Turn it on in the desktop's power settings so a power blip doesn't end the day.")},

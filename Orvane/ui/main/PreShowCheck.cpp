@@ -16,8 +16,9 @@ PreShowItem paLine(const PreShowCheck::State& s)
         item.hint = kCallTech + " The PA device is chosen in Settings \u25B8 Speakers.";
     } else if (s.paMissing || !s.paRunning) {
         item.detail = "OUTPUT MISSING: " + *s.paName + " isn't connected";
-        item.hint = "Check the USB cable between the computer and the audio box (and any adapter), and that the box's light "
-                    "is on. This line turns white by itself when it's back. Still missing? " +
+        item.hint =
+            "Check the USB cable between the computer and the audio box (and any adapter), and that the box's light "
+            "is on. This line turns white by itself when it's back. Still missing? " +
             kCallTech;
     } else if (s.paDropouts > 0) {
         item.status = Status::warn;
@@ -45,12 +46,13 @@ std::vector<PreShowItem> PreShowCheck::items(const State& s)
     out.push_back(paLine(s));
 
     for (const auto& zone : s.missingZones)
-        out.push_back(PreShowItem{"zone-" + zone.name, "Zone " + zone.name, Status::fail,
-                                  "OUTPUT MISSING: " + zone.device + " isn't connected. The other zones carry on.",
-                                  "Check that box's USB cable at the computer and that its light is on. The zone comes back "
-                                  "by itself. Still missing? " +
-                                      kCallTech,
-                                  SettingsPane::paDevice, false});
+        out.push_back(
+            PreShowItem{"zone-" + zone.name, "Zone " + zone.name, Status::fail,
+                        "OUTPUT MISSING: " + zone.device + " isn't connected. The other zones carry on.",
+                        "Check that box's USB cable at the computer and that its light is on. The zone comes back "
+                        "by itself. Still missing? " +
+                            kCallTech,
+                        SettingsPane::paDevice, false});
 
     if (s.paIsBuiltIn) {
         if (s.silentOutputPresent)

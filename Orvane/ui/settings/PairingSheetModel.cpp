@@ -54,7 +54,8 @@ std::string PairingSheetModel::instruction() const
     if (parts_.hasRelay && parts_.hasRelay())
         return "Open Orvane Remote on the iPhone and scan this code, or send it the link. With the relay on, the "
                "iPhone can be on any network; typing the code needs the same Wi-Fi as this computer.";
-    return "Open Orvane Remote on the iPhone and scan this code. The iPhone must be on the same Wi-Fi as this computer.";
+    return "Open Orvane Remote on the iPhone and scan this code. The iPhone must be on the same Wi-Fi as this "
+           "computer.";
 }
 
 std::optional<std::string> PairingSheetModel::code() const

@@ -26,7 +26,8 @@ inline constexpr const char* kOffNote =
     "connect over this computer's Wi-Fi, or from anywhere once a relay is set up.";
 inline constexpr const char* kLiveNote =
     "Phones can play Quick Board buttons, Stop All, hold the schedule and talk to the PA, only while Live. They "
-    "connect over this computer's Wi-Fi, or through the relay when it's on. Everything is encrypted end to end; removing "
+    "connect over this computer's Wi-Fi, or through the relay when it's on. Everything is encrypted end to end; "
+    "removing "
     "a phone cuts it off immediately.";
 inline constexpr const char* kRelayNote =
     "Phones try this Wi-Fi first, then the relay. The relay only passes along encrypted messages. Phones paired "

@@ -90,8 +90,9 @@ inline constexpr const char* autoRearmNote =
 inline constexpr const char* keepAwakeNote =
     "Display sleep is allowed. On a laptop keep the lid open (or run clamshell with power and a display): closing "
     "the lid sleeps the computer and no app can stop that.";
-inline constexpr const char* lateNote = "An announcement more than this late (the computer was asleep, or it had only just "
-                                        "gone Live) is logged as skipped instead of playing at the wrong moment.";
+inline constexpr const char* lateNote =
+    "An announcement more than this late (the computer was asleep, or it had only just "
+    "gone Live) is logged as skipped instead of playing at the wrong moment.";
 inline constexpr const char* sequenceNote =
     "When a Quick Board button, a phone or the microphone interrupts a sequence, the sequence waits and then "
     "carries on. Restarting the step is clearer for listeners; continuing suits long music.";
@@ -100,7 +101,8 @@ inline constexpr const char* feedbackMarginNote =
     "How far each live voice is from howling, measured from what the mic hears of announcements and chimes. Under "
     "3 dB while live, a shallow notch goes in before anything rings.";
 inline constexpr const char* feedbackControlNote =
-    "For this computer's push-to-talk mic and iPhone live talk. When a howl starts, Orvane places a narrow notch at its "
+    "For this computer's push-to-talk mic and iPhone live talk. When a howl starts, Orvane places a narrow notch at "
+    "its "
     "pitch and deepens it only as far as needed; if the room is past its limit it turns that voice down, and as a "
     "last resort mutes it until the talk ends. Every step is in the Log. Notches ease away by themselves when "
     "they're no longer needed. The venue's wireless mic goes straight into the amp and isn't affected.";

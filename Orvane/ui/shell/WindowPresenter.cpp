@@ -102,8 +102,9 @@ void WindowPresenter::present()
     }
     case Presentation::emergencyPreview: {
         inAlert_ = true;
-        const int answer = dialogs_.alert(
-            {WindowPresentations::kPreviewTitle, presentations_.previewMessage(), {"Preview on This Computer", "Cancel"}});
+        const int answer = dialogs_.alert({WindowPresentations::kPreviewTitle,
+                                           presentations_.previewMessage(),
+                                           {"Preview on This Computer", "Cancel"}});
         inAlert_ = false;
         presentations_.answerPreview(answer == 0);
         break;

@@ -19,7 +19,8 @@ struct MonitorEntry {
 
 inline constexpr const char* kMonitorBuiltInEntry = "This computer's speakers or headphones";
 inline constexpr const char* kMonitorExplanation =
-    "Plays a copy of exactly what goes to the PA, after EQ, compressor and limiter, on this computer. Nothing extra goes "
+    "Plays a copy of exactly what goes to the PA, after EQ, compressor and limiter, on this computer. Nothing extra "
+    "goes "
     "to the PA. The venue's wireless mic goes straight into the amp, so it isn't in the monitor.";
 inline constexpr const char* kMonitorBluetoothNote =
     "Bluetooth plays a moment behind the PA, and some speakers switch themselves off when idle.";

@@ -84,7 +84,7 @@ TEST_F(FirstRunTest, ContinueNeedsAPinnedDeviceThenWalksTheStepsAndFinishes)
         {"Step 2 of 5 \u00B7 Test tone", "hardware", "Continue"},
         {"Step 3 of 5 \u00B7 Profile", "first-run", "Continue"},
         {"Step 4 of 5 \u00B7 Volunteer code", "first-run", "Continue"},
-        {"Step 5 of 5 \u00B7 This Mac", "first-run", "Finish"},
+        {"Step 5 of 5 \u00B7 This Computer", "first-run", "Finish"},
     };
     for (const auto& e : steps) {
         SCOPED_TRACE(e.text);

@@ -42,9 +42,10 @@ State playingExternal()
 }
 
 const char* const kCall = "Call the sound tech.";
-const std::string kMissingHint = "Check the USB cable between the computer and the audio box (and any adapter), and that "
-                                 "the box's light is on. This line turns white by itself when it's back. Still "
-                                 "missing? Call the sound tech.";
+const std::string kMissingHint =
+    "Check the USB cable between the computer and the audio box (and any adapter), and that "
+    "the box's light is on. This line turns white by itself when it's back. Still "
+    "missing? Call the sound tech.";
 
 } // namespace
 
@@ -128,7 +129,8 @@ TEST(PreShowCheck, ZonesSilentOutputIsolationLastProblemAndCoverageInTheirPlaces
             " | Settings \u25B8 Speakers",
         "zone-Lawn PROBLEM Zone Lawn: OUTPUT MISSING: its device isn't connected. The other zones carry on. | " +
             zoneHint + " | Settings \u25B8 Speakers",
-        "silent PROBLEM Silent Output: Not running, so this computer's own speakers can't be the PA | Call the sound tech. "
+        "silent PROBLEM Silent Output: Not running, so this computer's own speakers can't be the PA | Call the sound "
+        "tech. "
         "Silent Output needs installing again (Settings \u25B8 Speakers). | Settings \u25B8 Speakers",
         "live CHECK Live: STANDBY: scheduled announcements don't play yet | When the event starts, press GO LIVE at "
         "the top of the window. | -",
@@ -203,7 +205,8 @@ TEST(PreShowReport, GoldenText)
     s.isLive = true;
     const QString live =
         PreShowReport::reportText({}, s, {play}, "1 (2)", PreShowReport::hostName(std::nullopt), copiedAt, ny);
-    EXPECT_TRUE(live.contains("\u00B7 this computer \u00B7 version 1 (2)\nState: LIVE \u00B7 HOLD\n\n\nLast 1 Log rows:\n"))
+    EXPECT_TRUE(
+        live.contains("\u00B7 this computer \u00B7 version 1 (2)\nState: LIVE \u00B7 HOLD\n\n\nLast 1 Log rows:\n"))
         << live.toStdString();
     EXPECT_TRUE(PreShowReport::reportText({}, s, {}, "?", "h", copiedAt, ny).endsWith("\n\nLog: nothing yet"));
     EXPECT_EQ(PreShowReport::versionText(std::nullopt, QString("7")), "? (7)");

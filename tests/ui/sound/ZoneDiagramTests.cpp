@@ -104,7 +104,8 @@ TEST(ZoneDiagram, ZonesOnTwoBoxesWithOneUnpluggedGiveTheGuideAndItsCopy)
               }));
     const auto text = wiringGuideText(lines);
     EXPECT_TRUE(text.starts_with("Orvane wiring guide\n1. Plug A's"));
-    EXPECT_TRUE(text.ends_with("\n5. Plug every box into this computer (a USB hub is fine). A keeps time for the others."));
+    EXPECT_TRUE(
+        text.ends_with("\n5. Plug every box into this computer (a USB hub is fine). A keeps time for the others."));
 
     EXPECT_EQ(wiringAccessibilityLabel(rows, std::set<QUuid>{kBar}),
               "Wiring: A to its amp, Stage; B to its amp, Car park; B to its amp, Bar, plays; C to its amp, Lawn, "

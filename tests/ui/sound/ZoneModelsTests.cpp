@@ -179,12 +179,12 @@ TEST_F(Zones, CopiedGuideHasTheTitleAndANumberedLinePerRow)
     diagram.copyGuide();
     EXPECT_TRUE(diagram.copied());
     EXPECT_EQ(clipboard.text.split('\n'),
-              (QStringList{"Orvane wiring guide",
-                           "1. Plug Box A's left output (L) into Amp 1's AUX input. Amp 1 feeds Stage.",
-                           "2. Plug Box A's right output (R) into Amp 2's AUX input. Amp 2 feeds Car park.",
-                           "3. Plug Box B's outputs 3 and 4 into Amp 3's AUX input (an RCA pair; a Y-cable for a "
-                           "mono input). Amp 3 feeds Bar.",
-                           "4. Plug every box into this computer (a USB hub is fine). Box A keeps time for the others."}));
+              (QStringList{
+                  "Orvane wiring guide", "1. Plug Box A's left output (L) into Amp 1's AUX input. Amp 1 feeds Stage.",
+                  "2. Plug Box A's right output (R) into Amp 2's AUX input. Amp 2 feeds Car park.",
+                  "3. Plug Box B's outputs 3 and 4 into Amp 3's AUX input (an RCA pair; a Y-cable for a "
+                  "mono input). Amp 3 feeds Bar.",
+                  "4. Plug every box into this computer (a USB hub is fine). Box A keeps time for the others."}));
 
     unplug("b");
     EXPECT_TRUE(diagram.rows()[2].missing);

@@ -21,8 +21,9 @@ BluetoothConnectSheet::BluetoothConnectSheet(Source paired, Connect connect, QWi
     f.setBold(true);
     title->setFont(f);
     layout->addWidget(title);
-    auto* intro = new QLabel(QStringLiteral("Speakers this computer has been paired with. Switch the speaker on, then click "
-                                            "it: Orvane connects it and makes it the PA device."));
+    auto* intro =
+        new QLabel(QStringLiteral("Speakers this computer has been paired with. Switch the speaker on, then click "
+                                  "it: Orvane connects it and makes it the PA device."));
     intro->setWordWrap(true);
     layout->addWidget(intro);
     list_ = new QVBoxLayout;

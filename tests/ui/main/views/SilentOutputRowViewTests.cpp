@@ -22,8 +22,9 @@ using namespace orvane::viewtest;
 
 namespace {
 
-const QString kWant = "Want this computer's speakers or headphone jack as the PA? Install Silent Output: while Live, it "
-                      "takes this computer's own sounds so they stay off the PA.";
+const QString kWant =
+    "Want this computer's speakers or headphone jack as the PA? Install Silent Output: while Live, it "
+    "takes this computer's own sounds so they stay off the PA.";
 const QString kInstalled = "Silent Output is installed: this computer's speakers and headphone jack can be the PA.";
 
 class SilentOutputView : public ::testing::Test {
