@@ -57,7 +57,7 @@ Live<Announcement> importTone(AppScene& scene, const std::string& title)
 {
     const auto file = scene.support / (title + ".wav");
     shelltest::writeTone(file, 600);
-    auto added = pipelineImporter(scene.clock)(file, scene.app->store(), title, SourceKind::imported, "");
+    auto added = shelltest::importAudioNow(scene.clock, file, scene.app->store(), title);
     EXPECT_TRUE(added);
     return added ? scene.app->store().announcementWithID(added->announcementID) : nullptr;
 }
