@@ -162,7 +162,7 @@ endfunction()
 function(orvane_unity_alone out)
   get_filename_component(root ${ORVANE_HELPERS_DIR}/.. ABSOLUTE)
   # A file added to the list takes effect at the next build, not only at the next configure.
-  set_property(DIRECTORY ${root} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ORVANE_HELPERS_DIR}/unity-alone.txt)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ORVANE_HELPERS_DIR}/unity-alone.txt)
   file(STRINGS ${ORVANE_HELPERS_DIR}/unity-alone.txt lines REGEX "^[^#]")
   set(alone)
   foreach(line IN LISTS lines)

@@ -180,7 +180,7 @@ std::string AudioDevice::displayName() const
     if (connection == Connection::bluetooth)
         return name + " (Bluetooth)";
     if (isBuiltIn)
-        return name + " (this Mac)";
+        return name + " (this computer)";
     return name;
 }
 

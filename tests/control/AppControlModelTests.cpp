@@ -36,12 +36,12 @@ TEST(AppHotKeys, ProblemTextFromRefusedKeys)
     const std::uint32_t boardMask = 0x1800; // control and option
     const Case cases[] = {
         {"nothing refused", true, {}, std::nullopt},
-        {"Stop All", false, {{1, 0x1900}}, "⌃⌥⌘S is taken by another app. Pick another."},
+        {"Stop All", false, {{1, 0x1900}}, "Ctrl+Alt+Super+S is taken by another app. Pick another."},
         {"Stop All and two board keys",
          true,
          {{1, 0x1900}, {0x12, boardMask}, {0x13, boardMask}},
-         "⌃⌥⌘S is taken by another app; ⌃⌥1, ⌃⌥2 are taken by another app. Pick another."},
-        {"one board key", true, {{0x14, boardMask}}, "⌃⌥3 is taken by another app. Pick another."},
+         "Ctrl+Alt+Super+S is taken by another app; Ctrl+Alt+1, Ctrl+Alt+2 are taken by another app. Pick another."},
+        {"one board key", true, {{0x14, boardMask}}, "Ctrl+Alt+3 is taken by another app. Pick another."},
     };
     for (const auto& c : cases) {
         SimulatedHotKeyBackend backend; // outlives the application object

@@ -126,7 +126,7 @@ TEST_F(X11HotKeys, TheApplicationTakesX11KeysWhenADisplayOpensAndRefusesEveryKey
     GlobalHotKeys keys(*none.backend);
     testing::TempFolder folder;
     Defaults defaults(folder.path() / "d.json");
-    EXPECT_EQ(registerHotKeys(defaults, keys), "⌃⌥⌘S is taken by another app. Pick another.");
+    EXPECT_EQ(registerHotKeys(defaults, keys), "Ctrl+Alt+Super+S is taken by another app. Pick another.");
     if (!saved.isNull())
         qputenv("DISPLAY", saved);
 }

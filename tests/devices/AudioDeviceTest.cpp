@@ -221,7 +221,7 @@ TEST(AudioDevice, DisplayNames)
         {record("HDMI TV", 2, false, Connection::hdmi), "HDMI TV (HDMI)", "HDMI TV (HDMI)"},
         {record("Speaker", 2, false, Connection::bluetooth), "Speaker (Bluetooth)",
          "Speaker (Bluetooth, a little behind)"},
-        {record("Speakers", 2, true), "Speakers (this Mac)", "Speakers"},
+        {record("Speakers", 2, true), "Speakers (this computer)", "Speakers"},
         {record("Box"), "Box", "Box"},
     };
     for (const auto& c : cases) {

@@ -706,7 +706,7 @@ TEST_F(IsolationControllerTest, CheckRowsFollowThePADeviceTheDefaultsAndTheLockd
     EXPECT_EQ(rows(c),
               (std::vector<Row>{
                   {"pin", S::ok, "Announcements play to PA Box"},
-                  {"defout", S::fail, "The Mac's sound output is the PA device"},
+                  {"defout", S::fail, "This computer's sound output is the PA device"},
                   {"sysout", S::fail, "Alert sounds go to the PA device"},
                   {"hog", S::ok, "Will lock when Live"},
                   {"silence", S::off, "Mutes when Live"},

@@ -103,7 +103,12 @@ void LogPageModel::exportCSV(LogExportDialogs& dialogs, AppLog* log)
     if (!file || file->empty())
         return;
     const std::string text = LogCsv::csvText(LogDayList::oldestFirst(rows_), zone_);
-    const auto written = writeFileAtomically(*file, text);
+    // The folder the operator chose must still be there: an export makes no folders of its own.
+    std::error_code missing;
+    const auto written = file->has_parent_path() && !std::filesystem::is_directory(file->parent_path(), missing)
+        ? std::expected<void, std::string>(
+              std::unexpected(std::make_error_code(std::errc::no_such_file_or_directory).message()))
+        : writeFileAtomically(*file, text);
     if (written)
         return;
     const QString name = QString::fromStdString(file->filename().string());

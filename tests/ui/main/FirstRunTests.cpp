@@ -259,8 +259,9 @@ TEST(DeviceHints, RowsWarningsAndKeepAwake)
     EXPECT_EQ(DeviceHints::keepAwakeVolume(true, true), 0.0f);
     EXPECT_EQ(DeviceHints::keepAwakeVolume(false, false), 0.0f);
 
-    EXPECT_TRUE(DeviceHints::notListedText(false).startsWith("Bluetooth speaker not listed? Pair it once in System"));
-    EXPECT_TRUE(DeviceHints::notListedText(true).contains("Control Center"));
+    EXPECT_TRUE(DeviceHints::notListedText(false).startsWith(
+        "Bluetooth speaker not listed? Pair it once in the desktop's Bluetooth settings"));
+    EXPECT_TRUE(DeviceHints::notListedText(true).contains("the desktop's Bluetooth settings"));
     const auto speakers = DeviceHints::speakerRows({{"Boom", "aa:bb", true}, {"Zed", "cc:dd", false}});
     ASSERT_EQ(speakers.size(), 2u);
     EXPECT_EQ(speakers[0].status, "Connected");

@@ -31,6 +31,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QThread>
 
 #include <cmath>
 #include <numbers>
@@ -116,9 +117,13 @@ TEST(OperatorWindow, TheBoardShowsTheDemoPadsRightAfterTheDemoLoads)
     AppScene scene;
     ScriptedDialogs dialogs;
     AppModel::Services services = scene.services();
+    // The host lives until the load, which imports on the background thread, has ended.
+    std::shared_ptr<AppShellHost> host;
+    bool loaded = false;
     services.loadDemo = [&](AppModel& model) {
-        AppShellHost host(model, {{}, {}, "1.0", [&] { return AudioDevice::allOutputs(scene.hw); }});
-        ShellCommands(host, dialogs, scene.libraryFolder()).loadDemoAtLaunch();
+        host = std::make_shared<AppShellHost>(
+            model, AppShellHost::Hooks{{}, {}, "1.0", [&] { return AudioDevice::allOutputs(scene.hw); }});
+        ShellCommands(*host, dialogs, scene.libraryFolder()).loadDemoAtLaunch([&loaded] { loaded = true; });
     };
     AppModel& app = scene.make(std::move(services), true);
     // The window's first page is up before the posted load runs, as in the program.
@@ -126,6 +131,11 @@ TEST(OperatorWindow, TheBoardShowsTheDemoPadsRightAfterTheDemoLoads)
     board.resize(1300, 760);
     EXPECT_FALSE(padTitle(board, 1));
 
+    for (int i = 0; i < 6000 && !loaded; ++i) {
+        settle(scene);
+        QThread::msleep(5);
+    }
+    ASSERT_TRUE(loaded);
     settle(scene);
     for (std::int64_t slot = 1; slot <= 9; ++slot) {
         const auto item = app.store().itemOnSlot(slot);

@@ -102,7 +102,8 @@ TEST_P(MenuStates, EnableAndShowTheItems)
     commands.exportLibrary = [&] { ++exported; };
     ShellMenus menus(bar, commands, [&] { return c.state; });
     const auto file = menus.fileMenu()->actions();
-    EXPECT_EQ(file[0]->text(), QStringLiteral("Export Schedule & Library\u2026"));
+    // A literal "&" is doubled, or the toolkit would take it for a mnemonic.
+    EXPECT_EQ(file[0]->text(), QStringLiteral("Export Schedule && Library\u2026"));
     EXPECT_EQ(file[0]->isEnabled(), c.exportEnabled);
     EXPECT_EQ(file[1]->isEnabled(), c.exportEnabled);
     for (int i = 3; i < 8; ++i)
