@@ -134,7 +134,7 @@ TEST_F(QuickBoardTest, AssignAndClearTakeEveryHolderOffTheSlot)
     model->clear(4);
     EXPECT_TRUE(holders(4).empty());
     model->clear(4); // an empty slot stays empty
-    model.reset(); // the board follows the store's saves, so it goes before its store
+    model.reset();   // the board follows the store's saves, so it goes before its store
     reopen();
     for (const auto& a : store->allAnnouncements())
         EXPECT_NE(a->quickBoardSlot, 4) << a->title << " kept on disk";
