@@ -20,7 +20,7 @@ PreviewDayKey previewDayKey(const std::vector<ScheduleTimeline::Row>& rows, cons
 {
     if (audition.hasSequenceProgress())
         return {"Stop Preview", true, true};
-    return {"Preview Day on This Mac", false, !rows.empty()};
+    return {"Preview Day on This Computer", false, !rows.empty()};
 }
 
 std::vector<ScheduleAudition::Item> dayPreviewQueue(const std::vector<ScheduleTimeline::Row>& rows,

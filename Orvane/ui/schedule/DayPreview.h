@@ -18,7 +18,7 @@ class LibraryStore;
 struct Cue;
 
 // The preview key: "Stop Preview" while a queue of two or more plays, else "Preview Day on
-// This Mac" (disabled on a day without rows).
+// This Computer" (disabled on a day without rows).
 struct PreviewDayKey {
     std::string title;
     bool lit = false;

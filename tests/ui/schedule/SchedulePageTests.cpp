@@ -307,8 +307,8 @@ TEST_F(DayPreviewTest, RefusesWhenTheSystemOutputIsOrMayBeThePA)
         EXPECT_EQ(app.toasts, c.plays ? std::vector<std::string>{} : std::vector{refusal}) << c.name;
     }
     // A single item plays without the key turning into "Stop Preview"; no rows: disabled.
-    EXPECT_EQ(previewDayKey(rows, audition), (PreviewDayKey{"Preview Day on This Mac", false, true}));
-    EXPECT_EQ(previewDayKey({}, audition), (PreviewDayKey{"Preview Day on This Mac", false, false}));
+    EXPECT_EQ(previewDayKey(rows, audition), (PreviewDayKey{"Preview Day on This Computer", false, true}));
+    EXPECT_EQ(previewDayKey({}, audition), (PreviewDayKey{"Preview Day on This Computer", false, false}));
 }
 
 } // namespace
