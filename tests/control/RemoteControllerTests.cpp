@@ -293,7 +293,9 @@ TEST_F(ControllerTest, SettingsStartTheListenerAndTheRelay)
     auto controller = make();
     EXPECT_EQ(controller->hub(), nullptr) << "nothing exists while the remote is off";
     defaults.set("relayEnabled", true);
-    defaults.set("relayURL", " relay.example.invalid ");
+    // A numeric host: a name would leave a lookup thread running at exit, which Qt's network
+    // library can crash on while it tears down.
+    defaults.set("relayURL", " 127.0.0.1:9 ");
     controller->applySettings();
     EXPECT_EQ(controller->relay(), nullptr) << "relay on, remote off";
 
@@ -303,7 +305,7 @@ TEST_F(ControllerTest, SettingsStartTheListenerAndTheRelay)
     ASSERT_TRUE(advertiser.current);
     EXPECT_EQ(advertiser.current->name, "Orvane on Desk");
     ASSERT_TRUE(controller->relay());
-    EXPECT_EQ(controller->relay()->url().toString(), "wss://relay.example.invalid/ovn-relay");
+    EXPECT_EQ(controller->relay()->url().toString(), "wss://127.0.0.1:9/ovn-relay");
     EXPECT_EQ(secrets.items.count("com.qandor.orvane.relay-room"), 1u);
 
     // Invites: a second one replaces the first and its code.
@@ -312,7 +314,7 @@ TEST_F(ControllerTest, SettingsStartTheListenerAndTheRelay)
     auto second = controller->makePairingInvite();
     ASSERT_TRUE(first && second);
     EXPECT_NE(first->token, second->token);
-    EXPECT_EQ(second->relayURL, "wss://relay.example.invalid/ovn-relay");
+    EXPECT_EQ(second->relayURL, "wss://127.0.0.1:9/ovn-relay");
     EXPECT_EQ(second->roomSecret, secrets.items["com.qandor.orvane.relay-room"]);
     EXPECT_EQ(second->port, *controller->server()->port());
     EXPECT_NE(firstCode, *controller->hub()->pendingCode());
