@@ -204,7 +204,8 @@ TEST(AudioDeviceMonitorOnPulse, ARefreshIsAFewRoundTripsNotOnePerProperty)
     ASSERT_NE(hw, nullptr);
     AudioDeviceMonitor monitor(*hw);
     ASSERT_EQ(monitor.outputDevices().size(), 4u);
-    EXPECT_EQ(monitor.defaultInputUID(), "in");
+    // PipeWire's session manager may choose the default source a moment after the device shows.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return monitor.defaultInputUID() == "in"; }, 20000));
 
     const int before = proxy.requestsPassed();
     monitor.refresh();

@@ -281,8 +281,12 @@ TEST_F(PulseEngineTest, TestTonesReachTheSinkAtTheirLabelsWhateverTheMasterLevel
             const auto onset = std::find_if(left.begin(), left.end(), [](float s) { return std::fabs(s) > 1e-3f; });
             ASSERT_GT(left.end() - onset, 48000 * 3 / 2) << recording.errors();
             const std::span<const float> middle(&*onset + 24000, 48000);
+            // Random pink noise is set to its level over the whole tone; a one-second part of it
+            // can stray by more than the tolerance, so it is measured whole.
+            const auto last = std::find_if(left.rbegin(), left.rend(), [](float s) { return std::fabs(s) > 1e-3f; });
+            const std::span<const float> whole(&*onset, std::size_t(left.rend() - last - (onset - left.begin())));
             const double level =
-                c.byPeak ? db(typicalOfWindows(middle, [](auto w) { return double(peak(w)); })) : db(rms(middle));
+                c.byPeak ? db(typicalOfWindows(middle, [](auto w) { return double(peak(w)); })) : db(rms(whole));
             EXPECT_NEAR(level, c.labelDB, 0.5) << label(c.tone) << " at master " << masterGainDB << " dB";
         }
     }

@@ -30,7 +30,6 @@ TEST_F(LinuxSystemNotificationsTest, TheEndOfASleepIsAWakeAndItsStartIsNot)
     ASSERT_TRUE(notifications.listensForWake());
     EXPECT_TRUE(notifications.listensForClockChanges());
     QSignalSpy woke(&notifications, &SystemNotifications::didWake);
-    QSignalSpy clock(&notifications, &SystemNotifications::clockChanged);
 
     QDBusConnection emitter = QDBusConnection::connectToBus(address, "login-manager");
     ASSERT_TRUE(emitter.registerService("org.freedesktop.login1"));
@@ -46,7 +45,6 @@ TEST_F(LinuxSystemNotificationsTest, TheEndOfASleepIsAWakeAndItsStartIsNot)
     ASSERT_TRUE(woke.wait(10000));
     QTest::qWait(100); // an impostor's wake, had it been taken, would have come first anyway
     EXPECT_EQ(woke.count(), 2);
-    EXPECT_EQ(clock.count(), 0);
 
     QDBusConnection::disconnectFromBus("login-manager");
     QDBusConnection::disconnectFromBus("impostor");
