@@ -25,10 +25,12 @@
 #include "Orvane/coverage/ui/views/LocalMapTiles.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -234,17 +236,27 @@ private:
     Defaults defaults_{std::filesystem::path(folder_.path().toStdString()) / "defaults.json"};
 };
 
-// Runs the event loop until the session has its shadows and no estimate runs or waits.
+// Runs the event loop until the session has its shadows and no estimate runs; the
+// milliseconds that took, or -1 after 20 s. Woken by the session's signals, so the wait takes
+// no core from the work it waits for.
 double settleMilliseconds(CoverageSession& session)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!session.pendingShadows().empty() || session.estimating()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (timer.elapsed() > 20000)
-            return -1;
-    }
-    return double(timer.nsecsElapsed()) / 1e6;
+    QEventLoop loop;
+    bool settled = false;
+    const auto check = [&] {
+        if (session.pendingShadows().empty() && !session.estimating()) {
+            settled = true;
+            loop.quit();
+        }
+    };
+    QObject::connect(&session, &CoverageSession::pendingShadowsChanged, &loop, check, Qt::QueuedConnection);
+    QObject::connect(&session, &CoverageSession::estimatingChanged, &loop, check, Qt::QueuedConnection);
+    QTimer::singleShot(0, &loop, check);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return settled ? double(timer.nsecsElapsed()) / 1e6 : -1;
 }
 
 void BM_PlannerPoleDrag(benchmark::State& state)

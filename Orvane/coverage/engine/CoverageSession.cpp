@@ -225,6 +225,8 @@ void CoverageSession::recomputeInBackground(Detail detail)
         return;
     }
     startEstimate(detail);
+    if (estimateRunning_)
+        emit estimatingChanged();
 }
 
 void CoverageSession::startEstimate(Detail detail)
@@ -256,6 +258,8 @@ void CoverageSession::startEstimate(Detail detail)
                 session->adopt(*job, std::move(*outcome), std::move(*horns));
             if (auto waiting = std::exchange(session->estimateWaiting_, std::nullopt))
                 session->startEstimate(*waiting);
+            if (!session->estimateRunning_)
+                emit session->estimatingChanged();
         };
     });
 }

@@ -73,7 +73,8 @@ public:
     // inputs equal those of the result shown is not run again.
     enum class Detail { full, coarse };
     void recomputeInBackground(Detail detail = Detail::full);
-    // True while a background estimate runs or waits.
+    // True while a background estimate runs (a request waiting behind it waits for it);
+    // estimatingChanged() tells when an estimate starts and when the last one has come back.
     bool estimating() const { return estimateRunning_; }
 
     std::optional<Reading> levelAt(double lat, double lon) const;
@@ -103,6 +104,7 @@ signals:
     void resultChanged();
     void heatmapChanged();
     void pendingShadowsChanged();
+    void estimatingChanged();
 
 private:
     // Everything an estimate needs, copied from the site on the main thread.
