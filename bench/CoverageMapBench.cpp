@@ -34,6 +34,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -279,12 +280,13 @@ void BM_PlannerPoleDrag(benchmark::State& state)
         return;
     }
     page.setSelection({v.dragged, std::nullopt});
-    const Live<Pole> pole = [&] {
-        for (const auto& p : *polesOf(*v.context, v.site->id))
-            if (p->id == v.dragged)
-                return p;
-        return Live<Pole>();
-    }();
+    const auto poles = polesOf(*v.context, v.site->id);
+    const auto found = std::ranges::find(*poles, v.dragged, [](const Live<Pole>& p) { return p->id; });
+    if (found == poles->end()) {
+        state.SkipWithError("the dragged pole is not on the site");
+        return;
+    }
+    const Live<Pole> pole = *found;
     const GeoPoint start{pole->lat, pole->lon};
     QImage image(map.size(), QImage::Format_ARGB32_Premultiplied);
 
