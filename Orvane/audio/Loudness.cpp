@@ -1,6 +1,7 @@
 #include "Orvane/audio/Loudness.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -50,44 +51,87 @@ LoudnessMeter::LoudnessMeter(AudioFormat format) : format_(format), channels_(fo
 {
 }
 
-// K-weights each channel from where the last piece left its filters. Each stage recurs in
-// double precision and its output is taken to single precision, as a stored float would be,
-// before the next stage and the square see it; the squares are summed over consecutive 100 ms
-// spans, and over everything for a buffer too short for one 400 ms block.
+namespace {
+
+// A channel's filters and sums, held in registers while a piece passes.
+struct Weighting {
+    double x1, x2, y1, y2, u1, u2, v1, v2, span, all;
+
+    template <typename Channel> static Weighting of(const Channel& k)
+    {
+        return {k.x1, k.x2, k.y1, k.y2, k.u1, k.u2, k.v1, k.v2, k.span, k.all};
+    }
+    template <typename Channel> void storeIn(Channel& k) const
+    {
+        k.x1 = x1, k.x2 = x2, k.y1 = y1, k.y2 = y2, k.u1 = u1, k.u2 = u2, k.v1 = v1, k.v2 = v2;
+        k.span = span, k.all = all;
+    }
+
+    // Each stage recurs in double precision and its output is taken to single precision, as a
+    // stored float would be, before the next stage and the square see it.
+    void add(float sample)
+    {
+        const double x = sample;
+        const double y = kShelf.b0 * x + kShelf.b1 * x1 + kShelf.b2 * x2 - kShelf.a1 * y1 - kShelf.a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        const double u = static_cast<float>(y);
+        const double v =
+            kHighPass.b0 * u + kHighPass.b1 * u1 + kHighPass.b2 * u2 - kHighPass.a1 * v1 - kHighPass.a2 * v2;
+        u2 = u1;
+        u1 = u;
+        v2 = v1;
+        v1 = v;
+        const auto weighted = static_cast<float>(v);
+        const float square = weighted * weighted;
+        span += square;
+        all += square;
+    }
+};
+
+// N channels of a piece frame by frame: each channel's filters recur one sample after the other,
+// so working the channels side by side lets the processor overlap their chains.
+template <std::size_t N, typename Channel>
+void weigh(const std::array<Channel*, N>& channels, const std::array<const float*, N>& in, std::size_t n,
+           std::size_t inSpan)
+{
+    std::array<Weighting, N> w;
+    for (std::size_t c = 0; c < N; ++c)
+        w[c] = Weighting::of(*channels[c]);
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t c = 0; c < N; ++c)
+            w[c].add(in[c][i]);
+        if (++inSpan == kHopFrames) {
+            for (std::size_t c = 0; c < N; ++c) {
+                channels[c]->spans.push_back(w[c].span);
+                w[c].span = 0;
+            }
+            inSpan = 0;
+        }
+    }
+    for (std::size_t c = 0; c < N; ++c)
+        w[c].storeIn(*channels[c]);
+}
+
+} // namespace
+
+// K-weights each channel from where the last piece left its filters; the squares are summed
+// over consecutive 100 ms spans, and over everything for a buffer too short for one 400 ms block.
+// A pair of channels is weighted side by side.
 void LoudnessMeter::add(const AudioBuffer& piece)
 {
     if (!(piece.format() == format_))
         return;
     const std::size_t n = piece.frameLength();
-    for (std::uint32_t c = 0; c < piece.channelCount(); ++c) {
-        Channel& k = channels_[c];
-        const float* in = piece.channel(c).data();
-        std::size_t inSpan = frames_ % kHopFrames;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double x = in[i];
-            const double y = kShelf.b0 * x + kShelf.b1 * k.x1 + kShelf.b2 * k.x2 - kShelf.a1 * k.y1 - kShelf.a2 * k.y2;
-            k.x2 = k.x1;
-            k.x1 = x;
-            k.y2 = k.y1;
-            k.y1 = y;
-            const double u = static_cast<float>(y);
-            const double v = kHighPass.b0 * u + kHighPass.b1 * k.u1 + kHighPass.b2 * k.u2 - kHighPass.a1 * k.v1 -
-                kHighPass.a2 * k.v2;
-            k.u2 = k.u1;
-            k.u1 = u;
-            k.v2 = k.v1;
-            k.v1 = v;
-            const auto weighted = static_cast<float>(v);
-            const float square = weighted * weighted;
-            k.span += square;
-            k.all += square;
-            if (++inSpan == kHopFrames) {
-                k.spans.push_back(k.span);
-                k.span = 0;
-                inSpan = 0;
-            }
-        }
-    }
+    const std::size_t inSpan = frames_ % kHopFrames;
+    std::uint32_t c = 0;
+    for (; c + 2 <= piece.channelCount(); c += 2)
+        weigh<2>(std::array{&channels_[c], &channels_[c + 1]},
+                 std::array{piece.channel(c).data(), piece.channel(c + 1).data()}, n, inSpan);
+    if (c < piece.channelCount())
+        weigh<1>(std::array{&channels_[c]}, std::array{piece.channel(c).data()}, n, inSpan);
     frames_ += n;
 }
 

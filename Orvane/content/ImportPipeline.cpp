@@ -17,11 +17,16 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <fcntl.h>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace orvane::ImportPipeline {
@@ -48,7 +53,9 @@ constexpr std::uint32_t kPieceFrames = 1 << 16;
 constexpr std::uint64_t kPeakBlockFrames = 1024;
 
 // The cache file written piece by piece: a new CAF file of 32-bit float samples, never over an
-// existing file. One that is not finished is removed.
+// existing file. One that is not finished is removed. The pieces are interleaved on the calling
+// thread and written on a thread of the writer's own (at most kQueued waiting), so the disk
+// work overlaps the decoding and measuring; without a thread to spare they are written at once.
 class CacheWriter {
 public:
     static std::expected<std::unique_ptr<CacheWriter>, std::string> create(const fs::path& file,
@@ -66,12 +73,17 @@ public:
         writer->sound_ = sf_open(file.c_str(), SFM_WRITE, &info);
         if (writer->sound_ == nullptr)
             return std::unexpected(std::string(sf_strerror(nullptr)));
+        try {
+            writer->thread_ = std::thread([w = writer.get()] { w->drain(); });
+        } catch (const std::system_error&) {
+        }
         return writer;
     }
     CacheWriter(const CacheWriter&) = delete;
     CacheWriter& operator=(const CacheWriter&) = delete;
     ~CacheWriter()
     {
+        stop(/*abandon=*/true);
         if (sound_)
             sf_close(sound_);
         if (!finished_) {
@@ -84,19 +96,37 @@ public:
     {
         const std::uint32_t channels = piece.channelCount();
         const std::uint32_t count = piece.frameLength();
-        interleaved_.resize(std::size_t(count) * channels);
+        Interleaved block;
+        {
+            const std::lock_guard lock(mutex_);
+            if (!spare_.empty()) {
+                block.samples = std::move(spare_.back());
+                spare_.pop_back();
+            }
+        }
+        block.samples.resize(std::size_t(count) * channels);
+        block.frames = count;
         for (std::uint32_t c = 0; c < channels; ++c) {
             const float* in = piece.channel(c).data();
             for (std::uint32_t i = 0; i < count; ++i)
-                interleaved_[std::size_t(i) * channels + c] = in[i];
+                block.samples[std::size_t(i) * channels + c] = in[i];
         }
-        if (sf_writef_float(sound_, interleaved_.data(), count) != count)
-            return std::unexpected(std::string(sf_strerror(sound_)));
+        if (!thread_.joinable())
+            return writeNow(block);
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] { return queue_.size() < kQueued || failure_; });
+        if (failure_)
+            return std::unexpected(*failure_);
+        queue_.push_back(std::move(block));
+        work_.notify_one();
         return {};
     }
 
     std::expected<void, std::string> finish()
     {
+        stop(/*abandon=*/false);
+        if (failure_)
+            return std::unexpected(*failure_);
         const int closed = sf_close(std::exchange(sound_, nullptr));
         if (closed != 0)
             return std::unexpected(std::string("the file could not be finished"));
@@ -108,11 +138,72 @@ public:
     void discard() { finished_ = false; }
 
 private:
+    static constexpr std::size_t kQueued = 4;
+    struct Interleaved {
+        std::vector<float> samples;
+        std::uint32_t frames = 0;
+    };
+
     explicit CacheWriter(fs::path file) : file_(std::move(file)) { }
+
+    std::expected<void, std::string> writeNow(const Interleaved& block)
+    {
+        if (sf_writef_float(sound_, block.samples.data(), block.frames) != block.frames)
+            return std::unexpected(std::string(sf_strerror(sound_)));
+        return {};
+    }
+
+    // The writer thread: the queued blocks in order, until stop() and the queue is empty or the
+    // first failure.
+    void drain()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            work_.wait(lock, [&] { return !queue_.empty() || stopping_; });
+            if (queue_.empty())
+                return;
+            Interleaved block = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            auto written = writeNow(block);
+            lock.lock();
+            spare_.push_back(std::move(block.samples));
+            if (!written) {
+                failure_ = written.error();
+                queue_.clear();
+                room_.notify_all();
+                return;
+            }
+            room_.notify_all();
+        }
+    }
+
+    // Ends the writer thread: after writing what is queued, or dropping it.
+    void stop(bool abandon)
+    {
+        if (!thread_.joinable())
+            return;
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+            if (abandon)
+                queue_.clear();
+        }
+        work_.notify_one();
+        thread_.join();
+    }
+
     fs::path file_;
     SNDFILE* sound_ = nullptr;
     bool finished_ = false;
-    std::vector<float> interleaved_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable work_;
+    std::condition_variable room_;
+    std::deque<Interleaved> queue_;
+    std::vector<std::vector<float>> spare_;
+    std::optional<std::string> failure_;
+    bool stopping_ = false;
 };
 
 // The peak of the audio and the peak of each block of kPeakBlockFrames frames, over every
