@@ -93,6 +93,12 @@ void CoverageSession::reload()
 LiveList<Pole> CoverageSession::scheduleShadows()
 {
     LiveList<Pole> poles = polesInOrder(context_, *site_);
+    scheduleShadows(poles);
+    return poles;
+}
+
+void CoverageSession::scheduleShadows(const LiveList<Pole>& poles)
+{
     for (const Live<Pole>& pole : poles) {
         const auto it = shadows_.find(pole->id);
         if ((it != shadows_.end() && it->second.first == ShadowKey{pole->lat, pole->lon}) ||
@@ -111,7 +117,6 @@ LiveList<Pole> CoverageSession::scheduleShadows()
             };
         });
     }
-    return poles;
 }
 
 CoverageSession::EstimateJob CoverageSession::prepareEstimate(Detail detail, std::vector<Live<Horn>>& horns)
@@ -280,9 +285,10 @@ void CoverageSession::storeShadow(const QUuid& poleID, CellMask mask, double lat
         emit pendingShadowsChanged();
     // A mask made before the last reload, or for a grid of another size, never reaches the engine.
     const bool fits = generation == generation_ && mask.size() == cellsOf(grid_);
+    const LiveList<Pole> poles = polesInOrder(context_, *site_);
     bool stored = false;
     if (fits) {
-        for (const Live<Pole>& pole : polesInOrder(context_, *site_)) {
+        for (const Live<Pole>& pole : poles) {
             if (pole->id == poleID && pole->lat == lat && pole->lon == lon) {
                 shadows_[poleID] = {ShadowKey{lat, lon}, std::make_shared<const CellMask>(std::move(mask))};
                 stored = true;
@@ -294,7 +300,7 @@ void CoverageSession::storeShadow(const QUuid& poleID, CellMask mask, double lat
     if (stored)
         recomputeInBackground();
     else
-        scheduleShadows();
+        scheduleShadows(poles);
 }
 
 std::optional<CoverageSession::Reading> CoverageSession::levelAt(double lat, double lon) const

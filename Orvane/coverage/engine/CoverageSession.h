@@ -142,6 +142,7 @@ private:
     };
     // Asks for the shadows the poles lack at their current positions; the poles in order.
     LiveList<Pole> scheduleShadows();
+    void scheduleShadows(const LiveList<Pole>& poles);
     EstimateJob prepareEstimate(Detail detail, std::vector<Live<Horn>>& horns);
     static ShownInputs inputsOf(const EstimateJob& job);
     // Pure: any thread.
