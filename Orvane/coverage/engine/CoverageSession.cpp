@@ -219,32 +219,40 @@ void CoverageSession::recompute()
 
 void CoverageSession::recomputeInBackground(Detail detail)
 {
+    requestEstimate({detail, /*coarseWhileShadowsPending=*/true});
+}
+
+void CoverageSession::requestEstimate(Request request)
+{
     if (!gridProblem_.empty()) {
         recompute();
         return;
     }
     if (estimateRunning_) {
         // Asked for again when the running one is back; the shadows meanwhile at once.
-        estimateWaiting_ = detail;
+        estimateWaiting_ = request;
         scheduleShadows();
         return;
     }
-    startEstimate(detail);
+    startEstimate(request);
     if (estimateRunning_)
         emit estimatingChanged();
 }
 
-void CoverageSession::startEstimate(Detail detail)
+void CoverageSession::startEstimate(Request request)
 {
     auto horns = std::make_shared<std::vector<Live<Horn>>>();
-    auto job = std::make_shared<const EstimateJob>(prepareEstimate(detail, *horns));
+    EstimateJob prepared = prepareEstimate(request.detail, *horns);
+    if (request.coarseWhileShadowsPending && !pendingShadows_.empty())
+        prepared.detail = Detail::coarse;
+    auto job = std::make_shared<const EstimateJob>(std::move(prepared));
     // The result shown answers this already (a full one answers a coarse request as well).
     if (shown_) {
         ShownInputs asked = inputsOf(*job);
         if (asked == *shown_)
             return;
         asked.detail = Detail::full;
-        if (detail == Detail::coarse && asked == *shown_)
+        if (job->detail == Detail::coarse && asked == *shown_)
             return;
     }
     estimateRunning_ = true;
@@ -296,11 +304,15 @@ void CoverageSession::storeShadow(const QUuid& poleID, CellMask mask, double lat
             }
         }
     }
-    // A dropped mask changes no estimate: the pole only needs a shadow for where it is now.
-    if (stored)
-        recomputeInBackground();
-    else
-        scheduleShadows(poles);
+    // A dropped mask changes no estimate: the pole only needs a shadow for where it is now. Once
+    // none is on its way any more, the full picture is due (an estimate made meanwhile was coarse).
+    if (stored) {
+        requestEstimate({Detail::full, /*coarseWhileShadowsPending=*/false});
+        return;
+    }
+    scheduleShadows(poles);
+    if (pendingShadows_.empty())
+        requestEstimate({Detail::full, /*coarseWhileShadowsPending=*/false});
 }
 
 std::optional<CoverageSession::Reading> CoverageSession::levelAt(double lat, double lon) const

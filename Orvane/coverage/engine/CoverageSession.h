@@ -69,8 +69,9 @@ public:
     // for at once). One estimate runs at a time: a request made meanwhile waits, the newest
     // replacing an older one that waits, and takes the layout as it is when it starts. A coarse
     // estimate works out every third row of cells and repeats it in the two below, for a third
-    // of the time, while the hand moves; the full one follows when it rests. An estimate whose
-    // inputs equal those of the result shown is not run again.
+    // of the time, while the hand moves; the full one follows when it rests. While building
+    // shadows are on their way these estimates are coarse: each shadow that arrives asks for the
+    // full one. An estimate whose inputs equal those of the result shown is not run again.
     enum class Detail { full, coarse };
     void recomputeInBackground(Detail detail = Detail::full);
     // True while a background estimate runs (a request waiting behind it waits for it);
@@ -148,7 +149,12 @@ private:
     // Pure: any thread.
     static EstimateOutcome runEstimate(const EstimateJob& job, const CoverageEngine* reuse);
     void adopt(const EstimateJob& job, EstimateOutcome outcome, std::vector<Live<Horn>> horns);
-    void startEstimate(Detail detail);
+    struct Request {
+        Detail detail = Detail::full;
+        bool coarseWhileShadowsPending = false;
+    };
+    void requestEstimate(Request request);
+    void startEstimate(Request request);
     void storeShadow(const QUuid& poleID, CellMask mask, double lat, double lon, std::uint64_t generation);
     void publish(std::optional<CoverageResult> result, std::optional<HeatmapImage> heatmap);
 
@@ -175,7 +181,7 @@ private:
     std::uint64_t shownSequence_ = 0;
     std::optional<ShownInputs> shown_;
     bool estimateRunning_ = false;
-    std::optional<Detail> estimateWaiting_;
+    std::optional<Request> estimateWaiting_;
 };
 
 // The text that tells poles apart for the engine: id, position and height.

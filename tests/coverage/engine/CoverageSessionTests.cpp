@@ -239,6 +239,49 @@ TEST_F(CoverageSessionTest, BackgroundEstimatesRunTheNewestRequestAndEndEqualToA
     EXPECT_EQ(session.result()->loadW, 22.5);
 }
 
+// A dropped pole: the estimates asked for while its shadow is on the way are coarse, and the
+// full one follows the shadow, so the colours settle on a fresh estimate with one full pass.
+TEST_F(CoverageSessionTest, BackgroundEstimatesStayCoarseUntilTheShadowsAreIn)
+{
+    using Detail = CoverageSession::Detail;
+    const auto p1 = addPole("P1", 30, 50);
+    const auto p2 = addPole("P2", 60, 30);
+    addHorn(p1, "Z1-1", 90);
+    addHorn(p2, "Z1-2", 180, 7.5);
+    ManualRunner estimates;
+    CoverageSession session(*context, site, tasks, estimates);
+    tasks.runAll();
+    estimates.runAll();
+    const auto coarse = [&] {
+        const auto& levels = session.result()->levels;
+        return std::equal(levels.begin(), levels.begin() + 120, levels.begin() + 120);
+    };
+    ASSERT_FALSE(coarse());
+
+    movePole(p1, 40, 50);
+    session.recomputeInBackground(Detail::full);
+    estimates.runAll();
+    EXPECT_TRUE(coarse());
+    EXPECT_EQ(session.result()->loadW, 7.5);
+    tasks.runAll(); // the shadow: the full estimate
+    estimates.runAll();
+    EXPECT_FALSE(coarse());
+    CoverageSession fresh(*context, site, tasks);
+    tasks.runAll();
+    EXPECT_EQ(session.result(), fresh.result());
+
+    // A shadow dropped with none left on the way asks for the full picture too.
+    movePole(p2, 65, 30);
+    session.recomputeInBackground(Detail::full);
+    estimates.runAll();
+    EXPECT_TRUE(coarse());
+    context->remove(p2);
+    tasks.runAll();
+    estimates.runAll();
+    EXPECT_FALSE(coarse());
+    EXPECT_EQ(session.result()->loadW, 15);
+}
+
 TEST_F(CoverageSessionTest, ShadowsFromBeforeAReloadAreNeverUsed)
 {
     const auto p1 = addPole("P1", 30, 50);
