@@ -2,7 +2,7 @@
 // decoding, cache file, loudness and waveform, as an import runs them off the main thread.
 // Anchor, measured in the same run: `sox in.wav -n stats` reading the same file (goal: within
 // twice its time, "x_sox"). The memory the import adds at its peak ("peak_MB", goal under 64 MB
-// at any length) beside the whole peak of the sox process ("sox_peak_MB").
+// at any length) beside the whole peak of the sox process ("sox_peak_MB"). Each the best of five.
 
 #include "Orvane/content/ImportPipeline.h"
 
@@ -18,7 +18,6 @@
 #include <random>
 #include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -95,27 +94,33 @@ struct SoxRun {
     bool ran = false;
 };
 
-// `sox <file> -n stats`: wall time and the process's peak resident size.
+// `sox <file> -n stats`: wall time, and the peak resident size of sox alone as /usr/bin/time
+// reports it (a child spawned from here would count this process's pages from before its exec).
 SoxRun soxStats(const fs::path& file)
 {
     const std::string path = file.string();
-    const char* argv[] = {"sox", path.c_str(), "-n", "stats", nullptr};
+    const std::string report = (folder().path / "sox-peak.txt").string();
+    const char* argv[] = {"/usr/bin/time", "-o",         report.c_str(), "-f",    "%M",
+                          "sox",           path.c_str(), "-n",           "stats", nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0); // stats go to stderr
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, "sox", &actions, nullptr, const_cast<char**>(argv), environ);
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
         return {};
     int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    waitpid(pid, &status, 0);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return {};
-    return {seconds, double(usage.ru_maxrss) / 1024.0, true};
+    std::ifstream peak(report);
+    double kilobytes = 0;
+    if (!(peak >> kilobytes))
+        return {};
+    return {seconds, kilobytes / 1024.0, true};
 }
 
 // The import's work on the file, as the pipeline runs it off the main thread.
@@ -153,10 +158,10 @@ void BM_ImportTenMinuteWavBesideSox(benchmark::State& state)
             peak = std::max(peak, statusMegabytes("VmHWM") - before);
     }
     SoxRun sox;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         const SoxRun run = soxStats(source);
         if (!run.ran) {
-            state.SkipWithError("sox did not run (scripts/setup installs it)");
+            state.SkipWithError("sox or /usr/bin/time did not run (scripts/setup installs them)");
             return;
         }
         if (!sox.ran || run.seconds < sox.seconds)
@@ -210,7 +215,7 @@ void analysisOnly(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ImportTenMinuteWavBesideSox)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ImportTenMinuteWavBesideSox)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(hashCopyAndAnalyze)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(hashOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(analysisOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
