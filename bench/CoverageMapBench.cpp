@@ -13,6 +13,7 @@
 #include "bench/BenchSite.h"
 
 #include "Orvane/coverage/engine/CoverageSession.h"
+#include "Orvane/coverage/engine/CoverageSettling.h"
 #include "Orvane/coverage/engine/GeoJSON.h"
 #include "Orvane/coverage/model/CoverageDerived.h"
 #include "Orvane/coverage/ui/CanvasPointer.h"
@@ -25,12 +26,10 @@
 #include "Orvane/coverage/ui/views/LocalMapTiles.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -238,26 +237,12 @@ private:
 };
 
 // Runs the event loop until the session has its shadows and no estimate runs; the
-// milliseconds that took, or -1 after 20 s. Woken by the session's signals, so the wait takes
-// no core from the work it waits for.
+// milliseconds that took, or -1 after 20 s.
 double settleMilliseconds(CoverageSession& session)
 {
     QElapsedTimer timer;
     timer.start();
-    QEventLoop loop;
-    bool settled = false;
-    const auto check = [&] {
-        if (session.pendingShadows().empty() && !session.estimating()) {
-            settled = true;
-            loop.quit();
-        }
-    };
-    QObject::connect(&session, &CoverageSession::pendingShadowsChanged, &loop, check, Qt::QueuedConnection);
-    QObject::connect(&session, &CoverageSession::estimatingChanged, &loop, check, Qt::QueuedConnection);
-    QTimer::singleShot(0, &loop, check);
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-    loop.exec();
-    return settled ? double(timer.nsecsElapsed()) / 1e6 : -1;
+    return waitUntilSettled(session, std::chrono::seconds(20)) ? double(timer.nsecsElapsed()) / 1e6 : -1;
 }
 
 void BM_PlannerPoleDrag(benchmark::State& state)

@@ -206,6 +206,28 @@ private:
     bool stopping_ = false;
 };
 
+// The waveform's points over `length` frames: each the largest absolute sample of its span
+// (`largestIn(start, end)`: a float, or why it could not be read), at most 1. The product first,
+// then the division: every frame belongs to exactly one span when there are more frames than
+// points.
+template <typename Largest>
+std::expected<std::vector<float>, std::string> spanPeaks(std::uint64_t length, std::size_t points, Largest largestIn)
+{
+    std::vector<float> values(points, 0.0f);
+    if (points == 0 || length == 0)
+        return values;
+    const std::uint64_t n = points;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const std::uint64_t start = length * i / n;
+        const std::uint64_t end = std::min(std::max(length * (i + 1) / n, start + 1), length);
+        const std::expected<float, std::string> largest = largestIn(start, end);
+        if (!largest)
+            return std::unexpected(largest.error());
+        values[i] = std::min(*largest, 1.0f);
+    }
+    return values;
+}
+
 // The peak of the audio and the peak of each block of kPeakBlockFrames frames, over every
 // channel, as the pieces pass: what the waveform needs of the whole file but its spans' ends.
 class PeakBlocks {
@@ -237,40 +259,26 @@ public:
     template <typename Read>
     std::expected<std::vector<float>, std::string> waveform(std::size_t points, Read largestIn) const
     {
-        std::vector<float> values(points, 0.0f);
-        const std::uint64_t length = frames_;
-        if (points == 0 || length == 0)
-            return values;
-        const std::uint64_t n = points;
-        for (std::uint64_t i = 0; i < n; ++i) {
-            const std::uint64_t start = length * i / n;
-            const std::uint64_t end = std::min(std::max(length * (i + 1) / n, start + 1), length);
-            const std::uint64_t firstWhole = (start + kPeakBlockFrames - 1) / kPeakBlockFrames;
-            const std::uint64_t endWhole = end / kPeakBlockFrames;
-            float largest = 0;
-            auto read = [&](std::uint64_t from, std::uint64_t to) -> std::expected<void, std::string> {
-                if (from >= to)
-                    return {};
-                auto value = largestIn(from, to);
-                if (!value)
-                    return std::unexpected(value.error());
-                largest = std::max(largest, *value);
-                return {};
-            };
-            if (firstWhole >= endWhole) {
-                if (auto r = read(start, end); !r)
-                    return std::unexpected(r.error());
-            } else {
+        return spanPeaks(
+            frames_, points, [&](std::uint64_t start, std::uint64_t end) -> std::expected<float, std::string> {
+                const std::uint64_t firstWhole = (start + kPeakBlockFrames - 1) / kPeakBlockFrames;
+                const std::uint64_t endWhole = end / kPeakBlockFrames;
+                if (firstWhole >= endWhole)
+                    return largestIn(start, end);
+                float largest = 0;
                 for (std::uint64_t b = firstWhole; b < endWhole; ++b)
                     largest = std::max(largest, blocks_[b]);
-                if (auto r = read(start, firstWhole * kPeakBlockFrames); !r)
-                    return std::unexpected(r.error());
-                if (auto r = read(endWhole * kPeakBlockFrames, end); !r)
-                    return std::unexpected(r.error());
-            }
-            values[i] = std::min(largest, 1.0f);
-        }
-        return values;
+                for (const auto& [from, to] :
+                     {std::pair{start, firstWhole * kPeakBlockFrames}, std::pair{endWhole * kPeakBlockFrames, end}}) {
+                    if (from >= to)
+                        continue;
+                    auto value = largestIn(from, to);
+                    if (!value)
+                        return value;
+                    largest = std::max(largest, *value);
+                }
+                return largest;
+            });
     }
 
 private:
@@ -591,25 +599,14 @@ std::expected<Analysis, ImportError> analyze(const fs::path& file, const fs::pat
 
 std::vector<float> waveform(const AudioBuffer& buffer, std::size_t points)
 {
-    std::vector<float> values(points, 0.0f);
-    const std::uint64_t length = buffer.frameLength();
-    if (points == 0 || length == 0)
-        return values;
-    const std::uint64_t n = points;
-    for (std::uint64_t i = 0; i < n; ++i) {
-        // The product first, then the division: every frame belongs to exactly one span when
-        // there are more frames than points.
-        const std::uint64_t start = length * i / n;
-        const std::uint64_t end = std::min(std::max(length * (i + 1) / n, start + 1), length);
-        float largest = 0;
-        for (std::uint32_t c = 0; c < buffer.channelCount(); ++c) {
-            const auto samples = buffer.channel(c).subspan(start, end - start);
-            for (const float s : samples)
-                largest = std::max(largest, std::fabs(s));
-        }
-        values[i] = std::min(largest, 1.0f);
-    }
-    return values;
+    return *spanPeaks(buffer.frameLength(), points,
+                      [&](std::uint64_t start, std::uint64_t end) -> std::expected<float, std::string> {
+                          float largest = 0;
+                          for (std::uint32_t c = 0; c < buffer.channelCount(); ++c)
+                              for (const float s : buffer.channel(c).subspan(start, end - start))
+                                  largest = std::max(largest, std::fabs(s));
+                          return largest;
+                      });
 }
 
 QByteArray waveformBlob(std::span<const float> points)

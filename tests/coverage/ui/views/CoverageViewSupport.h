@@ -3,12 +3,10 @@
 // states under <build>/screenshots/<view>/, and the event loop until a session's background
 // work is done.
 
-#include "Orvane/coverage/engine/CoverageSession.h"
+#include "Orvane/coverage/engine/CoverageSettling.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
-#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -38,25 +36,12 @@ inline void shot(QWidget& widget, const QString& view, const QString& name)
     EXPECT_TRUE(widget.grab().toImage().save(dir + u'/' + name + QStringLiteral(".png")));
 }
 
-// Runs the event loop until the session has every pole's shadow and no estimate runs. Each
-// check is queued, so it sees the session after the signal's sender has finished its step. A
-// session that never settles fails the test after a minute rather than hanging it.
+// The session's shadows and estimates all back; a session that never settles fails the test
+// after a minute rather than hanging it.
 inline void settle(CoverageSession& session)
 {
-    QEventLoop loop;
-    bool settled = false;
-    const auto check = [&] {
-        if (session.pendingShadows().empty() && !session.estimating()) {
-            settled = true;
-            loop.quit();
-        }
-    };
-    QObject::connect(&session, &CoverageSession::pendingShadowsChanged, &loop, check, Qt::QueuedConnection);
-    QObject::connect(&session, &CoverageSession::estimatingChanged, &loop, check, Qt::QueuedConnection);
-    QTimer::singleShot(0, &loop, check);
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    loop.exec();
-    ASSERT_TRUE(settled) << "the session's shadows and estimates never came back";
+    ASSERT_TRUE(waitUntilSettled(session, std::chrono::minutes(1)))
+        << "the session's shadows and estimates never came back";
 }
 
 } // namespace orvane::test
