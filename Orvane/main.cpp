@@ -448,6 +448,8 @@ int main(int argc, char** argv)
 
     QObject::connect(&model, &AppModel::toastChanged, &window, [&] { window.setNotice(model.toast()); });
     window.setNotice(model.toast());
+    // A closed window leaves the application running: an edit still resting is written now.
+    QObject::connect(&window, &MainWindow::closed, &model, [&] { model.flushPendingSettings(); });
 
     // The operator pages: the sidebar, the banners and a page made afresh on each switch.
     const Calendar calendar = Calendar::current();

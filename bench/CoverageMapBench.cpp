@@ -3,25 +3,37 @@
 // the same step with the coverage overlay under it; and the whole map widget's step (a mouse
 // move to the canvas, then the background drawn from the site's buildings and streets, the
 // overlay and the canvas). Goal: under 16 ms, one frame at 60 Hz.
+//
+// The planner's drag of a pole as the operator makes it: the page moves the pole and asks for
+// the coverage (on the worker threads), the map widget shows the step and whatever estimate came
+// back. Goal: 30 frames/s or more ("fps"; the anchor "fps_without_estimate" is the map widget's
+// step alone, measured in the same run), and the colours final within 0.3 s of the drop
+// ("catch_up_ms": shadow and full estimate of the dropped pole).
 
 #include "bench/BenchSite.h"
 
 #include "Orvane/coverage/engine/CoverageSession.h"
+#include "Orvane/coverage/engine/CoverageSettling.h"
 #include "Orvane/coverage/engine/GeoJSON.h"
 #include "Orvane/coverage/model/CoverageDerived.h"
 #include "Orvane/coverage/ui/CanvasPointer.h"
 #include "Orvane/coverage/ui/CanvasSceneBuilder.h"
+#include "Orvane/coverage/ui/CoveragePageModel.h"
 #include "Orvane/coverage/ui/MapViewport.h"
+#include "Orvane/coverage/ui/views/CoverageMapBinding.h"
 #include "Orvane/coverage/ui/views/CoverageMapWidget.h"
 #include "Orvane/coverage/ui/views/CoveragePainting.h"
 #include "Orvane/coverage/ui/views/LocalMapTiles.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -96,6 +108,11 @@ MapVenue& venue()
                  nlohmann::json{{"highway", "residential"}}});
         out->buildings = GeoJSON::featureCollectionData(buildings);
         out->streets = GeoJSON::featureCollectionData(streets);
+        out->context->modify(out->site, [&](Site& s) {
+            s.buildings = out->buildings;
+            s.streets = out->streets;
+        });
+        (void)out->context->save();
         out->overlay = {heatmapToImage(heat), std::move(outlines), frame};
         out->viewport.setSize({1280, 800});
         out->viewport.fit(frame.bounds());
@@ -189,5 +206,114 @@ void BM_CoverageMapWidgetDragStep(benchmark::State& state)
     send(QEvent::MouseButtonRelease, start, Qt::NoButton);
 }
 BENCHMARK(BM_CoverageMapWidgetDragStep)->Unit(benchmark::kMillisecond);
+
+// The application's side of the planner for the benchmark: the venue's store, the event loop's
+// executor and the shared worker threads. No map data is fetched.
+class BenchHost final : public CoverageHost {
+public:
+    explicit BenchHost(MapVenue& venue) : venue_(venue) { }
+    ModelContext& context() override { return *venue_.context; }
+    void save() override { (void)venue_.context->save(); }
+    const Clock& clock() override { return clock_; }
+    MainExecutor& executor() override { return executor_; }
+    BackgroundRunner& runner() override { return sharedBackgroundRunner(); }
+    MapDataTransport& mapData() override { return transport_; }
+    QUrl mapDataEndpoint() override { return {}; }
+    Defaults& defaults() override { return defaults_; }
+    void showToast(const QString&) override { }
+    void setCoverageFiles(std::optional<CoverageFileActions>) override { }
+    std::optional<QUuid> currentProfileID() override { return std::nullopt; }
+
+private:
+    struct NoTransport final : MapDataTransport {
+        std::unique_ptr<MapDataExchange> send(const MapDataRequest&, MapDataReplyHandlers) override { return nullptr; }
+    };
+    MapVenue& venue_;
+    SystemClock clock_;
+    QtMainExecutor executor_;
+    NoTransport transport_;
+    QTemporaryDir folder_;
+    Defaults defaults_{std::filesystem::path(folder_.path().toStdString()) / "defaults.json"};
+};
+
+// Runs the event loop until the session has its shadows and no estimate runs; the
+// milliseconds that took, or -1 after 20 s.
+double settleMilliseconds(CoverageSession& session)
+{
+    QElapsedTimer timer;
+    timer.start();
+    return waitUntilSettled(session, std::chrono::seconds(20)) ? double(timer.nsecsElapsed()) / 1e6 : -1;
+}
+
+void BM_PlannerPoleDrag(benchmark::State& state)
+{
+    MapVenue& v = venue();
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        state.SkipWithError("the widget needs a QApplication");
+        return;
+    }
+    BenchHost host(v);
+    CoveragePageModel page(host, v.site);
+    FakeClock clock;
+    CoverageMapWidget map(clock);
+    auto tiles = std::make_shared<LocalMapTiles>();
+    map.setTileSource(tiles);
+    map.resize(1280, 800);
+    bindCoverageMap(map, page);
+    if (settleMilliseconds(page.session()) < 0) {
+        state.SkipWithError("the shadows never came");
+        return;
+    }
+    page.setSelection({v.dragged, std::nullopt});
+    const auto poles = polesOf(*v.context, v.site->id);
+    const auto found = std::ranges::find(*poles, v.dragged, [](const Live<Pole>& p) { return p->id; });
+    if (found == poles->end()) {
+        state.SkipWithError("the dragged pole is not on the site");
+        return;
+    }
+    const Live<Pole> pole = *found;
+    const GeoPoint start{pole->lat, pole->lon};
+    QImage image(map.size(), QImage::Format_ARGB32_Premultiplied);
+
+    // The anchor: the map widget's step alone (its scene from the store and a full paint).
+    SceneInputs inputs;
+    inputs.selectedPole = v.dragged;
+    QElapsedTimer anchor;
+    anchor.start();
+    constexpr int kAnchorSteps = 30;
+    for (int i = 0; i < kAnchorSteps; ++i) {
+        map.refreshScene(*v.context, *v.site, page.session(), inputs);
+        map.render(&image);
+    }
+    const double anchorMs = double(anchor.nsecsElapsed()) / 1e6 / kAnchorSteps;
+
+    // The drag: each frame one move of the hand, what the event loop has for the page, a paint.
+    int step = 0;
+    GeoPoint at = start;
+    QElapsedTimer frames;
+    frames.start();
+    for (auto _ : state) {
+        at = GeoPoint{start.lat + 0.000004 * (step % 50), start.lon + 0.000005 * (step % 50)};
+        page.onMovePole(v.dragged, at, false);
+        QCoreApplication::processEvents();
+        map.render(&image);
+        ++step;
+    }
+    const double frameMs = double(frames.nsecsElapsed()) / 1e6 / std::max(1, step);
+
+    // The drop, then the colours catching up: the dropped pole's shadow and the full estimate.
+    QElapsedTimer drop;
+    drop.start();
+    page.onMovePole(v.dragged, at, true);
+    const double settled = settleMilliseconds(page.session());
+    const double catchUp = settled < 0 ? -1 : double(drop.nsecsElapsed()) / 1e6;
+    page.onMovePole(v.dragged, start, true); // back where it stood, for the next run
+    settleMilliseconds(page.session());
+
+    state.counters["fps"] = 1000.0 / frameMs;
+    state.counters["fps_without_estimate"] = 1000.0 / anchorMs;
+    state.counters["catch_up_ms"] = catchUp;
+}
+BENCHMARK(BM_PlannerPoleDrag)->Unit(benchmark::kMillisecond)->Iterations(120)->UseRealTime();
 
 } // namespace

@@ -1,15 +1,24 @@
 // Bringing a 10-minute stereo 48 kHz WAV into the library: content hash, byte-for-byte copy,
 // decoding, cache file, loudness and waveform, as an import runs them off the main thread.
+// Anchor, measured in the same run: `sox in.wav -n stats` reading the same file (goal: within
+// twice its time, "x_sox"). The memory the import adds at its peak ("peak_MB", goal under 64 MB
+// at any length) beside the whole peak of the sox process ("sox_peak_MB"). Each the best of five.
 
 #include "Orvane/content/ImportPipeline.h"
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
+#include <chrono>
 #include <cmath>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <numbers>
 #include <random>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -60,6 +69,110 @@ const fs::path& tenMinuteWav()
     return file;
 }
 
+// A line of /proc/self/status in megabytes ("VmHWM", "VmRSS").
+double statusMegabytes(const std::string& key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with(key + ":"))
+            return std::stod(line.substr(key.size() + 1)) / 1024.0; // kB
+    return 0;
+}
+
+// Starts the process's peak resident size again from now (Linux 4.0 on).
+bool resetPeak()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    return bool(clear.flush());
+}
+
+struct SoxRun {
+    double seconds = 0;
+    double peakMB = 0;
+    bool ran = false;
+};
+
+// `sox <file> -n stats`: wall time, and the peak resident size of sox alone as /usr/bin/time
+// reports it (a child spawned from here would count this process's pages from before its exec).
+SoxRun soxStats(const fs::path& file)
+{
+    const std::string path = file.string();
+    const std::string report = (folder().path / "sox-peak.txt").string();
+    const char* argv[] = {"/usr/bin/time", "-o",         report.c_str(), "-f",    "%M",
+                          "sox",           path.c_str(), "-n",           "stats", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0); // stats go to stderr
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return {};
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    std::ifstream peak(report);
+    double kilobytes = 0;
+    if (!(peak >> kilobytes))
+        return {};
+    return {seconds, kilobytes / 1024.0, true};
+}
+
+// The import's work on the file, as the pipeline runs it off the main thread.
+bool importOnce(const fs::path& source, const fs::path& copy, const fs::path& cache)
+{
+    auto hash = orvane::ImportPipeline::contentHash(source);
+    if (!hash)
+        return false;
+    fs::copy_file(source, copy);
+    auto analysis = orvane::ImportPipeline::analyze(copy, cache, *hash);
+    benchmark::DoNotOptimize(analysis);
+    std::error_code ignored;
+    fs::remove(copy, ignored);
+    fs::remove(cache, ignored);
+    return analysis.has_value();
+}
+
+void BM_ImportTenMinuteWavBesideSox(benchmark::State& state)
+{
+    const fs::path& source = tenMinuteWav();
+    const fs::path copy = folder().path / "copy.wav";
+    const fs::path cache = folder().path / "cache.caf";
+    double best = 1e300;
+    double peak = 0;
+    for (auto _ : state) {
+        const bool peakKnown = resetPeak();
+        const double before = statusMegabytes("VmRSS");
+        const auto start = std::chrono::steady_clock::now();
+        if (!importOnce(source, copy, cache)) {
+            state.SkipWithError("the import failed");
+            return;
+        }
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (peakKnown)
+            peak = std::max(peak, statusMegabytes("VmHWM") - before);
+    }
+    SoxRun sox;
+    for (int i = 0; i < 5; ++i) {
+        const SoxRun run = soxStats(source);
+        if (!run.ran) {
+            state.SkipWithError("sox or /usr/bin/time did not run (scripts/setup installs them)");
+            return;
+        }
+        if (!sox.ran || run.seconds < sox.seconds)
+            sox = run;
+    }
+    state.counters["x_sox"] = best / sox.seconds;
+    state.counters["peak_MB"] = peak;
+    state.counters["sox_s"] = sox.seconds;
+    state.counters["sox_peak_MB"] = sox.peakMB;
+}
+
 void hashCopyAndAnalyze(benchmark::State& state)
 {
     const fs::path& source = tenMinuteWav();
@@ -102,6 +215,7 @@ void analysisOnly(benchmark::State& state)
 
 } // namespace
 
+BENCHMARK(BM_ImportTenMinuteWavBesideSox)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(hashCopyAndAnalyze)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(hashOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(analysisOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -272,9 +272,13 @@ public:
     void applyCurrentProfile();
     void applyPreset(const PresetStore::Preset& preset);
     void playTestTone(TestTone tone);
-    // Writes a chain change still waiting for its debounce; the shell calls it on every way out.
+    // Writes a chain change and a save still waiting for their debounce; the shell calls it on
+    // every way out.
     void flushPendingSettings();
     static constexpr Milliseconds kChainDebounce{400};
+    // Saves the store once kChainDebounce has passed without a further call: for the editors
+    // that change the model on every keystroke or slider step.
+    void saveWhenSettled();
 
     // ---- play paths and the emergency request -----------------------------------------------------
     // The live microphone is enabled in the sound settings.
@@ -414,6 +418,7 @@ private:
     bool lastHeld_ = false;
     std::optional<TaskId> monitorRestart_;
     std::optional<TaskId> chainDebounce_;
+    std::optional<TaskId> settledSave_;
     std::optional<TaskId> rearmTask_;
     bool observingSettings_ = false;
 };

@@ -10,6 +10,8 @@
 #include "Orvane/model/entities/DerivedProperties.h"
 #include "Orvane/model/store/LibraryStore.h"
 
+#include <utility>
+
 namespace orvane {
 
 namespace {
@@ -51,11 +53,25 @@ void AppModel::observeSettings()
 
 void AppModel::flushPendingSettings()
 {
+    if (settledSave_) {
+        services_.executor.cancel(*std::exchange(settledSave_, std::nullopt));
+        store_->save();
+    }
     if (!chainDebounce_)
         return;
     services_.executor.cancel(*chainDebounce_);
     chainDebounce_.reset();
     storeChain();
+}
+
+void AppModel::saveWhenSettled()
+{
+    if (settledSave_)
+        services_.executor.cancel(*settledSave_);
+    settledSave_ = services_.executor.postDelayed(kChainDebounce, [this] {
+        settledSave_.reset();
+        store_->save();
+    });
 }
 
 void AppModel::storeChain()

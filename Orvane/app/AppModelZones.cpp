@@ -314,8 +314,9 @@ void AppModel::updateZoneSound(const ZoneOutput& zone, const ZoneSound& newSound
             row = r;
     if (!row || sound(*row) == newSound)
         return;
+    // Sliders report every step: the engine follows each, the store once they rest.
     store_->context().modify(row, [&](ZoneOutput& z) { setSound(z, newSound); });
-    store_->save();
+    saveWhenSettled();
     for (auto& z : zoneOutputs_)
         if (z.id == zone.id)
             setSound(z, newSound);

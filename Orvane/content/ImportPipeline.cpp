@@ -17,12 +17,16 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <fcntl.h>
-#include <future>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace orvane::ImportPipeline {
@@ -43,46 +47,283 @@ ImportError readError(const fs::path& file, int code)
         fmt::format("The file \"{}\" could not be read: {}.", fileName(file), std::generic_category().message(code))};
 }
 
-// Streams the buffer into a new CAF file of 32-bit float samples at `file`, never over an
-// existing file; a failed write removes what it made. (Streaming keeps an hour of audio from
-// being encoded in memory first.)
-std::expected<void, std::string> writeCacheFile(const AudioBuffer& buffer, const fs::path& file)
-{
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return std::unexpected(std::generic_category().message(errno));
-    ::close(fd);
-    SF_INFO info{};
-    info.samplerate = static_cast<int>(buffer.sampleRate());
-    info.channels = static_cast<int>(buffer.channelCount());
-    info.format = SF_FORMAT_CAF | SF_FORMAT_FLOAT;
-    std::string failure;
-    SNDFILE* sound = sf_open(file.c_str(), SFM_WRITE, &info);
-    if (sound == nullptr) {
-        failure = sf_strerror(nullptr);
-    } else {
-        constexpr std::uint32_t kChunkFrames = 1 << 16;
-        const std::uint32_t channels = buffer.channelCount();
-        std::vector<float> interleaved(std::size_t(kChunkFrames) * channels);
-        for (std::uint32_t start = 0; start < buffer.frameLength() && failure.empty(); start += kChunkFrames) {
-            const std::uint32_t count = std::min(kChunkFrames, buffer.frameLength() - start);
-            for (std::uint32_t c = 0; c < channels; ++c) {
-                const float* in = buffer.channel(c).data() + start;
-                for (std::uint32_t i = 0; i < count; ++i)
-                    interleaved[std::size_t(i) * channels + c] = in[i];
-            }
-            if (sf_writef_float(sound, interleaved.data(), count) != count)
-                failure = sf_strerror(sound);
+// Frames decoded and measured at a time: the bounded buffer of an analysis.
+constexpr std::uint32_t kPieceFrames = 1 << 16;
+// Frames of one block of the waveform's peak blocks.
+constexpr std::uint64_t kPeakBlockFrames = 1024;
+
+// The cache file written piece by piece: a new CAF file of 32-bit float samples, never over an
+// existing file. One that is not finished is removed. The pieces are interleaved on the calling
+// thread and written on a thread of the writer's own (at most kQueued waiting), so the disk
+// work overlaps the decoding and measuring; without a thread to spare they are written at once.
+class CacheWriter {
+public:
+    static std::expected<std::unique_ptr<CacheWriter>, std::string> create(const fs::path& file,
+                                                                           const AudioFormat& format)
+    {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return std::unexpected(std::generic_category().message(errno));
+        ::close(fd);
+        std::unique_ptr<CacheWriter> writer(new CacheWriter(file));
+        SF_INFO info{};
+        info.samplerate = static_cast<int>(format.sampleRate);
+        info.channels = static_cast<int>(format.channelCount);
+        info.format = SF_FORMAT_CAF | SF_FORMAT_FLOAT;
+        writer->sound_ = sf_open(file.c_str(), SFM_WRITE, &info);
+        if (writer->sound_ == nullptr)
+            return std::unexpected(std::string(sf_strerror(nullptr)));
+        try {
+            writer->thread_ = std::thread([w = writer.get()] { w->drain(); });
+        } catch (const std::system_error&) {
         }
-        if (sf_close(sound) != 0 && failure.empty())
-            failure = "the file could not be finished";
+        return writer;
     }
-    if (failure.empty())
+    CacheWriter(const CacheWriter&) = delete;
+    CacheWriter& operator=(const CacheWriter&) = delete;
+    ~CacheWriter()
+    {
+        stop(/*abandon=*/true);
+        if (sound_)
+            sf_close(sound_);
+        if (!finished_) {
+            std::error_code ignored;
+            fs::remove(file_, ignored);
+        }
+    }
+
+    std::expected<void, std::string> write(const AudioBuffer& piece)
+    {
+        const std::uint32_t channels = piece.channelCount();
+        const std::uint32_t count = piece.frameLength();
+        Interleaved block;
+        {
+            const std::lock_guard lock(mutex_);
+            if (!spare_.empty()) {
+                block.samples = std::move(spare_.back());
+                spare_.pop_back();
+            }
+        }
+        block.samples.resize(std::size_t(count) * channels);
+        block.frames = count;
+        for (std::uint32_t c = 0; c < channels; ++c) {
+            const float* in = piece.channel(c).data();
+            for (std::uint32_t i = 0; i < count; ++i)
+                block.samples[std::size_t(i) * channels + c] = in[i];
+        }
+        if (!thread_.joinable())
+            return writeNow(block);
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] { return queue_.size() < kQueued || failure_; });
+        if (failure_)
+            return std::unexpected(*failure_);
+        queue_.push_back(std::move(block));
+        work_.notify_one();
         return {};
-    std::error_code ignored;
-    fs::remove(file, ignored);
-    return std::unexpected(failure);
+    }
+
+    std::expected<void, std::string> finish()
+    {
+        stop(/*abandon=*/false);
+        if (failure_)
+            return std::unexpected(*failure_);
+        const int closed = sf_close(std::exchange(sound_, nullptr));
+        if (closed != 0)
+            return std::unexpected(std::string("the file could not be finished"));
+        finished_ = true;
+        return {};
+    }
+
+    // Forgets the file again (it is removed) after a failure that came later.
+    void discard() { finished_ = false; }
+
+private:
+    static constexpr std::size_t kQueued = 4;
+    struct Interleaved {
+        std::vector<float> samples;
+        std::uint32_t frames = 0;
+    };
+
+    explicit CacheWriter(fs::path file) : file_(std::move(file)) { }
+
+    std::expected<void, std::string> writeNow(const Interleaved& block)
+    {
+        if (sf_writef_float(sound_, block.samples.data(), block.frames) != block.frames)
+            return std::unexpected(std::string(sf_strerror(sound_)));
+        return {};
+    }
+
+    // The writer thread: the queued blocks in order, until stop() and the queue is empty or the
+    // first failure.
+    void drain()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            work_.wait(lock, [&] { return !queue_.empty() || stopping_; });
+            if (queue_.empty())
+                return;
+            Interleaved block = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            auto written = writeNow(block);
+            lock.lock();
+            spare_.push_back(std::move(block.samples));
+            if (!written) {
+                failure_ = written.error();
+                queue_.clear();
+                room_.notify_all();
+                return;
+            }
+            room_.notify_all();
+        }
+    }
+
+    // Ends the writer thread: after writing what is queued, or dropping it.
+    void stop(bool abandon)
+    {
+        if (!thread_.joinable())
+            return;
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+            if (abandon)
+                queue_.clear();
+        }
+        work_.notify_one();
+        thread_.join();
+    }
+
+    fs::path file_;
+    SNDFILE* sound_ = nullptr;
+    bool finished_ = false;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable work_;
+    std::condition_variable room_;
+    std::deque<Interleaved> queue_;
+    std::vector<std::vector<float>> spare_;
+    std::optional<std::string> failure_;
+    bool stopping_ = false;
+};
+
+// The waveform's points over `length` frames: each the largest absolute sample of its span
+// (`largestIn(start, end)`: a float, or why it could not be read), at most 1. The product first,
+// then the division: every frame belongs to exactly one span when there are more frames than
+// points.
+template <typename Largest>
+std::expected<std::vector<float>, std::string> spanPeaks(std::uint64_t length, std::size_t points, Largest largestIn)
+{
+    std::vector<float> values(points, 0.0f);
+    if (points == 0 || length == 0)
+        return values;
+    const std::uint64_t n = points;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const std::uint64_t start = length * i / n;
+        const std::uint64_t end = std::min(std::max(length * (i + 1) / n, start + 1), length);
+        const std::expected<float, std::string> largest = largestIn(start, end);
+        if (!largest)
+            return std::unexpected(largest.error());
+        values[i] = std::min(*largest, 1.0f);
+    }
+    return values;
 }
+
+// The peak of the audio and the peak of each block of kPeakBlockFrames frames, over every
+// channel, as the pieces pass: what the waveform needs of the whole file but its spans' ends.
+class PeakBlocks {
+public:
+    void add(const AudioBuffer& piece)
+    {
+        const std::uint64_t n = piece.frameLength();
+        for (std::uint64_t i = 0; i < n;) {
+            const std::uint64_t frame = frames_ + i;
+            const std::uint64_t block = frame / kPeakBlockFrames;
+            const std::uint64_t end = std::min(n, i + (block + 1) * kPeakBlockFrames - frame);
+            float largest = 0;
+            for (std::uint32_t c = 0; c < piece.channelCount(); ++c)
+                for (const float s : piece.channel(c).subspan(i, end - i))
+                    largest = std::max(largest, std::fabs(s));
+            if (blocks_.size() <= block)
+                blocks_.push_back(0.0f);
+            blocks_[block] = std::max(blocks_[block], largest);
+            peak_ = std::max(peak_, largest);
+            i = end;
+        }
+        frames_ += n;
+    }
+    std::uint64_t frames() const { return frames_; }
+    float peak() const { return peak_; }
+
+    // The waveform of waveform() for the audio that passed; `largestIn(start, end)` reads the
+    // largest absolute sample of frames the blocks do not cover whole.
+    template <typename Read>
+    std::expected<std::vector<float>, std::string> waveform(std::size_t points, Read largestIn) const
+    {
+        return spanPeaks(
+            frames_, points, [&](std::uint64_t start, std::uint64_t end) -> std::expected<float, std::string> {
+                const std::uint64_t firstWhole = (start + kPeakBlockFrames - 1) / kPeakBlockFrames;
+                const std::uint64_t endWhole = end / kPeakBlockFrames;
+                if (firstWhole >= endWhole)
+                    return largestIn(start, end);
+                float largest = 0;
+                for (std::uint64_t b = firstWhole; b < endWhole; ++b)
+                    largest = std::max(largest, blocks_[b]);
+                for (const auto& [from, to] :
+                     {std::pair{start, firstWhole * kPeakBlockFrames}, std::pair{endWhole * kPeakBlockFrames, end}}) {
+                    if (from >= to)
+                        continue;
+                    auto value = largestIn(from, to);
+                    if (!value)
+                        return value;
+                    largest = std::max(largest, *value);
+                }
+                return largest;
+            });
+    }
+
+private:
+    std::uint64_t frames_ = 0;
+    float peak_ = 0;
+    std::vector<float> blocks_;
+};
+
+// The largest absolute sample of a run of frames of a finished cache file.
+class CacheReader {
+public:
+    explicit CacheReader(const fs::path& file)
+    {
+        SF_INFO info{};
+        sound_ = sf_open(file.c_str(), SFM_READ, &info);
+        channels_ = std::max(info.channels, 1);
+    }
+    CacheReader(const CacheReader&) = delete;
+    CacheReader& operator=(const CacheReader&) = delete;
+    ~CacheReader()
+    {
+        if (sound_)
+            sf_close(sound_);
+    }
+    std::expected<float, std::string> largestIn(std::uint64_t start, std::uint64_t end)
+    {
+        if (sound_ == nullptr)
+            return std::unexpected(std::string(sf_strerror(nullptr)));
+        if (sf_seek(sound_, static_cast<sf_count_t>(start), SEEK_SET) < 0)
+            return std::unexpected(std::string(sf_strerror(sound_)));
+        const auto count = static_cast<sf_count_t>(end - start);
+        samples_.resize(static_cast<std::size_t>(count) * std::size_t(channels_));
+        if (sf_readf_float(sound_, samples_.data(), count) != count)
+            return std::unexpected(std::string("the file ends early"));
+        float largest = 0;
+        for (const float s : samples_)
+            largest = std::max(largest, std::fabs(s));
+        return largest;
+    }
+
+private:
+    SNDFILE* sound_ = nullptr;
+    int channels_ = 1;
+    std::vector<float> samples_;
+};
 
 // Where an attempt puts its two files.
 struct Attempt {
@@ -272,46 +513,100 @@ std::expected<std::string, ImportError> contentHash(const fs::path& file)
 
 std::expected<Analysis, ImportError> analyze(const fs::path& file, const fs::path& cacheFile, std::string contentHash)
 {
-    auto loaded = AudioFileLoader::load(file, analysisFormat());
-    if (!loaded)
-        return std::unexpected(
-            ImportError{ImportError::Kind::load, loaded.error(), std::string(loaded.error().description())});
-    const AudioBuffer& buffer = loaded->buffer;
-    // The cache file is written while the buffer is measured; both only read it.
-    std::future<std::expected<void, std::string>> writing;
-    try {
-        writing = std::async(std::launch::async, [&] { return writeCacheFile(buffer, cacheFile); });
-    } catch (const std::system_error&) { // no thread to spare: one after the other
-    }
-    Analysis analysis{std::move(contentHash), loaded->seconds, integratedLoudness(buffer),
-                      static_cast<double>(loaded->peakDB), waveform(buffer, kWaveformPoints)};
-    if (auto written = writing.valid() ? writing.get() : writeCacheFile(buffer, cacheFile); !written)
+    const auto loadFailure = [](const AudioFileLoader::LoadError& error) {
+        return std::unexpected(ImportError{ImportError::Kind::load, error, std::string(error.description())});
+    };
+    const auto writeFailure = [](const std::string& why) {
         return std::unexpected(ImportError{ImportError::Kind::write, std::nullopt,
-                                           "The decoded audio could not be saved in the library: " + written.error()});
-    return analysis;
+                                           "The decoded audio could not be saved in the library: " + why});
+    };
+    auto reader = AudioFileLoader::openForReading(file);
+    if (!reader)
+        return loadFailure(reader.error());
+    const AudioFormat& target = analysisFormat();
+    std::optional<AudioFileLoader::StreamConverter> converter;
+    if (!(reader->processingFormat() == target)) {
+        auto made = AudioFileLoader::StreamConverter::make(reader->processingFormat(), target, reader->channelMask());
+        if (!made)
+            return loadFailure(made.error());
+        converter.emplace(std::move(*made));
+    }
+
+    // Decoded a piece at a time: each piece is measured and written to the cache file, which is
+    // made when the first audio arrives (a file without audio leaves none).
+    std::unique_ptr<CacheWriter> writer;
+    std::optional<std::string> writeFailed;
+    std::optional<AudioFileLoader::LoadError> convertFailed;
+    LoudnessMeter meter(target);
+    PeakBlocks peaks;
+    const auto take = [&](const AudioBuffer& piece) {
+        if (piece.empty() || writeFailed)
+            return;
+        if (!writer) {
+            auto created = CacheWriter::create(cacheFile, target);
+            if (!created) {
+                writeFailed = created.error();
+                return;
+            }
+            writer = std::move(*created);
+        }
+        meter.add(piece);
+        peaks.add(piece);
+        if (auto written = writer->write(piece); !written)
+            writeFailed = written.error();
+    };
+    const auto read = reader->readPieces(kPieceFrames, [&](const AudioBuffer& decoded) {
+        if (!converter)
+            return take(decoded);
+        if (convertFailed)
+            return;
+        auto part = converter->push(decoded);
+        if (part)
+            take(*part);
+        else
+            convertFailed = part.error();
+    });
+    if (!read)
+        return loadFailure(read.error());
+    if (convertFailed)
+        return loadFailure(*convertFailed);
+    if (converter) {
+        auto tail = converter->finish();
+        if (!tail)
+            return loadFailure(tail.error());
+        take(*tail);
+    }
+    if (writeFailed)
+        return writeFailure(*writeFailed);
+    if (peaks.frames() > AudioBuffer::kMaxFrames)
+        return loadFailure(
+            {AudioFileLoader::LoadError::Kind::tooLong, fmt::format("{} frames after conversion", peaks.frames())});
+    if (!writer)
+        return loadFailure({AudioFileLoader::LoadError::Kind::empty, "no frames decoded"});
+    if (auto finished = writer->finish(); !finished)
+        return writeFailure(finished.error());
+
+    CacheReader cache(cacheFile);
+    auto points = peaks.waveform(kWaveformPoints,
+                                 [&](std::uint64_t start, std::uint64_t end) { return cache.largestIn(start, end); });
+    if (!points) {
+        writer->discard();
+        return writeFailure(points.error());
+    }
+    return Analysis{std::move(contentHash), double(peaks.frames()) / target.sampleRate, meter.integrated(),
+                    static_cast<double>(AudioFileLoader::levelDB(peaks.peak())), std::move(*points)};
 }
 
 std::vector<float> waveform(const AudioBuffer& buffer, std::size_t points)
 {
-    std::vector<float> values(points, 0.0f);
-    const std::uint64_t length = buffer.frameLength();
-    if (points == 0 || length == 0)
-        return values;
-    const std::uint64_t n = points;
-    for (std::uint64_t i = 0; i < n; ++i) {
-        // The product first, then the division: every frame belongs to exactly one span when
-        // there are more frames than points.
-        const std::uint64_t start = length * i / n;
-        const std::uint64_t end = std::min(std::max(length * (i + 1) / n, start + 1), length);
-        float largest = 0;
-        for (std::uint32_t c = 0; c < buffer.channelCount(); ++c) {
-            const auto samples = buffer.channel(c).subspan(start, end - start);
-            for (const float s : samples)
-                largest = std::max(largest, std::fabs(s));
-        }
-        values[i] = std::min(largest, 1.0f);
-    }
-    return values;
+    return *spanPeaks(buffer.frameLength(), points,
+                      [&](std::uint64_t start, std::uint64_t end) -> std::expected<float, std::string> {
+                          float largest = 0;
+                          for (std::uint32_t c = 0; c < buffer.channelCount(); ++c)
+                              for (const float s : buffer.channel(c).subspan(start, end - start))
+                                  largest = std::max(largest, std::fabs(s));
+                          return largest;
+                      });
 }
 
 QByteArray waveformBlob(std::span<const float> points)

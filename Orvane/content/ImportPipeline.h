@@ -92,9 +92,10 @@ struct Environment {
 // SHA-256 of the file's bytes, streamed in 1 MiB reads: 64 lower-case hexadecimal digits.
 std::expected<std::string, ImportError> contentHash(const std::filesystem::path& file);
 
-// Decodes `file` to the analysis format, writes it whole to the new file `cacheFile` (CAF,
-// float; an existing file there is an error and stays as it was) and measures it. A cache file
-// that could not be written whole is removed.
+// Decodes `file` to the analysis format piece by piece, writing each piece to the new file
+// `cacheFile` (CAF, float; an existing file there is an error and stays as it was) and
+// measuring it as it passes, so memory stays the same at any length. A cache file that could
+// not be written whole is removed.
 std::expected<Analysis, ImportError> analyze(const std::filesystem::path& file, const std::filesystem::path& cacheFile,
                                              std::string contentHash);
 

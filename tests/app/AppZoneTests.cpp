@@ -230,13 +230,28 @@ TEST_F(AppZones, ZoneSoundAndTestTone)
     app.updateZoneSound(app.zoneOutputs()[0], ZoneSound{}); // the sound it has
     EXPECT_EQ(saves, 0);
 
+    // A slider's steps: the engine hears each at once, the store is written once they rest.
     ZoneSound louder;
-    louder.levelDB = 6;
-    app.updateZoneSound(app.zoneOutputs()[0], louder);
-    EXPECT_EQ(saves, 1);
+    for (double level : {2.0, 4.0, 6.0}) {
+        louder.levelDB = level;
+        app.updateZoneSound(app.zoneOutputs()[0], louder);
+    }
+    EXPECT_EQ(saves, 0);
     EXPECT_EQ(app.activeZones()[0].sound, louder);
     EXPECT_EQ(app.engine().zoneSounds(), (std::vector<ZoneSound>{louder, ZoneSound{}}));
+    scene.executor.advance(AppModel::kChainDebounce);
+    EXPECT_EQ(saves, 1);
     EXPECT_EQ(sound(*app.store().zoneOutputs(app.store().currentProfile()->id)[0]), louder);
+
+    // One still resting when the application quits is written on the way out, once.
+    ZoneSound quieter;
+    quieter.levelDB = -3;
+    app.updateZoneSound(app.zoneOutputs()[1], quieter);
+    app.flushPendingSettings();
+    EXPECT_EQ(saves, 2);
+    scene.executor.advance(AppModel::kChainDebounce);
+    EXPECT_EQ(saves, 2);
+    EXPECT_EQ(sound(*app.store().zoneOutputs(app.store().currentProfile()->id)[1]), quieter);
 
     app.playZoneTestTone(app.activeZones()[1].id);
     scene.executor.advance(20ms);

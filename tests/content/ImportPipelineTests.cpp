@@ -13,8 +13,10 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <csignal>
 #include <limits>
 #include <regex>
+#include <sys/resource.h>
 
 namespace orvane::testing {
 namespace {
@@ -318,6 +320,27 @@ TEST_F(ImportPipelineFixture, AnalysisWritesOnlyANewCacheFile)
     ASSERT_TRUE(analysis) << analysis.error().description;
     EXPECT_EQ(analysis->contentHash, "hash");
     EXPECT_TRUE(fs::exists(sources() / "new.caf"));
+}
+
+// The disk filling up while the decoded audio is written (a file size limit, so that writes
+// past it fail): an error, and no part of a cache file left behind.
+TEST_F(ImportPipelineFixture, ACacheWriteThatFailsPartwayLeavesNoFile)
+{
+    const auto source = writeTone("Long.wav", 3); // 3 s: over 1 MB of float samples
+    const auto cache = sources() / "partial.caf";
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 256 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto analysis = ImportPipeline::analyze(source, cache, "hash");
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_FALSE(analysis);
+    EXPECT_EQ(analysis.error().kind, ImportError::Kind::write);
+    EXPECT_THAT(analysis.error().description, ::testing::StartsWith("The decoded audio could not be saved"));
+    EXPECT_FALSE(fs::exists(cache));
 }
 
 // ---- content hash ------------------------------------------------------------------------------

@@ -332,8 +332,9 @@ std::vector<float> CoverageEngine::hornLevels(const CoverageHorn& horn, double b
 }
 
 CoverageResult CoverageEngine::estimate(const std::vector<CoverageHorn>& horns, double ambientDB, double buildingLossDB,
-                                        double sensitivityOffsetDB, double listenerHeightM)
+                                        double sensitivityOffsetDB, double listenerHeightM, int rowStep) const
 {
+    rowStep = std::max(rowStep, 1);
     CoverageResult result;
     const std::size_t n = cells_;
 
@@ -387,6 +388,8 @@ CoverageResult CoverageEngine::estimate(const std::vector<CoverageHorn>& horns, 
         std::vector<float> slants(sounding.size() * 2 * kBlock);
         std::vector<float> dy(sounding.size());
         for (int row = firstRow; row < endRow; ++row) {
+            if (row % rowStep != 0)
+                continue;
             for (std::size_t j = 0; j < sounding.size(); ++j)
                 dy[j] = float((row + 0.5) * grid_.cellMeters - poles_[std::size_t(sounding[j])].y);
             for (std::size_t col = 0; col < width; col += kBlock) {
@@ -409,6 +412,15 @@ CoverageResult CoverageEngine::estimate(const std::vector<CoverageHorn>& horns, 
             }
         }
     });
+
+    for (int row = 0; row < grid_.height; ++row) {
+        if (row % rowStep == 0)
+            continue;
+        const std::size_t from = std::size_t(row - row % rowStep) * width;
+        const std::size_t to = std::size_t(row) * width;
+        std::copy_n(result.levels.data() + from, width, result.levels.data() + to);
+        std::copy_n(result.dominant.data() + from, width, result.dominant.data() + to);
+    }
 
     const float clearAt = float(ambientDB + 6);
     const float lostBelow = float(ambientDB);

@@ -8,7 +8,7 @@
 // listener-dependent part (distance loss and elevation) the estimate works out run by run in
 // the cache beside the horns' levels, so a new listener height costs no extra pass over memory
 // and an engine keeps no per-listener arrays; poleSlant() makes whole arrays of it on request,
-// once per pole and listener height. Main thread only: poleSlant() fills its cache.
+// once per pole and listener height. poleSlant() fills its cache: one thread at a time.
 
 #include "Orvane/coverage/engine/CoverageTypes.h"
 #include "Orvane/coverage/model/GeoFrame.h"
@@ -52,9 +52,11 @@ public:
 
     // Horns whose pole is not an index of poles() add no sound. Only the first 32768 horns of
     // the list can be named in `dominant`; later ones add no sound either. `loadW` counts every
-    // horn that is on.
+    // horn that is on. With a `rowStep` above 1 only every rowStep-th row is worked out (from the
+    // north edge) and the rows below it up to the next repeat it: a coarse picture for a fraction
+    // of the time. Reads the engine only, so estimates may run on several threads at once.
     CoverageResult estimate(const std::vector<CoverageHorn>& horns, double ambientDB, double buildingLossDB,
-                            double sensitivityOffsetDB, double listenerHeightM);
+                            double sensitivityOffsetDB, double listenerHeightM, int rowStep = 1) const;
 
     // The level of one horn alone in every cell (empty for a horn whose pole is unknown).
     std::vector<float> hornLevels(const CoverageHorn& horn, double buildingLossDB, double sensitivityOffsetDB,

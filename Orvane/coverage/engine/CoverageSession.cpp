@@ -10,9 +10,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace orvane {
 namespace {
+
+// A coarse estimate works out every this many rows.
+constexpr int kCoarseRowStep = 3;
+
+// Estimates of a session made without a runner for them: at once, where asked.
+BackgroundRunner& inlineEstimates()
+{
+    static InlineRunner runner;
+    return runner;
+}
 
 std::size_t cellsOf(const CoverageGrid& grid)
 {
@@ -35,10 +46,17 @@ std::string poleEngineKey(const Pole& pole)
 }
 
 CoverageSession::CoverageSession(ModelContext& context, Live<Site> site, BackgroundRunner& shadowTasks, QObject* parent)
+    : CoverageSession(context, std::move(site), shadowTasks, inlineEstimates(), parent)
+{
+}
+
+CoverageSession::CoverageSession(ModelContext& context, Live<Site> site, BackgroundRunner& shadowTasks,
+                                 BackgroundRunner& estimates, QObject* parent)
     : QObject(parent),
       context_(context),
       site_(std::move(site)),
       shadowTasks_(shadowTasks),
+      estimates_(estimates),
       outlines_(std::make_shared<const std::vector<Outline>>())
 {
     frame_ = siteGeoFrame(*site_);
@@ -54,6 +72,7 @@ void CoverageSession::reload()
     shadows_.clear();
     engine_.reset();
     engineKey_.clear();
+    shown_.reset();
     auto grid = coverageGridOf(frame_);
     if (!grid) {
         gridProblem_ = grid.error();
@@ -71,24 +90,19 @@ void CoverageSession::reload()
     recompute();
 }
 
-void CoverageSession::recompute()
+LiveList<Pole> CoverageSession::scheduleShadows()
 {
-    if (!gridProblem_.empty()) {
-        horns_.clear();
-        publish(std::nullopt, std::nullopt);
-        return;
-    }
-    const LiveList<Pole> poles = polesInOrder(context_, *site_);
-    const std::size_t cells = cellsOf(grid_);
+    LiveList<Pole> poles = polesInOrder(context_, *site_);
+    scheduleShadows(poles);
+    return poles;
+}
 
-    auto current = [&](const Pole& pole) {
-        const auto it = shadows_.find(pole.id);
-        return it != shadows_.end() && it->second.first == ShadowKey{pole.lat, pole.lon};
-    };
-
-    // Shadows still missing for the poles' current positions.
+void CoverageSession::scheduleShadows(const LiveList<Pole>& poles)
+{
     for (const Live<Pole>& pole : poles) {
-        if (current(*pole) || pendingShadows_.contains(pole->id))
+        const auto it = shadows_.find(pole->id);
+        if ((it != shadows_.end() && it->second.first == ShadowKey{pole->lat, pole->lon}) ||
+            pendingShadows_.contains(pole->id))
             continue;
         pendingShadows_.insert(pole->id);
         emit pendingShadowsChanged();
@@ -103,40 +117,46 @@ void CoverageSession::recompute()
             };
         });
     }
+}
 
+CoverageSession::EstimateJob CoverageSession::prepareEstimate(Detail detail, std::vector<Live<Horn>>& horns)
+{
+    const LiveList<Pole> poles = scheduleShadows();
+    EstimateJob job;
+    job.sequence = nextSequence_++;
+    job.generation = generation_;
+    job.detail = detail;
+    job.grid = grid_;
+
+    // Only poles whose shadow for their current position is known take part.
     LiveList<Pole> ready;
-    std::vector<std::string> key;
     for (const Live<Pole>& pole : poles) {
-        if (current(*pole)) {
+        const auto it = shadows_.find(pole->id);
+        if (it != shadows_.end() && it->second.first == ShadowKey{pole->lat, pole->lon}) {
             ready.push_back(pole);
-            key.push_back(poleEngineKey(*pole));
+            job.key.push_back(poleEngineKey(*pole));
         }
     }
-
-    if (!engine_ || key != engineKey_) {
-        std::vector<CoveragePole> enginePoles;
-        std::vector<SharedMask> shadows;
+    if (engine_ && job.key == engineKey_) {
+        job.engine = engine_;
+    } else {
         for (const Live<Pole>& pole : ready) {
             const FramePoint p = frame_.point(pole->lat, pole->lon);
-            enginePoles.push_back(CoveragePole{p.x, p.y, pole->heightFt * 0.3048});
-            shadows.push_back(shadows_.at(pole->id).second);
+            job.poles.push_back(CoveragePole{p.x, p.y, pole->heightFt * 0.3048});
+            job.shadows.push_back(shadows_.at(pole->id).second);
         }
         std::vector<GeoPoint> positions;
         for (const Live<Pole>& pole : poles)
             positions.push_back(GeoPoint{pole->lat, pole->lon});
-        const CellMask near = streetsNearLayout(streetMask_, frame_, positions);
-        engine_ = std::make_unique<CoverageEngine>(grid_, std::move(enginePoles), buildingMask_, near,
-                                                   std::move(shadows), engine_.get());
-        engineKey_ = std::move(key);
+        job.buildingMask = buildingMask_;
+        job.streetsNear = streetsNearLayout(streetMask_, frame_, positions);
     }
 
     std::map<QUuid, int> index;
     for (std::size_t i = 0; i < ready.size(); ++i)
         index.emplace(ready[i]->id, int(i));
-    std::vector<CoverageHorn> kept;
-    horns_.clear();
-    auto all = coverageHorns(context_, *site_);
-    if (all) {
+    horns.clear();
+    if (auto all = coverageHorns(context_, *site_)) {
         for (auto& [horn, coverage] : *all) {
             if (!horn->pole)
                 continue;
@@ -144,18 +164,117 @@ void CoverageSession::recompute()
             if (found == index.end())
                 continue;
             coverage.pole = found->second;
-            kept.push_back(coverage);
-            horns_.push_back(horn);
+            job.horns.push_back(coverage);
+            horns.push_back(horn);
         }
     }
+    job.inputs = siteEngineInputs(*site_);
+    job.ambientDB = site_->ambientDB;
+    return job;
+}
 
-    const EngineInputs inputs = siteEngineInputs(*site_);
-    CoverageResult result = engine_->estimate(kept, inputs.ambientDB, inputs.buildingLossDB, inputs.sensitivityOffsetDB,
-                                              inputs.listenerHeightMeters);
-    auto heat = heatmapImage(result.levels, grid_.width, grid_.height, buildingMask_, result.loadW, grid_.cellMeters,
-                             site_->ambientDB);
-    (void)cells;
-    publish(std::move(result), std::move(heat));
+CoverageSession::EstimateOutcome CoverageSession::runEstimate(const EstimateJob& job, const CoverageEngine* reuse)
+{
+    EstimateOutcome out;
+    out.engine = job.engine;
+    if (!out.engine)
+        out.engine = std::make_shared<CoverageEngine>(job.grid, job.poles, job.buildingMask, job.streetsNear,
+                                                      job.shadows, reuse);
+    const EngineInputs& in = job.inputs;
+    out.result = out.engine->estimate(job.horns, in.ambientDB, in.buildingLossDB, in.sensitivityOffsetDB,
+                                      in.listenerHeightMeters, job.detail == Detail::coarse ? kCoarseRowStep : 1);
+    out.heatmap = heatmapImage(out.result.levels, job.grid.width, job.grid.height, out.engine->buildingMask(),
+                               out.result.loadW, job.grid.cellMeters, job.ambientDB);
+    return out;
+}
+
+CoverageSession::ShownInputs CoverageSession::inputsOf(const EstimateJob& job)
+{
+    return ShownInputs{job.generation, job.detail, job.key, job.horns, job.inputs, job.ambientDB};
+}
+
+void CoverageSession::adopt(const EstimateJob& job, EstimateOutcome outcome, std::vector<Live<Horn>> horns)
+{
+    engine_ = std::move(outcome.engine);
+    engineKey_ = job.key;
+    horns_ = std::move(horns);
+    shownSequence_ = job.sequence;
+    shown_ = inputsOf(job);
+    publish(std::move(outcome.result), std::move(outcome.heatmap));
+}
+
+void CoverageSession::recompute()
+{
+    if (!gridProblem_.empty()) {
+        horns_.clear();
+        shown_.reset();
+        shownSequence_ = nextSequence_++;
+        publish(std::nullopt, std::nullopt);
+        return;
+    }
+    std::vector<Live<Horn>> horns;
+    const EstimateJob job = prepareEstimate(Detail::full, horns);
+    adopt(job, runEstimate(job, engine_.get()), std::move(horns));
+}
+
+void CoverageSession::recomputeInBackground(Detail detail)
+{
+    requestEstimate({detail, /*coarseWhileShadowsPending=*/true});
+}
+
+void CoverageSession::requestEstimate(Request request)
+{
+    if (!gridProblem_.empty()) {
+        recompute();
+        return;
+    }
+    if (estimateRunning_) {
+        // Asked for again when the running one is back; the shadows meanwhile at once.
+        estimateWaiting_ = request;
+        scheduleShadows();
+        return;
+    }
+    startEstimate(request);
+    if (estimateRunning_)
+        emit estimatingChanged();
+}
+
+void CoverageSession::startEstimate(Request request)
+{
+    auto horns = std::make_shared<std::vector<Live<Horn>>>();
+    EstimateJob prepared = prepareEstimate(request.detail, *horns);
+    if (request.coarseWhileShadowsPending && !pendingShadows_.empty())
+        prepared.detail = Detail::coarse;
+    auto job = std::make_shared<const EstimateJob>(std::move(prepared));
+    // The result shown answers this already (a full one answers a coarse request as well).
+    if (shown_) {
+        ShownInputs asked = inputsOf(*job);
+        if (asked == *shown_)
+            return;
+        asked.detail = Detail::full;
+        if (job->detail == Detail::coarse && asked == *shown_)
+            return;
+    }
+    estimateRunning_ = true;
+    QPointer<CoverageSession> weak(this);
+    // The horns stay on the main thread: the store's objects are let go only there.
+    estimates_.start([weak, job, reuse = engine_, horns]() -> MainContinuation {
+        auto outcome = std::make_shared<EstimateOutcome>(runEstimate(*job, reuse.get()));
+        return [weak, job, outcome, horns] {
+            CoverageSession* session = weak.data();
+            if (!session)
+                return;
+            session->estimateRunning_ = false;
+            // Not when an estimate asked for later is shown already, or the map data was read
+            // again meanwhile.
+            if (job->generation == session->generation_ && job->sequence > session->shownSequence_)
+                session->adopt(*job, std::move(*outcome), std::move(*horns));
+            if (auto waiting = std::exchange(session->estimateWaiting_, std::nullopt))
+                session->startEstimate(*waiting);
+            if (!session->estimateRunning_)
+                emit session->estimatingChanged();
+        };
+    });
 }
 
 void CoverageSession::publish(std::optional<CoverageResult> result, std::optional<HeatmapImage> heatmap)
@@ -174,15 +293,26 @@ void CoverageSession::storeShadow(const QUuid& poleID, CellMask mask, double lat
         emit pendingShadowsChanged();
     // A mask made before the last reload, or for a grid of another size, never reaches the engine.
     const bool fits = generation == generation_ && mask.size() == cellsOf(grid_);
+    const LiveList<Pole> poles = polesInOrder(context_, *site_);
+    bool stored = false;
     if (fits) {
-        for (const Live<Pole>& pole : polesInOrder(context_, *site_)) {
+        for (const Live<Pole>& pole : poles) {
             if (pole->id == poleID && pole->lat == lat && pole->lon == lon) {
                 shadows_[poleID] = {ShadowKey{lat, lon}, std::make_shared<const CellMask>(std::move(mask))};
+                stored = true;
                 break;
             }
         }
     }
-    recompute();
+    // A dropped mask changes no estimate: the pole only needs a shadow for where it is now. Once
+    // none is on its way any more, the full picture is due (an estimate made meanwhile was coarse).
+    if (stored) {
+        requestEstimate({Detail::full, /*coarseWhileShadowsPending=*/false});
+        return;
+    }
+    scheduleShadows(poles);
+    if (pendingShadows_.empty())
+        requestEstimate({Detail::full, /*coarseWhileShadowsPending=*/false});
 }
 
 std::optional<CoverageSession::Reading> CoverageSession::levelAt(double lat, double lon) const

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace orvane {
 
@@ -26,7 +27,7 @@ CoveragePageModel::CoveragePageModel(CoverageHost& host, Live<Site> site, QObjec
     : QObject(parent),
       host_(host),
       site_(std::move(site)),
-      session_(std::make_unique<CoverageSession>(host.context(), site_, host.runner())),
+      session_(std::make_unique<CoverageSession>(host.context(), site_, host.runner(), host.runner())),
       history_(CoverageHistory::create(site_, host.context(), host.clock()))
 {
     history_->onRestore = [this] {
@@ -38,6 +39,8 @@ CoveragePageModel::CoveragePageModel(CoverageHost& host, Live<Site> site, QObjec
 CoveragePageModel::~CoveragePageModel()
 {
     *alive_ = false;
+    if (dragRest_)
+        host_.executor().cancel(*dragRest_);
     if (published_)
         host_.setCoverageFiles(std::nullopt);
     history_->setUndoManager(nullptr);
@@ -101,6 +104,21 @@ void CoveragePageModel::saveAndRecompute()
 {
     host_.save();
     session_->recompute();
+}
+
+void CoveragePageModel::recomputeForDrag(bool done)
+{
+    if (dragRest_)
+        host_.executor().cancel(*std::exchange(dragRest_, std::nullopt));
+    if (done) {
+        session_->recomputeInBackground(CoverageSession::Detail::full);
+        return;
+    }
+    session_->recomputeInBackground(CoverageSession::Detail::coarse);
+    dragRest_ = host_.executor().postDelayed(kDragRest, [this] {
+        dragRest_.reset();
+        session_->recomputeInBackground(CoverageSession::Detail::full);
+    });
 }
 
 // ---- state -------------------------------------------------------------------------------------
@@ -381,8 +399,11 @@ void CoveragePageModel::onMovePole(const QUuid& poleID, GeoPoint at, bool done)
         host_.save();
     }
     dragging_ = !done;
-    session_->recompute();
-    emit changed();
+    recomputeForDrag(done);
+    if (done)
+        emit changed();
+    else
+        emit dragMoved();
 }
 
 void CoveragePageModel::onMoveHeadEnd(GeoPoint at)
@@ -473,8 +494,11 @@ void CoveragePageModel::onAim(const QUuid& hornID, double bearingDeg, bool done)
     if (done)
         host_.save();
     dragging_ = !done;
-    session_->recompute();
-    emit changed();
+    recomputeForDrag(done);
+    if (done)
+        emit changed();
+    else
+        emit dragMoved();
 }
 
 // ---- hover -------------------------------------------------------------------------------------
@@ -486,6 +510,7 @@ void CoveragePageModel::onHover(std::optional<GeoPoint> at, std::optional<QPoint
         cursor_ = at;
     hoverPoint_ = viewPoint;
     if (drawing && !draft_.empty() && !measured_) {
+        // The line to the pointer and the placing bar's length follow the pointer.
         hover_ = at ? std::optional(groupedNumberText(draftLengthFeet()) + QStringLiteral(" ft")) : std::nullopt;
         emit changed();
         return;
@@ -506,7 +531,7 @@ void CoveragePageModel::onHover(std::optional<GeoPoint> at, std::optional<QPoint
                 text += QStringLiteral("  · street");
             hover_ = text;
         }
-    emit changed();
+    emit hoverChanged();
 }
 
 // ---- wire runs, measuring ----------------------------------------------------------------------

@@ -112,8 +112,17 @@ public:
     // Re-centres and resizes the map around the layout, then fetches its map data.
     void growToFit();
 
+    // How long the hand rests in a drag before the full estimate follows the coarse ones.
+    static constexpr Milliseconds kDragRest{100};
+
 signals:
+    // Anything of the page may have changed.
     void changed();
+    // A drag moved a pole or turned a horn: the map's drawing changed, the rest follows at the
+    // drop.
+    void dragMoved();
+    // Only the hover text or where it shows.
+    void hoverChanged();
 
 private:
     Live<Pole> poleNamed(const QUuid& id);
@@ -124,6 +133,8 @@ private:
     void finishWireRunFromDraft();
     void cancelDrawing();
     void saveAndRecompute();
+    // The estimate of a drag step: coarse at once, full when the hand rests or drops.
+    void recomputeForDrag(bool done);
 
     CoverageHost& host_;
     Live<Site> site_;
@@ -152,6 +163,7 @@ private:
         std::size_t index = 0;
     };
     std::optional<QUuid> draggedPole_;
+    std::optional<TaskId> dragRest_;
     std::vector<CarriedCorner> carried_;
 
     std::vector<std::unique_ptr<OSMImport::Fetcher>> fetchers_;

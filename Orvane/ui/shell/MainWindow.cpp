@@ -2,6 +2,7 @@
 
 #include "Orvane/app/AppLog.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QVBoxLayout>
@@ -42,6 +43,12 @@ MainWindow::MainWindow(AppLog* log, QWidget* parent) : QMainWindow(parent), appL
     if (appLog_)
         connect(appLog_, &AppLog::linesChanged, this, &MainWindow::reloadLog);
     reloadLog();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    emit closed();
 }
 
 void MainWindow::reloadLog()

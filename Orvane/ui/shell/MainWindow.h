@@ -1,7 +1,8 @@
 #pragma once
 // The main window "Orvane" (1440 × 900): the notice line over its content, which is the
 // operator log (read-only) until the root view of the operator pages is set. Closing it hides
-// it; the application keeps running. Main thread.
+// it (closed() tells the shell, which writes what still waits to be saved); the application
+// keeps running. Main thread.
 
 #include <QMainWindow>
 
@@ -31,6 +32,12 @@ public:
 
     QListWidget* logList() const { return log_; }
     QLabel* noticeLabel() const { return notice_; }
+
+signals:
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void reloadLog();

@@ -26,11 +26,11 @@ void ZoneOutputRowModel::setName(std::string text)
     const auto row = std::ranges::find(rows, zone_.id, [](const Live<ZoneOutput>& r) { return r->id; });
     if (row == rows.end() || (*row)->name == trimmed)
         return;
+    // Shown at once, stored once the typing rests.
     app_.store().context().modify(*row, [&](ZoneOutput& z) { z.name = trimmed; });
-    app_.store().save();
+    app_.saveWhenSettled();
     zone_.name = trimmed;
     app_.reloadZones();
-    reportFailedSave(app_);
 }
 
 std::optional<std::int64_t> ZoneOutputRowModel::deviceOutputChannels() const

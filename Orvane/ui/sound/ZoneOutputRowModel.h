@@ -1,7 +1,8 @@
 #pragma once
-// One zone's line in the Speakers page's zone list: its name (stored while typed, trimmed), the
-// box and outputs it plays on, the quiet test tone in this zone only, and deletion. While Live
-// (`locked`) only the test tone stays usable. Qt Core; main thread.
+// One zone's line in the Speakers page's zone list: its name (taken while typed, trimmed, and
+// stored once the typing rests), the box and outputs it plays on, the quiet test tone in this
+// zone only, and deletion. While Live (`locked`) only the test tone stays usable. Qt Core; main
+// thread.
 
 #include "Orvane/model/entities/ZoneOutput.h"
 #include "Orvane/model/zones/ActiveZone.h"

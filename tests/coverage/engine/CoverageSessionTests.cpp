@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace orvane;
@@ -160,7 +161,9 @@ TEST_F(CoverageSessionTest, AMovedPoleWaitsForTheShadowOfWhereItEndsUp)
     session->recompute();
     EXPECT_EQ(tasks.pendingCount(), 1u); // still the one task
 
-    tasks.runNext(); // made for 35 m: dropped, and a task for 40 m follows
+    const int estimatesBefore = resultSignals;
+    tasks.runNext(); // made for 35 m: dropped, and a task for 40 m follows; nothing to estimate
+    EXPECT_EQ(resultSignals, estimatesBefore);
     EXPECT_EQ(session->result()->loadW, 7.5);
     EXPECT_EQ(session->pendingShadows(), std::set<QUuid>{p1->id});
     ASSERT_EQ(tasks.pendingCount(), 1u);
@@ -175,6 +178,108 @@ TEST_F(CoverageSessionTest, AMovedPoleWaitsForTheShadowOfWhereItEndsUp)
     tasks.runAll();
     EXPECT_TRUE(session->pendingShadows().empty());
     EXPECT_EQ(session->result()->loadW, 15);
+}
+
+TEST_F(CoverageSessionTest, BackgroundEstimatesRunTheNewestRequestAndEndEqualToAFreshOne)
+{
+    using Detail = CoverageSession::Detail;
+    const auto p1 = addPole("P1", 30, 50);
+    const auto p2 = addPole("P2", 60, 30);
+    const auto h1 = addHorn(p1, "Z1-1", 90);
+    addHorn(p2, "Z1-2", 180, 7.5);
+    ManualRunner estimates;
+    CoverageSession session(*context, site, tasks, estimates);
+    tasks.runAll();
+    estimates.runAll();
+    ASSERT_EQ(session.result()->loadW, 22.5);
+
+    // A horn turned step by step while the estimates lag: one runs, the newest request waits.
+    int published = 0;
+    QObject::connect(&session, &CoverageSession::resultChanged, [&] { ++published; });
+    for (double aim : {100.0, 110.0, 120.0, 130.0}) {
+        context->modify(h1, [&](Horn& h) { h.aimDeg = aim; });
+        session.recomputeInBackground(Detail::coarse);
+    }
+    EXPECT_EQ(estimates.pendingCount(), 1u);
+    estimates.runNext(); // the first step's, shown; then the last step's starts
+    EXPECT_EQ(published, 1);
+    ASSERT_EQ(estimates.pendingCount(), 1u);
+    estimates.runNext();
+    EXPECT_EQ(published, 2);
+    // The coarse picture repeats each worked-out row in the two below it.
+    const auto& coarse = session.result()->levels;
+    EXPECT_TRUE(std::equal(coarse.begin(), coarse.begin() + 120, coarse.begin() + 120));
+    EXPECT_FALSE(std::equal(coarse.begin(), coarse.begin() + 120, coarse.begin() + 3 * 120));
+
+    // The rest: the full estimate. Asking again for what is shown runs nothing.
+    session.recomputeInBackground(Detail::full);
+    estimates.runAll();
+    session.recomputeInBackground(Detail::coarse);
+    session.recomputeInBackground(Detail::full);
+    EXPECT_EQ(estimates.pendingCount(), 0u);
+    EXPECT_EQ(published, 3);
+
+    // The values equal those of a session opened on the layout as it ends.
+    CoverageSession fresh(*context, site, tasks);
+    tasks.runAll();
+    EXPECT_EQ(session.result(), fresh.result());
+    EXPECT_EQ(session.heatmap(), fresh.heatmap());
+    const auto reading = frame.coordinate(45, 60);
+    EXPECT_EQ(session.levelAt(reading.lat, reading.lon), fresh.levelAt(reading.lat, reading.lon));
+
+    // An estimate still running when the map data is read again is dropped.
+    context->modify(h1, [&](Horn& h) { h.aimDeg = 140; });
+    session.recomputeInBackground(Detail::full);
+    session.reload();
+    const auto afterReload = session.result();
+    estimates.runAll();
+    tasks.runAll();
+    estimates.runAll();
+    EXPECT_NE(session.result(), afterReload);
+    EXPECT_EQ(session.result()->loadW, 22.5);
+}
+
+// A dropped pole: the estimates asked for while its shadow is on the way are coarse, and the
+// full one follows the shadow, so the colours settle on a fresh estimate with one full pass.
+TEST_F(CoverageSessionTest, BackgroundEstimatesStayCoarseUntilTheShadowsAreIn)
+{
+    using Detail = CoverageSession::Detail;
+    const auto p1 = addPole("P1", 30, 50);
+    const auto p2 = addPole("P2", 60, 30);
+    addHorn(p1, "Z1-1", 90);
+    addHorn(p2, "Z1-2", 180, 7.5);
+    ManualRunner estimates;
+    CoverageSession session(*context, site, tasks, estimates);
+    tasks.runAll();
+    estimates.runAll();
+    const auto coarse = [&] {
+        const auto& levels = session.result()->levels;
+        return std::equal(levels.begin(), levels.begin() + 120, levels.begin() + 120);
+    };
+    ASSERT_FALSE(coarse());
+
+    movePole(p1, 40, 50);
+    session.recomputeInBackground(Detail::full);
+    estimates.runAll();
+    EXPECT_TRUE(coarse());
+    EXPECT_EQ(session.result()->loadW, 7.5);
+    tasks.runAll(); // the shadow: the full estimate
+    estimates.runAll();
+    EXPECT_FALSE(coarse());
+    CoverageSession fresh(*context, site, tasks);
+    tasks.runAll();
+    EXPECT_EQ(session.result(), fresh.result());
+
+    // A shadow dropped with none left on the way asks for the full picture too.
+    movePole(p2, 65, 30);
+    session.recomputeInBackground(Detail::full);
+    estimates.runAll();
+    EXPECT_TRUE(coarse());
+    context->remove(p2);
+    tasks.runAll();
+    estimates.runAll();
+    EXPECT_FALSE(coarse());
+    EXPECT_EQ(session.result()->loadW, 15);
 }
 
 TEST_F(CoverageSessionTest, ShadowsFromBeforeAReloadAreNeverUsed)

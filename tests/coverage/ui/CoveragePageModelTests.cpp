@@ -7,7 +7,11 @@
 #include "Orvane/coverage/model/CoverageDerived.h"
 #include "Orvane/coverage/ui/CoveragePageModel.h"
 
+#include <QSignalSpy>
+
 #include <gmock/gmock.h>
+
+#include <algorithm>
 
 using namespace orvane;
 using namespace orvane::test;
@@ -192,6 +196,40 @@ TEST_F(PageTest, APoleDragCarriesOnlyTheCornersWhereItBegan)
     EXPECT_EQ(undo.undoActionName(), "Move Pole");
     ASSERT_TRUE(undo.undo());
     EXPECT_EQ(polesOfSite(site).size(), 2u);
+}
+
+TEST_F(PageTest, AnAimDragColoursCoarselyWhileMovingAndEndsAsAFreshEstimate)
+{
+    // The coarse picture repeats every third row, so the rows below each one it works out equal it.
+    auto coarse = [&] {
+        const auto& r = page->session().result();
+        const int w = page->session().grid().width;
+        return r && std::equal(r->levels.begin(), r->levels.begin() + w, r->levels.begin() + w);
+    };
+    QSignalSpy changed(page.get(), &CoveragePageModel::changed);
+    QSignalSpy moved(page.get(), &CoveragePageModel::dragMoved);
+    for (double aim : {20.0, 40.0, 60.0}) {
+        page->onAim(hornA1->id, aim, false);
+        host.fakeClock.advance(16ms);
+    }
+    EXPECT_TRUE(coarse());
+    EXPECT_EQ(moved.count(), 3);
+    EXPECT_EQ(changed.count(), 1);                           // the selection of the horn; the steps change only the map
+    host.fakeExecutor.advance(CoveragePageModel::kDragRest); // the hand rests: the full estimate
+    EXPECT_FALSE(coarse());
+    page->onAim(hornA1->id, 75, false);
+    EXPECT_TRUE(coarse());
+    page->onAim(hornA1->id, 80, true);
+    EXPECT_FALSE(coarse());
+    EXPECT_EQ(changed.count(), 2);
+
+    CoverageSession fresh(context(), site, host.inlineRunner);
+    EXPECT_EQ(page->session().result(), fresh.result());
+    EXPECT_EQ(page->session().heatmap(), fresh.heatmap());
+
+    // Hovering changes the hover text only.
+    page->onHover(GeoPoint{40.0001, -75.00005}, QPointF(5, 5));
+    EXPECT_EQ(changed.count(), 2);
 }
 
 TEST_F(PageTest, HeadEndDragCarriesRunsThatStartThere)

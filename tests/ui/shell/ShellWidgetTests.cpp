@@ -58,6 +58,13 @@ TEST(ShellWindows, MainWindowShowsTheLogNewestFirstAndTheNotice)
     saveShot(window, "main-window");
     window.setNotice(std::nullopt);
     EXPECT_FALSE(window.noticeLabel()->isVisible());
+
+    // Closing only hides it, and tells the shell.
+    int closed = 0;
+    QObject::connect(&window, &MainWindow::closed, [&] { ++closed; });
+    EXPECT_TRUE(window.close());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(closed, 1);
 }
 
 TEST(ShellWindows, TheCleanerStripsItemsAddedToTheRealMenusAfterLaunch)

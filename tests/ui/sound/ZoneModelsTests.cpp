@@ -35,6 +35,16 @@ protected:
                       {"Bar", "b", "Box B", {2, 3}, std::nullopt}});
     }
     QUuid zoneID(std::size_t i) const { return app->zoneOutputs().at(i).id; }
+    // The zone's name as the store file holds it (what the next launch reads).
+    std::string storedZoneName(std::size_t i) const
+    {
+        orvane::testing::RawDatabase db(scene.libraryFolder() / "Orvane.store");
+        return db
+            .scalar(QStringLiteral("SELECT name FROM ZoneOutput WHERE id = '%1'")
+                        .arg(QString::fromStdString(json::uuidText(zoneID(i)))))
+            .toString()
+            .toStdString();
+    }
     std::vector<std::string> names() const
     {
         std::vector<std::string> out;
@@ -109,23 +119,35 @@ TEST_F(Zones, PlaysInIsHiddenWithOneArea)
     EXPECT_FALSE(ZonePickerModel(*app, ZoneTargetKind::cue, "X").shown());
 }
 
-TEST_F(Zones, ANameIsStoredTrimmedWhileItIsTyped)
+TEST_F(Zones, ANameIsTakenTrimmedWhileTypedAndStoredOnceTheTypingRests)
 {
     startZones();
     ZoneOutputRowModel row(*app, app->zoneOutputs()[0]);
     int saves = 0;
     app->store().addSaveObserver([&] { ++saves; });
 
-    row.setName("  Main stage\t");
+    for (const char* typed : {"  M", "  Ma", "  Main stage\t"})
+        row.setName(typed);
     EXPECT_EQ(row.name(), "  Main stage\t"); // the field keeps what was typed
     EXPECT_EQ(names()[0], "Main stage");
+    EXPECT_EQ(saves, 0);
+    scene.executor.advance(AppModel::kChainDebounce);
     EXPECT_EQ(saves, 1);
+    EXPECT_EQ(storedZoneName(0), "Main stage");
+
     row.setName(" Main stage");
     row.setName("   ");
     row.setName("");
+    scene.executor.advance(AppModel::kChainDebounce);
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(names()[0], "Main stage");
     EXPECT_EQ(row.deleteTitle(), "Delete Main stage?");
+
+    // A name still waiting is written on the way out.
+    row.setName("Front");
+    app->flushPendingSettings();
+    EXPECT_EQ(saves, 2);
+    EXPECT_EQ(storedZoneName(0), "Front");
 }
 
 TEST_F(Zones, DeviceMenuIsOneSectionPerBox)
@@ -220,7 +242,10 @@ TEST_F(Zones, ZoneSoundCardEditsTheChosenZone)
     EXPECT_FALSE(card.resetEnabled());
     EXPECT_EQ(ZoneSoundCardModel::levelReadout(card.sound().levelDB), (std::pair<std::string, bool>{"0 dB", true}));
 
+    int saves = 0;
+    app->store().addSaveObserver([&] { ++saves; });
     card.select(zoneID(1));
+    card.setLevel(0.25); // a slider's steps: heard at once, stored once they rest
     card.setLevel(0.5);
     card.setCompressorOn(true);
     card.setThreshold(-25);
@@ -234,6 +259,9 @@ TEST_F(Zones, ZoneSoundCardEditsTheChosenZone)
     EXPECT_EQ(stored.eqGains, (std::vector<double>{0, 0, 3.5, 0, 0, 0, 0}));
     EXPECT_EQ(stored.chimeRaw, "none");
     EXPECT_EQ(ZoneSoundCardModel::thresholdReadout(stored.compressorThresholdDB), "-25 dB");
+    EXPECT_EQ(saves, 0);
+    scene.executor.advance(AppModel::kChainDebounce);
+    EXPECT_EQ(saves, 1);
 
     card.flat();
     auto flat = stored;

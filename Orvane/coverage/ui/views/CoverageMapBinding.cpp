@@ -41,12 +41,19 @@ void bindCoverageMap(CoverageMapWidget& map, CoveragePageModel& page)
     handlers.onKey = [&page](MapKey key) { return page.onKey(key); };
     map.setHandlers(std::move(handlers));
 
+    // Each change refreshes what it touches: a drag step or a pending shadow the scene, a new heat
+    // image the overlay; a hover neither.
     const auto refresh = [&map, &page] { refreshCoverageMap(map, page); };
+    const auto scene = [&map, &page] {
+        map.setTool(page.tool());
+        map.refreshScene(page.host().context(), *page.site(), page.session(), sceneInputsOf(page));
+    };
     QObject::connect(&page, &CoveragePageModel::changed, &map, refresh);
+    QObject::connect(&page, &CoveragePageModel::dragMoved, &map, scene);
     CoverageSession& session = page.session();
-    QObject::connect(&session, &CoverageSession::resultChanged, &map, refresh);
-    QObject::connect(&session, &CoverageSession::heatmapChanged, &map, refresh);
-    QObject::connect(&session, &CoverageSession::pendingShadowsChanged, &map, refresh);
+    QObject::connect(&session, &CoverageSession::heatmapChanged, &map,
+                     [&map, &page] { map.refreshOverlay(*page.site(), page.session()); });
+    QObject::connect(&session, &CoverageSession::pendingShadowsChanged, &map, scene);
     refresh();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Keeps a venue map in step with its planner page: the map's reports go to the page's
-// handlers, and every change of the page or its session (a new estimate, heat image or pending
-// shadow) refreshes the map. Main thread.
+// handlers, and every change of the page or its session (a drag step, a new heat image or
+// pending shadow) refreshes the part of the map it touches. Main thread.
 
 #include "Orvane/coverage/ui/CanvasSceneBuilder.h"
 

@@ -104,6 +104,12 @@ void CoverageMapWidget::setTool(MapTool tool)
 void CoverageMapWidget::refresh(ModelContext& context, const Site& site, const CoverageSession& session,
                                 const SceneInputs& inputs)
 {
+    refreshOverlay(site, session);
+    refreshScene(context, site, session, inputs);
+}
+
+void CoverageMapWidget::refreshOverlay(const Site& site, const CoverageSession& session)
+{
     CoverageOverlayContent content = overlay_;
     if (!content.frame || !(*content.frame == session.frame()))
         content.frame = session.frame();
@@ -119,6 +125,11 @@ void CoverageMapWidget::refresh(ModelContext& context, const Site& site, const C
     setOverlay(std::move(content));
     if (auto* local = dynamic_cast<LocalMapTiles*>(tiles_.get()))
         local->setMapData(site.buildings, site.streets);
+}
+
+void CoverageMapWidget::refreshScene(ModelContext& context, const Site& site, const CoverageSession& session,
+                                     const SceneInputs& inputs)
+{
     setScene(makeScene(context, site, session.pendingShadows(), inputs, &sceneCache_));
 }
 

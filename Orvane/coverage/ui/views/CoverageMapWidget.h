@@ -41,6 +41,11 @@ public:
     // (the first frame too); the heat image and outlines go to the overlay; the scene is rebuilt
     // from the site.
     void refresh(ModelContext& context, const Site& site, const CoverageSession& session, const SceneInputs& inputs);
+    // The two halves of refresh(): what lies under the canvas (frame, heat image, outlines, map
+    // data), and the canvas's scene.
+    void refreshOverlay(const Site& site, const CoverageSession& session);
+    void refreshScene(ModelContext& context, const Site& site, const CoverageSession& session,
+                      const SceneInputs& inputs);
     // The same without a store, for a scene already made.
     void setOverlay(CoverageOverlayContent content);
     void setScene(CanvasScene scene);

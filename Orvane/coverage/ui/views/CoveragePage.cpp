@@ -138,6 +138,8 @@ CoveragePage::CoveragePage(CoverageHost& host, Live<Site> site, Parts parts, QWi
     outer->addLayout(body, 1);
 
     connect(model_, &CoveragePageModel::changed, this, &CoveragePage::refresh);
+    connect(model_, &CoveragePageModel::hoverChanged, this,
+            [this] { hoverTip_->setTip(model_->hover(), model_->hoverPoint()); });
     CoverageSession& session = model_->session();
     connect(&session, &CoverageSession::resultChanged, this, &CoveragePage::refreshStats);
     connect(&session, &CoverageSession::resultChanged, this, [this] {

@@ -13,7 +13,6 @@
 
 #include <QMenu>
 #include <QTest>
-#include <QThreadPool>
 #include <QToolButton>
 
 using namespace orvane;
@@ -52,8 +51,9 @@ TEST(CoverageScreenTest, ShowsTheChosenMapOverTheApplication)
     EXPECT_FALSE(app.coverageFiles().has_value());
 }
 
-// The first estimate waits for the poles' building shadows, made off the main thread; the
-// nothing-to-colour notice follows the estimate that comes once they are in.
+// The first estimate waits for the poles' building shadows, made off the main thread, and then
+// comes from the worker threads too; the nothing-to-colour notice follows the estimate that
+// comes once they are in.
 TEST(CoverageScreenTest, OpenedWithAHornOnShowsNoNothingToColourNotice)
 {
     AppScene scene;
@@ -71,8 +71,8 @@ TEST(CoverageScreenTest, OpenedWithAHornOnShowsNoNothingToColourNotice)
     screen.resize(1300, 760);
     CoveragePage* page = screen.view().page();
     ASSERT_TRUE(page);
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(page->colourNotice()->isVisibleTo(page)); // no pole has its shadow yet
+    settle(page->model().session());
     ASSERT_TRUE(page->model().session().result());
     EXPECT_GT(page->model().session().result()->loadW, 0);
     EXPECT_FALSE(page->colourNotice()->isVisibleTo(page));

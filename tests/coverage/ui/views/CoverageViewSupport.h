@@ -1,6 +1,9 @@
 #pragma once
-// What the planner's widget tests share: one QApplication for the whole run, and PNGs of the
-// states under <build>/screenshots/<view>/.
+// What the planner's widget tests share: one QApplication for the whole run, PNGs of the
+// states under <build>/screenshots/<view>/, and the event loop until a session's background
+// work is done.
+
+#include "Orvane/coverage/engine/CoverageSettling.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,6 +34,14 @@ inline void shot(QWidget& widget, const QString& view, const QString& name)
     const QString dir = QStringLiteral(ORVANE_SCREENSHOT_DIR) + u'/' + view;
     QDir().mkpath(dir);
     EXPECT_TRUE(widget.grab().toImage().save(dir + u'/' + name + QStringLiteral(".png")));
+}
+
+// The session's shadows and estimates all back; a session that never settles fails the test
+// after a minute rather than hanging it.
+inline void settle(CoverageSession& session)
+{
+    ASSERT_TRUE(waitUntilSettled(session, std::chrono::minutes(1)))
+        << "the session's shadows and estimates never came back";
 }
 
 } // namespace orvane::test
