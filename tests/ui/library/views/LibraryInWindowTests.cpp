@@ -5,6 +5,8 @@
 
 #include "ui/library/views/OperatorWindow.h"
 
+#include "Orvane/audio/AudioFileWriter.h"
+#include "Orvane/engine/AuditionPlayer.h"
 #include "Orvane/model/entities/Announcement.h"
 #include "Orvane/model/entities/DerivedProperties.h"
 #include "Orvane/model/entities/PlaySequence.h"
@@ -13,6 +15,7 @@
 #include "Orvane/ui/kit/SelectableRows.h"
 #include "Orvane/ui/kit/WaveformView.h"
 #include "Orvane/ui/library/LibraryPageModel.h"
+#include "Orvane/ui/library/views/AnnouncementInspector.h"
 #include "Orvane/ui/library/views/LibraryCells.h"
 #include "Orvane/ui/library/views/LibraryView.h"
 #include "Orvane/ui/library/views/LibraryWorkspace.h"
@@ -206,6 +209,47 @@ TEST(LibraryInWindow, RowsShowTheMissingFileTheHotMarkAndTheEmergencyChimeUnderT
     QTest::mouseClick(buttonNamed<QPushButton>(view, QStringLiteral("All")), Qt::LeftButton);
     w.settle();
     w.shots("library", QStringLiteral("announcements"));
+}
+
+TEST(LibraryInWindow, ThePreviewsRefusalFollowsTheSystemOutput)
+{
+    LibraryWindow w;
+    std::vector<float> tone(4800, 0.25f);
+    const auto file = w.store().audioFolder() / "Cache/tone.wav";
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_TRUE(AudioFileWriter::write(AudioBuffer(48000, {tone}), file, AudioFileWriter::FileType::wavFloat32));
+    const QUuid id = w.addAnnouncement("Doors open", "Cache/tone.wav");
+    w.app().selectPADevice("usb-pa");
+    const auto systemOutput = [&](const char* uid) {
+        w.scene.hw.setDefaultExternally(DefaultDeviceRole::output, w.scene.hw.idOf(uid));
+        w.settle();
+    };
+    systemOutput("usb-pa");
+    auto& page = w.library();
+    page.view().rows()->clickRow(id.toString(QUuid::WithoutBraces), {});
+    w.settle();
+    auto* inspector = qobject_cast<AnnouncementInspector*>(page.workspace().inspector());
+    ASSERT_NE(inspector, nullptr);
+    QTest::mouseClick(buttonNamed<QPushButton>(*inspector, QStringLiteral("Preview on this computer")), Qt::LeftButton);
+    w.settle();
+    ASSERT_TRUE(inspector->errorRow()->isVisible());
+    EXPECT_TRUE(inspector->errorRow()->text().startsWith(QStringLiteral("System output is the PA device")));
+    auto* picker = inspector->findChild<ChimePicker*>();
+    ASSERT_NE(picker, nullptr);
+    picker->chooseTag(QString::fromStdString(ChimeChoice::builtIn(BuiltInChime::singleBell).raw()));
+    picker->preview();
+    w.settle();
+    ASSERT_TRUE(picker->error().has_value()) << "the chime's preview is refused too";
+
+    // Another device plugged in keeps it; the speakers as the system output end it.
+    w.scene.hw.plug(test::simBox("usb-2", "Second box", 2));
+    w.settle();
+    EXPECT_TRUE(inspector->errorRow()->isVisible());
+    EXPECT_TRUE(picker->error().has_value());
+    systemOutput("speakers");
+    EXPECT_FALSE(inspector->errorRow()->isVisible());
+    EXPECT_FALSE(picker->error().has_value());
+    EXPECT_EQ(w.app().audition().playingID(), std::nullopt) << "nothing plays until the operator asks again";
 }
 
 TEST(LibraryInWindow, EmptyListsOfferTheirStartAndNewSequenceOpensItsEditor)
