@@ -412,6 +412,9 @@ private:
     ZoneAggregate zoneAggregate_;
     std::set<std::string> missingZoneNames_;
     std::vector<std::string> presentZoneDevices_;
+    // The last "System default changed" line: the output and the sound-effects output usually
+    // change together, and one change is logged once.
+    std::string defaultsLine_;
 
     // Hook state: the last values seen, for "duplicates removed" and "first value skipped".
     bool lastArmed_ = false;

@@ -103,11 +103,15 @@ void AppModel::deviceChanged(AudioDeviceMonitor::Change change)
 {
     switch (change) {
     case AudioDeviceMonitor::Change::defaultOutput:
-    case AudioDeviceMonitor::Change::defaultSystemOutput:
-        log_->add("System default changed → " + monitor_->defaultOutputUID().value_or("none") + " / fx " +
-                  monitor_->defaultSystemOutputUID().value_or("none"));
+    case AudioDeviceMonitor::Change::defaultSystemOutput: {
+        std::string line = "System default changed → " + monitor_->defaultOutputUID().value_or("none") + " / fx " +
+            monitor_->defaultSystemOutputUID().value_or("none");
+        if (line != defaultsLine_)
+            log_->add(line);
+        defaultsLine_ = std::move(line);
         isolation_->reassertDefaults();
         return;
+    }
     case AudioDeviceMonitor::Change::defaultInput:
         return;
     case AudioDeviceMonitor::Change::deviceList:
@@ -262,10 +266,10 @@ void AppModel::connectLook(std::shared_ptr<ConnectRequest> request)
         }
         const auto& name = request->speaker.name;
         setBluetoothStatus(request->connected ? name +
-                                   " connected, but the Mac didn't offer it as a sound output. Check it's a "
+                                   " connected, but this computer didn't offer it as a sound output. Check it's a "
                                    "speaker, not a microphone or keyboard."
                                               : "Couldn't connect to " + name +
-                                   ". Switch it on, bring it within a few metres of the Mac, and try again.");
+                                   ". Switch it on, bring it within a few metres of this computer, and try again.");
     });
 }
 

@@ -39,6 +39,11 @@ std::string ImportSheetModel::countsLine(const TransferManifest& manifest, const
                        calendar.formatSkeleton(manifest.exportedAt, "yMMMd"));
 }
 
+Calendar ImportSheetModel::calendar()
+{
+    return host_.calendar();
+}
+
 std::string ImportSheetModel::shiftSummary(const TransferManifest& manifest, TimePoint target, const Calendar& calendar)
 {
     const auto first = transfer::firstScheduleDate(manifest);

@@ -36,6 +36,8 @@ public:
     std::string shiftSummary() const;
 
     TimePoint target() const { return target_; }
+    // The calendar the dates are counted and written in.
+    Calendar calendar();
     void setTarget(TimePoint target);
     // Runs proposeTarget at the current time (each time the sheet is shown).
     void propose();

@@ -12,11 +12,13 @@ using cairnwire::RemoteMessage;
 using cairnwire::WireFrame;
 
 namespace {
-const std::string kStandbyText = "The Mac is in Standby. Nothing plays until it goes Live.";
-const std::string kNotPairedText = "This phone isn't paired with this Mac (or was removed). Pair again from the Mac.";
-const std::string kPairFailedText = "The pairing code has expired or was already used. Show a new QR code on the Mac.";
+const std::string kStandbyText = "The computer is in Standby. Nothing plays until it goes Live.";
+const std::string kNotPairedText =
+    "This phone isn't paired with this computer (or was removed). Pair again from the computer.";
+const std::string kPairFailedText =
+    "The pairing code has expired or was already used. Show a new QR code on the computer.";
 const std::string kWrongInviteCodeText =
-    "That code is wrong or has expired. Check the code on the Mac, or click New Code there.";
+    "That code is wrong or has expired. Check the code on the computer, or click New Code there.";
 const std::string kTalkBusyText = "Can't go live right now (output missing, or already live).";
 
 template <class... F> struct Overload : F... {
@@ -228,7 +230,7 @@ void RemoteConnection::dispatch(const RemoteMessage& message, const std::string&
             },
             [&](const RemoteMessage::Hold& m) {
                 if (!live) {
-                    sendResult(m.requestID, std::string("The Mac is in Standby."));
+                    sendResult(m.requestID, std::string("The computer is in Standby."));
                     return;
                 }
                 actions->setHold(m.hold);

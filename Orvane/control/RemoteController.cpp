@@ -27,7 +27,7 @@ std::string emergencyLocked(const std::string& timeOfDay)
 }
 std::string couldNotGoLive(const std::optional<std::string>& lastError)
 {
-    return "Couldn't Go Live: " + lastError.value_or("see the Log on the Mac.");
+    return "Couldn't Go Live: " + lastError.value_or("see the Log on the computer.");
 }
 } // namespace RemoteTexts
 

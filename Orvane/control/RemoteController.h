@@ -41,7 +41,7 @@ inline const std::string noEmergencyPin =
     "Emergency-tone announcements can't play until an Emergency PIN is set in Settings ▸ Emergency Tone.";
 std::string emergencyLocked(const std::string& timeOfDay);
 std::string couldNotGoLive(const std::optional<std::string>& lastError);
-inline const std::string couldNotGoToStandby = "Couldn't go to Standby: see the Log on the Mac.";
+inline const std::string couldNotGoToStandby = "Couldn't go to Standby: see the Log on the computer.";
 inline const std::string clipTooLong = "Clips are limited to 2 minutes.";
 inline const std::string cannotTalk = "Can't go live right now (output missing, or already live).";
 } // namespace RemoteTexts

@@ -401,7 +401,7 @@ std::string IsolationController::liveSummary(const SystemStateSnapshot& snapshot
     if (auto d = hal_.currentDefault(DefaultDeviceRole::output))
         parts.push_back("defaults → " + d->name);
     if (!snapshot.mutedDeviceUIDs.empty() || !snapshot.previousVolumes.empty())
-        parts.push_back("Mac silenced");
+        parts.push_back("computer silenced");
     if (snapshot.focusShortcutRan)
         parts.push_back("Do Not Disturb on");
     return joined(parts, kDot);
@@ -768,9 +768,9 @@ void IsolationController::refreshChecks()
         const auto output = hal_.currentDefault(DefaultDeviceRole::output);
         if (output && contains(pas, output->uid))
             rows.push_back(
-                {"defout", "Mac sound kept off the PA", S::fail, "This computer's sound output is the PA device"});
+                {"defout", "Computer sound kept off the PA", S::fail, "This computer's sound output is the PA device"});
         else
-            rows.push_back({"defout", "Mac sound kept off the PA", S::ok,
+            rows.push_back({"defout", "Computer sound kept off the PA", S::ok,
                             q("Other apps play to " + (output ? output->name : std::string("none")))});
         const auto system = hal_.currentDefault(DefaultDeviceRole::systemOutput);
         if (system && contains(pas, system->uid))

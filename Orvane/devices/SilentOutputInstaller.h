@@ -40,7 +40,7 @@ public:
     static constexpr std::string_view kMissingDriverText =
         "The Silent Output driver is missing from this copy of the app.";
     static constexpr std::string_view kCancelledText = "Cancelled.";
-    static constexpr std::string_view kNoMessageText = "It didn't finish. Try again, or restart this Mac.";
+    static constexpr std::string_view kNoMessageText = "It didn't finish. Try again, or restart this computer.";
 
     struct Locations {
         std::filesystem::path installed = std::filesystem::path(kInstalledPath);

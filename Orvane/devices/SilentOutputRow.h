@@ -27,9 +27,9 @@ public:
     static constexpr std::string_view kHelpAnchor = "silent-output";
     static constexpr std::string_view kStandbyNote = "Go to Standby first.";
     static constexpr std::string_view kConfirmTitle = "Remove Silent Output?";
-    static constexpr std::string_view kConfirmMessage =
-        "This Mac's speakers and headphone jack will no longer be in the PA list. Sound on this Mac stops for a few "
-        "seconds while it's removed.";
+    static constexpr std::string_view kConfirmMessage = "This computer's speakers and headphone jack will no longer be "
+                                                        "in the PA list. Sound on this computer stops for "
+                                                        "a few seconds while it's removed.";
     static constexpr std::string_view kConfirmButton = "Remove Silent Output";
 
     // What the row is derived from.

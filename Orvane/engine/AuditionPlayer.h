@@ -83,6 +83,8 @@ public:
     Result playItems(const std::vector<Item>& items, const std::optional<std::string>& paUID);
     // Stops, forgets the list and deletes the temporary files.
     void stop();
+    // The refusal when the system output is the PA device (or one of its zone boxes) now.
+    Result checkSystemOutput(const std::optional<std::string>& paUID) const;
 
     // One buffer that sounds like the request on the PA: chime, gap, announcement, in the
     // announcement's format. Null when it cannot be made (no announcement, too long, no memory).
@@ -100,7 +102,6 @@ signals:
 
 private:
     QUuid playingIDValue() const { return playingID_.value_or(QUuid()); }
-    Result checkSystemOutput(const std::optional<std::string>& paUID) const;
     Result start(const std::filesystem::path& file, const QUuid& id);
     Result playNext();
     void finished(const AudioFilePlayer* player);

@@ -1,5 +1,5 @@
 #pragma once
-// Feeds the two feedback-margin estimators (the Mac microphone's and the phone's) and runs
+// Feeds the two feedback-margin estimators (the computer microphone's and the phone's) and runs
 // all their work on a worker thread of its own, in call order: a serial queue. Feeds may come
 // from any thread (the program tap's, the microphone tap's, the main thread); each copies what
 // it needs and returns at once. Estimates come back on the main thread through the

@@ -230,7 +230,7 @@ MonitorController::Resolution MonitorController::resolve(const std::string& devi
         }
     }
     if (chosen->connection == AudioDevice::Connection::airPlay)
-        return {std::nullopt, kAirPlayText};
+        return {std::nullopt, kNetworkSpeakerText};
     if (paUID && *paUID == chosen->uid)
         return {std::nullopt, kIsPAText};
     if (std::ranges::find(memberUIDs, chosen->uid) != memberUIDs.end())

@@ -54,13 +54,14 @@ public:
     static constexpr const char* kDeviceMissingText =
         "The monitor device isn't connected. Plug it in, or choose another in Settings ▸ Speakers ▸ Monitor.";
     static constexpr const char* kNoBuiltInText =
-        "This Mac has no built-in output. Choose a monitor device in Settings ▸ Speakers ▸ Monitor.";
-    static constexpr const char* kAirPlayText =
-        "AirPlay can't be used for the monitor. Choose another in Settings ▸ Speakers ▸ Monitor.";
+        "This computer has no built-in output. Choose a monitor device in Settings ▸ Speakers ▸ Monitor.";
+    static constexpr const char* kNetworkSpeakerText =
+        "A speaker on the network can't be used for the monitor. Choose another in Settings ▸ Speakers ▸ Monitor.";
     static constexpr const char* kIsPAText = "That output is the PA device. Choose another for the monitor.";
     static constexpr const char* kIsZoneText = "That output is one of the PA's zones. Choose another for the monitor.";
-    static constexpr const char* kMutedSuffix = " is muted (Lockdown's Mute this Mac's speakers, or the Mac's own "
-                                                "mute). Choose headphones or another output for the monitor.";
+    static constexpr const char* kMutedSuffix =
+        " is muted (Lockdown's Mute this computer's speakers, or the "
+        "computer's own mute). Choose headphones or another output for the monitor.";
 
     // The device the monitor would use, or why there is none.
     struct Resolution {

@@ -51,7 +51,7 @@ SystemEventNote guardNote(const std::string& title, SystemEventOutcome outcome, 
 
 std::string PAEngine::label(LiveSource source)
 {
-    return source == LiveSource::mic ? "Mac microphone" : "iPhone live talk";
+    return source == LiveSource::mic ? "Computer microphone" : "iPhone live talk";
 }
 
 PAEngine::EQNode PAEngine::makeNotchBank()

@@ -308,7 +308,7 @@ void PAEngine::startNextWaiting()
 void PAEngine::stop()
 {
     if (remoteLiveOpen_ && onRemoteLive)
-        onRemoteLive(false, std::string("Stopped on the Mac"));
+        onRemoteLive(false, std::string("Stopped on the computer"));
     auto playing = std::move(zoneScheduler_.playing);
     auto held = std::move(zoneScheduler_.held);
     zoneScheduler_.playing.clear();

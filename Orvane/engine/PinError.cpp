@@ -5,7 +5,7 @@ namespace orvane {
 std::string PinError::errorDescription() const
 {
     return deviceName +
-        " is this Mac's own output. It can be the PA only while Orvane Silent Output is installed (Settings ▸ "
+        " is this computer's own output. It can be the PA only while Orvane Silent Output is installed (Settings ▸ "
         "Speakers ▸ Install Silent Output…). Otherwise plug in a USB audio device for the PA.";
 }
 

@@ -1,6 +1,5 @@
 #include "Orvane/platform/AudioHardwareChoice.h"
 
-#include "Orvane/base/SystemLog.h"
 #include "Orvane/platform/linux/PulseAudioHardware.h"
 #include "Orvane/platform/sim/SimulatedAudioHardware.h"
 
@@ -25,7 +24,6 @@ AudioHardwareChoice chooseAudioHardware(MainExecutor& executor)
         choice.logLine = "Audio devices: simulated (" + why + ")";
         choice.hardware = std::move(sim);
     }
-    systemLog("devices", choice.logLine);
     return choice;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The application's audio hardware at start: the sound server of the session when one
-// answers, else the simulated devices. The line says which, for the operator log.
+// answers, else the simulated devices. The line says which, for the operator log; the choice prints nothing itself (the
+// log prints it once).
 
 #include "Orvane/platform/AudioHardware.h"
 

@@ -1,6 +1,5 @@
 #include "Orvane/platform/HotKeyBackendChoice.h"
 
-#include "Orvane/base/SystemLog.h"
 #include "Orvane/platform/linux/X11HotKeyBackend.h"
 #include "Orvane/platform/sim/SimulatedHotKeyBackend.h"
 
@@ -19,7 +18,6 @@ HotKeyBackendChoice chooseHotKeyBackend()
         choice.backend = std::move(refusing);
         choice.logLine = "Global hot keys: no X display; hot keys are not available";
     }
-    systemLog("control", choice.logLine);
     return choice;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The hot-key backend at start: X11 key grabs when an X display can be opened, else the
 // simulated backend refusing every combination, so the operator is told the keys are not
-// available. The line says which, for the operator log.
+// available. The line says which, for the operator log; the choice prints nothing itself (the log prints it once).
 
 #include "Orvane/platform/HotKeyBackend.h"
 

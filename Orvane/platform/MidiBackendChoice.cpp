@@ -1,6 +1,5 @@
 #include "Orvane/platform/MidiBackendChoice.h"
 
-#include "Orvane/base/SystemLog.h"
 #include "Orvane/platform/linux/AlsaMidiBackend.h"
 #include "Orvane/platform/sim/SimulatedMidiBackend.h"
 
@@ -17,7 +16,6 @@ MidiBackendChoice chooseMidiBackend()
         choice.backend = std::make_unique<SimulatedMidiBackend>();
         choice.logLine = "MIDI: no ALSA sequencer on this machine; MIDI controllers are not heard";
     }
-    systemLog("control", choice.logLine);
     return choice;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The MIDI backend at start: the ALSA sequencer when this machine has one, else the simulated
 // backend with no sources, so MIDI control hears nothing. The line says which, for the
-// operator log.
+// operator log; the choice prints nothing itself (the log prints it once).
 
 #include "Orvane/platform/MidiBackend.h"
 

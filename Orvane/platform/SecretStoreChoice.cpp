@@ -1,6 +1,5 @@
 #include "Orvane/platform/SecretStoreChoice.h"
 
-#include "Orvane/base/SystemLog.h"
 #include "Orvane/platform/linux/FileSecretStore.h"
 #include "Orvane/platform/linux/LibsecretSecretStore.h"
 
@@ -23,7 +22,6 @@ SecretStoreChoice chooseSecretStore(const std::filesystem::path& fallbackFolder)
         choice.store = std::make_unique<FileSecretStore>(fallbackFolder);
         choice.logLine = "Secrets: no Secret Service; private files in " + fallbackFolder.string();
     }
-    systemLog("platform", choice.logLine);
     return choice;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The secret store at start: the Secret Service where one answers on the session bus, else
-// files in a private folder of the user's data folder. The line says which, for the log.
+// files in a private folder of the user's data folder. The line says which, for the log; the
+// choice prints nothing itself (the log prints it once).
 
 #include "Orvane/platform/SecretStore.h"
 

@@ -1,6 +1,5 @@
 #include "Orvane/platform/SleepInhibitorChoice.h"
 
-#include "Orvane/base/SystemLog.h"
 #include "Orvane/platform/linux/LogindSleepInhibitor.h"
 #include "Orvane/platform/sim/SimulatedSleepInhibitor.h"
 
@@ -24,7 +23,6 @@ SleepInhibitorChoice chooseSleepInhibitor()
         choice.inhibitor = std::move(refusing);
         choice.logLine = "Idle sleep: no login manager on the system bus; sleep cannot be prevented";
     }
-    systemLog("devices", choice.logLine);
     return choice;
 }
 

@@ -1,6 +1,5 @@
 #include "Orvane/platform/SpeechSynthesizerChoice.h"
 
-#include "Orvane/base/SystemLog.h"
 #include "Orvane/platform/linux/EspeakSpeechSynthesizer.h"
 #include "Orvane/platform/sim/SimulatedSpeechSynthesizer.h"
 
@@ -18,7 +17,6 @@ SpeechSynthesizerChoice chooseSpeechSynthesizer()
         choice.make = [] { return std::unique_ptr<SpeechSynthesizer>(std::make_unique<SimulatedSpeechSynthesizer>()); };
         choice.logLine = "System voices: none (" + why + ")";
     }
-    systemLog("content", choice.logLine);
     return choice;
 }
 

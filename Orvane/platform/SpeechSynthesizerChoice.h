@@ -1,7 +1,7 @@
 #pragma once
 // The system voices at start: espeak-ng when it loads with its voice data, else a stand-in
 // with no voices that speaks nothing (generation then reports that the voice produced no
-// audio). The line says which, for the operator log.
+// audio). The line says which, for the operator log; the choice prints nothing itself (the log prints it once).
 
 #include "Orvane/platform/SpeechSynthesizer.h"
 

@@ -117,14 +117,15 @@ TEST_F(AppDevices, SavedDeviceArrivesLater)
     EXPECT_EQ(app.engine().pinnedDeviceUID(), "usb-late");
 }
 
-TEST_F(AppDevices, DefaultOutputChangeIsLogged)
+TEST_F(AppDevices, DefaultOutputChangeIsLoggedOnce)
 {
     start("usb-pa");
+    // The output and the sound-effects output change together: two notices, one change.
     scene.hw.setDefaultExternally(DefaultDeviceRole::output, scene.hw.idOf("usb-pa"));
+    scene.hw.setDefaultExternally(DefaultDeviceRole::systemOutput, scene.hw.idOf("usb-pa"));
     scene.executor.runPending();
     const auto lines = scene.logLines();
-    EXPECT_TRUE(std::ranges::any_of(
-        lines, [](const std::string& l) { return l.starts_with("System default changed → usb-pa / fx "); }));
+    EXPECT_EQ(std::ranges::count(lines, std::string("System default changed → usb-pa / fx usb-pa")), 1);
 }
 
 TEST_F(AppDevices, BluetoothAddressInUIDs)
@@ -235,7 +236,7 @@ TEST_F(AppDevices, ConnectingASpeakerLooksTwentyTimes)
             EXPECT_TRUE(s.logged("Bluetooth: connected Boom"));
         } else {
             EXPECT_EQ(app.bluetoothStatus(),
-                      "Boom connected, but the Mac didn't offer it as a sound output. Check "
+                      "Boom connected, but this computer didn't offer it as a sound output. Check "
                       "it's a speaker, not a microphone or keyboard.");
         }
     }
@@ -247,5 +248,5 @@ TEST_F(AppDevices, ConnectingASpeakerLooksTwentyTimes)
     s.runner.runAll();
     s.executor.advance(10s);
     EXPECT_EQ(app.bluetoothStatus(),
-              "Couldn't connect to Boom. Switch it on, bring it within a few metres of the Mac, and try again.");
+              "Couldn't connect to Boom. Switch it on, bring it within a few metres of this computer, and try again.");
 }

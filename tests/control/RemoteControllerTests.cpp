@@ -222,7 +222,7 @@ TEST(RemoteTexts, AreThePhonesSentences)
 {
     EXPECT_EQ(RemoteTexts::buttonEmpty(4), "Button 4 is empty.");
     EXPECT_EQ(RemoteTexts::couldNotGoLive(std::string("No output")), "Couldn't Go Live: No output");
-    EXPECT_EQ(RemoteTexts::couldNotGoLive(std::nullopt), "Couldn't Go Live: see the Log on the Mac.");
+    EXPECT_EQ(RemoteTexts::couldNotGoLive(std::nullopt), "Couldn't Go Live: see the Log on the computer.");
     EXPECT_EQ(RemoteTexts::emergencyLocked("3:05 PM"), "Too many wrong tries. Try again after 3:05 PM.");
 }
 

@@ -14,7 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 
 const QUuid kRequest = QUuid::fromString(QStringLiteral("{11111111-2222-3333-4444-555555555555}"));
-const std::string kStandby = "The Mac is in Standby. Nothing plays until it goes Live.";
+const std::string kStandby = "The computer is in Standby. Nothing plays until it goes Live.";
 
 class HubTest : public testing::Test {
 protected:
@@ -155,7 +155,7 @@ TEST_F(HubTest, RefusedFramesCloseTheConnection)
          },
          "Bad key"},
         {"an unpaired key", [&] { return open(); }, [&](const Link&) { return Phone{}.hello(); },
-         "This phone isn't paired with this Mac (or was removed). Pair again from the Mac."},
+         "This phone isn't paired with this computer (or was removed). Pair again from the computer."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,7 +195,7 @@ TEST_F(HubTest, PairingSucceedsOnceAndKeepsAStoredPhone)
                              cairnwire::RemoteCrypto::fingerprint(phone.key.publicKey())));
     EXPECT_FALSE(hub.pendingInvite() || hub.pendingCode());
 
-    const std::string failed = "The pairing code has expired or was already used. Show a new QR code on the Mac.";
+    const std::string failed = "The pairing code has expired or was already used. Show a new QR code on the computer.";
     auto again = open();
     again.receive(phone.pair(invite));
     EXPECT_EQ(std::get<WireFrame::Paired>(again.last().value), (WireFrame::Paired{false, failed}));
@@ -249,7 +249,7 @@ TEST_F(HubTest, TypedCodesAreCountedAndTheFifthWrongOneEndsTheInvite)
         return std::get<WireFrame::Invite>(link.last().value);
     };
     const std::string refusal =
-        "That code is wrong or has expired. Check the code on the Mac, or click New Code there.";
+        "That code is wrong or has expired. Check the code on the computer, or click New Code there.";
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(ask("ZZZZ-ZZZZ"), (WireFrame::Invite{std::nullopt, refusal}));
     EXPECT_EQ(ask("abcd-2345"), (WireFrame::Invite{invite.url(), std::nullopt})) << "normalized, and still pending";
@@ -306,7 +306,7 @@ TEST_F(HubTest, DispatchAnswersAndLogsEachRequest)
          {"resume"},
          {},
          "Remote: Anna resumed the schedule "},
-        {"hold standby", {RemoteMessage::Hold{true, kRequest}}, false, {}, "The Mac is in Standby.", {}},
+        {"hold standby", {RemoteMessage::Hold{true, kRequest}}, false, {}, "The computer is in Standby.", {}},
         {"clip live",
          {RemoteMessage::TalkClip{clip, kRequest}},
          true,
@@ -549,8 +549,8 @@ TEST_F(HubTest, WrongSetupCodesLockOnePhoneOut)
     actions.setLiveOutcome = SetLiveOutcome::wrongCode();
     EXPECT_EQ(standby(a, anna, "0000"), "That's not the setup code.");
     EXPECT_EQ(hub.standbyGuard.wrong.at(*a.connection->remoteID()).count, 1);
-    actions.setLiveOutcome = SetLiveOutcome::failed("Couldn't go to Standby: see the Log on the Mac.");
-    EXPECT_EQ(standby(a, anna, "4321"), "Couldn't go to Standby: see the Log on the Mac.");
+    actions.setLiveOutcome = SetLiveOutcome::failed("Couldn't go to Standby: see the Log on the computer.");
+    EXPECT_EQ(standby(a, anna, "4321"), "Couldn't go to Standby: see the Log on the computer.");
     EXPECT_EQ(hub.standbyGuard.wrong.at(*a.connection->remoteID()).count, 1) << "failed changes nothing";
     actions.setLiveOutcome = SetLiveOutcome::ok();
     EXPECT_EQ(standby(a, anna, "4321"), "ok");

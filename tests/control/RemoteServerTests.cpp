@@ -183,7 +183,7 @@ TEST_F(RemoteServerTest, RefusedBoxesAndUnpairedKeysCloseTheSocket)
     client.send(stranger.hello());
     ASSERT_TRUE(client.waitForFrames(1));
     EXPECT_EQ(std::get<WireFrame::Rejected>(client.frames[0].value).reason,
-              "This phone isn't paired with this Mac (or was removed). Pair again from the Mac.");
+              "This phone isn't paired with this computer (or was removed). Pair again from the computer.");
     expectClosedAfterDelay(client);
 }
 

@@ -77,7 +77,7 @@ TEST_F(IsolationControllerTest, LockdownRoundTripHoldsSilencesRunsTheShortcutAnd
                "Sleep prevented while Live", "LIVE (Lockdown)"}));
     EXPECT_EQ(events.back(),
               (SystemEventNote{"Live · Lockdown", SystemEventOutcome::ok, "Operator",
-                               "hog ✓ · defaults → MacBook Speakers · Mac silenced · Do Not Disturb on"}));
+                               "hog ✓ · defaults → MacBook Speakers · computer silenced · Do Not Disturb on"}));
     auto file = fileSnapshot();
     ASSERT_TRUE(file);
     EXPECT_EQ(file->hoggedDeviceUID, "pa");

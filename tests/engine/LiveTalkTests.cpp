@@ -268,11 +268,11 @@ TEST_F(LiveTalkTest, AHowlOnAnOpenMicrophoneIsNotchedWithinATick)
     EXPECT_FALSE(band.bypass);
     EXPECT_DOUBLE_EQ(band.frequency, 2000);
     EXPECT_DOUBLE_EQ(band.gainDB, -6);
-    EXPECT_TRUE(logged("Mac microphone: Feedback at 2.00 kHz: notch -6 dB"));
+    EXPECT_TRUE(logged("Computer microphone: Feedback at 2.00 kHz: notch -6 dB"));
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.front(),
               (SystemEventNote{"Feedback at 2.00 kHz: notch -6 dB", SystemEventOutcome::warning, "Feedback guard",
-                               "Mac microphone"}));
+                               "Computer microphone"}));
 }
 
 TEST_F(LiveTalkTest, ARingingToneAtTheMicrophoneIsDetectedAndCut)
@@ -324,10 +324,10 @@ TEST_F(LiveTalkTest, UncontrollableFeedbackMutesTheMicrophoneAndEndsThePhone)
     ASSERT_TRUE(engine->nowPlaying());
     EXPECT_EQ(engine->nowPlaying()->title, "Mic"); // current, silent, until released
     EXPECT_TRUE(std::ranges::any_of(events, [](const SystemEventNote& e) {
-        return e.outcome == SystemEventOutcome::failed && e.detail == "Mac microphone";
+        return e.outcome == SystemEventOutcome::failed && e.detail == "Computer microphone";
     }));
     engine->endMicTalk();
-    EXPECT_TRUE(logged("Mac microphone: Unmuted after the talk ended"));
+    EXPECT_TRUE(logged("Computer microphone: Unmuted after the talk ended"));
     EXPECT_FALSE(engine->micMutedForFeedback());
     EXPECT_NE(engine->micNotches().globalGainDB, -96);
 
@@ -378,7 +378,8 @@ TEST_F(LiveTalkTest, ALowMarginPlacesAPreemptiveNotchOnlyWhileTheSourceIsOpen)
     ASSERT_EQ(engine->micGuard().notches.size(), 1u);
     EXPECT_DOUBLE_EQ(engine->micGuard().notches[0].frequency, 1587);
     EXPECT_FALSE(engine->micNotches().bands[0].bypass);
-    EXPECT_TRUE(std::ranges::any_of(logs, [](const std::string& l) { return l.starts_with("Mac microphone: Close"); }));
+    EXPECT_TRUE(
+        std::ranges::any_of(logs, [](const std::string& l) { return l.starts_with("Computer microphone: Close"); }));
 }
 
 TEST_F(LiveTalkTest, TheRingingScanFollowsOnlyWhileTheSearchIsOn)
@@ -430,7 +431,7 @@ TEST_F(LiveTalkTest, StopAllTellsThePhoneAndClosesItsStream)
 {
     ASSERT_TRUE(engine->beginPhoneTalk(nullptr));
     engine->stop();
-    EXPECT_EQ(remote.back(), (Remote{false, "Stopped on the Mac"}));
+    EXPECT_EQ(remote.back(), (Remote{false, "Stopped on the computer"}));
     EXPECT_EQ(endings, (std::vector<Ending>{{"Phone", PlayOutcome::stopped}}));
     advance(100);
     EXPECT_FALSE(engine->remoteLiveOpen());

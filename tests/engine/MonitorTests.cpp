@@ -265,7 +265,13 @@ TEST(MonitorChoiceTest, DeviceChoiceAndProblemTexts)
          std::nullopt},
         {"the only built-in is the PA", "", list, "speakers", {}, std::nullopt, MonitorController::kIsPAText},
         {"chosen is the PA", "phones", list, "phones", {}, std::nullopt, MonitorController::kIsPAText},
-        {"AirPlay before the PA check", "air", list, "air", {}, std::nullopt, MonitorController::kAirPlayText},
+        {"A network speaker before the PA check",
+         "air",
+         list,
+         "air",
+         {},
+         std::nullopt,
+         MonitorController::kNetworkSpeakerText},
         {"a zone box", "box1", list, "speakers", {"box1"}, std::nullopt, MonitorController::kIsZoneText},
     };
     for (const Case& c : cases) {

@@ -8,7 +8,7 @@ namespace {
 class PinningTest : public EngineFixture { };
 
 const std::string kRefusal =
-    " is this Mac's own output. It can be the PA only while Orvane Silent Output is installed (Settings ▸ "
+    " is this computer's own output. It can be the PA only while Orvane Silent Output is installed (Settings ▸ "
     "Speakers ▸ Install Silent Output…). Otherwise plug in a USB audio device for the PA.";
 
 TEST_F(PinningTest, RefusesDevicesThatCannotBeThePAWithOneErrorAndChangesNothing)

@@ -221,7 +221,7 @@ TEST_F(PulseLiveTest, ARealLoopIsNotchedTurnedDownOrMuted)
         },
         15000);
     EXPECT_TRUE(controlled) << journal();
-    EXPECT_TRUE(std::ranges::any_of(logs, [](const std::string& l) { return l.starts_with("Mac microphone: "); }));
+    EXPECT_TRUE(std::ranges::any_of(logs, [](const std::string& l) { return l.starts_with("Computer microphone: "); }));
     engine->endMicTalk();
     EXPECT_FALSE(engine->micMutedForFeedback());
 }

@@ -36,7 +36,7 @@ TEST(AudioHardwareChoice, TheSimulatedDevicesStandInWhenNoServerAnswers)
 
     EXPECT_FALSE(choice.isReal);
     EXPECT_TRUE(choice.logLine.starts_with("Audio devices: simulated (no sound server: ")) << choice.logLine;
-    EXPECT_EQ(log.lines, std::vector<std::string>{"devices: " + choice.logLine});
+    EXPECT_TRUE(log.lines.empty()) << "the operator log prints the line, once";
     ASSERT_NE(choice.hardware, nullptr);
     EXPECT_EQ(choice.hardware->deviceIDs().value_or(std::vector<AudioObjectID>{}).size(), 1u);
 }
@@ -54,7 +54,7 @@ TEST(AudioHardwareChoice, TheSoundServerIsUsedWhenItAnswers)
     EXPECT_TRUE(
         choice.logLine.starts_with(test::testOnPipeWire() ? "Audio devices: PipeWire " : "Audio devices: pulseaudio "))
         << choice.logLine;
-    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_TRUE(log.lines.empty()) << "the operator log prints the line, once";
 }
 
 } // namespace

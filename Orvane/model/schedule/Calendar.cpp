@@ -284,16 +284,40 @@ std::vector<std::string> Calendar::shortMonthSymbols() const
     return symbols(list, count, 0, 12);
 }
 
-std::string Calendar::formatSkeleton(TimePoint instant, std::string_view skeleton) const
+namespace {
+
+std::optional<icu::UnicodeString> bestPattern(const icu::Locale& locale, std::string_view skeleton)
 {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(impl_->locale, status));
+        icu::DateTimePatternGenerator::createInstance(locale, status));
     if (U_FAILURE(status))
-        return {};
-    const icu::UnicodeString pattern = generator->getBestPattern(
+        return std::nullopt;
+    icu::UnicodeString pattern = generator->getBestPattern(
         icu::UnicodeString::fromUTF8(icu::StringPiece(skeleton.data(), int32_t(skeleton.size()))), status);
-    icu::SimpleDateFormat format(pattern, impl_->locale, status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    return pattern;
+}
+
+} // namespace
+
+std::string Calendar::skeletonPattern(std::string_view skeleton) const
+{
+    const auto pattern = bestPattern(impl_->locale, skeleton);
+    std::string out;
+    if (pattern)
+        pattern->toUTF8String(out);
+    return out;
+}
+
+std::string Calendar::formatSkeleton(TimePoint instant, std::string_view skeleton) const
+{
+    const auto pattern = bestPattern(impl_->locale, skeleton);
+    if (!pattern)
+        return {};
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat format(*pattern, impl_->locale, status);
     if (U_FAILURE(status))
         return {};
     format.setTimeZone(impl_->calendar->getTimeZone());

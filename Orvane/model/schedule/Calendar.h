@@ -74,6 +74,9 @@ public:
     // the order and punctuation of the fields. Here and in shortTimeText, AM and PM follow a
     // plain space ("9:00 AM"), not ICU's narrow no-break space.
     std::string formatSkeleton(TimePoint instant, std::string_view skeleton) const;
+    // The locale's pattern for a skeleton, in ICU's letters ("EEE, MMM d, y" for "yMMMEd" in
+    // English): for controls that format dates themselves.
+    std::string skeletonPattern(std::string_view skeleton) const;
     // The time only, in the locale's short style ("9:00 AM", "09:00").
     std::string shortTimeText(TimePoint instant) const;
 

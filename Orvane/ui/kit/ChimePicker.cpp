@@ -192,6 +192,7 @@ ChimePicker::ChimePicker(ChimeSource* source, Options options, QWidget* parent)
     connect(combo_, &QComboBox::activated, this,
             [this](int index) { chooseTag(combo_->itemData(index, kTagRole).toString()); });
     connect(source_, &ChimeSource::playingChanged, this, [this] { updateLines(); });
+    connect(source_, &ChimeSource::systemOutputChanged, this, &ChimePicker::forgetOutdatedRefusal);
 
     lastSelection_ = options_.selection.get();
     rebuildRows();
@@ -374,6 +375,14 @@ void ChimePicker::selectionChanged()
         source_->stopPreview();
     showSelection();
     updateLines();
+}
+
+void ChimePicker::forgetOutdatedRefusal()
+{
+    if (error_ && source_->refusalOutdated(*error_)) {
+        error_.reset();
+        updateLines();
+    }
 }
 
 void ChimePicker::preview()

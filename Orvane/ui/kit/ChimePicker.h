@@ -94,6 +94,8 @@ public:
 
 private:
     void rebuildRows();
+    // Drops the refusal shown while the system output was the PA device once it no longer is.
+    void forgetOutdatedRefusal();
     void showSelection();
     void selectionChanged();
     void finishImport(const std::optional<QString>& path);

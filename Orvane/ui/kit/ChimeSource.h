@@ -51,9 +51,21 @@ public:
     // Stops any preview.
     virtual void stopPreview() = 0;
 
+    // Whether the system output is the PA device now, so that a preview would be refused, and
+    // the text of that refusal.
+    virtual bool systemOutputIsPA() = 0;
+    virtual std::string systemOutputRefusal() = 0;
+    // True when a caption showing this text tells of a refusal that no longer holds.
+    bool refusalOutdated(const QString& shown)
+    {
+        return !shown.isEmpty() && shown.toStdString() == systemOutputRefusal() && !systemOutputIsPA();
+    }
+
 signals:
     // playingID() changed.
     void playingChanged();
+    // The system output or the PA device may have changed: systemOutputIsPA() may answer anew.
+    void systemOutputChanged();
 };
 
 } // namespace orvane

@@ -13,14 +13,13 @@ namespace {
 
 class ColumnCell : public QWidget {
 public:
-    ColumnCell(QWidget* content, const ColumnFrame& frame, Qt::Alignment alignment) : frame_(frame)
+    ColumnCell(QWidget* content, const ColumnFrame& frame) : frame_(frame)
     {
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSizeConstraint(QLayout::SetNoConstraint); // the content never sets the cell's width
-        // A leading cell fills its frame (its content clips itself); a centred one keeps its size.
-        const bool centred = alignment.testFlag(Qt::AlignHCenter);
-        layout->addWidget(content, centred ? 0 : 1, centred ? Qt::AlignCenter : Qt::AlignVCenter);
+        // The content fills its frame from the leading edge and clips itself.
+        layout->addWidget(content, 1, Qt::AlignVCenter);
         content->setSizePolicy(QSizePolicy::Ignored, content->sizePolicy().verticalPolicy());
         setSizePolicy(frame.fills() ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Preferred);
         setMinimumWidth(frame.minimum);
@@ -71,9 +70,9 @@ Wrapped wrap(const QString& text, const QFont& font, double width, int maxLines)
 
 } // namespace
 
-QWidget* columnCell(QWidget* content, const ColumnFrame& frame, Qt::Alignment alignment)
+QWidget* columnCell(QWidget* content, const ColumnFrame& frame)
 {
-    return new ColumnCell(content, frame, alignment);
+    return new ColumnCell(content, frame);
 }
 
 QHBoxLayout* columnLine(QWidget* owner, int spacing)
@@ -84,9 +83,9 @@ QHBoxLayout* columnLine(QWidget* owner, int spacing)
     return line;
 }
 
-void addColumn(QHBoxLayout* line, QWidget* content, const ColumnFrame& frame, Qt::Alignment alignment)
+void addColumn(QHBoxLayout* line, QWidget* content, const ColumnFrame& frame)
 {
-    line->addWidget(columnCell(content, frame, alignment), frame.fills() ? 1 : 0);
+    line->addWidget(columnCell(content, frame), frame.fills() ? 1 : 0);
 }
 
 ClippedText::ClippedText(QString text, QFont font, QColor color, int maxLines, QWidget* parent)

@@ -21,11 +21,11 @@ struct ColumnFrame {
 };
 
 // The content in the column's frame: its size hints are the frame's, never the content's.
-QWidget* columnCell(QWidget* content, const ColumnFrame& frame, Qt::Alignment alignment = Qt::AlignLeft);
+QWidget* columnCell(QWidget* content, const ColumnFrame& frame);
 // A line of cells, 16 points apart, vertically centred, without margins.
 QHBoxLayout* columnLine(QWidget* owner, int spacing = 16);
 // Adds the cell in its frame to the line (the filling column stretches).
-void addColumn(QHBoxLayout* line, QWidget* content, const ColumnFrame& frame, Qt::Alignment alignment = Qt::AlignLeft);
+void addColumn(QHBoxLayout* line, QWidget* content, const ColumnFrame& frame);
 
 class ClippedText : public QWidget {
     Q_OBJECT

@@ -22,9 +22,9 @@ QString notListedText(bool forMonitor)
     if (forMonitor)
         return QStringLiteral(
             "Bluetooth headphones not listed? Connect them first in the desktop's Bluetooth settings; "
-            "they appear here straight away. AirPlay can't be used.");
+            "they appear here straight away. Speakers on the network can't be used.");
     return QStringLiteral("Bluetooth speaker not listed? Pair it once in the desktop's Bluetooth settings, then use "
-                          "Connect a Bluetooth Speaker\u2026. AirPlay can't be used.");
+                          "Connect a Bluetooth Speaker\u2026. Speakers on the network can't be used.");
 }
 
 std::vector<DeviceRow> deviceRows(const std::vector<AudioDevice>& outputs, const std::optional<std::string>& pinnedUID)

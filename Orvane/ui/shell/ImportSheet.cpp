@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 
 namespace orvane {
@@ -26,11 +27,43 @@ QLabel* secondary(const QString& text, QWidget* parent)
     return l;
 }
 
-QDate dateOf(TimePoint t)
+QDate dateOf(TimePoint t, const Calendar& calendar)
 {
-    const Calendar calendar = Calendar::current();
     const auto day = calendar.dayOf(t);
     return day ? QDate(day->year, day->month, day->day) : QDate();
+}
+
+// The date edit's format from the locale's pattern for the skeleton, so that it reads as the
+// dates in the sheet's lines do: ICU's pattern letters turned into Qt's.
+QString dateEditFormat(const Calendar& calendar, std::string_view skeleton)
+{
+    const QString icu = QString::fromStdString(calendar.skeletonPattern(skeleton));
+    QString out;
+    for (qsizetype i = 0; i < icu.size();) {
+        const QChar c = icu[i];
+        if (c == u'\'') { // a quoted literal reads the same in both
+            const qsizetype end = icu.indexOf(u'\'', i + 1);
+            const qsizetype stop = end < 0 ? icu.size() : end + 1;
+            out += icu.mid(i, stop - i);
+            i = stop;
+            continue;
+        }
+        qsizetype n = 1;
+        while (i + n < icu.size() && icu[i + n] == c)
+            ++n;
+        if (c == u'y')
+            out += n == 2 ? QStringLiteral("yy") : QStringLiteral("yyyy");
+        else if (c == u'M' || c == u'L')
+            out += QString(std::min<qsizetype>(n, 4), u'M');
+        else if (c == u'd')
+            out += QString(std::min<qsizetype>(n, 2), u'd');
+        else if (c == u'E' || c == u'c')
+            out += n >= 4 ? QStringLiteral("dddd") : QStringLiteral("ddd");
+        else if (!c.isLetter()) // other fields (era, week) the edit leaves out
+            out += QString(n, c);
+        i += n;
+    }
+    return out.isEmpty() ? QStringLiteral("yyyy-MM-dd") : out;
 }
 
 } // namespace
@@ -63,6 +96,7 @@ ImportSheet::ImportSheet(ImportSheetModel& model, QWidget* parent) : QDialog(par
     form->setContentsMargins(20, 0, 0, 0);
     date_ = new QDateEdit(dateRows_);
     date_->setCalendarPopup(true);
+    date_->setDisplayFormat(dateEditFormat(model_.calendar(), "yMMMEd")); // as "Moves dates" writes them
     form->addRow(QStringLiteral("First day of this event"), date_);
     shift_ = secondary(QString(), dateRows_);
     form->addRow(QStringLiteral("Moves dates"), shift_);
@@ -127,7 +161,7 @@ ImportSheet::ImportSheet(ImportSheetModel& model, QWidget* parent) : QDialog(par
     connect(date_, &QDateEdit::dateChanged, this, [this](QDate d) {
         if (updating_)
             return;
-        const Calendar calendar = Calendar::current();
+        const Calendar calendar = model_.calendar();
         // Noon of the chosen day: the shift counts whole days either way.
         if (auto at = calendar.instantOf(CalendarDay{d.year(), d.month(), d.day()}, 12, 0))
             model_.setTarget(*at);
@@ -158,7 +192,7 @@ void ImportSheet::refresh()
     profile_->setChecked(o.importProfile);
     profile_->setEnabled(model_.canImportProfile());
     dateRows_->setVisible(model_.showsDateRows());
-    date_->setDate(dateOf(model_.target()));
+    date_->setDate(dateOf(model_.target(), model_.calendar()));
     shift_->setText(QString::fromStdString(model_.shiftSummary()));
     const bool working = model_.working();
     import_->setText(working ? QStringLiteral("Importing\u2026") : QStringLiteral("Import"));

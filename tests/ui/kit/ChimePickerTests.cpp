@@ -20,7 +20,7 @@ public:
     std::vector<ChimeChoice> custom;
     ChimeChoice profile = ChimeChoice::builtIn(BuiltInChime::threeToneRising);
     bool zones = false;
-    bool systemOutputIsPA = false;
+    bool outputIsPA = false;
     std::optional<QUuid> playing;
     std::vector<ChimeChoice> previewed;
     int stops = 0;
@@ -49,7 +49,7 @@ public:
         }
         if (playing)
             stopPreview();
-        if (systemOutputIsPA)
+        if (outputIsPA)
             return {PreviewOutcome::Kind::refused, kPARefusal};
         previewed.push_back(chime);
         playing = id;
@@ -63,6 +63,8 @@ public:
         playing.reset();
         emit playingChanged();
     }
+    bool systemOutputIsPA() override { return outputIsPA; }
+    std::string systemOutputRefusal() override { return kPARefusal; }
 };
 
 // A file chooser the test completes when it wants.
@@ -299,14 +301,14 @@ TEST_F(ChimePickerWidget, PreviewTogglesIsRefusedOnThePAAndStopsWhenTheSelection
     EXPECT_EQ(f.picker->shownTag(), "builtin:alertWhoop");
 
     // The system output is the PA: refused with the player's text, nothing plays.
-    f.source.systemOutputIsPA = true;
+    f.source.outputIsPA = true;
     f.clickPlay();
     EXPECT_EQ(f.source.playing, std::nullopt);
     EXPECT_EQ(f.picker->error(), QString::fromUtf8(kPARefusal));
     f.shot("preview-refused");
     f.picker->chooseTag("builtin:twoTone"); // a selection change keeps the error
     EXPECT_TRUE(f.picker->error().has_value());
-    f.source.systemOutputIsPA = false;
+    f.source.outputIsPA = false;
     f.clickPlay();
     EXPECT_EQ(f.picker->error(), std::nullopt); // the next successful preview clears it
     EXPECT_EQ(f.source.previewed.back(), ChimeChoice::builtIn(BuiltInChime::twoTone));

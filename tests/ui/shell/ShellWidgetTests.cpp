@@ -178,6 +178,10 @@ TEST_F(ImportSheetView, ProposesTheDayShowsTheShiftImportsAndShowsTheResult)
     EXPECT_EQ(sheet.shiftLabel()->text(), "Not moved");
     model.setTarget(model.target() + std::chrono::days(14));
     EXPECT_TRUE(sheet.shiftLabel()->text().startsWith("2 weeks"));
+    // The chosen day reads as the sheet's lines write dates.
+    EXPECT_EQ(sheet.firstDay()->text(), QStringLiteral("Mon, Mar 16, 2026"));
+    EXPECT_TRUE(sheet.shiftLabel()->text().endsWith(QStringLiteral("\u2192 Mon, Mar 16, 2026")))
+        << sheet.shiftLabel()->text().toStdString();
     saveShot(sheet, "import-sheet-shift");
 
     sheet.schedulesToggle()->click();

@@ -168,8 +168,14 @@ AnnouncementInspector::AnnouncementInspector(LibraryStore& store, QUuid id, Libr
     play->addWidget(audition_);
     play->addStretch(1);
     layout->addLayout(play);
-    if (services_.chimes)
+    if (services_.chimes) {
         connect(services_.chimes, &ChimeSource::playingChanged, this, &AnnouncementInspector::refresh);
+        // The system output's refusal shows only while it holds; other failures stay.
+        connect(services_.chimes, &ChimeSource::systemOutputChanged, this, [this] {
+            if (services_.chimes->refusalOutdated(error_->text()))
+                showCaption(error_, {});
+        });
+    }
 
     auto* files = new QHBoxLayout;
     files->addWidget(actionButton("Duplicate",
@@ -223,7 +229,7 @@ void AnnouncementInspector::togglePreview()
     if (!a)
         return;
     if (const auto failure = host_.previewAnnouncement(a))
-        showCaption(error_, text(*failure)); // stays until the inspector is made anew
+        showCaption(error_, text(*failure)); // stays until the inspector is made anew, or it no longer holds
     refresh();
 }
 

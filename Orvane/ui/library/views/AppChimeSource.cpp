@@ -2,6 +2,7 @@
 
 #include "Orvane/app/AppModel.h"
 #include "Orvane/content/CustomChimes.h"
+#include "Orvane/devices/AudioDeviceMonitor.h"
 #include "Orvane/engine/AuditionPlayer.h"
 #include "Orvane/engine/PAEngine.h"
 #include "Orvane/model/store/LibraryStore.h"
@@ -12,6 +13,10 @@ namespace orvane {
 AppChimeSource::AppChimeSource(AppModel& app, QObject* parent) : ChimeSource(parent), app_(app)
 {
     connect(&app.audition(), &AuditionPlayer::playingIDChanged, this, &ChimeSource::playingChanged);
+    connect(&app.monitor(), &AudioDeviceMonitor::defaultOutputUIDChanged, this, &ChimeSource::systemOutputChanged);
+    connect(&app.monitor(), &AudioDeviceMonitor::outputDevicesChanged, this, &ChimeSource::systemOutputChanged);
+    connect(&app, &AppModel::selectedDeviceUIDChanged, this, &ChimeSource::systemOutputChanged);
+    connect(&app.engine(), &PAEngine::pinnedDeviceChanged, this, &ChimeSource::systemOutputChanged);
 }
 
 std::vector<ChimeChoice> AppChimeSource::customChimes()
@@ -62,6 +67,19 @@ std::optional<QUuid> AppChimeSource::playingID()
 void AppChimeSource::stopPreview()
 {
     app_.audition().stop();
+}
+
+bool AppChimeSource::systemOutputIsPA()
+{
+    // The PA as the operator chose it, and as the running engine holds it.
+    const auto& audition = app_.audition();
+    return !audition.checkSystemOutput(app_.selectedDeviceUID()) ||
+        !audition.checkSystemOutput(app_.engine().pinnedDeviceUID());
+}
+
+std::string AppChimeSource::systemOutputRefusal()
+{
+    return AuditionPlayer::AuditionError{AuditionPlayer::AuditionError::Code::systemOutputIsPA, {}}.description();
 }
 
 } // namespace orvane

@@ -22,6 +22,8 @@ public:
     PreviewOutcome togglePreview(const QUuid& previewID, const ChimeChoice& chime) override;
     std::optional<QUuid> playingID() override;
     void stopPreview() override;
+    bool systemOutputIsPA() override;
+    std::string systemOutputRefusal() override;
 
 private:
     AppModel& app_;

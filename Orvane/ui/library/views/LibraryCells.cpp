@@ -3,6 +3,7 @@
 #include "Orvane/ui/kit/ConsolePalette.h"
 #include "Orvane/ui/kit/KitPainting.h"
 #include "Orvane/ui/library/BulkAnnouncements.h"
+#include "Orvane/ui/main/views/Lamps.h"
 #include "Orvane/ui/main/views/ListStyles.h"
 
 #include <QApplication>
@@ -12,24 +13,81 @@
 
 namespace orvane {
 
-const std::vector<LibraryColumn>& announcementColumns()
+namespace {
+
+QFont headerFont()
 {
-    static const std::vector<LibraryColumn> columns{
-        {"TITLE", LibrarySort::title, {130, 200, 0}},      {"WAVEFORM", std::nullopt, {78, 130, 130}},
-        {"LENGTH", LibrarySort::length, {30, 50, 50}},     {"LOUDNESS", LibrarySort::loudness, {54, 90, 90}},
-        {"CHIME", LibrarySort::chime, {72, 120, 120}},     {"SOURCE", LibrarySort::source, {72, 120, 120}},
-        {"LAST PLAYED", LibrarySort::played, {54, 90, 90}}};
+    static const QFont font = [] {
+        QLabel probe;
+        View::columnHeaderStyle(probe);
+        return probe.font();
+    }();
+    return font;
+}
+
+// Widens the frame to hold what the column shows whole: its title, and content of that width.
+void widen(ColumnFrame& frame, int need)
+{
+    frame.minimum = std::max(frame.minimum, need);
+    frame.ideal = std::max(frame.ideal, need);
+    if (!frame.fills())
+        frame.maximum = std::max(frame.maximum, need);
+}
+
+int captionWidth(const char* caption, bool arrow)
+{
+    QString text = QString::fromUtf8(caption);
+    if (arrow)
+        text += QStringLiteral(" \u25B4");
+    return QFontMetrics(headerFont()).horizontalAdvance(text) + 2;
+}
+
+LibraryColumn fitted(LibraryColumn column, int content = 0)
+{
+    widen(column.frame, std::max(content, captionWidth(column.caption, false)));
+    return column;
+}
+
+// The sorted column also holds its title's arrow.
+std::vector<LibraryColumn> withArrow(std::vector<LibraryColumn> columns, std::optional<LibrarySort> sorted)
+{
+    for (auto& column : columns)
+        if (sorted && column.key == sorted)
+            widen(column.frame, captionWidth(column.caption, true));
     return columns;
 }
 
-const std::vector<LibraryColumn>& sequenceColumns()
+} // namespace
+
+std::vector<LibraryColumn> announcementColumns(std::optional<LibrarySort> sorted)
 {
-    static const std::vector<LibraryColumn> columns{{"SEQUENCE", LibrarySort::title, {130, 200, 0}},
-                                                    {"LENGTH", LibrarySort::length, {36, 60, 60}},
-                                                    {"CHIME", LibrarySort::chime, {72, 120, 120}},
-                                                    {"USED BY", std::nullopt, {78, 130, 130}},
-                                                    {"LAST PLAYED", LibrarySort::played, {54, 90, 90}}};
-    return columns;
+    // SOURCE also holds the missing-file pill whole.
+    static const int pill = OutcomePill(QStringLiteral("file missing"), LogRow::Tone::bad).sizeHint().width();
+    static const std::vector<LibraryColumn> columns{fitted({"TITLE", LibrarySort::title, {130, 200, 0}}),
+                                                    fitted({"WAVEFORM", std::nullopt, {78, 130, 130}}),
+                                                    fitted({"LENGTH", LibrarySort::length, {30, 50, 50}}),
+                                                    fitted({"LOUDNESS", LibrarySort::loudness, {54, 90, 90}}),
+                                                    fitted({"CHIME", LibrarySort::chime, {72, 120, 120}}),
+                                                    fitted({"SOURCE", LibrarySort::source, {72, 120, 120}}, pill),
+                                                    fitted({"LAST PLAYED", LibrarySort::played, {54, 90, 90}})};
+    return withArrow(columns, sorted);
+}
+
+std::vector<LibraryColumn> sequenceColumns(std::optional<LibrarySort> sorted)
+{
+    static const std::vector<LibraryColumn> columns{
+        fitted({"SEQUENCE", LibrarySort::title, {130, 200, 0}}), fitted({"LENGTH", LibrarySort::length, {36, 60, 60}}),
+        fitted({"CHIME", LibrarySort::chime, {72, 120, 120}}), fitted({"USED BY", std::nullopt, {78, 130, 130}}),
+        fitted({"LAST PLAYED", LibrarySort::played, {54, 90, 90}})};
+    return withArrow(columns, sorted);
+}
+
+int idealWidth(const std::vector<LibraryColumn>& columns)
+{
+    int width = 16 * (int(columns.size()) - 1);
+    for (const auto& column : columns)
+        width += column.frame.ideal;
+    return width;
 }
 
 // ---- Badge ------------------------------------------------------------------------------------
@@ -114,9 +172,7 @@ QPushButton* sortHeaderButton(const char* caption, bool current, bool ascending)
     auto* button = new QPushButton(shown);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    QLabel probe;
-    View::columnHeaderStyle(probe); // the same letters as the plain column titles
-    button->setFont(probe.font());
+    button->setFont(headerFont()); // the same letters as the plain column titles
     // Captions start where the cells below them start.
     button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 2px 0; border: none; "
                                          "color: rgba(255,255,255,%1); }")

@@ -21,8 +21,11 @@ struct LibraryColumn {
     std::optional<LibrarySort> key; // none: not sortable
     ColumnFrame frame;
 };
-const std::vector<LibraryColumn>& announcementColumns();
-const std::vector<LibraryColumn>& sequenceColumns();
+// The column frames, each wide enough for its title (the sorted one's with its arrow).
+std::vector<LibraryColumn> announcementColumns(std::optional<LibrarySort> sorted = std::nullopt);
+std::vector<LibraryColumn> sequenceColumns(std::optional<LibrarySort> sorted = std::nullopt);
+// The columns at their ideal widths with the 16 points between them.
+int idealWidth(const std::vector<LibraryColumn>& columns);
 
 class Badge : public QWidget {
     Q_OBJECT

@@ -236,7 +236,8 @@ QWidget* LibraryView::makeHeader()
 {
     auto* header = new QWidget;
     auto* line = columnLine(header);
-    for (const auto& column : model_.showSequences() ? sequenceColumns() : announcementColumns()) {
+    const auto sorted = model_.sortKey();
+    for (const auto& column : model_.showSequences() ? sequenceColumns(sorted) : announcementColumns(sorted)) {
         QWidget* cell = nullptr;
         if (column.key) {
             auto* button = sortHeaderButton(column.caption, model_.sortKey() == *column.key, model_.ascending());
@@ -272,7 +273,7 @@ QWidget* LibraryView::makeRow(const QString& id)
         const auto s = findSelected(model_.listedSequences(), QUuid(id));
         if (!s)
             return widget;
-        const auto& columns = sequenceColumns();
+        const auto columns = sequenceColumns(model_.sortKey());
         // Title with the symbol, the steps summary under it.
         auto* first = new QWidget;
         auto* stack = new QVBoxLayout(first);
@@ -295,14 +296,16 @@ QWidget* LibraryView::makeRow(const QString& id)
     const auto a = findSelected(model_.listedAnnouncements(), QUuid(id));
     if (!a)
         return widget;
-    const auto& columns = announcementColumns();
+    const auto columns = announcementColumns(model_.sortKey());
     const bool missing = model_.fileMissing(*a);
     auto* title = titleText(a->title);
     title->setObjectName(QStringLiteral("title"));
     addColumn(line, title, columns[0].frame);
+    // The waveform fills its frame, which is its own width: it sits centred in the column.
     auto* wave = new WaveformView(waveformSamples(*a), consoleAmber());
+    wave->setObjectName(QStringLiteral("waveform"));
     wave->setFixedHeight(30);
-    addColumn(line, wave, columns[1].frame, Qt::AlignHCenter);
+    addColumn(line, wave, columns[1].frame);
     addColumn(line, new Readout(qs(formatMinutesSeconds(a->duration)), false), columns[2].frame);
     auto* loudness = new QWidget;
     auto* loudnessStack = new QVBoxLayout(loudness);

@@ -6,6 +6,7 @@
 #include "Orvane/ui/library/LibraryPageModel.h"
 #include "Orvane/ui/library/views/AnnouncementInspector.h"
 #include "Orvane/ui/library/views/BulkInspectors.h"
+#include "Orvane/ui/library/views/LibraryCells.h"
 #include "Orvane/ui/library/views/LibrarySheetParts.h"
 #include "Orvane/ui/library/views/LibrarySheets.h"
 #include "Orvane/ui/library/views/LibraryView.h"
@@ -21,6 +22,8 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace orvane {
 
@@ -40,19 +43,23 @@ std::string keyOf(std::string kind, const std::set<QUuid>& ids)
     return kind;
 }
 
-// The inspector column: at least 280, ideally 320, at most 420 points wide.
+// The inspector column: ideally 320 points wide, giving way down to 280 while the list beside
+// it is narrower than its columns' ideal widths.
+constexpr int kInspectorIdeal = 320;
+constexpr int kInspectorMinimum = 280;
+// The list's margins, row insets and scroll bar around its columns.
+constexpr int kListChrome = 90;
+
 class InspectorPane : public QScrollArea {
 public:
     InspectorPane()
     {
         setWidgetResizable(true);
-        setMinimumWidth(280);
-        setMaximumWidth(420);
+        setFixedWidth(kInspectorIdeal);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
         View::transparentScrollPane(*this);
     }
-    QSize sizeHint() const override { return {320, QScrollArea::sizeHint().height()}; }
 };
 
 QLabel* noSelection(const char* description)
@@ -65,6 +72,20 @@ QLabel* noSelection(const char* description)
 }
 
 } // namespace
+
+void LibraryWorkspace::resizeEvent(QResizeEvent* event)
+{
+    fitPane();
+    QWidget::resizeEvent(event);
+}
+
+void LibraryWorkspace::fitPane()
+{
+    // It never gives way below what the inspector in it needs.
+    const int least = std::max(kInspectorMinimum, inspector_ ? inspector_->minimumSizeHint().width() : 0);
+    const int list = idealWidth(announcementColumns()) + kListChrome;
+    pane_->setFixedWidth(std::clamp(width() - list, least, std::max(least, kInspectorIdeal)));
+}
 
 LibraryWorkspace::LibraryWorkspace(LibraryPageModel& model, LibraryServices services, QWidget* parent)
     : QWidget(parent), model_(model), services_(std::move(services))
@@ -240,6 +261,7 @@ void LibraryWorkspace::syncPane()
         pane_->setWidget(inspector_);
         inspector_->setAutoFillBackground(false); // the console panel shows behind it
     }
+    fitPane();
 }
 
 QWidget* LibraryWorkspace::makeInspector()

@@ -54,7 +54,12 @@ public:
     // Reads the model and the store again: toolbar, list, pane, and the sheets it calls for.
     void sync();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // Sizes the inspector column to the room beside the list.
+    void fitPane();
     void syncPane();
     std::string paneKey();
     QWidget* makeInspector();

@@ -1,6 +1,7 @@
 #include "Orvane/ui/main/views/Lamps.h"
 
 #include "Orvane/ui/kit/ConsolePalette.h"
+#include "Orvane/ui/kit/KitPainting.h"
 #include "Orvane/ui/kit/Lamps.h"
 
 #include <QHBoxLayout>
@@ -40,19 +41,12 @@ OutcomePill::OutcomePill(const QString& text, LogRow::Tone tone, QWidget* parent
     layout->addWidget(new LED(ledColor(tone), tone != LogRow::Tone::neutral), 0, Qt::AlignVCenter);
     if (tone == LogRow::Tone::bad) {
         auto* triangle = new QLabel(QStringLiteral("\u26A0"));
-        QFont f = triangle->font();
-        f.setPointSizeF(9);
-        triangle->setFont(f);
+        triangle->setFont(kitFont(9, QFont::Normal));
         triangle->setStyleSheet(QStringLiteral("color: %1").arg(systemOrange().name()));
         layout->addWidget(triangle, 0, Qt::AlignVCenter);
     }
     auto* label = new QLabel(text.toUpper());
-    QFont f(QStringLiteral("monospace"));
-    f.setStyleHint(QFont::Monospace);
-    f.setPointSizeF(10);
-    f.setBold(true);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-    label->setFont(f);
+    label->setFont(kitFont(10, QFont::Bold, KitFontDesign::monospaced, 0.5));
     label->setObjectName(QStringLiteral("outcomeText"));
     label->setStyleSheet(QStringLiteral("color: %1").arg(textColor(tone).name(QColor::HexArgb)));
     layout->addWidget(label, 0, Qt::AlignVCenter);

@@ -1,5 +1,7 @@
 #include "Orvane/ui/main/views/ListStyles.h"
 
+#include "Orvane/ui/kit/KitPainting.h"
+
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -11,11 +13,8 @@ namespace orvane::View {
 
 void columnHeaderStyle(QLabel& label)
 {
-    QFont font = label.font();
-    font.setPointSizeF(9);
-    font.setBold(true);
+    QFont font = kitFont(9, QFont::Bold, KitFontDesign::standard, 1.6);
     font.setCapitalization(QFont::AllUppercase);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
     label.setFont(font);
     label.setContentsMargins(0, 2, 0, 2);
     QPalette pal = label.palette();

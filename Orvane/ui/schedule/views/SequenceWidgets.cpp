@@ -485,8 +485,14 @@ SequenceInspector::SequenceInspector(LibraryStore& store, const QUuid& sequenceI
     error_ = caption(true);
     layout->addWidget(error_);
     layout->addStretch(1);
-    if (actions_.chimes)
+    if (actions_.chimes) {
         connect(actions_.chimes, &ChimeSource::playingChanged, this, &SequenceInspector::reload);
+        // The system output's refusal shows only while it holds; other failures stay.
+        connect(actions_.chimes, &ChimeSource::systemOutputChanged, this, [this] {
+            if (actions_.chimes->refusalOutdated(error_->text()))
+                showCaptionText(error_, std::nullopt);
+        });
+    }
 
     // A step edit saves from inside the editor: the list is rebuilt once that call has returned.
     saveObserver_ = store_.addSaveObserver([this] {

@@ -137,7 +137,7 @@ QSize ZoneDiagram::sizeHint() const
         w += chipWidth(fm, ampLabel(row), m.chipH) + fm.height() + 4 + fb.horizontalAdvance(zoneLabel(row));
         widest = std::max(widest, w);
     }
-    const double mac = chipWidth(fm, QStringLiteral("Mac"), m.chipH) + 2;
+    const double mac = chipWidth(fm, QStringLiteral("Computer"), m.chipH) + 2;
     const double height = rows_.size() * m.chipHeight + (rows_.empty() ? 0 : (rows_.size() - 1) * m.rowGap);
     return QSize(int(2 * m.pad + mac + widest + 4), int(2 * m.pad + std::max(height, m.chipHeight) + 1));
 }
@@ -181,15 +181,15 @@ void ZoneDiagram::paintEvent(QPaintEvent*)
 
     const double top = m.pad;
     const double contentHeight = height() - 2 * m.pad;
-    const double macWidth = chipWidth(fm, QStringLiteral("Mac"), m.chipH);
+    const double macWidth = chipWidth(fm, QStringLiteral("Computer"), m.chipH);
     double x = m.pad;
-    // The Mac chip has no frame: symbol and label only.
+    // The computer chip has no frame: symbol and label only.
     const double macY = top + (contentHeight - m.chipHeight) / 2;
     paintIcon(p, Icon::mac, QRectF(x + m.chipH, macY + m.chipV, fm.height(), fm.height()), secondary());
     p.setPen(secondary());
     p.setFont(m.font);
     p.drawText(QRectF(x + m.chipH + fm.height() + 4, macY, macWidth, m.chipHeight), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Mac"));
+               QStringLiteral("Computer"));
     x += macWidth;
     p.setPen(Qt::NoPen);
     p.setBrush(withOpacity(secondary(), 0.5));

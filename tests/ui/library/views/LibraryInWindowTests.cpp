@@ -5,13 +5,17 @@
 
 #include "ui/library/views/OperatorWindow.h"
 
+#include "Orvane/audio/AudioFileWriter.h"
+#include "Orvane/engine/AuditionPlayer.h"
 #include "Orvane/model/entities/Announcement.h"
 #include "Orvane/model/entities/DerivedProperties.h"
 #include "Orvane/model/entities/PlaySequence.h"
 #include "Orvane/ui/kit/ChimePicker.h"
 #include "Orvane/ui/kit/ColumnLayout.h"
 #include "Orvane/ui/kit/SelectableRows.h"
+#include "Orvane/ui/kit/WaveformView.h"
 #include "Orvane/ui/library/LibraryPageModel.h"
+#include "Orvane/ui/library/views/AnnouncementInspector.h"
 #include "Orvane/ui/library/views/LibraryCells.h"
 #include "Orvane/ui/library/views/LibraryView.h"
 #include "Orvane/ui/library/views/LibraryWorkspace.h"
@@ -62,6 +66,17 @@ struct LibraryWindow : OperatorWindow {
         std::filesystem::create_directories(path.parent_path());
         std::ofstream(path) << "audio";
     }
+    // Peaks as the analysis stores them: little-endian 32-bit floats.
+    void giveWaveform(const QUuid& id)
+    {
+        QByteArray bytes;
+        for (int i = 0; i < 200; ++i) {
+            const float peak = 0.2f + 0.7f * float(i % 10) / 10;
+            bytes.append(reinterpret_cast<const char*>(&peak), sizeof peak);
+        }
+        store().context().modify(store().announcementWithID(id), [&](Announcement& a) { a.waveform = bytes; });
+        store().save();
+    }
     LibraryPage& library() { return open<LibraryPage>(SidebarItem::library); }
 };
 
@@ -84,7 +99,8 @@ TEST(LibraryInWindow, RowsShowTheMissingFileTheHotMarkAndTheEmergencyChimeUnderT
     LibraryWindow w;
     w.addAnnouncement("Doors open", "Cache/doors.caf", -13.5); // hot, but its file is gone
     w.putAudioFile("Cache/anthem.caf");
-    w.addAnnouncement("Anthem", "Cache/anthem.caf", -13.5, "builtin:attention8", "music");
+    const QUuid anthem = w.addAnnouncement("Anthem", "Cache/anthem.caf", -13.5, "builtin:attention8", "music");
+    w.giveWaveform(anthem);
     w.putAudioFile("Cache/welcome.caf");
     w.addAnnouncement("Welcome to the Riverside County Fair and Livestock Show, please find your seats",
                       "Cache/welcome.caf");
@@ -125,6 +141,56 @@ TEST(LibraryInWindow, RowsShowTheMissingFileTheHotMarkAndTheEmergencyChimeUnderT
         QWidget* line = row->findChild<ClippedText*>(QStringLiteral("title"))->parentWidget()->parentWidget();
         EXPECT_EQ(starts(line), starts(header));
     }
+    // Every column title and the missing-file pill are whole, and no cell runs into the next,
+    // at both window sizes and whichever column is sorted.
+    const auto apart = [&](QWidget* line) {
+        auto cells = line->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        std::sort(cells.begin(), cells.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+        for (std::size_t i = 0; i + 1 < cells.size(); ++i)
+            EXPECT_LE(cells[i]->geometry().right(), cells[i + 1]->x()) << "overlap at " << w.view->width();
+        EXPECT_LE(cells.back()->geometry().right(), line->width()) << "past the line at " << w.view->width();
+    };
+    const auto whole = [&] {
+        QWidget* titles = view.rows()->findChild<QPushButton*>()->parentWidget()->parentWidget();
+        for (auto* title : titles->findChildren<QWidget*>()) {
+            if (!qobject_cast<QPushButton*>(title) && !qobject_cast<QLabel*>(title))
+                continue;
+            EXPECT_GE(title->width(), title->sizeHint().width())
+                << "cut title " << title->property("text").toString().toStdString() << " at " << w.view->width();
+        }
+        apart(titles);
+        QWidget* row = rowOf(view, "Doors open");
+        QWidget* cell = row->findChild<QWidget*>(QStringLiteral("source"));
+        EXPECT_GE(cell->width(), cell->sizeHint().width()) << "cut pill at " << w.view->width();
+        apart(row->findChild<ClippedText*>(QStringLiteral("title"))->parentWidget()->parentWidget());
+    };
+    whole();
+    w.view->resize(OperatorWindow::kLarge);
+    w.settle();
+    whole();
+    w.view->resize(OperatorWindow::kMinimum);
+    w.settle();
+    QTest::mouseClick(buttonNamed<QPushButton>(view, QStringLiteral("LAST PLAYED")), Qt::LeftButton);
+    w.settle();
+    ASSERT_NE(buttonNamed<QPushButton>(view, QStringLiteral("LAST PLAYED \u25BE")), nullptr);
+    whole();
+    QTest::mouseClick(buttonNamed<QPushButton>(view, QStringLiteral("TITLE")), Qt::LeftButton);
+    w.settle();
+
+    // An analysed row draws its waveform in the console amber across its column.
+    auto* wave = rowOf(view, "Anthem")->findChild<WaveformView*>(QStringLiteral("waveform"));
+    ASSERT_NE(wave, nullptr);
+    EXPECT_EQ(wave->points().size(), 200u);
+    EXPECT_GE(wave->width(), 78);
+    EXPECT_EQ(wave->height(), 30);
+    const QImage drawn = wave->grab().toImage();
+    int amber = 0;
+    for (int x = 0; x < drawn.width(); ++x) {
+        const QColor c = drawn.pixelColor(x, drawn.height() / 2);
+        amber += c.red() > 150 && c.green() > 80 && c.blue() < 100 ? 1 : 0;
+    }
+    EXPECT_GT(amber, drawn.width() / 2) << "bars across the column";
+
     QWidget* longRow = rowOf(view, "please find your seats");
     ASSERT_NE(longRow, nullptr);
     auto* longTitle = longRow->findChild<ClippedText*>(QStringLiteral("title"));
@@ -143,6 +209,47 @@ TEST(LibraryInWindow, RowsShowTheMissingFileTheHotMarkAndTheEmergencyChimeUnderT
     QTest::mouseClick(buttonNamed<QPushButton>(view, QStringLiteral("All")), Qt::LeftButton);
     w.settle();
     w.shots("library", QStringLiteral("announcements"));
+}
+
+TEST(LibraryInWindow, ThePreviewsRefusalFollowsTheSystemOutput)
+{
+    LibraryWindow w;
+    std::vector<float> tone(4800, 0.25f);
+    const auto file = w.store().audioFolder() / "Cache/tone.wav";
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_TRUE(AudioFileWriter::write(AudioBuffer(48000, {tone}), file, AudioFileWriter::FileType::wavFloat32));
+    const QUuid id = w.addAnnouncement("Doors open", "Cache/tone.wav");
+    w.app().selectPADevice("usb-pa");
+    const auto systemOutput = [&](const char* uid) {
+        w.scene.hw.setDefaultExternally(DefaultDeviceRole::output, w.scene.hw.idOf(uid));
+        w.settle();
+    };
+    systemOutput("usb-pa");
+    auto& page = w.library();
+    page.view().rows()->clickRow(id.toString(QUuid::WithoutBraces), {});
+    w.settle();
+    auto* inspector = qobject_cast<AnnouncementInspector*>(page.workspace().inspector());
+    ASSERT_NE(inspector, nullptr);
+    QTest::mouseClick(buttonNamed<QPushButton>(*inspector, QStringLiteral("Preview on this computer")), Qt::LeftButton);
+    w.settle();
+    ASSERT_TRUE(inspector->errorRow()->isVisible());
+    EXPECT_TRUE(inspector->errorRow()->text().startsWith(QStringLiteral("System output is the PA device")));
+    auto* picker = inspector->findChild<ChimePicker*>();
+    ASSERT_NE(picker, nullptr);
+    picker->chooseTag(QString::fromStdString(ChimeChoice::builtIn(BuiltInChime::singleBell).raw()));
+    picker->preview();
+    w.settle();
+    ASSERT_TRUE(picker->error().has_value()) << "the chime's preview is refused too";
+
+    // Another device plugged in keeps it; the speakers as the system output end it.
+    w.scene.hw.plug(test::simBox("usb-2", "Second box", 2));
+    w.settle();
+    EXPECT_TRUE(inspector->errorRow()->isVisible());
+    EXPECT_TRUE(picker->error().has_value());
+    systemOutput("speakers");
+    EXPECT_FALSE(inspector->errorRow()->isVisible());
+    EXPECT_FALSE(picker->error().has_value());
+    EXPECT_EQ(w.app().audition().playingID(), std::nullopt) << "nothing plays until the operator asks again";
 }
 
 TEST(LibraryInWindow, EmptyListsOfferTheirStartAndNewSequenceOpensItsEditor)

@@ -57,6 +57,8 @@ public:
     PreviewOutcome togglePreview(const QUuid&, const ChimeChoice&) override { return {}; }
     std::optional<QUuid> playingID() override { return playing; }
     void stopPreview() override { setPlaying(std::nullopt); }
+    bool systemOutputIsPA() override { return false; }
+    std::string systemOutputRefusal() override { return {}; }
     void setPlaying(std::optional<QUuid> id)
     {
         playing = id;
