@@ -22,6 +22,9 @@ constexpr double kLiveBufferMilliseconds = 20;
 constexpr double kRaiseFactor = 1.5;
 constexpr double kProgramBufferCeiling = 500;
 constexpr double kLiveBufferCeiling = 40;
+// Played past the server buffer before the stream rests, so that what was in the buffer when
+// rest was allowed has surely been heard.
+constexpr double kRestMarginMilliseconds = 50;
 
 } // namespace
 
@@ -45,6 +48,11 @@ struct PulseOutputStream::Impl {
     std::atomic<int> raises{0};
     std::atomic<double> bufferMilliseconds{0};
     bool realtimeAsked = false;
+    // Main loop thread or lock held: rest (a corked stream) once `restCountdown` more frames
+    // have been written after rest was allowed.
+    bool restAllowed = false;
+    bool corked = false;
+    std::int64_t restCountdown = 0;
     bool stopping = false; // set while stop() tears the stream down: no event for that
     std::vector<float> interleaved;
     std::unique_ptr<QObject> receiver; // lives on the thread that made the stream
@@ -134,7 +142,9 @@ struct PulseOutputStream::Impl {
     static void suspended(pa_stream* s, void* self)
     {
         auto* d = static_cast<Impl*>(self);
-        if (pa_stream_is_suspended(s) == 1 && d->running.load())
+        // A sink with nothing to play may be suspended by the server while the stream rests:
+        // that is no change of the stream's own.
+        if (pa_stream_is_suspended(s) == 1 && d->running.load() && !d->corked)
             d->postConfigurationChange();
     }
 
@@ -215,7 +225,32 @@ struct PulseOutputStream::Impl {
             if (pa_stream_write(s, data, std::size_t(n) * frameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
                 return;
             bytes -= std::size_t(n) * frameBytes;
+            if (d->restAllowed && !d->corked && (d->restCountdown -= n) <= 0)
+                d->cork(true);
         }
+    }
+
+    // Lock held (or main loop thread): what is written from now on must play out the server
+    // buffer and the margin before the stream rests.
+    void armRest()
+    {
+        const pa_buffer_attr* attr = stream ? pa_stream_get_buffer_attr(stream) : nullptr;
+        const double bufferFrames = attr && attr->tlength != std::uint32_t(-1)
+            ? double(attr->tlength) / double(pa_frame_size(&spec))
+            : targetMilliseconds() * kSampleRate / 1000;
+        restCountdown = std::int64_t(bufferFrames + kRestMarginMilliseconds * kSampleRate / 1000);
+    }
+
+    // Lock held (or main loop thread): a corked stream asks for nothing and the server plays
+    // nothing of it; what it holds (silence) plays first when it is uncorked.
+    void cork(bool on)
+    {
+        if (!stream || corked == on)
+            return;
+        if (auto* op = pa_stream_cork(stream, on ? 1 : 0, nullptr, nullptr))
+            pa_operation_unref(op);
+        corked = on;
+        owner->setResting(on);
     }
 
     // Lock held: asks for the pinned sink's changes.
@@ -253,6 +288,8 @@ struct PulseOutputStream::Impl {
         pa_stream_unref(stream);
         stream = nullptr;
         running = false;
+        corked = false;
+        owner->setResting(false);
         stopping = false;
     }
 };
@@ -372,6 +409,7 @@ HardwareResult<void> PulseOutputStream::start()
         return std::unexpected(status);
     }
     d->running = true;
+    d->armRest();
     pa_threaded_mainloop_unlock(d->loop);
     return {};
 }
@@ -395,6 +433,20 @@ void PulseOutputStream::setLatency(OutputLatency latency)
     AudioOutputStream::setLatency(latency);
     pa_threaded_mainloop_lock(d->loop);
     d->applyBuffer();
+    pa_threaded_mainloop_unlock(d->loop);
+}
+
+void PulseOutputStream::setRestAllowed(bool allowed)
+{
+    if (allowed == restAllowed())
+        return;
+    AudioOutputStream::setRestAllowed(allowed);
+    pa_threaded_mainloop_lock(d->loop);
+    d->restAllowed = allowed;
+    if (allowed)
+        d->armRest();
+    else
+        d->cork(false);
     pa_threaded_mainloop_unlock(d->loop);
 }
 
