@@ -276,6 +276,11 @@ void PAEngine::wakeDrain()
     });
 }
 
+bool PAEngine::outputResting() const
+{
+    return output_ && output_->resting();
+}
+
 void PAEngine::pumpTap()
 {
     if (!options_.tapThread)

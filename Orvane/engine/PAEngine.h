@@ -366,6 +366,8 @@ public:
     static constexpr int kDrainLingerTicks = 20;
     // Whether the drain timer runs now (tests: the engine rests when nothing happens).
     bool drainRunning() const { return drainTimer_ != 0; }
+    // Whether the output stream rests now (nothing plays and its buffer has played out).
+    bool outputResting() const;
     // Dropouts (the output ran dry) during the play that ended last; 0 for a clean play.
     std::uint64_t lastPlayDropouts() const { return lastPlayDropouts_; }
     // Reads the program tap on this thread (only without the tap thread).

@@ -60,29 +60,29 @@ TEST_F(RestingEngineTest, NothingRepeatsWhileNothingPlaysAndTheOutputRestsUntilW
     auto settle = [&] { advance(PAEngine::kDrainLingerTicks * PAEngine::kDrainPeriod.count() + 100); };
     settle();
     EXPECT_FALSE(engine->drainRunning());
-    EXPECT_TRUE(output->resting());
+    EXPECT_TRUE(engine->outputResting());
     EXPECT_TRUE(engine->isRunning()) << "a resting output still counts as running";
     EXPECT_EQ(executor.pendingCount(), 0u) << "not even the device's clock runs";
 
     engine->play(request("Gate A", tone(1000, 0.5f, 0.3)));
-    EXPECT_FALSE(output->resting());
+    EXPECT_FALSE(engine->outputResting());
     advance(50);
     EXPECT_TRUE(engine->drainRunning());
     advance(500);
     EXPECT_EQ(endings.size(), 1u);
     settle();
     EXPECT_FALSE(engine->drainRunning());
-    EXPECT_TRUE(output->resting());
+    EXPECT_TRUE(engine->outputResting());
     EXPECT_EQ(executor.pendingCount(), 0u);
 
     // The keep-awake noise must reach the speaker: no rest while it is on.
     engine->setKeepAwakeVolume(1);
     settle();
-    EXPECT_FALSE(output->resting());
+    EXPECT_FALSE(engine->outputResting());
     EXPECT_EQ(executor.pendingCount(), 1u);
     engine->setKeepAwakeVolume(0);
     settle();
-    EXPECT_TRUE(output->resting());
+    EXPECT_TRUE(engine->outputResting());
 }
 
 TEST_F(RestingEngineTest, AResumedOutputPlaysTheCueWholeFromItsFirstSample)

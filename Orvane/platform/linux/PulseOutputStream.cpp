@@ -17,14 +17,11 @@ namespace {
 
 // The server buffers, chosen by playing to a null sink on a loaded machine (see the dropout
 // bench): the program's ride out compiler load; live talk's keep the room's echo short.
-constexpr double kProgramBufferMilliseconds = 100;
+constexpr double kProgramBufferMilliseconds = 200;
 constexpr double kLiveBufferMilliseconds = 20;
 constexpr double kRaiseFactor = 1.5;
 constexpr double kProgramBufferCeiling = 500;
 constexpr double kLiveBufferCeiling = 40;
-// Played past the server buffer before the stream rests, so that what was in the buffer when
-// rest was allowed has surely been heard.
-constexpr double kRestMarginMilliseconds = 50;
 
 } // namespace
 
@@ -48,11 +45,10 @@ struct PulseOutputStream::Impl {
     std::atomic<int> raises{0};
     std::atomic<double> bufferMilliseconds{0};
     bool realtimeAsked = false;
-    // Main loop thread or lock held: rest (a corked stream) once `restCountdown` more frames
-    // have been written after rest was allowed.
-    bool restAllowed = false;
+    // Main loop thread or lock held. Resting: once rest is allowed the stream writes nothing
+    // more (draining) until the server has played what it holds, and is corked then.
+    bool draining = false;
     bool corked = false;
-    std::int64_t restCountdown = 0;
     bool stopping = false; // set while stop() tears the stream down: no event for that
     std::vector<float> interleaved;
     std::unique_ptr<QObject> receiver; // lives on the thread that made the stream
@@ -144,7 +140,7 @@ struct PulseOutputStream::Impl {
         auto* d = static_cast<Impl*>(self);
         // A sink with nothing to play may be suspended by the server while the stream rests:
         // that is no change of the stream's own.
-        if (pa_stream_is_suspended(s) == 1 && d->running.load() && !d->corked)
+        if (pa_stream_is_suspended(s) == 1 && d->running.load() && !d->corked && !d->draining)
             d->postConfigurationChange();
     }
 
@@ -185,6 +181,10 @@ struct PulseOutputStream::Impl {
     static void underflow(pa_stream*, void* self)
     {
         auto* d = static_cast<Impl*>(self);
+        if (d->draining) {
+            d->cork(true); // played out on purpose: the stream rests now
+            return;
+        }
         d->owner->countUnderrun();
         if (d->targetMilliseconds() >=
             (d->owner->latency() == OutputLatency::live ? kLiveBufferCeiling : kProgramBufferCeiling))
@@ -210,6 +210,13 @@ struct PulseOutputStream::Impl {
     static void write(pa_stream* s, std::size_t bytes, void* self)
     {
         auto* d = static_cast<Impl*>(self);
+        if (d->draining || d->corked) {
+            // A server that asks for its whole buffer holds nothing more to play.
+            const pa_buffer_attr* attr = pa_stream_get_buffer_attr(s);
+            if (d->draining && attr && bytes >= attr->tlength)
+                d->cork(true);
+            return;
+        }
         const std::size_t frameBytes = pa_frame_size(&d->spec);
         while (bytes >= frameBytes) {
             const std::size_t frames = std::min<std::size_t>(bytes / frameBytes, kMaxFrames);
@@ -225,24 +232,11 @@ struct PulseOutputStream::Impl {
             if (pa_stream_write(s, data, std::size_t(n) * frameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
                 return;
             bytes -= std::size_t(n) * frameBytes;
-            if (d->restAllowed && !d->corked && (d->restCountdown -= n) <= 0)
-                d->cork(true);
         }
     }
 
-    // Lock held (or main loop thread): what is written from now on must play out the server
-    // buffer and the margin before the stream rests.
-    void armRest()
-    {
-        const pa_buffer_attr* attr = stream ? pa_stream_get_buffer_attr(stream) : nullptr;
-        const double bufferFrames = attr && attr->tlength != std::uint32_t(-1)
-            ? double(attr->tlength) / double(pa_frame_size(&spec))
-            : targetMilliseconds() * kSampleRate / 1000;
-        restCountdown = std::int64_t(bufferFrames + kRestMarginMilliseconds * kSampleRate / 1000);
-    }
-
     // Lock held (or main loop thread): a corked stream asks for nothing and the server plays
-    // nothing of it; what it holds (silence) plays first when it is uncorked.
+    // nothing of it.
     void cork(bool on)
     {
         if (!stream || corked == on)
@@ -251,6 +245,20 @@ struct PulseOutputStream::Impl {
             pa_operation_unref(op);
         corked = on;
         owner->setResting(on);
+    }
+
+    // Lock held: the stream listens again. Its server buffer is empty (or partly played out):
+    // it is filled at once, so the first sound is heard after the server's own latency rather
+    // than after a buffer of silence.
+    void wakeFromRest()
+    {
+        draining = false;
+        cork(false);
+        if (!stream || pa_stream_get_state(stream) != PA_STREAM_READY)
+            return;
+        const std::size_t writable = pa_stream_writable_size(stream);
+        if (writable != std::size_t(-1) && writable > 0)
+            write(stream, writable, this);
     }
 
     // Lock held: asks for the pinned sink's changes.
@@ -288,6 +296,7 @@ struct PulseOutputStream::Impl {
         pa_stream_unref(stream);
         stream = nullptr;
         running = false;
+        draining = false;
         corked = false;
         owner->setResting(false);
         stopping = false;
@@ -409,7 +418,7 @@ HardwareResult<void> PulseOutputStream::start()
         return std::unexpected(status);
     }
     d->running = true;
-    d->armRest();
+    d->draining = restAllowed();
     pa_threaded_mainloop_unlock(d->loop);
     return {};
 }
@@ -442,11 +451,12 @@ void PulseOutputStream::setRestAllowed(bool allowed)
         return;
     AudioOutputStream::setRestAllowed(allowed);
     pa_threaded_mainloop_lock(d->loop);
-    d->restAllowed = allowed;
-    if (allowed)
-        d->armRest();
-    else
-        d->cork(false);
+    if (d->stream) {
+        if (allowed)
+            d->draining = true;
+        else
+            d->wakeFromRest();
+    }
     pa_threaded_mainloop_unlock(d->loop);
 }
 
