@@ -252,6 +252,9 @@ bool PAEngine::drainNeeded() const
 void PAEngine::wakeDrain()
 {
     drainIdleTicks_ = 0;
+    // Whatever reaches the render side may be sound: the output listens again at once.
+    if (output_)
+        output_->setRestAllowed(false);
     if (drainTimer_ != 0)
         return;
     drainTimer_ = executor_.repeating(kDrainPeriod, [this, alive = std::weak_ptr<int>(alive_)] {
@@ -265,8 +268,17 @@ void PAEngine::wakeDrain()
         else if (++drainIdleTicks_ >= kDrainLingerTicks) {
             executor_.cancel(drainTimer_);
             drainTimer_ = 0;
+            // Nothing plays and nothing is on its way: the output may rest, unless the
+            // keep-awake noise must keep a speaker from sleeping.
+            if (output_ && master_.keepAwakeVolume == 0)
+                output_->setRestAllowed(true);
         }
     });
+}
+
+bool PAEngine::outputResting() const
+{
+    return output_ && output_->resting();
 }
 
 void PAEngine::pumpTap()

@@ -359,13 +359,15 @@ public:
     // Runs the microphone tap on this thread (only without the tap thread).
     void pumpMicTap();
 
-    // Handles what the render side reported. The engine does this by itself every 10 ms while a
+    // Handles what the render side reported. The engine does this by itself every 25 ms while a
     // play, live talk or the render side's hand-back needs it, and not at all otherwise.
     void drainRenderReports();
-    static constexpr Milliseconds kDrainPeriod{10};
-    static constexpr int kDrainLingerTicks = 50;
+    static constexpr Milliseconds kDrainPeriod{25};
+    static constexpr int kDrainLingerTicks = 20;
     // Whether the drain timer runs now (tests: the engine rests when nothing happens).
     bool drainRunning() const { return drainTimer_ != 0; }
+    // Whether the output stream rests now (nothing plays and its buffer has played out).
+    bool outputResting() const;
     // Dropouts (the output ran dry) during the play that ended last; 0 for a clean play.
     std::uint64_t lastPlayDropouts() const { return lastPlayDropouts_; }
     // Reads the program tap on this thread (only without the tap thread).

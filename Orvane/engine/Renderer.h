@@ -37,8 +37,9 @@ public:
     static constexpr std::int64_t kReportInterval = 1024;
     // Silent frames after which the program tap rests.
     static constexpr std::int64_t kTapRestFrames = 48000;
-    // The tap's reader is woken once a whole buffer waits (1024 stereo frames).
-    static constexpr std::size_t kTapWakeSamples = 2048;
+    // The tap's reader is woken once two of its buffers wait (2 × 1024 stereo frames, 43 ms):
+    // half the wake-ups of one at a time, and the meter still moves 20 times a second.
+    static constexpr std::size_t kTapWakeSamples = 4096;
     // A change of the compression below this, dB, is not reported.
     static constexpr float kCompressionStep = 0.05f;
 

@@ -63,6 +63,14 @@ public:
     OutputLatency latency() const { return latency_; }
     // The buffer the device holds for the stream now, ms (0 where the device has none of its own).
     virtual double bufferMilliseconds() const { return 0; }
+    // While rest is allowed, the stream stops asking for sound once everything it rendered
+    // before has played out, and asks again at once when rest is no longer allowed; it stays
+    // running and bound to its device throughout. The owner allows rest only while it renders
+    // silence. A backend that cannot rest keeps pulling.
+    virtual void setRestAllowed(bool allowed) { restAllowed_ = allowed; }
+    bool restAllowed() const { return restAllowed_; }
+    // Whether the stream rests now (any thread).
+    bool resting() const { return resting_.load(std::memory_order_relaxed); }
 
     // One entry per device channel: the source channel it plays, -1 for silence. Entries past
     // the device's channels are ignored; missing ones are silent.
@@ -93,9 +101,12 @@ protected:
     }
     // Device thread: the device ran dry once.
     void countUnderrun() { underruns_.fetch_add(1, std::memory_order_relaxed); }
+    void setResting(bool resting) { resting_.store(resting, std::memory_order_relaxed); }
 
 private:
     std::atomic<std::uint64_t> underruns_{0};
+    bool restAllowed_ = false;
+    std::atomic<bool> resting_{false};
     OutputLatency latency_ = OutputLatency::program;
     RenderCallback render_;
     EventHandler events_;

@@ -2,12 +2,15 @@
 // sink while `paplay --latency-msec=20` plays the same file to its speaker sink, side by side
 // under the same load, and both sinks' monitors are recorded. A hole is a run of at least 3 ms
 // of digital silence inside the announcement. The load: compilers, each running one compile
-// command in a loop on cores 2-7 (a pure spinning load does not show the fault; compilers that
-// fight for memory do). Goal: no hole in any play of the engine.
+// command in a loop on the cores this process may use, like the sound servers and players it
+// starts (a pure spinning load does not show the fault; compilers that fight for memory do):
+// run it under taskset to keep the rest of the machine out of it. Goal: no hole in any play of
+// the engine.
 //
-// Environment: ORVANE_TRIAL_PLAYS (10), ORVANE_TRIAL_SECONDS (60), ORVANE_TRIAL_COMPILERS (8),
-// ORVANE_TRIAL_COMPILE (the compile command; unset: no load). scripts/dropout-trial sets them
-// and runs this on both test servers. Skipped with a message without a test sound server.
+// Environment: ORVANE_TRIAL_PLAYS (10), ORVANE_TRIAL_SECONDS (60), ORVANE_TRIAL_COMPILERS (two
+// per core this process may use, and one more), ORVANE_TRIAL_COMPILE (the compile command;
+// unset: no load). scripts/dropout-trial sets them and runs this on both test servers. Skipped
+// with a message without a test sound server.
 
 #include "BenchSound.h"
 
@@ -16,6 +19,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <sched.h>
 
 namespace {
 
@@ -36,9 +40,8 @@ public:
         if (!command || !*command)
             return;
         for (int i = 0; i < count; ++i)
-            if (auto child = Child::spawn(
-                    {"taskset", "-c", "2-7", "sh", "-c", fmt::format("while :; do {} >/dev/null 2>&1; done", command)},
-                    false, true))
+            if (auto child = Child::spawn({"sh", "-c", fmt::format("while :; do {} >/dev/null 2>&1; done", command)},
+                                          false, true))
                 loops_.push_back(*child);
     }
     ~CompilerLoad()
@@ -67,7 +70,9 @@ void BM_DropoutsUnderLoad(benchmark::State& state)
     std::vector<std::string> log;
     bench.engine->log = [&](const std::string& line) { log.push_back(line); };
 
-    CompilerLoad load(envInt("ORVANE_TRIAL_COMPILERS", 8), std::getenv("ORVANE_TRIAL_COMPILE"));
+    cpu_set_t cores;
+    const int usable = ::sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 8;
+    CompilerLoad load(envInt("ORVANE_TRIAL_COMPILERS", 2 * usable + 1), std::getenv("ORVANE_TRIAL_COMPILE"));
     runMainLoop(load.size() > 0 ? 10 : 1); // let the load build up
     int engineHoles = 0, engineClean = 0, referenceHoles = 0, referenceClean = 0;
     double engineLongest = 0, referenceLongest = 0;

@@ -9,6 +9,7 @@
 #include "BenchSound.h"
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -43,9 +44,11 @@ void BM_EngineCpu(benchmark::State& state)
         return;
     }
     double idle = 0, playing = 0, anchor = 0;
+    bool rested = false;
     for (auto _ : state) {
-        cpuPercentWhileRunning(2); // the start settles
+        cpuPercentWhileRunning(2); // the start settles and the output goes to rest
         idle = cpuPercentWhileRunning(seconds);
+        rested = bench.engine->outputResting();
 
         bool ended = false;
         bench.play("Steady", ended);
@@ -57,7 +60,10 @@ void BM_EngineCpu(benchmark::State& state)
             anchor = 100 * cpu / std::chrono::duration<double>(Steady::now() - start).count();
         }
     }
+    state.SetLabel(
+        fmt::format("idle over {:.0f} s: Standby or Live, nothing playing, no microphone, output resting", seconds));
     state.counters["idle_cpu_pct"] = idle;
+    state.counters["idle_output_rested"] = rested;
     state.counters["playing_cpu_pct"] = playing;
     state.counters["paplay_cpu_pct"] = anchor;
     state.counters["playing_over_paplay"] = anchor > 0 ? playing / anchor : 0;

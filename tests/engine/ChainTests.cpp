@@ -223,7 +223,7 @@ TEST_F(ChainTest, MeterPublishesAtMostTwentyTimesASecond)
     engine->setChain(plainChain());
     pinUSB();
     QSignalSpy spy(engine.get(), &PAEngine::meterChanged);
-    advance(45);
+    advance(60);
     // The first tap buffer publishes at once; silence reads -160.
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(engine->meterPeakDB(), -160);

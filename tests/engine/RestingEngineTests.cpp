@@ -1,5 +1,6 @@
-// An engine that rests: nothing repeats on the main thread and the program tap is not fed
-// while nothing plays, and dropouts of the output are counted and logged once per play.
+// An engine that rests: nothing repeats on the main thread, the output stops asking for sound
+// and the program tap is not fed while nothing plays; dropouts of the output are counted and
+// logged once per play.
 
 #include "Orvane/engine/Renderer.h"
 #include "Orvane/engine/WakeThread.h"
@@ -52,24 +53,71 @@ TEST_F(RestingEngineTest, DropoutsOfAPlayAreLoggedOnceWithTheirCountAndTheNextCl
               1);
 }
 
-TEST_F(RestingEngineTest, NothingRepeatsOnTheMainThreadWhileNothingPlays)
+TEST_F(RestingEngineTest, NothingRepeatsWhileNothingPlaysAndTheOutputRestsUntilWorkArrives)
 {
     pinUSB();
     engine->setChain(plainChain());
-    // What is left at rest: the simulated device's own clock.
-    auto settle = [&] { advance(PAEngine::kDrainLingerTicks * 10 + 100); };
+    auto settle = [&] { advance(PAEngine::kDrainLingerTicks * PAEngine::kDrainPeriod.count() + 100); };
     settle();
     EXPECT_FALSE(engine->drainRunning());
-    EXPECT_EQ(executor.pendingCount(), 1u);
+    EXPECT_TRUE(engine->outputResting());
+    EXPECT_TRUE(engine->isRunning()) << "a resting output still counts as running";
+    EXPECT_EQ(executor.pendingCount(), 0u) << "not even the device's clock runs";
 
     engine->play(request("Gate A", tone(1000, 0.5f, 0.3)));
+    EXPECT_FALSE(engine->outputResting());
     advance(50);
     EXPECT_TRUE(engine->drainRunning());
     advance(500);
     EXPECT_EQ(endings.size(), 1u);
     settle();
     EXPECT_FALSE(engine->drainRunning());
+    EXPECT_TRUE(engine->outputResting());
+    EXPECT_EQ(executor.pendingCount(), 0u);
+
+    // The keep-awake noise must reach the speaker: no rest while it is on.
+    engine->setKeepAwakeVolume(1);
+    settle();
+    EXPECT_FALSE(engine->outputResting());
     EXPECT_EQ(executor.pendingCount(), 1u);
+    engine->setKeepAwakeVolume(0);
+    settle();
+    EXPECT_TRUE(engine->outputResting());
+}
+
+TEST_F(RestingEngineTest, AResumedOutputPlaysTheCueWholeFromItsFirstSample)
+{
+    pinUSB();
+    engine->setChain(plainChain());
+    advance(PAEngine::kDrainLingerTicks * PAEngine::kDrainPeriod.count() + 100);
+    ASSERT_TRUE(output->resting());
+    output->clearRecorded();
+
+    auto chime = tone(500, 0.2f, 0.1);
+    auto voice = tone(1000, 0.2f, 0.2);
+    PlayRequest r = request("Gate B", voice);
+    r.chime = chime;
+    r.chimeName = "Ding";
+    r.gapMilliseconds = 100;
+    engine->play(r);
+    advance(1000);
+    ASSERT_EQ(endings, (std::vector<Ending>{{"Gate B", PlayOutcome::played}}));
+
+    // Every sample of chime and voice is on the device, in order, at the level of the first
+    // one: nothing was cut while the output woke up.
+    const auto& left = output->recorded()[0];
+    const auto first = std::find_if(left.begin(), left.end(), [](float s) { return s != 0.0f; });
+    ASSERT_NE(first, left.end());
+    const std::size_t at = std::size_t(first - left.begin()) - 1; // a sine starts at 0
+    const float gain = left[at + 1] / chime->channel(0)[1];
+    EXPECT_NEAR(gain, 1.0f, 0.5f);
+    auto expectWhole = [&](const AudioBuffer& sound, std::size_t from) {
+        ASSERT_LE(from + sound.frameLength(), left.size());
+        for (std::size_t i = 0; i < sound.frameLength(); ++i)
+            ASSERT_NEAR(left[from + i], gain * sound.channel(0)[i], 1e-4f) << "frame " << i;
+    };
+    expectWhole(*chime, at);
+    expectWhole(*voice, at + 4800 + 4800);
 }
 
 // Renders `frames` of what the graph plays now.

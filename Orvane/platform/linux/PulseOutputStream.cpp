@@ -17,7 +17,7 @@ namespace {
 
 // The server buffers, chosen by playing to a null sink on a loaded machine (see the dropout
 // bench): the program's ride out compiler load; live talk's keep the room's echo short.
-constexpr double kProgramBufferMilliseconds = 100;
+constexpr double kProgramBufferMilliseconds = 200;
 constexpr double kLiveBufferMilliseconds = 20;
 constexpr double kRaiseFactor = 1.5;
 constexpr double kProgramBufferCeiling = 500;
@@ -45,6 +45,10 @@ struct PulseOutputStream::Impl {
     std::atomic<int> raises{0};
     std::atomic<double> bufferMilliseconds{0};
     bool realtimeAsked = false;
+    // Main loop thread or lock held. Resting: once rest is allowed the stream writes nothing
+    // more (draining) until the server has played what it holds, and is corked then.
+    bool draining = false;
+    bool corked = false;
     bool stopping = false; // set while stop() tears the stream down: no event for that
     std::vector<float> interleaved;
     std::unique_ptr<QObject> receiver; // lives on the thread that made the stream
@@ -134,7 +138,9 @@ struct PulseOutputStream::Impl {
     static void suspended(pa_stream* s, void* self)
     {
         auto* d = static_cast<Impl*>(self);
-        if (pa_stream_is_suspended(s) == 1 && d->running.load())
+        // A sink with nothing to play may be suspended by the server while the stream rests:
+        // that is no change of the stream's own.
+        if (pa_stream_is_suspended(s) == 1 && d->running.load() && !d->corked && !d->draining)
             d->postConfigurationChange();
     }
 
@@ -175,6 +181,10 @@ struct PulseOutputStream::Impl {
     static void underflow(pa_stream*, void* self)
     {
         auto* d = static_cast<Impl*>(self);
+        if (d->draining) {
+            d->cork(true); // played out on purpose: the stream rests now
+            return;
+        }
         d->owner->countUnderrun();
         if (d->targetMilliseconds() >=
             (d->owner->latency() == OutputLatency::live ? kLiveBufferCeiling : kProgramBufferCeiling))
@@ -200,6 +210,13 @@ struct PulseOutputStream::Impl {
     static void write(pa_stream* s, std::size_t bytes, void* self)
     {
         auto* d = static_cast<Impl*>(self);
+        if (d->draining || d->corked) {
+            // A server that asks for its whole buffer holds nothing more to play.
+            const pa_buffer_attr* attr = pa_stream_get_buffer_attr(s);
+            if (d->draining && attr && bytes >= attr->tlength)
+                d->cork(true);
+            return;
+        }
         const std::size_t frameBytes = pa_frame_size(&d->spec);
         while (bytes >= frameBytes) {
             const std::size_t frames = std::min<std::size_t>(bytes / frameBytes, kMaxFrames);
@@ -216,6 +233,32 @@ struct PulseOutputStream::Impl {
                 return;
             bytes -= std::size_t(n) * frameBytes;
         }
+    }
+
+    // Lock held (or main loop thread): a corked stream asks for nothing and the server plays
+    // nothing of it.
+    void cork(bool on)
+    {
+        if (!stream || corked == on)
+            return;
+        if (auto* op = pa_stream_cork(stream, on ? 1 : 0, nullptr, nullptr))
+            pa_operation_unref(op);
+        corked = on;
+        owner->setResting(on);
+    }
+
+    // Lock held: the stream listens again. Its server buffer is empty (or partly played out):
+    // it is filled at once, so the first sound is heard after the server's own latency rather
+    // than after a buffer of silence.
+    void wakeFromRest()
+    {
+        draining = false;
+        cork(false);
+        if (!stream || pa_stream_get_state(stream) != PA_STREAM_READY)
+            return;
+        const std::size_t writable = pa_stream_writable_size(stream);
+        if (writable != std::size_t(-1) && writable > 0)
+            write(stream, writable, this);
     }
 
     // Lock held: asks for the pinned sink's changes.
@@ -253,6 +296,9 @@ struct PulseOutputStream::Impl {
         pa_stream_unref(stream);
         stream = nullptr;
         running = false;
+        draining = false;
+        corked = false;
+        owner->setResting(false);
         stopping = false;
     }
 };
@@ -372,6 +418,7 @@ HardwareResult<void> PulseOutputStream::start()
         return std::unexpected(status);
     }
     d->running = true;
+    d->draining = restAllowed();
     pa_threaded_mainloop_unlock(d->loop);
     return {};
 }
@@ -395,6 +442,21 @@ void PulseOutputStream::setLatency(OutputLatency latency)
     AudioOutputStream::setLatency(latency);
     pa_threaded_mainloop_lock(d->loop);
     d->applyBuffer();
+    pa_threaded_mainloop_unlock(d->loop);
+}
+
+void PulseOutputStream::setRestAllowed(bool allowed)
+{
+    if (allowed == restAllowed())
+        return;
+    AudioOutputStream::setRestAllowed(allowed);
+    pa_threaded_mainloop_lock(d->loop);
+    if (d->stream) {
+        if (allowed)
+            d->draining = true;
+        else
+            d->wakeFromRest();
+    }
     pa_threaded_mainloop_unlock(d->loop);
 }
 

@@ -13,6 +13,11 @@
 //   talk); each time the server runs dry it grows by half, up to a ceiling, for the life of the
 //   process, and the owner hears of it (bufferRaised). The main loop's thread asks for
 //   real-time priority at the first start.
+// - While rest is allowed the stream writes nothing more; once the server has played what it
+//   held (it reports the stream ran dry, which is no dropout then) the stream is corked: the
+//   server stops asking for sound and the main loop's thread sleeps. When rest ends it is
+//   uncorked and its empty buffer filled at once, so the first cue after a rest is heard after
+//   the server's own latency, not after a buffer's worth of silence.
 // - start succeeds only once the server has taken the stream (state ready).
 // - A stream that fails or is suspended, and a change of the sink's channels (count or map),
 //   are reported as a configuration change on the thread that made the stream. A change of the
@@ -38,6 +43,7 @@ public:
     bool isRunning() const override;
     void setLatency(OutputLatency latency) override;
     double bufferMilliseconds() const override;
+    void setRestAllowed(bool allowed) override;
 
     struct Impl;
 

@@ -42,20 +42,46 @@ HardwareResult<void> SimulatedOutputStream::start()
     if (startsStopped_)
         return {};
     running_ = true;
-    if (!timer_)
-        timer_ = executor_.repeating(Milliseconds(10), [this, alive = std::weak_ptr<bool>(alive_)] {
-            if (alive.lock() && running_ && autoPull_)
-                period();
-        });
+    startClock();
     return {};
 }
 
 void SimulatedOutputStream::stop()
 {
     running_ = false;
+    stopClock();
+}
+
+void SimulatedOutputStream::startClock()
+{
+    setResting(false);
+    if (!timer_)
+        timer_ = executor_.repeating(Milliseconds(10), [this, alive = std::weak_ptr<bool>(alive_)] {
+            if (!alive.lock() || !running_ || !autoPull_)
+                return;
+            period();
+            if (restAllowed()) {
+                stopClock();
+                setResting(true);
+            }
+        });
+}
+
+void SimulatedOutputStream::stopClock()
+{
+    setResting(false);
     if (timer_)
         executor_.cancel(*timer_);
     timer_.reset();
+}
+
+void SimulatedOutputStream::setRestAllowed(bool allowed)
+{
+    if (allowed == restAllowed())
+        return;
+    AudioOutputStream::setRestAllowed(allowed);
+    if (!allowed && running_)
+        startClock();
 }
 
 HardwareResult<void> SimulatedOutputStream::setChannelMap(const std::vector<std::int32_t>& map)

@@ -1,9 +1,10 @@
 #pragma once
 // An output stream without a device: while running, the main executor pulls one period
 // (10 ms, 480 frames) at a time on its clock and the stream records every device channel, so
-// tests measure what a device would have played. Scripted faults: a failing start, a start
-// that leaves the stream not running, the device vanishing, a configuration change and a
-// refused channel map, render pulls that come late. Main thread only: here the render callback runs on the main thread.
+// tests measure what a device would have played. A stream allowed to rest plays one more
+// period and then stops its clock (nothing is recorded while it rests) until rest ends. Scripted faults: a failing
+// start, a start that leaves the stream not running, the device vanishing, a configuration change and a refused channel
+// map, render pulls that come late. Main thread only: here the render callback runs on the main thread.
 
 #include "Orvane/platform/AudioOutputStream.h"
 
@@ -56,8 +57,12 @@ public:
     void stop() override;
     bool isRunning() const override { return running_; }
     HardwareResult<void> setChannelMap(const std::vector<std::int32_t>& map) override;
+    void setRestAllowed(bool allowed) override;
 
 private:
+    void startClock();
+    void stopClock();
+
     MainExecutor& executor_;
     std::function<bool(const std::string&)> deviceExists_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
