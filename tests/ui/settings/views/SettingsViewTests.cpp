@@ -1,9 +1,9 @@
 // The settings window's widgets offscreen over a real application object: every pane, the
 // search, the setup gate while locked, the form panes' controls reaching the stored options and
 // the running services, the Sound pane fitting the settings window and the main window's
-// Settings page without scrolling sideways, the MIDI page learning, and the remote pane over a real listener on
-// 127.0.0.1 with the pairing sheet, whose QR image decodes to the exact pairing link. A PNG of
-// each state goes under <build>/screenshots/settings/.
+// Settings page without scrolling sideways, the MIDI page learning, and the remote pane over a
+// real listener on 127.0.0.1 with the pairing sheet, whose QR image decodes to the exact pairing
+// link. A PNG of each state goes under <build>/screenshots/settings/.
 
 #include "app/AppFixture.h"
 #include "control/HubTestSupport.h"
