@@ -55,8 +55,8 @@ public:
         bool operator==(const AuditionError&) const = default;
     };
     static constexpr const char* kSystemOutputIsPAText =
-        "System output is the PA device, so a preview here would play on the PA. Use Audition on PA… or change "
-        "System Settings → Sound → Output.";
+        "System output is the PA device, so a preview here would play on the PA. Use Audition on PA… or change the "
+        "output in the system's sound settings.";
 
     // While a list of two or more items plays: the 1-based position, the count and the title.
     struct SequencePosition {

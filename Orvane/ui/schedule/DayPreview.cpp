@@ -1,4 +1,5 @@
 #include "Orvane/ui/schedule/DayPreview.h"
+#include "Orvane/engine/AuditionPlayer.h"
 
 #include "Orvane/model/entities/Announcement.h"
 #include "Orvane/model/entities/Cue.h"
@@ -78,7 +79,7 @@ bool startDayPreview(const std::vector<ScheduleTimeline::Row>& rows, const std::
     if (const auto pinned = audition.pinnedDeviceUID()) {
         const auto output = audition.systemDefaultOutputUID();
         if (!output || *output == *pinned) {
-            app.showToast(std::string(schedule_text::kSystemOutputIsPA));
+            app.showToast(AuditionPlayer::kSystemOutputIsPAText);
             return false;
         }
     }

@@ -18,9 +18,6 @@ inline constexpr std::string_view kNoRule = "\u2014";
 inline constexpr std::string_view kLockedFooter =
     "View only while the setup is locked. Click Setup\u2026 and enter the code to change schedules.";
 inline constexpr std::string_view kNeedsCode = "Needs the setup code";
-inline constexpr std::string_view kSystemOutputIsPA =
-    "System output is the PA device, so a preview here would play on the PA. Use Audition on PA\u2026 or change "
-    "System Settings \u2192 Sound \u2192 Output.";
 } // namespace schedule_text
 
 // "%02d:%02d" below an hour, "%d:%02d:%02d" from an hour on; the fraction is dropped and a

@@ -57,8 +57,10 @@ void SettingsWindow::setContent(QWidget* content)
         return;
     content_->setParent(this);
     layout()->addWidget(content_);
-    setMinimumSize(720, 460);
-    resize(std::max(width(), 900), std::max(height(), 600));
+    // The minimum comes from the content (the shown pane's own width carried up), so no pane
+    // is ever squeezed into scrolling sideways.
+    layout()->activate();
+    resize(std::max({width(), 900, minimumWidth()}), std::max({height(), 600, minimumHeight()}));
 }
 
 void SettingsWindow::present(QWidget* over)
@@ -66,7 +68,7 @@ void SettingsWindow::present(QWidget* over)
     const QScreen* screen = over && over->screen() ? over->screen() : QGuiApplication::primaryScreen();
     if (screen) {
         const QRect free = screen->availableGeometry().adjusted(24, 24, -24, -24);
-        // Wide enough that no pane (the Sound pane's EQ is the widest) scrolls sideways.
+        // Roomy at first; the minimum (from the shown pane) keeps any pane from scrolling sideways.
         const QSize wanted = content_ ? QSize(1120, 760) : size();
         const QSize size(std::clamp(wanted.width(), std::min(minimumWidth(), free.width()), free.width()),
                          std::clamp(wanted.height(), std::min(minimumHeight(), free.height()), free.height()));

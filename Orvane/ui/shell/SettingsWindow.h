@@ -17,7 +17,8 @@ class SettingsWindow : public QWidget {
 public:
     explicit SettingsWindow(LoginItem& loginItem, QWidget* parent = nullptr);
     QCheckBox* loginToggle() const { return login_; }
-    // Replaces the plain pane with the settings view (taken); the window needs 720 x 460.
+    // Replaces the plain pane with the settings view (taken); the view's minimum size becomes
+    // the window's.
     void setContent(QWidget* content);
     QWidget* content() const { return content_; }
     // Shows, raises and activates it whole on the screen of `over` (the main window; none: the

@@ -3,6 +3,7 @@
 
 #include "KitTestSupport.h"
 
+#include "Orvane/engine/AuditionPlayer.h"
 #include "Orvane/ui/kit/ChimePicker.h"
 
 #include <QComboBox>
@@ -12,8 +13,7 @@
 namespace orvane {
 namespace {
 
-const char* const kPARefusal = "System output is the PA device, so a preview here would play on the PA. Use Audition "
-                               "on PA\u2026 or change System Settings \u2192 Sound \u2192 Output.";
+const char* const kPARefusal = AuditionPlayer::kSystemOutputIsPAText;
 
 class FakeChimeSource : public ChimeSource {
 public:

@@ -8,6 +8,7 @@
 #include "Orvane/app/VolunteerLock.h"
 #include "Orvane/base/Defaults.h"
 #include "Orvane/base/MainExecutor.h"
+#include "Orvane/engine/AuditionPlayer.h"
 #include "Orvane/platform/sim/SimulatedSystemNotifications.h"
 #include "Orvane/playback/ScheduledPlayback.h"
 #include "Orvane/playback/Scheduler.h"
@@ -281,8 +282,7 @@ TEST_F(DayPreviewTest, RefusesWhenTheSystemOutputIsOrMayBeThePA)
     addDaily(doors->id, 13);
     const auto cues = store->allCues();
     const auto rows = rowsAt(todayAt(12, 0));
-    const std::string refusal = "System output is the PA device, so a preview here would play on the PA. Use "
-                                "Audition on PA\u2026 or change System Settings \u2192 Sound \u2192 Output.";
+    const std::string refusal = AuditionPlayer::kSystemOutputIsPAText;
     struct Case {
         const char* name;
         std::optional<std::string> pinned;

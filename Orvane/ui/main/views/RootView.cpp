@@ -90,7 +90,6 @@ bool keepsTextKeys(const QWidget* focused)
 RootView::RootView(Parts parts, QWidget* parent) : QWidget(parent), parts_(std::move(parts))
 {
     setObjectName(QStringLiteral("rootView"));
-    setMinimumSize(1300, 760);
     auto* split = new QHBoxLayout(this);
     split->setContentsMargins(0, 0, 0, 0);
     split->setSpacing(0);
@@ -169,6 +168,11 @@ RootView::RootView(Parts parts, QWidget* parent) : QWidget(parent), parts_(std::
 }
 
 RootView::~RootView() = default;
+
+QSize RootView::minimumSizeHint() const
+{
+    return QWidget::minimumSizeHint().expandedTo(QSize(1300, 760));
+}
 
 void RootView::setStatusHeader(QWidget* header)
 {

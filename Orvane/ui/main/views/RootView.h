@@ -59,6 +59,8 @@ public:
     DemoBanner* demoBanner() const { return demo_; }
     MissedBanner* missedBanner() const { return missed_; }
     PreviewBanner* previewBanner() const { return preview_; }
+    // At least 1300 x 760, and as large as the shown page needs beside the sidebar.
+    QSize minimumSizeHint() const override;
 
 signals:
     void pageMade(orvane::SidebarItem item, QWidget* page);

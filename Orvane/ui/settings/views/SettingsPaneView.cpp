@@ -10,8 +10,10 @@
 #include "Orvane/ui/settings/views/PaneTile.h"
 #include "Orvane/ui/settings/views/RemoteSettingsSection.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -90,6 +92,22 @@ SettingsPaneView::SettingsPaneView(SettingsServices services, SettingsPane pane,
 }
 
 SettingsPaneView::~SettingsPaneView() = default;
+
+QSize SettingsPaneView::minimumSizeHint() const
+{
+    QSize hint = QScrollArea::minimumSizeHint();
+    if (widget())
+        hint.setWidth(widget()->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width() + 2 * frameWidth());
+    return hint;
+}
+
+bool SettingsPaneView::eventFilter(QObject* watched, QEvent* event)
+{
+    // The content's needs changed (a card shown or hidden): the layouts above ask again.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+}
 
 void SettingsPaneView::header(QVBoxLayout* form)
 {

@@ -27,6 +27,12 @@ public:
 
     SettingsPane pane() const { return pane_; }
     VoiceTest* voiceTest() const { return voiceTest_; }
+    // As wide as its content needs beside the vertical scroll bar, so the layouts that hold it
+    // (up to the window) never make it scroll sideways; as low as any scroll area.
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void header(QVBoxLayout* form);

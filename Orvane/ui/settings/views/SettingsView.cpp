@@ -28,7 +28,6 @@ SettingsView::SettingsView(SettingsServices services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)), page_(new SettingsPageModel(services_.app.defaults(), this))
 {
     setObjectName(QStringLiteral("settingsView"));
-    setMinimumSize(720, 460);
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
@@ -112,6 +111,11 @@ SettingsView::SettingsView(SettingsServices services, QWidget* parent)
 }
 
 SettingsView::~SettingsView() = default;
+
+QSize SettingsView::minimumSizeHint() const
+{
+    return QWidget::minimumSizeHint().expandedTo(QSize(720, 460));
+}
 
 void SettingsView::showEvent(QShowEvent* event)
 {

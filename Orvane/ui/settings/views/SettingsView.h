@@ -33,6 +33,8 @@ public:
     QListWidget* paneList() const { return list_; }
     QLabel* noMatch() const { return noMatch_; }
     SettingsPaneView* paneView() const { return paneView_; }
+    // At least 720 x 460, and wide enough for the list beside the shown pane's content.
+    QSize minimumSizeHint() const override;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,8 +1,9 @@
 // The settings window's widgets offscreen over a real application object: every pane, the
 // search, the setup gate while locked, the form panes' controls reaching the stored options and
-// the running services, the MIDI page learning, and the remote pane over a real listener on
-// 127.0.0.1 with the pairing sheet, whose QR image decodes to the exact pairing link. A PNG of
-// each state goes under <build>/screenshots/settings/.
+// the running services, the Sound pane fitting the settings window and the main window's
+// Settings page without scrolling sideways, the MIDI page learning, and the remote pane over a
+// real listener on 127.0.0.1 with the pairing sheet, whose QR image decodes to the exact pairing
+// link. A PNG of each state goes under <build>/screenshots/settings/.
 
 #include "app/AppFixture.h"
 #include "control/HubTestSupport.h"
@@ -20,8 +21,11 @@
 #include "Orvane/playback/Scheduler.h"
 #include "Orvane/playlogic/SchedulerCore.h"
 #include "Orvane/ui/main/Clipboard.h"
+#include "Orvane/ui/main/RootPageModel.h"
 #include "Orvane/ui/main/SidebarItem.h"
 #include "Orvane/ui/main/views/CodeEntrySheet.h"
+#include "Orvane/ui/main/views/PageRegistry.h"
+#include "Orvane/ui/main/views/RootView.h"
 #include "Orvane/ui/settings/PairingSheetModel.h"
 #include "Orvane/ui/settings/RemotePageModel.h"
 #include "Orvane/ui/settings/SettingsPageModel.h"
@@ -34,6 +38,7 @@
 #include "Orvane/ui/settings/views/SettingsView.h"
 #include "Orvane/ui/settings/views/SetupGate.h"
 #include "Orvane/ui/shell/SettingsWindow.h"
+#include "Orvane/ui/sound/views/OutputSettingsView.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -45,6 +50,8 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QTest>
 
 using namespace orvane;
@@ -197,6 +204,19 @@ protected:
         s.openHelp = [this](const std::string& anchor) { helpAnchors.push_back(anchor); };
         return s;
     }
+    // The services with the real output settings pages, as the program makes them.
+    SettingsServices withOutputPages()
+    {
+        auto s = services();
+        s.makeOutputPage = [this](SettingsPane p, QWidget* parent) -> QWidget* {
+            using Part = OutputSettingsView::Part;
+            const Part part = p == SettingsPane::paDevice ? Part::paDevice
+                : p == SettingsPane::sound                ? Part::sound
+                                                          : Part::isolation;
+            return new OutputSettingsView(*app, part, {}, parent);
+        };
+        return s;
+    }
     SettingsPaneView* pane(SettingsView& view) { return view.paneView(); }
 
     orvane::test::AppScene scene;
@@ -270,6 +290,70 @@ TEST_F(SettingsWindowTest, TheSettingsWindowShowsTheViewWithANewLoginItemPerPane
     settle();
     EXPECT_EQ(made, 2) << "a new login item for the pane made again";
     EXPECT_TRUE(named<QCheckBox>(*view, QStringLiteral("loginToggle"))->isChecked()) << "read afresh";
+}
+
+// The Sound page is the widest pane: its minimum width reaches the window, which never squeezes
+// it into scrolling sideways, whether it opens on the pane or switches to it at its minimum.
+TEST_F(SettingsWindowTest, TheSoundPaneFitsTheWindowWithoutScrollingSideways)
+{
+    const auto folder = std::filesystem::path(scene.temp.path().toStdString());
+    LoginItem plain(folder / "autostart" / "orvane.desktop", "/usr/bin/true");
+    SettingsWindow window(plain);
+    scene.defaults.set(kSettingsPaneKey, std::string("sound"));
+    auto* view = new SettingsView(withOutputPages());
+    window.setContent(view);
+    auto sidewaysRange = [&] {
+        settle();
+        EXPECT_EQ(view->paneView()->pane(), SettingsPane::sound);
+        return view->paneView()->horizontalScrollBar()->maximum();
+    };
+    window.show();
+    EXPECT_EQ(sidewaysRange(), 0) << "at the first size, " << window.width() << " wide";
+    shot(window, QStringLiteral("sound-first-size"));
+    window.resize(window.minimumSize());
+    EXPECT_EQ(sidewaysRange(), 0) << "at the minimum, " << window.width() << " wide";
+    shot(window, QStringLiteral("sound-minimum-size"));
+    const int soundMinimum = window.minimumWidth();
+
+    // A narrower pane lets the window narrow; choosing Sound widens it again.
+    view->paneList()->setCurrentRow(0);
+    settle();
+    window.resize(window.minimumSize());
+    settle();
+    ASSERT_LT(window.width(), soundMinimum);
+    auto* list = view->paneList();
+    for (int row = 0; row < list->count(); ++row)
+        if (list->item(row)->data(Qt::UserRole).toInt() == int(SettingsPane::sound))
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    EXPECT_EQ(sidewaysRange(), 0) << "after switching, " << window.width() << " wide";
+    EXPECT_GE(window.width(), soundMinimum);
+    shot(window, QStringLiteral("sound-after-switching"));
+}
+
+// The main window's Settings page with the sidebar dragged to its widest.
+TEST_F(SettingsWindowTest, TheSoundPaneFitsTheMainWindowsSettingsPage)
+{
+    scene.defaults.set(kSettingsPaneKey, std::string("sound"));
+    PageRegistry pages;
+    pages.add(SidebarItem::settings,
+              [this](QWidget* parent) -> QWidget* { return new SettingsView(withOutputPages(), parent); });
+    RootPageModel root(scene.defaults, app->volunteer(), false);
+    RootView window(RootView::Parts{root, pages, false, {}, &app->scheduler(), nullptr, {}});
+    root.appear();
+    root.choose(SidebarItem::settings);
+    for (const QSize size : {window.minimumSizeHint(), QSize(1300, 760), QSize(1600, 1000)}) {
+        window.resize(size);
+        window.show();
+        auto* split = window.findChild<QSplitter*>(QStringLiteral("split"));
+        ASSERT_TRUE(split);
+        split->setSizes({260, size.width() - 260});
+        settle();
+        auto* view = qobject_cast<SettingsView*>(window.page());
+        ASSERT_TRUE(view);
+        ASSERT_EQ(view->paneView()->pane(), SettingsPane::sound);
+        EXPECT_EQ(view->paneView()->horizontalScrollBar()->maximum(), 0) << size.width() << " wide";
+        shot(window, QStringLiteral("main-window-sound-%1x%2").arg(size.width()).arg(size.height()));
+    }
 }
 
 TEST_F(SettingsWindowTest, SearchSelectsAndAnotherViewSwitchesThePane)
