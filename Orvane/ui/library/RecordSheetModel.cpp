@@ -39,7 +39,7 @@ std::string RecordSheetModel::inputName() const
 
 std::string RecordSheetModel::inputLine() const
 {
-    return "Input: " + inputName() + " (change it in System Settings \u2192 Sound \u2192 Input)";
+    return "Input: " + inputName() + " (change it in the system's sound settings)";
 }
 
 std::string RecordSheetModel::areaText() const
@@ -57,8 +57,7 @@ std::string RecordSheetModel::areaText() const
     case Kind::failed:
         return state.message;
     case Kind::denied:
-        return "Orvane isn't allowed to use the microphone. Allow it in System Settings \u2192 Privacy & Security "
-               "\u2192 Microphone.";
+        return "Orvane isn't allowed to use the microphone. Allow it in the system's privacy settings.";
     }
     return {};
 }
