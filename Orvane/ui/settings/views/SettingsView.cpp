@@ -35,6 +35,9 @@ SettingsView::SettingsView(SettingsServices services, QWidget* parent)
 
     auto* sidebar = new QWidget;
     sidebar->setFixedWidth(230);
+    // The list's text takes the window's colours, so it draws on the window's own background
+    // whether it sits in the settings window or over the main window's dark backdrop.
+    sidebar->setAutoFillBackground(true);
     auto* side = new QVBoxLayout(sidebar);
     side->setContentsMargins(10, 12, 10, 10);
     side->setSpacing(8);
