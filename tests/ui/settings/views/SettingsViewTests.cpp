@@ -38,6 +38,7 @@
 #include "Orvane/ui/settings/views/SettingsView.h"
 #include "Orvane/ui/settings/views/SetupGate.h"
 #include "Orvane/ui/shell/SettingsWindow.h"
+#include "Orvane/ui/shell/ShellPalette.h"
 #include "Orvane/ui/sound/views/OutputSettingsView.h"
 
 #include <QApplication>
@@ -69,6 +70,8 @@ public:
         qputenv("QT_QPA_PLATFORM", "offscreen");
         if (!QCoreApplication::instance())
             new QApplication(argc, argv);
+        // The program's own palette, so the screenshots show what the operator sees.
+        applyDarkPalette(*qobject_cast<QApplication*>(QCoreApplication::instance()));
     }
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WidgetApplication);
