@@ -1,5 +1,5 @@
 #pragma once
-// Shared by the shell's widget tests: one QApplication with the dark palette for the process,
+// Shared by the shell's and the operator window's widget tests: one QApplication with the dark palette for the process,
 // and screenshots under <build>/screenshots/shell/.
 
 #include "Orvane/ui/shell/ShellPalette.h"
@@ -17,11 +17,11 @@ inline QApplication& widgetApp()
     static int argc = 1;
     static char name[] = "orvane_ui_shell_tests";
     static char* argv[] = {name, nullptr};
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return *existing;
-    static QApplication* a = new QApplication(argc, argv);
-    applyDarkPalette(*a);
-    return *a;
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app)
+        app = new QApplication(argc, argv);
+    applyDarkPalette(*app); // also over an application an earlier test made
+    return *app;
 }
 
 inline void saveShot(QWidget& widget, const QString& name)

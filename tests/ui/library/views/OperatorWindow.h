@@ -6,6 +6,7 @@
 // 1300 × 760 and 1600 × 1000.
 
 #include "app/AppFixture.h"
+#include "ui/shell/ShellWidgetSupport.h"
 
 #include "Orvane/model/schedule/Calendar.h"
 #include "Orvane/ui/library/views/LibraryPage.h"
@@ -25,25 +26,13 @@
 
 namespace orvane::testing {
 
-inline QApplication& paletteApplication()
-{
-    static int argc = 1;
-    static char name[] = "orvane_operator_window_tests";
-    static char* argv[] = {name, nullptr};
-    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!app)
-        app = new QApplication(argc, argv);
-    applyDarkPalette(*app); // also over an application an earlier test made
-    return *app;
-}
-
 struct OperatorWindow {
     static constexpr QSize kMinimum{1300, 760};
     static constexpr QSize kLarge{1600, 1000};
 
     OperatorWindow()
     {
-        paletteApplication();
+        shelltest::widgetApp();
         scene.standardDevices();
         scene.make(false);
         settle();
