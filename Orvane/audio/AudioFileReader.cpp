@@ -36,6 +36,9 @@ constexpr const char* kAudioDemuxers = "wav,w64,aiff,caf,flac,mp3,mov,ogg,aac";
 // stated length is only held to within this slack.
 constexpr std::uint64_t kLossySlackFrames = 8192;
 
+// The first room read() makes for the frames it returns; it doubles up to the frames asked for.
+constexpr std::size_t kReadStepFrames = 1 << 16;
+
 std::string ffmpegText(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -70,61 +73,86 @@ void routeFFmpegLog()
     std::call_once(once, [] { av_log_set_callback(logFromFFmpeg); });
 }
 
-// Appends frames of any FFmpeg sample format to float planes.
+// Converts `count` frames of a decoded frame, from frame `from` on, of any FFmpeg sample format
+// to float: channel c goes to out[c].
 template <typename Sample, typename Convert>
-void appendSamples(const AVFrame& frame, bool planar, std::vector<std::vector<float>>& planes, std::size_t offset,
-                   Convert convert)
+void convertSamples(const AVFrame& frame, bool planar, std::size_t from, std::size_t count, float* const* out,
+                    std::size_t channels, Convert convert)
 {
-    const int channels = static_cast<int>(planes.size());
-    const int count = frame.nb_samples;
-    for (int c = 0; c < channels; ++c) {
-        float* out = planes[c].data() + offset;
+    if (!planar && channels == 2) {
+        // Stereo, the common case, in one pass the compiler can vectorise.
+        const auto* in = reinterpret_cast<const Sample*>(frame.extended_data[0]) + from * 2;
+        float* left = out[0];
+        float* right = out[1];
+        for (std::size_t i = 0; i < count; ++i) {
+            left[i] = convert(in[2 * i]);
+            right[i] = convert(in[2 * i + 1]);
+        }
+        return;
+    }
+    for (std::size_t c = 0; c < channels; ++c) {
+        float* to = out[c];
         if (planar) {
-            const auto* in = reinterpret_cast<const Sample*>(frame.extended_data[c]);
-            for (int i = 0; i < count; ++i)
-                out[i] = convert(in[i]);
+            const auto* in = reinterpret_cast<const Sample*>(frame.extended_data[c]) + from;
+            for (std::size_t i = 0; i < count; ++i)
+                to[i] = convert(in[i]);
         } else {
-            const auto* in = reinterpret_cast<const Sample*>(frame.extended_data[0]) + c;
-            for (int i = 0; i < count; ++i)
-                out[i] = convert(in[static_cast<std::size_t>(i) * channels]);
+            const auto* in = reinterpret_cast<const Sample*>(frame.extended_data[0]) + from * channels + c;
+            for (std::size_t i = 0; i < count; ++i)
+                to[i] = convert(in[i * channels]);
         }
     }
 }
 
-bool appendFrame(const AVFrame& frame, std::vector<std::vector<float>>& planes, std::size_t offset)
+// False for a sample format without a conversion.
+bool convertFrames(const AVFrame& frame, std::size_t from, std::size_t count, float* const* out, std::size_t channels)
 {
     const auto format = static_cast<AVSampleFormat>(frame.format);
     const bool planar = av_sample_fmt_is_planar(format) != 0;
+    const auto run = [&]<typename Sample>(auto convert) {
+        convertSamples<Sample>(frame, planar, from, count, out, channels, convert);
+        return true;
+    };
     switch (av_get_packed_sample_fmt(format)) {
     case AV_SAMPLE_FMT_U8:
-        appendSamples<std::uint8_t>(frame, planar, planes, offset,
-                                    [](std::uint8_t v) { return (static_cast<float>(v) - 128.0f) / 128.0f; });
-        return true;
+        return run.operator()<std::uint8_t>([](std::uint8_t v) { return (static_cast<float>(v) - 128.0f) / 128.0f; });
     case AV_SAMPLE_FMT_S16:
-        appendSamples<std::int16_t>(frame, planar, planes, offset,
-                                    [](std::int16_t v) { return static_cast<float>(v) / 32768.0f; });
-        return true;
+        return run.operator()<std::int16_t>([](std::int16_t v) { return static_cast<float>(v) / 32768.0f; });
     case AV_SAMPLE_FMT_S32:
-        appendSamples<std::int32_t>(frame, planar, planes, offset,
-                                    [](std::int32_t v) { return static_cast<float>(v / 2147483648.0); });
-        return true;
+        return run.operator()<std::int32_t>([](std::int32_t v) { return static_cast<float>(v / 2147483648.0); });
     case AV_SAMPLE_FMT_S64:
-        appendSamples<std::int64_t>(frame, planar, planes, offset,
-                                    [](std::int64_t v) { return static_cast<float>(v / 9223372036854775808.0); });
-        return true;
+        return run.operator()<std::int64_t>(
+            [](std::int64_t v) { return static_cast<float>(v / 9223372036854775808.0); });
     // Float files can hold NaN or infinity, which no later stage would survive: they read as 0.
     case AV_SAMPLE_FMT_FLT:
-        appendSamples<float>(frame, planar, planes, offset, [](float v) { return std::isfinite(v) ? v : 0.0f; });
-        return true;
+        return run.operator()<float>([](float v) { return std::isfinite(v) ? v : 0.0f; });
     case AV_SAMPLE_FMT_DBL:
-        appendSamples<double>(frame, planar, planes, offset, [](double v) {
+        return run.operator()<double>([](double v) {
             const auto f = static_cast<float>(v);
             return std::isfinite(f) ? f : 0.0f;
         });
-        return true;
     default:
         return false;
     }
+}
+
+// Where each plane's samples start from `offset` on.
+std::vector<float*> planeStarts(std::vector<std::vector<float>>& planes, std::size_t offset)
+{
+    std::vector<float*> starts;
+    starts.reserve(planes.size());
+    for (auto& plane : planes)
+        starts.push_back(plane.data() + offset);
+    return starts;
+}
+
+std::vector<float*> planeStarts(AudioBuffer& buffer, std::size_t offset)
+{
+    std::vector<float*> starts;
+    starts.reserve(buffer.channelCount());
+    for (std::uint32_t c = 0; c < buffer.channelCount(); ++c)
+        starts.push_back(buffer.channel(c).data() + offset);
+    return starts;
 }
 
 // Where a WAV or CAF file says its sample data begins and how many bytes it holds, when it
@@ -233,6 +261,9 @@ std::expected<AudioFileReader, LoadError> AudioFileReader::open(const std::files
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     av_dict_set(&options, "format_whitelist", kAudioDemuxers, 0);
+    // WAV and W64 sample data in packets of up to 8 KiB rather than 4: half the packets to pass
+    // through the decoder. Other demuxers have no such option and leave it.
+    av_dict_set(&options, "max_size", "8192", 0);
     // The "file:" prefix keeps a path with a colon from being read as another protocol.
     const std::string url = "file:" + file.string();
     int rc = avformat_open_input(&state->format, url.c_str(), nullptr, &options);
@@ -359,7 +390,8 @@ std::expected<AudioBuffer, LoadError> AudioFileReader::readAll()
                 av_frame_unref(frame.get());
                 return std::unexpected(fail(Kind::allocation, fmt::format("{} frames", frames + count)));
             }
-            const bool known = appendFrame(f, planes, static_cast<std::size_t>(frames));
+            const bool known =
+                convertFrames(f, 0, count, planeStarts(planes, static_cast<std::size_t>(frames)).data(), planes.size());
             av_frame_unref(frame.get());
             if (!known)
                 return std::unexpected(fail(Kind::converter, "unknown sample format"));
@@ -427,23 +459,30 @@ std::expected<std::uint64_t, LoadError> AudioFileReader::readPieces(std::uint32_
     std::vector<AudioBuffer> held;
     std::uint64_t heldFrames = 0;
     bool holding = stated.has_value();
+    // One piece, filled again for each piece handed over (a shorter one only at the ends).
+    const AudioFormat format = processingFormat();
+    const auto channels = static_cast<int>(format.channelCount);
+    AudioBuffer piece;
     for (;;) {
         // A piece never straddles the stated length.
         std::uint32_t ask = maxFrames;
         if (holding && frames < *stated)
             ask = static_cast<std::uint32_t>(std::min<std::uint64_t>(ask, *stated - frames));
-        auto piece = read(ask);
-        if (!piece)
-            return std::unexpected(piece.error());
-        const std::uint32_t n = piece->frameLength();
+        if (piece.frameLength() < ask)
+            piece = AudioBuffer(format, maxFrames);
+        auto got = readInto(s, channels, planeStarts(piece, 0).data(), ask);
+        if (!got)
+            return std::unexpected(got.error());
+        const auto n = static_cast<std::uint32_t>(*got);
         if (n == 0)
             break;
+        piece.truncate(n);
         frames += n;
         if (frames > AudioBuffer::kMaxFrames)
             return std::unexpected(fail(Kind::tooLong, fmt::format("more than {} frames", frames - n)));
         if (holding && frames > *stated) {
             heldFrames += n;
-            held.push_back(std::move(*piece));
+            held.push_back(piece);
             if (heldFrames <= slack)
                 continue;
             // More than padding: the frames stay, as readAll keeps them.
@@ -453,7 +492,7 @@ std::expected<std::uint64_t, LoadError> AudioFileReader::readPieces(std::uint32_
             holding = false;
             continue;
         }
-        take(*piece);
+        take(piece);
     }
     // What is still held is padding within the slack, which the stated length leaves out.
     return keptFrames(s, frames);
@@ -499,8 +538,9 @@ std::expected<void, LoadError> AudioFileReader::rewind(State& s)
     return {};
 }
 
-// Decodes at least one more frame into the pending samples; false once the stream has ended.
-std::expected<bool, LoadError> AudioFileReader::decodeMore(State& s, int channels)
+// Decodes the next frame that holds audio into s.frame, which the caller converts and unrefs;
+// false once the stream has ended.
+std::expected<bool, LoadError> AudioFileReader::nextFrame(State& s, int channels)
 {
     if (s.packet == nullptr)
         s.packet = av_packet_alloc();
@@ -516,26 +556,15 @@ std::expected<bool, LoadError> AudioFileReader::decodeMore(State& s, int channel
                 av_frame_unref(s.frame);
                 return std::unexpected(fail(Kind::damaged, "the audio format changes inside the file"));
             }
-            const auto count = static_cast<std::size_t>(std::max(f.nb_samples, 0));
-            const std::size_t kept = s.pendingFrames();
-            try {
-                s.pending.resize(static_cast<std::size_t>(channels));
-                for (auto& plane : s.pending) {
-                    plane.erase(plane.begin(), plane.begin() + static_cast<std::ptrdiff_t>(s.pendingStart));
-                    plane.resize(kept + count);
-                }
-            } catch (const std::bad_alloc&) {
+            // Converting no frames tells whether the sample format can be converted at all.
+            if (!convertFrames(f, 0, 0, nullptr, 0)) {
                 av_frame_unref(s.frame);
-                return std::unexpected(fail(Kind::allocation, fmt::format("{} frames", kept + count)));
-            }
-            s.pendingStart = 0;
-            s.lastPts = f.pts;
-            const bool known = appendFrame(f, s.pending, kept);
-            av_frame_unref(s.frame);
-            if (!known)
                 return std::unexpected(fail(Kind::converter, "unknown sample format"));
-            if (count > 0)
+            }
+            s.lastPts = f.pts;
+            if (f.nb_samples > 0)
                 return true;
+            av_frame_unref(s.frame);
             continue;
         }
         if (rc == AVERROR_EOF || (rc == AVERROR(EAGAIN) && s.flushed)) {
@@ -558,6 +587,89 @@ std::expected<bool, LoadError> AudioFileReader::decodeMore(State& s, int channel
         if (rc < 0 && rc != AVERROR(EAGAIN))
             return std::unexpected(fail(Kind::damaged, ffmpegText(rc)));
     }
+}
+
+// Frames `from` to `from + count` of the frame nextFrame decoded become the pending samples;
+// the frame is released.
+std::expected<void, LoadError> AudioFileReader::keepPending(State& s, std::size_t from, std::size_t count)
+{
+    const std::size_t channels =
+        s.pending.empty() ? static_cast<std::size_t>(s.frame->ch_layout.nb_channels) : s.pending.size();
+    try {
+        s.pending.resize(channels);
+        for (auto& plane : s.pending)
+            plane.resize(count);
+    } catch (const std::bad_alloc&) {
+        av_frame_unref(s.frame);
+        return std::unexpected(fail(Kind::allocation, fmt::format("{} frames", count)));
+    }
+    s.pendingStart = 0;
+    convertFrames(*s.frame, from, count, planeStarts(s.pending, 0).data(), channels);
+    av_frame_unref(s.frame);
+    return {};
+}
+
+// Decodes at least one more frame into the pending samples, after those still there; false
+// once the stream has ended.
+std::expected<bool, LoadError> AudioFileReader::decodeMore(State& s, int channels)
+{
+    auto more = nextFrame(s, channels);
+    if (!more || !*more)
+        return more;
+    const auto count = static_cast<std::size_t>(s.frame->nb_samples);
+    const std::size_t kept = s.pendingFrames();
+    if (kept == 0) {
+        if (auto pending = keepPending(s, 0, count); !pending)
+            return std::unexpected(pending.error());
+        return true;
+    }
+    try {
+        for (auto& plane : s.pending) {
+            plane.erase(plane.begin(), plane.begin() + static_cast<std::ptrdiff_t>(s.pendingStart));
+            plane.resize(kept + count);
+        }
+    } catch (const std::bad_alloc&) {
+        av_frame_unref(s.frame);
+        return std::unexpected(fail(Kind::allocation, fmt::format("{} frames", kept + count)));
+    }
+    s.pendingStart = 0;
+    convertFrames(*s.frame, 0, count, planeStarts(s.pending, kept).data(), s.pending.size());
+    av_frame_unref(s.frame);
+    return true;
+}
+
+// Fills out[c] with up to `want` frames from the read position on: what is pending first, then
+// frames converted straight from the decoder, whose rest beyond `want` waits in pending. Fewer
+// than `want` only at the end.
+std::expected<std::size_t, LoadError> AudioFileReader::readInto(State& s, int channels, float* const* out,
+                                                                std::size_t want)
+{
+    std::size_t filled = std::min(want, s.pendingFrames());
+    for (std::size_t c = 0; c < s.pending.size() && filled > 0; ++c)
+        std::copy_n(s.pending[c].data() + s.pendingStart, filled, out[c]);
+    s.pendingStart += filled;
+    const auto count = static_cast<std::size_t>(channels);
+    std::vector<float*> at(out, out + count);
+    while (filled < want && !s.ended) {
+        auto more = nextFrame(s, channels);
+        if (!more)
+            return std::unexpected(more.error());
+        if (!*more)
+            break;
+        const auto decoded = static_cast<std::size_t>(s.frame->nb_samples);
+        const std::size_t direct = std::min(decoded, want - filled);
+        for (std::size_t c = 0; c < count; ++c)
+            at[c] = out[c] + filled;
+        convertFrames(*s.frame, 0, direct, at.data(), count);
+        filled += direct;
+        if (direct == decoded) {
+            av_frame_unref(s.frame);
+            continue;
+        }
+        if (auto pending = keepPending(s, direct, decoded - direct); !pending)
+            return std::unexpected(pending.error());
+    }
+    return filled;
 }
 
 std::expected<void, LoadError> AudioFileReader::seek(std::uint64_t frame)
@@ -623,22 +735,27 @@ std::expected<AudioBuffer, LoadError> AudioFileReader::read(std::uint32_t maxFra
             return std::unexpected(started.error());
     }
     const auto channels = static_cast<int>(processingFormat().channelCount);
-    while (s.pendingFrames() < maxFrames && !s.ended) {
-        auto more = decodeMore(s, channels);
-        if (!more)
-            return std::unexpected(more.error());
-    }
-    const std::size_t count = std::min<std::size_t>(maxFrames, s.pendingFrames());
+    // The planes grow as frames come, so a large maxFrames near the end reserves no more than
+    // the frames that are there.
     std::vector<std::vector<float>> planes(static_cast<std::size_t>(channels));
-    try {
-        for (std::size_t c = 0; c < planes.size() && count > 0; ++c) {
-            const auto from = s.pending[c].begin() + static_cast<std::ptrdiff_t>(s.pendingStart);
-            planes[c].assign(from, from + static_cast<std::ptrdiff_t>(count));
+    std::size_t filled = 0;
+    for (std::size_t room = std::min<std::size_t>(maxFrames, kReadStepFrames);;
+         room = std::min<std::size_t>(maxFrames, 2 * room)) {
+        try {
+            for (auto& plane : planes)
+                plane.resize(room);
+        } catch (const std::bad_alloc&) {
+            return std::unexpected(fail(Kind::allocation, fmt::format("{} frames", room)));
         }
-    } catch (const std::bad_alloc&) {
-        return std::unexpected(fail(Kind::allocation, fmt::format("{} frames", count)));
+        auto got = readInto(s, channels, planeStarts(planes, filled).data(), room - filled);
+        if (!got)
+            return std::unexpected(got.error());
+        filled += *got;
+        if (filled < room || room == maxFrames)
+            break;
     }
-    s.pendingStart += count;
+    for (auto& plane : planes)
+        plane.resize(filled);
     return AudioBuffer(processingFormat().sampleRate, std::move(planes));
 }
 

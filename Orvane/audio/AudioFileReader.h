@@ -7,6 +7,7 @@
 #include "Orvane/audio/AudioBuffer.h"
 #include "Orvane/audio/AudioLoadError.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -57,7 +58,11 @@ private:
     static std::expected<void, AudioFileLoader::LoadError> rewind(State& s);
     static std::uint64_t slackFrames(const State& s);
     static std::expected<std::uint64_t, AudioFileLoader::LoadError> keptFrames(const State& s, std::uint64_t frames);
+    static std::expected<bool, AudioFileLoader::LoadError> nextFrame(State& s, int channels);
+    static std::expected<void, AudioFileLoader::LoadError> keepPending(State& s, std::size_t from, std::size_t count);
     static std::expected<bool, AudioFileLoader::LoadError> decodeMore(State& s, int channels);
+    static std::expected<std::size_t, AudioFileLoader::LoadError> readInto(State& s, int channels, float* const* out,
+                                                                           std::size_t want);
     static std::expected<void, AudioFileLoader::LoadError> skipFrames(State& s, int channels, std::uint64_t frames);
     explicit AudioFileReader(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;

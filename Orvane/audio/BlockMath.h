@@ -68,6 +68,22 @@ inline void add(float* __restrict dst, const float* __restrict src, std::size_t 
     forEach(frames, [=](std::size_t i) { dst[i] += src[i]; });
 }
 
+// The largest magnitude (0 for none; a NaN is passed over).
+inline float peak(const float* __restrict x, std::size_t frames)
+{
+    float lanes[kGroup] = {};
+    std::size_t i = 0;
+    for (; i + kGroup <= frames; i += kGroup)
+        for (std::size_t k = 0; k < kGroup; ++k)
+            lanes[k] = std::max(lanes[k], std::fabs(x[i + k]));
+    float level = 0;
+    for (const float lane : lanes)
+        level = std::max(level, lane);
+    for (; i < frames; ++i)
+        level = std::max(level, std::fabs(x[i]));
+    return level;
+}
+
 // The largest magnitude in either channel (0 for none; a frame with a NaN is passed over).
 inline float peak(const float* __restrict left, const float* __restrict right, std::size_t frames)
 {

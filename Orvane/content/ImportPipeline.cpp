@@ -1,6 +1,7 @@
 #include "Orvane/content/ImportPipeline.h"
 
 #include "Orvane/audio/AudioFileLoader.h"
+#include "Orvane/audio/BlockMath.h"
 #include "Orvane/audio/Loudness.h"
 #include "Orvane/base/Json.h"
 #include "Orvane/base/Paths.h"
@@ -52,10 +53,40 @@ constexpr std::uint32_t kPieceFrames = 1 << 16;
 // Frames of one block of the waveform's peak blocks.
 constexpr std::uint64_t kPeakBlockFrames = 1024;
 
+// A float as the cache file stores it: big-endian (CAF's own order, which the file declares).
+std::uint32_t fileOrder(float sample)
+{
+    const auto bits = std::bit_cast<std::uint32_t>(sample);
+    if constexpr (std::endian::native == std::endian::little)
+        return std::byteswap(bits);
+    return bits;
+}
+
+float fromFileOrder(std::uint32_t word)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        word = std::byteswap(word);
+    return std::bit_cast<float>(word);
+}
+
+// The frames of two channels, interleaved in file order.
+void interleavePair(std::uint32_t* __restrict out, const float* __restrict left, const float* __restrict right,
+                    std::size_t frames)
+{
+    orvane::block::forEach(frames, [=](std::size_t i) {
+        out[2 * i] = fileOrder(left[i]);
+        out[2 * i + 1] = fileOrder(right[i]);
+    });
+}
+
 // The cache file written piece by piece: a new CAF file of 32-bit float samples, never over an
-// existing file. One that is not finished is removed. The pieces are interleaved on the calling
-// thread and written on a thread of the writer's own (at most kQueued waiting), so the disk
-// work overlaps the decoding and measuring; without a thread to spare they are written at once.
+// existing file. One that is not finished is removed. The pieces are interleaved in the file's
+// byte order on the calling thread and written as raw bytes on a thread of the writer's own (at
+// most kQueued waiting), so the disk work overlaps the decoding and measuring; without a thread
+// to spare they are written at once. The sound file library keeps each channel's peak and its
+// frame for the file's header from the frames it is given as floats: the frames where a
+// channel's peak first rises to a new height go that way, which is enough for it to find the
+// same peaks and frames as if every frame had.
 class CacheWriter {
 public:
     static std::expected<std::unique_ptr<CacheWriter>, std::string> create(const fs::path& file,
@@ -69,8 +100,9 @@ public:
         SF_INFO info{};
         info.samplerate = static_cast<int>(format.sampleRate);
         info.channels = static_cast<int>(format.channelCount);
-        info.format = SF_FORMAT_CAF | SF_FORMAT_FLOAT;
+        info.format = SF_FORMAT_CAF | SF_FORMAT_FLOAT | SF_ENDIAN_BIG;
         writer->sound_ = sf_open(file.c_str(), SFM_WRITE, &info);
+        writer->peaks_.assign(format.channelCount, 0.0f);
         if (writer->sound_ == nullptr)
             return std::unexpected(std::string(sf_strerror(nullptr)));
         try {
@@ -100,17 +132,28 @@ public:
         {
             const std::lock_guard lock(mutex_);
             if (!spare_.empty()) {
-                block.samples = std::move(spare_.back());
+                block = std::move(spare_.back());
                 spare_.pop_back();
             }
         }
         block.samples.resize(std::size_t(count) * channels);
         block.frames = count;
+        block.peakFrames.clear();
         for (std::uint32_t c = 0; c < channels; ++c) {
             const float* in = piece.channel(c).data();
-            for (std::uint32_t i = 0; i < count; ++i)
-                block.samples[std::size_t(i) * channels + c] = in[i];
+            if (channels == 2 && c == 0)
+                interleavePair(block.samples.data(), in, piece.channel(1).data(), count);
+            else if (channels != 2)
+                for (std::uint32_t i = 0; i < count; ++i)
+                    block.samples[std::size_t(i) * channels + c] = fileOrder(in[i]);
+            if (const float largest = orvane::block::peak(in, count); largest > peaks_[c]) {
+                peaks_[c] = largest;
+                const auto first = std::find_if(in, in + count, [&](float s) { return std::fabs(s) == largest; });
+                block.peakFrames.push_back(static_cast<std::uint32_t>(first - in));
+            }
         }
+        std::ranges::sort(block.peakFrames);
+        block.peakFrames.erase(std::unique(block.peakFrames.begin(), block.peakFrames.end()), block.peakFrames.end());
         if (!thread_.joinable())
             return writeNow(block);
         std::unique_lock lock(mutex_);
@@ -140,15 +183,31 @@ public:
 private:
     static constexpr std::size_t kQueued = 4;
     struct Interleaved {
-        std::vector<float> samples;
+        std::vector<std::uint32_t> samples; // in the file's byte order
         std::uint32_t frames = 0;
+        std::vector<std::uint32_t> peakFrames; // ascending: the frames to give as floats
     };
 
     explicit CacheWriter(fs::path file) : file_(std::move(file)) { }
 
     std::expected<void, std::string> writeNow(const Interleaved& block)
     {
-        if (sf_writef_float(sound_, block.samples.data(), block.frames) != block.frames)
+        const std::size_t channels = block.frames == 0 ? 0 : block.samples.size() / block.frames;
+        const auto raw = [&](std::uint32_t from, std::uint32_t to) {
+            const auto bytes = static_cast<sf_count_t>(std::size_t(to - from) * channels * sizeof(std::uint32_t));
+            return from == to ||
+                sf_write_raw(sound_, block.samples.data() + std::size_t(from) * channels, bytes) == bytes;
+        };
+        std::vector<float> frame(channels);
+        std::uint32_t done = 0;
+        for (const std::uint32_t peak : block.peakFrames) {
+            for (std::size_t c = 0; c < channels; ++c)
+                frame[c] = fromFileOrder(block.samples[std::size_t(peak) * channels + c]);
+            if (!raw(done, peak) || sf_writef_float(sound_, frame.data(), 1) != 1)
+                return std::unexpected(std::string(sf_strerror(sound_)));
+            done = peak + 1;
+        }
+        if (!raw(done, block.frames))
             return std::unexpected(std::string(sf_strerror(sound_)));
         return {};
     }
@@ -167,7 +226,7 @@ private:
             lock.unlock();
             auto written = writeNow(block);
             lock.lock();
-            spare_.push_back(std::move(block.samples));
+            spare_.push_back(std::move(block));
             if (!written) {
                 failure_ = written.error();
                 queue_.clear();
@@ -201,7 +260,8 @@ private:
     std::condition_variable work_;
     std::condition_variable room_;
     std::deque<Interleaved> queue_;
-    std::vector<std::vector<float>> spare_;
+    std::vector<Interleaved> spare_;
+    std::vector<float> peaks_; // each channel's largest magnitude so far
     std::optional<std::string> failure_;
     bool stopping_ = false;
 };
@@ -241,8 +301,7 @@ public:
             const std::uint64_t end = std::min(n, i + (block + 1) * kPeakBlockFrames - frame);
             float largest = 0;
             for (std::uint32_t c = 0; c < piece.channelCount(); ++c)
-                for (const float s : piece.channel(c).subspan(i, end - i))
-                    largest = std::max(largest, std::fabs(s));
+                largest = std::max(largest, orvane::block::peak(piece.channel(c).data() + i, end - i));
             if (blocks_.size() <= block)
                 blocks_.push_back(0.0f);
             blocks_[block] = std::max(blocks_[block], largest);

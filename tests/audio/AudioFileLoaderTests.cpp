@@ -101,6 +101,36 @@ TEST_P(LoadEveryContainer, ComesBackAtTheWorkingRateWithItsLengthLevelAndPitch)
     }
 }
 
+// Pieces of any size, across the decoder's own frames, hand over the frames of readAll in order.
+TEST_P(LoadEveryContainer, ReadsInPiecesWhatItReadsWhole)
+{
+    const FileCase& fc = GetParam();
+    TempFolder folder;
+    const auto file = folder.file(std::string("tone.") + fc.extension);
+    const auto channels = fixtureChannels(fc.rate, fc.channels);
+    ASSERT_EQ(fc.sndfileFormat != 0 ? test::writeWithSndfile(file, fc.sndfileFormat, fc.rate, channels)
+                                    : test::writeM4A(file, fc.rate, channels),
+              "");
+    const auto whole = AudioFileLoader::openForReading(file)->readAll();
+    ASSERT_TRUE(whole);
+    for (const std::uint32_t size : {1000u, 4097u, 65536u, 1u << 20}) {
+        SCOPED_TRACE(size);
+        auto reader = AudioFileLoader::openForReading(file);
+        ASSERT_TRUE(reader);
+        std::vector<std::vector<float>> gathered(whole->channelCount());
+        bool withinSize = true;
+        const auto count = reader->readPieces(size, [&](const AudioBuffer& piece) {
+            withinSize = withinSize && piece.frameLength() > 0 && piece.frameLength() <= size;
+            for (std::uint32_t c = 0; c < piece.channelCount(); ++c)
+                gathered[c].insert(gathered[c].end(), piece.channel(c).begin(), piece.channel(c).end());
+        });
+        ASSERT_TRUE(count);
+        EXPECT_TRUE(withinSize);
+        EXPECT_EQ(*count, whole->frameLength());
+        EXPECT_EQ(AudioBuffer(whole->sampleRate(), std::move(gathered)), *whole);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Containers, LoadEveryContainer,
     ::testing::Values(FileCase{"wav16_44k_mono", "wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, false},

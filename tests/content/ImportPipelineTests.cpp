@@ -322,6 +322,45 @@ TEST_F(ImportPipelineFixture, AnalysisWritesOnlyANewCacheFile)
     EXPECT_TRUE(fs::exists(sources() / "new.caf"));
 }
 
+// The cache file is, byte for byte, the CAF float file the sound file library writes for the
+// decoded frames, its header's per-channel peaks and their frames included: peaks that rise
+// piece after piece, a loudest value held for many frames (its first frame counts), a silent
+// channel, a mono source on both channels.
+TEST_F(ImportPipelineFixture, TheCacheFileIsTheSoundFileLibrarysFileOfTheDecodedFrames)
+{
+    constexpr std::size_t kFrames = 3 * 65536 + 1000; // over several of the analysis's pieces
+    std::vector<float> rising(kFrames);
+    std::vector<float> held(kFrames);
+    for (std::size_t i = 0; i < kFrames; ++i) {
+        rising[i] = 0.9f * float(i) / kFrames * (i % 2 ? 1.0f : -1.0f);
+        held[i] = std::min(0.5f, std::round(float(i) / 40000.0f * 8.0f) / 16.0f) * (i % 3 ? 1.0f : -1.0f);
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::vector<float>> channels;
+    };
+    const Case cases[] = {{"rising and held", {rising, held}},
+                          {"one channel silent", {held, std::vector<float>(kFrames, 0.0f)}},
+                          {"mono", {held}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto source = sources() / (std::string(c.name) + ".wav");
+        fs::create_directories(sources());
+        ASSERT_EQ(test::writeWithSndfile(source, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, c.channels), "");
+        const auto cache = sources() / (std::string(c.name) + ".caf");
+        ASSERT_TRUE(ImportPipeline::analyze(source, cache, "hash"));
+
+        const auto decoded = AudioFileLoader::load(source, ImportPipeline::analysisFormat());
+        ASSERT_TRUE(decoded);
+        std::vector<std::vector<float>> planes;
+        for (std::uint32_t k = 0; k < decoded->buffer.channelCount(); ++k)
+            planes.emplace_back(decoded->buffer.channel(k).begin(), decoded->buffer.channel(k).end());
+        const auto expected = sources() / (std::string(c.name) + " expected.caf");
+        ASSERT_EQ(test::writeWithSndfile(expected, SF_FORMAT_CAF | SF_FORMAT_FLOAT, 48000, planes), "");
+        EXPECT_TRUE(bytesOf(cache) == bytesOf(expected));
+    }
+}
+
 // The disk filling up while the decoded audio is written (a file size limit, so that writes
 // past it fail): an error, and no part of a cache file left behind.
 TEST_F(ImportPipelineFixture, ACacheWriteThatFailsPartwayLeavesNoFile)
