@@ -1,5 +1,6 @@
 #include "Orvane/audio/AudioFileReader.h"
 
+#include "Orvane/audio/BlockMath.h"
 #include "Orvane/base/SystemLog.h"
 
 #include <fmt/format.h>
@@ -15,11 +16,13 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <new>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 
 namespace orvane {
 
@@ -76,26 +79,59 @@ void routeFFmpegLog()
 // Converts `count` frames of a decoded frame, from frame `from` on, of any FFmpeg sample format
 // to float: channel c goes to out[c].
 template <typename Sample, typename Convert>
+void convertStereo(float* __restrict left, float* __restrict right, const Sample* __restrict in, std::size_t count,
+                   Convert convert)
+{
+    block::forEach(count, [=](std::size_t i) {
+        left[i] = convert(in[2 * i]);
+        right[i] = convert(in[2 * i + 1]);
+    });
+}
+
+// 16-bit stereo, the most common file, eight frames at a time: the same floats.
+void convertStereo(float* left, float* right, const std::int16_t* in, std::size_t count)
+{
+    using Shorts = std::int16_t __attribute__((vector_size(32)));
+    using Half = std::int16_t __attribute__((vector_size(16)));
+    using Floats = float __attribute__((vector_size(32)));
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        Shorts frames;
+        std::memcpy(&frames, in + 2 * i, sizeof frames);
+        const Half l = __builtin_shufflevector(frames, frames, 0, 2, 4, 6, 8, 10, 12, 14);
+        const Half r = __builtin_shufflevector(frames, frames, 1, 3, 5, 7, 9, 11, 13, 15);
+        const Floats lf = __builtin_convertvector(l, Floats) / 32768.0f;
+        const Floats rf = __builtin_convertvector(r, Floats) / 32768.0f;
+        std::memcpy(left + i, &lf, sizeof lf);
+        std::memcpy(right + i, &rf, sizeof rf);
+    }
+    for (; i < count; ++i) {
+        left[i] = static_cast<float>(in[2 * i]) / 32768.0f;
+        right[i] = static_cast<float>(in[2 * i + 1]) / 32768.0f;
+    }
+}
+
+template <typename Sample, typename Convert>
+void convertPlane(float* __restrict to, const Sample* __restrict in, std::size_t count, Convert convert)
+{
+    block::forEach(count, [=](std::size_t i) { to[i] = convert(in[i]); });
+}
+
+template <typename Sample, typename Convert>
 void convertSamples(const AVFrame& frame, bool planar, std::size_t from, std::size_t count, float* const* out,
                     std::size_t channels, Convert convert)
 {
-    if (!planar && channels == 2) {
-        // Stereo, the common case, in one pass the compiler can vectorise.
-        const auto* in = reinterpret_cast<const Sample*>(frame.extended_data[0]) + from * 2;
-        float* left = out[0];
-        float* right = out[1];
-        for (std::size_t i = 0; i < count; ++i) {
-            left[i] = convert(in[2 * i]);
-            right[i] = convert(in[2 * i + 1]);
-        }
-        return;
-    }
+    if constexpr (std::is_same_v<Sample, std::int16_t>)
+        if (!planar && channels == 2)
+            return convertStereo(out[0], out[1], reinterpret_cast<const Sample*>(frame.extended_data[0]) + from * 2,
+                                 count);
+    if (!planar && channels == 2) // the common case, in one pass
+        return convertStereo(out[0], out[1], reinterpret_cast<const Sample*>(frame.extended_data[0]) + from * 2, count,
+                             convert);
     for (std::size_t c = 0; c < channels; ++c) {
         float* to = out[c];
         if (planar) {
-            const auto* in = reinterpret_cast<const Sample*>(frame.extended_data[c]) + from;
-            for (std::size_t i = 0; i < count; ++i)
-                to[i] = convert(in[i]);
+            convertPlane(to, reinterpret_cast<const Sample*>(frame.extended_data[c]) + from, count, convert);
         } else {
             const auto* in = reinterpret_cast<const Sample*>(frame.extended_data[0]) + from * channels + c;
             for (std::size_t i = 0; i < count; ++i)

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <map>
@@ -53,30 +54,44 @@ constexpr std::uint32_t kPieceFrames = 1 << 16;
 // Frames of one block of the waveform's peak blocks.
 constexpr std::uint64_t kPeakBlockFrames = 1024;
 
-// A float as the cache file stores it: big-endian (CAF's own order, which the file declares).
+// Words of a float's bits (one, or a vector of them) in the cache file's byte order: big-endian,
+// CAF's own order, which the file declares.
+template <typename Words> Words inFileOrder(Words bits)
+{
+    if constexpr (std::endian::native == std::endian::big)
+        return bits;
+    return (bits >> 24) | ((bits >> 8) & 0xFF00) | ((bits << 8) & 0xFF0000) | (bits << 24);
+}
+
 std::uint32_t fileOrder(float sample)
 {
-    const auto bits = std::bit_cast<std::uint32_t>(sample);
-    if constexpr (std::endian::native == std::endian::little)
-        return std::byteswap(bits);
-    return bits;
+    return inFileOrder(std::bit_cast<std::uint32_t>(sample));
 }
 
 float fromFileOrder(std::uint32_t word)
 {
-    if constexpr (std::endian::native == std::endian::little)
-        word = std::byteswap(word);
-    return std::bit_cast<float>(word);
+    return std::bit_cast<float>(inFileOrder(word));
 }
 
-// The frames of two channels, interleaved in file order.
-void interleavePair(std::uint32_t* __restrict out, const float* __restrict left, const float* __restrict right,
-                    std::size_t frames)
+// The frames of two channels, interleaved in file order, four frames at a time.
+void interleavePair(std::uint32_t* out, const float* left, const float* right, std::size_t frames)
 {
-    orvane::block::forEach(frames, [=](std::size_t i) {
+    using Words = std::uint32_t __attribute__((vector_size(16)));
+    std::size_t i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        Words l;
+        Words r;
+        std::memcpy(&l, left + i, sizeof l);
+        std::memcpy(&r, right + i, sizeof r);
+        const Words first = inFileOrder(Words(__builtin_shufflevector(l, r, 0, 4, 1, 5)));
+        const Words second = inFileOrder(Words(__builtin_shufflevector(l, r, 2, 6, 3, 7)));
+        std::memcpy(out + 2 * i, &first, sizeof first);
+        std::memcpy(out + 2 * i + 4, &second, sizeof second);
+    }
+    for (; i < frames; ++i) {
         out[2 * i] = fileOrder(left[i]);
         out[2 * i + 1] = fileOrder(right[i]);
-    });
+    }
 }
 
 // The cache file written piece by piece: a new CAF file of 32-bit float samples, never over an

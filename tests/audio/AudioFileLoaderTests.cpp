@@ -161,6 +161,35 @@ TEST(AudioFileLoader, FileInTheWorkingFormatComesBackSampleForSample)
     EXPECT_FLOAT_EQ(loaded->peakDB, 0.0f);
 }
 
+// Every 16-bit value on both channels, and a few frames past whole groups of eight: each reads as
+// its value over 32768.
+TEST(AudioFileLoader, SixteenBitSamplesReadAsTheirValueOver32768)
+{
+    TempFolder folder;
+    const auto file = folder.file("every value.wav");
+    constexpr std::size_t kFrames = 65536 + 3;
+    std::vector<std::int16_t> interleaved(2 * kFrames);
+    std::vector<std::vector<float>> expected(2, std::vector<float>(kFrames));
+    for (std::size_t i = 0; i < kFrames; ++i) {
+        interleaved[2 * i] = static_cast<std::int16_t>(i);
+        interleaved[2 * i + 1] = static_cast<std::int16_t>(-1 - interleaved[2 * i]);
+        for (std::size_t c = 0; c < 2; ++c)
+            expected[c][i] = static_cast<float>(interleaved[2 * i + c]) / 32768.0f;
+    }
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* sound = sf_open(file.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sf_writef_short(sound, interleaved.data(), kFrames), sf_count_t(kFrames));
+    sf_close(sound);
+
+    const auto loaded = AudioFileLoader::load(file);
+    ASSERT_TRUE(loaded.has_value()) << loaded.error().detail;
+    EXPECT_EQ(loaded->buffer, AudioBuffer(48000, expected));
+}
+
 TEST(AudioFileLoader, NonFiniteSamplesReadAsSilence)
 {
     TempFolder folder;
