@@ -76,8 +76,7 @@ void routeFFmpegLog()
     std::call_once(once, [] { av_log_set_callback(logFromFFmpeg); });
 }
 
-// Converts `count` frames of a decoded frame, from frame `from` on, of any FFmpeg sample format
-// to float: channel c goes to out[c].
+// Interleaved stereo to two float planes, in one pass.
 template <typename Sample, typename Convert>
 void convertStereo(float* __restrict left, float* __restrict right, const Sample* __restrict in, std::size_t count,
                    Convert convert)
@@ -117,6 +116,8 @@ void convertPlane(float* __restrict to, const Sample* __restrict in, std::size_t
     block::forEach(count, [=](std::size_t i) { to[i] = convert(in[i]); });
 }
 
+// Converts `count` frames of a decoded frame, from frame `from` on, of any FFmpeg sample format
+// to float: channel c goes to out[c].
 template <typename Sample, typename Convert>
 void convertSamples(const AVFrame& frame, bool planar, std::size_t from, std::size_t count, float* const* out,
                     std::size_t channels, Convert convert)
@@ -125,7 +126,7 @@ void convertSamples(const AVFrame& frame, bool planar, std::size_t from, std::si
         if (!planar && channels == 2)
             return convertStereo(out[0], out[1], reinterpret_cast<const Sample*>(frame.extended_data[0]) + from * 2,
                                  count);
-    if (!planar && channels == 2) // the common case, in one pass
+    if (!planar && channels == 2)
         return convertStereo(out[0], out[1], reinterpret_cast<const Sample*>(frame.extended_data[0]) + from * 2, count,
                              convert);
     for (std::size_t c = 0; c < channels; ++c) {
@@ -629,8 +630,7 @@ std::expected<bool, LoadError> AudioFileReader::nextFrame(State& s, int channels
 // the frame is released.
 std::expected<void, LoadError> AudioFileReader::keepPending(State& s, std::size_t from, std::size_t count)
 {
-    const std::size_t channels =
-        s.pending.empty() ? static_cast<std::size_t>(s.frame->ch_layout.nb_channels) : s.pending.size();
+    const auto channels = static_cast<std::size_t>(s.frame->ch_layout.nb_channels);
     try {
         s.pending.resize(channels);
         for (auto& plane : s.pending)
