@@ -505,8 +505,13 @@ std::expected<std::uint64_t, LoadError> AudioFileReader::readPieces(std::uint32_
         std::uint32_t ask = maxFrames;
         if (holding && frames < *stated)
             ask = static_cast<std::uint32_t>(std::min<std::uint64_t>(ask, *stated - frames));
-        if (piece.frameLength() < ask)
-            piece = AudioBuffer(format, maxFrames);
+        if (piece.frameLength() < ask) {
+            try {
+                piece = AudioBuffer(format, maxFrames);
+            } catch (const std::bad_alloc&) {
+                return std::unexpected(fail(Kind::allocation, fmt::format("{} frames", maxFrames)));
+            }
+        }
         auto got = readInto(s, channels, planeStarts(piece, 0).data(), ask);
         if (!got)
             return std::unexpected(got.error());

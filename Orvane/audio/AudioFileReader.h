@@ -41,8 +41,8 @@ public:
     // Decodes the whole file from its start as readAll() does, with the same checks and the
     // same frames, handing them to `take` in pieces of at most maxFrames instead of keeping
     // them: memory stays at a piece (and, for a lossy file, what it holds past its stated
-    // length). Returns the number of frames handed over. A failure may come after some pieces
-    // were taken.
+    // length). One buffer is filled again for each piece, so `take` copies what it keeps.
+    // Returns the number of frames handed over. A failure may come after some pieces were taken.
     std::expected<std::uint64_t, AudioFileLoader::LoadError>
     readPieces(std::uint32_t maxFrames, const std::function<void(const AudioBuffer&)>& take);
 
