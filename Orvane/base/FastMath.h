@@ -54,6 +54,27 @@ inline float exp(float x)
     return tiny ? 0.0f : result;
 }
 
+// 2^x. Below -126 (and for -inf or NaN) the result is 0; above 127 it saturates at 2^127.
+inline float exp2(float x)
+{
+    const bool tiny = !(x > -126.0f);
+    float c = x < 127.0f ? x : 127.0f;
+    c = c > -126.0f ? c : -126.0f;
+    const float n = roundNearest(c);
+    const float f = c - n; // exact, in [-0.5, 0.5]
+    float y = 1.535336188319500e-4f;
+    y = y * f + 1.339887440266574e-3f;
+    y = y * f + 9.618437357674640e-3f;
+    y = y * f + 5.550332471162809e-2f;
+    y = y * f + 2.402264791363012e-1f;
+    y = y * f + 6.931472028550421e-1f;
+    y = y * f + 1.0f;
+    const std::int32_t e = static_cast<std::int32_t>(n) + 127;
+    const float scale = std::bit_cast<float>(static_cast<std::uint32_t>(e) << 23);
+    const float result = y * scale;
+    return tiny ? 0.0f : result;
+}
+
 namespace detail {
 
 // The natural logarithm's polynomial on the mantissa of a normal float `x`, whose exponent

@@ -52,7 +52,7 @@ float southOffset(const CoverageGrid& grid, int row, double py)
 struct HornParams {
     float base;
     float aim;
-    float inverseHalfH;
+    float inverseHalfH; // sqrt(6) over half the coverage angle: 6 dB at its edge
     float tilt;
     float inverseHalfV;
 };
@@ -62,9 +62,9 @@ HornParams hornParams(const CoverageHorn& horn, double sensitivityOffsetDB)
     HornParams p{};
     p.base = float(sensitivityOffsetDB + horn.sensitivityDB + 10.0 * std::log10(horn.tapW));
     p.aim = float(horn.aimDeg);
-    p.inverseHalfH = 1.0f / (float(horn.hCoverageDeg) * 0.5f);
+    p.inverseHalfH = float(std::sqrt(6.0) / (horn.hCoverageDeg * 0.5));
     p.tilt = float(horn.tiltDeg);
-    p.inverseHalfV = 1.0f / (float(horn.vCoverageDeg) * 0.5f);
+    p.inverseHalfV = float(std::sqrt(6.0) / (horn.vCoverageDeg * 0.5));
     return p;
 }
 
@@ -77,7 +77,7 @@ inline float hornLevel(const HornParams& p, float bearing, float loss, float ele
     const float adh = dh < 0 ? -dh : dh;
     const float u = adh * p.inverseHalfH;
     const float v = (elevation - p.tilt) * p.inverseHalfV;
-    float offAxis = 6.0f * (u * u + v * v);
+    float offAxis = u * u + v * v;
     offAxis = offAxis < 24.0f ? offAxis : 24.0f;
     return p.base - (loss + offAxis);
 }
@@ -91,7 +91,7 @@ hornLevelBlock(const HornParams& p, const float* __restrict bearing, const float
 }
 
 // A horn's levels in a block of cells added to the block's power sum (10^(L/10) as
-// e^(L ln10/10)) and loudest horn (a tie keeps the earlier horn).
+// 2^(L log2(10)/10)) and loudest horn (a tie keeps the earlier horn).
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
 hornIntoBlock(const HornParams& p, const float* __restrict bearing, const float* __restrict loss,
               const float* __restrict elevation, float* __restrict power, float* __restrict best,
@@ -99,7 +99,7 @@ hornIntoBlock(const HornParams& p, const float* __restrict bearing, const float*
 {
     for (std::size_t k = 0; k < count; ++k) {
         const float l = hornLevel(p, bearing[k], loss[k], elevation[k]);
-        power[k] += fastmath::exp(l * 0.23025851f);
+        power[k] += fastmath::exp2(l * 0.33219281f);
         const bool louder = l > best[k];
         best[k] = louder ? l : best[k];
         dominant[k] = louder ? index : dominant[k];
