@@ -49,6 +49,15 @@ float southOffset(const CoverageGrid& grid, int row, double py)
     return float((row + 0.5) * grid.cellMeters - py);
 }
 
+// Asks for the cache lines of `bytes` from `from` ahead of their use. The estimate reads every
+// pole's arrays a run at a time, more streams at once than the processor follows by itself.
+inline void prefetch(const void* from, std::size_t bytes)
+{
+    const char* p = static_cast<const char*>(from);
+    for (std::size_t i = 0; i < bytes; i += 64)
+        __builtin_prefetch(p + i);
+}
+
 struct HornParams {
     float base;
     float aim;
@@ -370,11 +379,17 @@ CoverageResult CoverageEngine::estimate(const std::vector<CoverageHorn>& horns, 
             for (std::size_t col = 0; col < width; col += kBlock) {
                 const std::size_t count = std::min(kBlock, width - col);
                 const std::size_t b = std::size_t(row) * width + col;
+                // The next run worked out, or the end of the arrays.
+                const std::size_t next =
+                    col + count < width ? b + count : std::min(n, std::size_t(row + rowStep) * width);
+                const std::size_t ahead = std::min(count, n - next);
                 for (std::size_t j = 0; j < sounding.size(); ++j) {
                     const std::size_t pole = std::size_t(sounding[j]);
                     float* view = views.data() + j * 2 * kBlock;
-                    poleView(dx.data() + j * width + col, southOffset(grid_, row, poles_[pole].y), dz[j],
-                             geometry_[pole]->shadow->data() + b, shadowLoss, view, view + kBlock, count);
+                    const std::uint8_t* shadow = geometry_[pole]->shadow->data();
+                    poleView(dx.data() + j * width + col, southOffset(grid_, row, poles_[pole].y), dz[j], shadow + b,
+                             shadowLoss, view, view + kBlock, count);
+                    prefetch(shadow + next, ahead);
                 }
                 std::fill_n(power, count, 0.0f);
                 std::fill_n(best, count, kLowest);
@@ -382,6 +397,7 @@ CoverageResult CoverageEngine::estimate(const std::vector<CoverageHorn>& horns, 
                 for (const Active& a : active) {
                     const float* view = views.data() + a.slot * 2 * kBlock;
                     hornIntoBlock(a.params, a.bearing + b, view, view + kBlock, power, best, dominant, a.index, count);
+                    prefetch(a.bearing + next, ahead * sizeof(float));
                 }
                 decibelBlock(power, result.levels.data() + b, count);
                 std::memcpy(result.dominant.data() + b, dominant, count * sizeof(std::int16_t));
