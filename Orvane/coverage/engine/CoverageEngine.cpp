@@ -285,11 +285,12 @@ const CoverageEngine::Slant& CoverageEngine::poleSlant(int pole, double listener
     slant->spread.resize(cells_);
     slant->elevation.resize(cells_);
     const std::vector<float> dx = eastOffsets(grid_, p.x);
-    const std::uint8_t* noShadow = geometry_[std::size_t(pole)]->shadow->data(); // with a loss of 0
+    // The shadow taken with a loss of 0: the spread alone.
+    const std::uint8_t* shadow = geometry_[std::size_t(pole)]->shadow->data();
     forEachRowBlock(grid_, [&](int firstRow, int endRow) {
         for (int row = firstRow; row < endRow; ++row) {
             const std::size_t b = std::size_t(row) * dx.size();
-            poleView(dx.data(), southOffset(grid_, row, p.y), dz, noShadow + b, 0.0f, slant->spread.data() + b,
+            poleView(dx.data(), southOffset(grid_, row, p.y), dz, shadow + b, 0.0f, slant->spread.data() + b,
                      slant->elevation.data() + b, dx.size());
         }
     });
@@ -308,9 +309,10 @@ std::vector<float> CoverageEngine::hornLevels(const CoverageHorn& horn, double b
     const float shadowLoss = float(buildingLossDB);
     std::vector<float> out(cells_);
     forEachBlock(cells_, kRowsCells, [&](std::size_t begin, std::size_t end) {
+        std::vector<float> loss(end - begin);
         for (std::size_t i = begin; i < end; ++i)
-            out[i] = slant.spread[i] + float((*geometry.shadow)[i]) * shadowLoss;
-        hornLevelBlock(params, geometry.bearing.data() + begin, out.data() + begin, slant.elevation.data() + begin,
+            loss[i - begin] = slant.spread[i] + float((*geometry.shadow)[i]) * shadowLoss;
+        hornLevelBlock(params, geometry.bearing.data() + begin, loss.data(), slant.elevation.data() + begin,
                        out.data() + begin, end - begin);
     });
     return out;
