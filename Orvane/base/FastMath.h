@@ -18,6 +18,19 @@ inline float roundNearest(float x)
     return big - magic;
 }
 
+// 1/sqrt(x) for positive normal x, to a few units in the last place: a first guess from the
+// bits, then three Newton steps. Multiplies and adds only, so that it shares no slow unit with
+// the divisions and square roots around it.
+inline float reciprocalSqrt(float x)
+{
+    float y = std::bit_cast<float>(0x5f375a86u - (std::bit_cast<std::uint32_t>(x) >> 1));
+    const float half = 0.5f * x;
+    y = y * (1.5f - half * y * y);
+    y = y * (1.5f - half * y * y);
+    y = y * (1.5f - half * y * y);
+    return y;
+}
+
 // e^x. Below about -87.3 (and for -inf or NaN) the result is 0; above 88 it saturates at e^88.
 inline float exp(float x)
 {
@@ -35,6 +48,27 @@ inline float exp(float x)
     y = y * r + 1.6666665459e-1f;
     y = y * r + 5.0000001201e-1f;
     y = y * z + r + 1.0f;
+    const std::int32_t e = static_cast<std::int32_t>(n) + 127;
+    const float scale = std::bit_cast<float>(static_cast<std::uint32_t>(e) << 23);
+    const float result = y * scale;
+    return tiny ? 0.0f : result;
+}
+
+// 2^x. Below -126 (and for -inf or NaN) the result is 0; above 127 it saturates at 2^127.
+inline float exp2(float x)
+{
+    const bool tiny = !(x > -126.0f);
+    float c = x < 127.0f ? x : 127.0f;
+    c = c > -126.0f ? c : -126.0f;
+    const float n = roundNearest(c);
+    const float f = c - n; // exact, in [-0.5, 0.5]
+    float y = 1.535336188319500e-4f;
+    y = y * f + 1.339887440266574e-3f;
+    y = y * f + 9.618437357674640e-3f;
+    y = y * f + 5.550332471162809e-2f;
+    y = y * f + 2.402264791363012e-1f;
+    y = y * f + 6.931472028550421e-1f;
+    y = y * f + 1.0f;
     const std::int32_t e = static_cast<std::int32_t>(n) + 127;
     const float scale = std::bit_cast<float>(static_cast<std::uint32_t>(e) << 23);
     const float result = y * scale;
@@ -108,46 +142,36 @@ inline float log10AtLeastOne(float x)
 
 namespace detail {
 
-// atan2 in two halves around its one division: the ratio it divides, then the angle from the
-// quotient. atan(lo / hi) = pi/4 + atan((lo - hi) / (lo + hi)) brings the ratio down to at most
-// tan(pi/8).
-struct AtanRatio {
-    float numerator;
-    float denominator; // never 0
-    bool upper;        // the ratio was reduced by pi/4
-    bool steep;        // |y| > |x|
-};
-
-inline AtanRatio atanRatio(float y, float x)
+// atan(ay / ax) in [0, pi/2] for ay, ax >= 0 (0 when both are 0): the quotient of the smaller by
+// the larger, then one polynomial in its square over the whole of [0, 1], a few more
+// multiply-adds than reducing the quotient further but no more selects.
+inline float firstQuadrant(float ay, float ax)
 {
-    const float ax = x < 0 ? -x : x;
-    const float ay = y < 0 ? -y : y;
-    const float hi = ax > ay ? ax : ay;
-    const float lo = ax > ay ? ay : ax;
-    const bool upper = lo > 0.414213562373095f * hi;
-    return AtanRatio{upper ? lo - hi : lo, upper ? lo + hi : (hi > 0 ? hi : 1.0f), upper, ay > ax};
-}
-
-// atan(lo / hi) in [0, pi/2] from the quotient of the ratio.
-inline float firstQuadrant(float t, const AtanRatio& r)
-{
+    const bool steep = ay > ax;
+    const float hi = steep ? ay : ax;
+    const float lo = steep ? ax : ay;
+    const float t = lo / (hi > 0 ? hi : 1.0f);
     const float z = t * t;
-    float a = 8.05374449538e-2f;
-    a = a * z - 1.38776856032e-1f;
-    a = a * z + 1.99777106478e-1f;
-    a = a * z - 3.33329491539e-1f;
-    a = a * z * t + t;
-    a = r.upper ? a + 0.785398163397448f : a;
-    return r.steep ? 1.57079632679489662f - a : a;
+    float a = 2.7662835283182277e-3f;
+    a = a * z - 1.5731249223588546e-2f;
+    a = a * z + 4.213762374570251e-2f;
+    a = a * z - 7.456854838521723e-2f;
+    a = a * z + 1.0618370642479312e-1f;
+    a = a * z - 1.419779779540799e-1f;
+    a = a * z + 1.999187202926431e-1f;
+    a = a * z - 3.333303670929285e-1f;
+    a = a * z + 9.999999817886558e-1f;
+    a = a * t;
+    return steep ? 1.57079632679489662f - a : a;
 }
 
-inline float atanOfQuotient(float t, const AtanRatio& r, float y, float x)
+inline float absolute(float x)
 {
-    float a = firstQuadrant(t, r);
-    // The quadrant from the sign bits, by arithmetic, so that a loop-invariant argument does
-    // not stop a loop from vectorising.
-    const float xNegative = float(std::int32_t(std::bit_cast<std::uint32_t>(x) >> 31)); // 0 or 1
-    a = a + xNegative * (3.14159265358979324f - 2.0f * a);
+    return x < 0 ? -x : x;
+}
+
+inline float withSignOf(float a, float y)
+{
     return std::bit_cast<float>(std::bit_cast<std::uint32_t>(a) ^ (std::bit_cast<std::uint32_t>(y) & 0x80000000u));
 }
 
@@ -157,17 +181,18 @@ inline float atanOfQuotient(float t, const AtanRatio& r, float y, float x)
 // atan2() without the quadrant arithmetic.
 inline float atan2NonNegativeX(float y, float x)
 {
-    const detail::AtanRatio r = detail::atanRatio(y, x);
-    const float a = detail::firstQuadrant(r.numerator / r.denominator, r);
-    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(a) ^ (std::bit_cast<std::uint32_t>(y) & 0x80000000u));
+    return detail::withSignOf(detail::firstQuadrant(detail::absolute(y), x), y);
 }
 
-// atan2(y, x) in radians, with the signs of zeros treated as the C library does. Branch-free:
-// both halves of the range reduction run for every argument.
+// atan2(y, x) in radians, with the signs of zeros treated as the C library does. Branch-free.
 inline float atan2(float y, float x)
 {
-    const detail::AtanRatio r = detail::atanRatio(y, x);
-    return detail::atanOfQuotient(r.numerator / r.denominator, r, y, x);
+    float a = detail::firstQuadrant(detail::absolute(y), detail::absolute(x));
+    // The quadrant from the sign bits, by arithmetic, so that a loop-invariant argument does
+    // not stop a loop from vectorising.
+    const float xNegative = float(std::int32_t(std::bit_cast<std::uint32_t>(x) >> 31)); // 0 or 1
+    a = a + xNegative * (3.14159265358979324f - 2.0f * a);
+    return detail::withSignOf(a, y);
 }
 
 } // namespace orvane::fastmath

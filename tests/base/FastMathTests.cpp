@@ -61,6 +61,8 @@ TEST(FastMath, ExpLogAndArctangentAgreeWithTheLibrary)
     float worstExp = 0, worstLog = 0, worstAtan = 0;
     for (float x = -87.0f; x <= 87.0f; x += 0.0137f)
         worstExp = std::max(worstExp, relativeError(fastmath::exp(x), std::exp(double(x))));
+    for (float x = -125.0f; x <= 126.0f; x += 0.0137f)
+        worstExp = std::max(worstExp, relativeError(fastmath::exp2(x), std::exp2(double(x))));
     for (float x = 1e-37f; x < 1e37f; x *= 1.0173f)
         worstLog = std::max(worstLog,
                             float(std::fabs(fastmath::log10(x) - std::log10(double(x))) /
@@ -84,6 +86,10 @@ TEST(FastMath, SpecialValues)
     EXPECT_EQ(fastmath::exp(-kInf), 0.0f);
     EXPECT_EQ(fastmath::exp(-200.0f), 0.0f);
     EXPECT_EQ(fastmath::exp(0.0f), 1.0f);
+    EXPECT_EQ(fastmath::exp2(-kInf), 0.0f);
+    EXPECT_EQ(fastmath::exp2(-200.0f), 0.0f);
+    EXPECT_EQ(fastmath::exp2(0.0f), 1.0f);
+    EXPECT_EQ(fastmath::exp2(10.0f), 1024.0f);
     EXPECT_EQ(fastmath::log10(0.0f), -kInf);
     EXPECT_EQ(fastmath::log10(kInf), kInf);
     EXPECT_TRUE(std::isnan(fastmath::log10(-1.0f)));

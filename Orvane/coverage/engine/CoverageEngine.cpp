@@ -34,59 +34,81 @@ template <typename F> void forEachRowBlock(const CoverageGrid& grid, F&& work)
                  [&](std::size_t begin, std::size_t end) { work(int(begin), int(end)); });
 }
 
+// Each column centre's offset east of a pole at `px`, the same for every row.
+std::vector<float> eastOffsets(const CoverageGrid& grid, double px)
+{
+    std::vector<float> dx(std::size_t(std::max(grid.width, 0)));
+    for (std::size_t col = 0; col < dx.size(); ++col)
+        dx[col] = float((double(col) + 0.5) * grid.cellMeters - px);
+    return dx;
+}
+
+// A row centre's offset south of a pole at `py`.
+float southOffset(const CoverageGrid& grid, int row, double py)
+{
+    return float((row + 0.5) * grid.cellMeters - py);
+}
+
+// Asks for the cache lines of `bytes` from `from` ahead of their use. The estimate reads every
+// pole's arrays a run at a time, more streams at once than the processor follows by itself.
+inline void prefetch(const void* from, std::size_t bytes)
+{
+    const char* p = static_cast<const char*>(from);
+    for (std::size_t i = 0; i < bytes; i += 64)
+        __builtin_prefetch(p + i);
+}
+
 struct HornParams {
     float base;
     float aim;
-    float inverseHalfH;
+    float inverseHalfH; // sqrt(6) over half the coverage angle: 6 dB at its edge
     float tilt;
     float inverseHalfV;
-    float loss;
 };
 
-HornParams hornParams(const CoverageHorn& horn, double buildingLossDB, double sensitivityOffsetDB)
+HornParams hornParams(const CoverageHorn& horn, double sensitivityOffsetDB)
 {
     HornParams p{};
     p.base = float(sensitivityOffsetDB + horn.sensitivityDB + 10.0 * std::log10(horn.tapW));
     p.aim = float(horn.aimDeg);
-    p.inverseHalfH = 1.0f / (float(horn.hCoverageDeg) * 0.5f);
+    p.inverseHalfH = float(std::sqrt(6.0) / (horn.hCoverageDeg * 0.5));
     p.tilt = float(horn.tiltDeg);
-    p.inverseHalfV = 1.0f / (float(horn.vCoverageDeg) * 0.5f);
-    p.loss = float(buildingLossDB);
+    p.inverseHalfV = float(std::sqrt(6.0) / (horn.vCoverageDeg * 0.5));
     return p;
 }
 
-// The level of a horn in one cell.
-inline float hornLevel(const HornParams& p, float bearing, float spread, float elevation, std::uint8_t shadow)
+// The level of a horn in one cell, from its pole's loss to the cell (spread and any building
+// loss, as poleView() gives it).
+inline float hornLevel(const HornParams& p, float bearing, float loss, float elevation)
 {
     float dh = bearing - p.aim;
     dh = dh - 360.0f * fastmath::roundNearest(dh * (1.0f / 360.0f));
     const float adh = dh < 0 ? -dh : dh;
     const float u = adh * p.inverseHalfH;
     const float v = (elevation - p.tilt) * p.inverseHalfV;
-    float offAxis = 6.0f * (u * u + v * v);
+    float offAxis = u * u + v * v;
     offAxis = offAxis < 24.0f ? offAxis : 24.0f;
-    return p.base - (spread + offAxis + float(shadow) * p.loss);
+    return p.base - (loss + offAxis);
 }
 
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
-hornLevelBlock(const HornParams& p, const float* __restrict bearing, const float* __restrict spread,
-               const float* __restrict elevation, const std::uint8_t* __restrict shadow, float* __restrict out,
-               std::size_t count)
+hornLevelBlock(const HornParams& p, const float* __restrict bearing, const float* __restrict loss,
+               const float* __restrict elevation, float* __restrict out, std::size_t count)
 {
     for (std::size_t k = 0; k < count; ++k)
-        out[k] = hornLevel(p, bearing[k], spread[k], elevation[k], shadow[k]);
+        out[k] = hornLevel(p, bearing[k], loss[k], elevation[k]);
 }
 
 // A horn's levels in a block of cells added to the block's power sum (10^(L/10) as
-// e^(L ln10/10)) and loudest horn (a tie keeps the earlier horn).
+// 2^(L log2(10)/10)) and loudest horn (a tie keeps the earlier horn).
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
-hornIntoBlock(const HornParams& p, const float* __restrict bearing, const float* __restrict spread,
-              const float* __restrict elevation, const std::uint8_t* __restrict shadow, float* __restrict power,
-              float* __restrict best, std::int16_t* __restrict dominant, std::int16_t index, std::size_t count)
+hornIntoBlock(const HornParams& p, const float* __restrict bearing, const float* __restrict loss,
+              const float* __restrict elevation, float* __restrict power, float* __restrict best,
+              std::int16_t* __restrict dominant, std::int16_t index, std::size_t count)
 {
     for (std::size_t k = 0; k < count; ++k) {
-        const float l = hornLevel(p, bearing[k], spread[k], elevation[k], shadow[k]);
-        power[k] += fastmath::exp(l * 0.23025851f);
+        const float l = hornLevel(p, bearing[k], loss[k], elevation[k]);
+        power[k] += fastmath::exp2(l * 0.33219281f);
         const bool louder = l > best[k];
         best[k] = louder ? l : best[k];
         dominant[k] = louder ? index : dominant[k];
@@ -100,57 +122,28 @@ decibelBlock(const float* __restrict power, float* __restrict out, std::size_t c
         out[k] = 10.0f * fastmath::log10(power[k]);
 }
 
-// Three simple passes rather than one: folded together, the clamps and the special cases of
-// the logarithm keep the compiler from vectorising the loop.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void slantRow(const float* __restrict horizontal,
-                                                                                  float dz, float* __restrict spread,
-                                                                                  float* __restrict elevation,
-                                                                                  std::size_t count)
-{
-    const float dz2 = dz * dz;
-    for (std::size_t k = 0; k < count; ++k) {
-        const float h = horizontal[k];
-        float r = std::sqrt(h * h + dz2);
-        r = r > 1.0f ? r : 1.0f;
-        r = r < 3.4028235e38f ? r : 3.4028235e38f;
-        spread[k] = r;
-    }
-    for (std::size_t k = 0; k < count; ++k)
-        spread[k] = 20.0f * fastmath::log10AtLeastOne(spread[k]) + 0.0097f * spread[k];
-    for (std::size_t k = 0; k < count; ++k)
-        elevation[k] = fastmath::atan2(dz, horizontal[k]) * 57.29578f;
-}
-
-// The spread and elevation of a run of cells in one row from a pole, from the cells' east
-// offsets and the row's south offset: what slantRow() gives, with the horizontal distance
-// worked out here in float rather than read from memory.
+// What a pole sees of a run of cells in one row, from the cells' east offsets and the row's
+// south offset: its loss to each cell (the spread, 20 log10(r) + 0.0097 r with r at least 1 m,
+// plus `shadowLoss` where the shadow byte is set) and the cell's elevation below it. The
+// logarithm is taken of r^2, and r comes from its reciprocal square root: multiplies and adds,
+// which leave the divider to the horizontal distance and the elevation's one division.
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
-slantFromOffsets(const float* __restrict dx, float dy, float dz, float* __restrict spread, float* __restrict elevation,
-                 std::size_t count)
+poleView(const float* __restrict dx, float dy, float dz, const std::uint8_t* __restrict shadow, float shadowLoss,
+         float* __restrict loss, float* __restrict elevation, std::size_t count)
 {
     const float dy2 = dy * dy;
     const float dz2 = dz * dz;
     for (std::size_t k = 0; k < count; ++k) {
         const float q = dx[k] * dx[k] + dy2;
         elevation[k] = std::sqrt(q);
-        float r = std::sqrt(q + dz2);
-        r = r > 1.0f ? r : 1.0f;
-        r = r < 3.4028235e38f ? r : 3.4028235e38f;
-        spread[k] = 20.0f * fastmath::log10AtLeastOne(r) + 0.0097f * r;
+        float r2 = q + dz2;
+        r2 = r2 > 1.0f ? r2 : 1.0f;
+        r2 = r2 < 3.4028235e38f ? r2 : 3.4028235e38f;
+        const float r = r2 * fastmath::reciprocalSqrt(r2);
+        loss[k] = 10.0f * fastmath::log10AtLeastOne(r2) + 0.0097f * r + float(shadow[k]) * shadowLoss;
     }
     for (std::size_t k = 0; k < count; ++k)
         elevation[k] = fastmath::atan2NonNegativeX(dz, elevation[k]) * 57.29578f;
-}
-
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
-distanceRow(double dy, double px, double cellMeters, float* __restrict out, std::size_t count)
-{
-    // An int index: its conversion to double vectorises, a 64-bit unsigned one does not.
-    const int n = int(count);
-    for (int k = 0; k < n; ++k) {
-        const double dx = (double(k) + 0.5) * cellMeters - px;
-        out[k] = float(std::sqrt(dx * dx + dy * dy));
-    }
 }
 
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
@@ -216,19 +209,6 @@ void keepArray(std::vector<float>&& array)
 CoverageEngine::PoleGeometry::~PoleGeometry()
 {
     keepArray(std::move(bearing));
-}
-
-std::vector<float> poleDistances(const CoverageGrid& grid, double px, double py)
-{
-    std::vector<float> out(cellsOf(grid));
-    forEachRowBlock(grid, [&](int firstRow, int endRow) {
-        for (int row = firstRow; row < endRow; ++row) {
-            const double dy = (row + 0.5) * grid.cellMeters - py;
-            distanceRow(dy, px, grid.cellMeters, out.data() + std::size_t(row) * std::size_t(grid.width),
-                        std::size_t(grid.width));
-        }
-    });
-    return out;
 }
 
 std::vector<float> poleBearings(const CoverageGrid& grid, double px, double py)
@@ -304,11 +284,15 @@ const CoverageEngine::Slant& CoverageEngine::poleSlant(int pole, double listener
     slant->listener = listenerHeightM;
     slant->spread.resize(cells_);
     slant->elevation.resize(cells_);
-    const std::vector<float> horizontal = poleDistances(grid_, p.x, p.y);
+    const std::vector<float> dx = eastOffsets(grid_, p.x);
+    // The shadow taken with a loss of 0: the spread alone.
+    const std::uint8_t* shadow = geometry_[std::size_t(pole)]->shadow->data();
     forEachRowBlock(grid_, [&](int firstRow, int endRow) {
-        const std::size_t begin = std::size_t(firstRow) * std::size_t(grid_.width);
-        const std::size_t count = std::size_t(endRow - firstRow) * std::size_t(grid_.width);
-        slantRow(horizontal.data() + begin, dz, slant->spread.data() + begin, slant->elevation.data() + begin, count);
+        for (int row = firstRow; row < endRow; ++row) {
+            const std::size_t b = std::size_t(row) * dx.size();
+            poleView(dx.data(), southOffset(grid_, row, p.y), dz, shadow + b, 0.0f, slant->spread.data() + b,
+                     slant->elevation.data() + b, dx.size());
+        }
     });
     entry = std::move(slant);
     return *entry;
@@ -321,12 +305,15 @@ std::vector<float> CoverageEngine::hornLevels(const CoverageHorn& horn, double b
         return {};
     const Slant& slant = poleSlant(horn.pole, listenerHeightM);
     const PoleGeometry& geometry = *geometry_[std::size_t(horn.pole)];
-    const HornParams params = hornParams(horn, buildingLossDB, sensitivityOffsetDB);
+    const HornParams params = hornParams(horn, sensitivityOffsetDB);
+    const float shadowLoss = float(buildingLossDB);
     std::vector<float> out(cells_);
     forEachBlock(cells_, kRowsCells, [&](std::size_t begin, std::size_t end) {
-        hornLevelBlock(params, geometry.bearing.data() + begin, slant.spread.data() + begin,
-                       slant.elevation.data() + begin, geometry.shadow->data() + begin, out.data() + begin,
-                       end - begin);
+        std::vector<float> loss(end - begin);
+        for (std::size_t i = begin; i < end; ++i)
+            loss[i - begin] = slant.spread[i] + float((*geometry.shadow)[i]) * shadowLoss;
+        hornLevelBlock(params, geometry.bearing.data() + begin, loss.data(), slant.elevation.data() + begin,
+                       out.data() + begin, end - begin);
     });
     return out;
 }
@@ -341,8 +328,8 @@ CoverageResult CoverageEngine::estimate(const std::vector<CoverageHorn>& horns, 
     struct Active {
         std::int16_t index;
         HornParams params;
-        const PoleGeometry* geometry;
-        std::size_t slot; // of the horn's pole among the poles that sound
+        const float* bearing; // of every cell from the horn's pole
+        std::size_t slot;     // of the horn's pole among the poles that sound
     };
     for (const CoverageHorn& horn : horns)
         if (horn.isOn)
@@ -359,17 +346,19 @@ CoverageResult CoverageEngine::estimate(const std::vector<CoverageHorn>& horns, 
             slot = sounding.size();
             sounding.push_back(horn.pole);
         }
-        active.push_back(Active{std::int16_t(i), hornParams(horn, buildingLossDB, sensitivityOffsetDB),
-                                geometry_[std::size_t(horn.pole)].get(), slot});
+        active.push_back(Active{std::int16_t(i), hornParams(horn, sensitivityOffsetDB),
+                                geometry_[std::size_t(horn.pole)]->bearing.data(), slot});
     }
     const std::size_t width = std::size_t(std::max(grid_.width, 0));
+    const float shadowLoss = float(buildingLossDB);
     std::vector<float> dz(sounding.size());
-    std::vector<float> dx(sounding.size() * width); // each sounding pole's east offset of every column
+    std::vector<float> dx; // each sounding pole's east offset of every column
+    dx.reserve(sounding.size() * width);
     for (std::size_t j = 0; j < sounding.size(); ++j) {
         const CoveragePole& p = poles_[std::size_t(sounding[j])];
         dz[j] = float(p.heightMeters - listenerHeightM);
-        for (std::size_t col = 0; col < width; ++col)
-            dx[j * width + col] = float((double(col) + 0.5) * grid_.cellMeters - p.x);
+        const std::vector<float> offsets = eastOffsets(grid_, p.x);
+        dx.insert(dx.end(), offsets.begin(), offsets.end());
     }
 
     result.dominant.assign(n, -1);
@@ -378,34 +367,39 @@ CoverageResult CoverageEngine::estimate(const std::vector<CoverageHorn>& horns, 
         return result;
     }
 
-    // Each run of cells in a row: the spread and elevation of every sounding pole, then each
+    // Each run of cells in a row: the loss and elevation of every sounding pole, then each
     // horn's level from them, summed in the horns' order while the run is in the cache.
     result.levels.resize(n);
     forEachRowBlock(grid_, [&](int firstRow, int endRow) {
         alignas(64) float power[kBlock];
         alignas(64) float best[kBlock];
         alignas(64) std::int16_t dominant[kBlock];
-        std::vector<float> slants(sounding.size() * 2 * kBlock);
-        std::vector<float> dy(sounding.size());
+        std::vector<float> views(sounding.size() * 2 * kBlock); // loss, elevation
         for (int row = firstRow; row < endRow; ++row) {
             if (row % rowStep != 0)
                 continue;
-            for (std::size_t j = 0; j < sounding.size(); ++j)
-                dy[j] = float((row + 0.5) * grid_.cellMeters - poles_[std::size_t(sounding[j])].y);
             for (std::size_t col = 0; col < width; col += kBlock) {
                 const std::size_t count = std::min(kBlock, width - col);
                 const std::size_t b = std::size_t(row) * width + col;
+                // The next run worked out, or the end of the arrays.
+                const std::size_t next =
+                    col + count < width ? b + count : std::min(n, std::size_t(row + rowStep) * width);
+                const std::size_t ahead = std::min(count, n - next);
                 for (std::size_t j = 0; j < sounding.size(); ++j) {
-                    float* spread = slants.data() + j * 2 * kBlock;
-                    slantFromOffsets(dx.data() + j * width + col, dy[j], dz[j], spread, spread + kBlock, count);
+                    const std::size_t pole = std::size_t(sounding[j]);
+                    float* view = views.data() + j * 2 * kBlock;
+                    const std::uint8_t* shadow = geometry_[pole]->shadow->data();
+                    poleView(dx.data() + j * width + col, southOffset(grid_, row, poles_[pole].y), dz[j], shadow + b,
+                             shadowLoss, view, view + kBlock, count);
+                    prefetch(shadow + next, ahead);
                 }
                 std::fill_n(power, count, 0.0f);
                 std::fill_n(best, count, kLowest);
                 std::fill_n(dominant, count, std::int16_t(-1));
                 for (const Active& a : active) {
-                    const float* spread = slants.data() + a.slot * 2 * kBlock;
-                    hornIntoBlock(a.params, a.geometry->bearing.data() + b, spread, spread + kBlock,
-                                  a.geometry->shadow->data() + b, power, best, dominant, a.index, count);
+                    const float* view = views.data() + a.slot * 2 * kBlock;
+                    hornIntoBlock(a.params, a.bearing + b, view, view + kBlock, power, best, dominant, a.index, count);
+                    prefetch(a.bearing + next, ahead * sizeof(float));
                 }
                 decibelBlock(power, result.levels.data() + b, count);
                 std::memcpy(result.dominant.data() + b, dominant, count * sizeof(std::int16_t));

@@ -5,10 +5,11 @@
 // downtilt and coverage angles, a fixed loss in each pole's building shadow, and an incoherent
 // power sum over the horns that are on. Each pole's bearing to every cell is worked out when the
 // engine is made (shared with the engines built from this one while the pole stays). The
-// listener-dependent part (distance loss and elevation) the estimate works out run by run in
-// the cache beside the horns' levels, so a new listener height costs no extra pass over memory
-// and an engine keeps no per-listener arrays; poleSlant() makes whole arrays of it on request,
-// once per pole and listener height. poleSlant() fills its cache: one thread at a time.
+// listener-dependent part (distance and building loss, and elevation) the estimate works out run
+// by run in the cache, once per pole however many of its horns sound, so a new listener height
+// costs no extra pass over memory and an engine keeps no per-listener arrays; poleSlant() makes
+// whole arrays of it on request, once per pole and listener height. poleSlant() fills its cache:
+// one thread at a time.
 
 #include "Orvane/coverage/engine/CoverageTypes.h"
 #include "Orvane/coverage/model/GeoFrame.h"
@@ -79,7 +80,5 @@ private:
 
 // Bearing (degrees, -180...180, 0 north, 90 east) of every cell centre seen from a pole.
 std::vector<float> poleBearings(const CoverageGrid& grid, double px, double py);
-// Horizontal distance (metres) of every cell centre from a pole.
-std::vector<float> poleDistances(const CoverageGrid& grid, double px, double py);
 
 } // namespace orvane

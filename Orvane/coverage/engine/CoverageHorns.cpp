@@ -14,21 +14,22 @@ std::expected<CoverageHornList, StoreError> coverageHorns(ModelContext& context,
     auto poles = sortedPoles(context, site);
     if (!poles)
         return std::unexpected(poles.error());
+    const auto index = indexHorns(context, *poles);
+    if (!index)
+        return std::unexpected(index.error());
     CoverageHornList out;
-    for (std::size_t index = 0; index < poles->size(); ++index) {
-        const Live<Pole>& pole = (*poles)[index];
+    for (std::size_t p = 0; p < poles->size(); ++p) {
+        const Live<Pole>& pole = (*poles)[p];
         if (pole->isFuture)
             continue;
-        auto horns = hornsOf(context, pole->id);
-        if (!horns)
-            return std::unexpected(horns.error());
+        const LiveList<Horn> horns = index->byPole.value(pole->id);
         struct Keyed {
             std::string label;
             std::string id;
             Live<Horn> horn;
         };
         std::vector<Keyed> keyed;
-        for (auto& horn : *horns)
+        for (const auto& horn : horns)
             keyed.push_back({horn->label, json::uuidText(horn->id), horn});
         std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
             if (a.label != b.label)
@@ -37,8 +38,8 @@ std::expected<CoverageHornList, StoreError> coverageHorns(ModelContext& context,
         });
         for (auto& k : keyed) {
             const Horn& h = *k.horn;
-            CoverageHorn c{int(index), h.aimDeg, h.tiltDeg, h.tapW, 108, 90, 60, h.isOn};
-            if (const Live<HornModel> model = hornModelOf(context, h)) {
+            CoverageHorn c{int(p), h.aimDeg, h.tiltDeg, h.tapW, 108, 90, 60, h.isOn};
+            if (const Live<HornModel> model = index->modelOf(h)) {
                 c.sensitivityDB = model->sensitivityDB;
                 c.hCoverageDeg = model->hCoverageDeg;
                 c.vCoverageDeg = model->vCoverageDeg;

@@ -30,6 +30,33 @@ Fetched<Horn> hornsOf(ModelContext& context, const QUuid& poleID)
     return pointingAt<Horn>(context, "pole", poleID);
 }
 
+std::expected<HornIndex, StoreError> indexHorns(ModelContext& context, const LiveList<Pole>& poles)
+{
+    HornIndex index;
+    for (const auto& pole : poles)
+        index.byPole[pole->id];
+    auto horns = context.fetch<Horn>();
+    if (!horns)
+        return std::unexpected(horns.error());
+    for (const auto& horn : *horns)
+        if (horn->pole)
+            if (const auto it = index.byPole.find(*horn->pole); it != index.byPole.end())
+                it->push_back(horn);
+    auto models = context.fetch<HornModel>();
+    if (!models)
+        return std::unexpected(models.error());
+    for (const auto& model : *models)
+        index.models.insert(model->id, model);
+    return index;
+}
+
+Live<HornModel> HornIndex::modelOf(const Horn& horn) const
+{
+    if (!horn.model)
+        return nullptr;
+    return models.value(*horn.model);
+}
+
 Fetched<WireRun> wireRunsOf(ModelContext& context, const QUuid& siteID)
 {
     return pointingAt<WireRun>(context, "site", siteID);

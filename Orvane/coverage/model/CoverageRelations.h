@@ -16,6 +16,8 @@
 #include "Orvane/model/entities/WireRun.h"
 #include "Orvane/model/store/ModelContext.h"
 
+#include <QHash>
+
 #include <expected>
 #include <vector>
 
@@ -32,6 +34,16 @@ Fetched<WireRun> wireRunsOf(ModelContext& context, const QUuid& siteID);
 // The pole a horn hangs on, its horn model: null when it has none or it is gone.
 Live<Pole> poleOf(ModelContext& context, const Horn& horn);
 Live<HornModel> hornModelOf(ModelContext& context, const Horn& horn);
+
+// The horns of a list of poles by pole id (every pole there, perhaps with none), in the order the
+// store hands them out, and every horn model by id: one fetch each rather than one per pole and
+// one per horn.
+struct HornIndex {
+    QHash<QUuid, LiveList<Horn>> byPole;
+    QHash<QUuid, Live<HornModel>> models;
+    Live<HornModel> modelOf(const Horn& horn) const; // as hornModelOf()
+};
+std::expected<HornIndex, StoreError> indexHorns(ModelContext& context, const LiveList<Pole>& poles);
 
 // Each removes the object and what its delete rule takes along, in the context (the caller
 // saves). Nothing is removed when a fetch fails.

@@ -27,10 +27,11 @@ struct CanvasScene {
     struct Pole {
         QUuid id;
         GeoPoint coordinate;
-        QString label;
+        QString label; // ends in " …" while the pole's building shadow is worked out
         CoverageColor color;
         bool future = false;
         std::vector<Horn> horns;
+        bool shadowPending = false;
         bool operator==(const Pole&) const = default;
     };
     struct Run {

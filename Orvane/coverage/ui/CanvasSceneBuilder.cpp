@@ -19,8 +19,6 @@ template <typename E> LiveList<E> orEmpty(Fetched<E> fetched)
     return fetched ? std::move(*fetched) : LiveList<E>{};
 }
 
-// The horns of the site's poles by pole, in stored order, and the horn models by id: one fetch
-// each instead of one per pole and per horn.
 // Zone colours by label: finding a zone number runs a regular expression, and a site has few
 // zones and many poles.
 class ZoneColors {
@@ -39,23 +37,19 @@ private:
     QHash<QString, CoverageColor> colors_;
 };
 
-struct HornIndex {
-    QHash<QUuid, LiveList<Horn>> byPole;
-    QHash<QUuid, Live<HornModel>> models;
-};
+const QString kPendingMark = QStringLiteral(" …");
 
-HornIndex indexHorns(ModelContext& context, const LiveList<Pole>& poles)
+// A pole's label with or without the mark of a pending shadow; true when it changed.
+bool markPendingShadow(CanvasScene::Pole& pole, bool pending)
 {
-    HornIndex index;
-    for (const auto& pole : poles)
-        index.byPole[pole->id];
-    for (const auto& horn : orEmpty(context.fetch<Horn>()))
-        if (horn->pole)
-            if (const auto it = index.byPole.find(*horn->pole); it != index.byPole.end())
-                it->push_back(horn);
-    for (const auto& model : orEmpty(context.fetch<HornModel>()))
-        index.models.insert(model->id, model);
-    return index;
+    if (pole.shadowPending == pending)
+        return false;
+    pole.shadowPending = pending;
+    if (pending)
+        pole.label += kPendingMark;
+    else
+        pole.label.chop(kPendingMark.size());
+    return true;
 }
 
 QString displayName(ModelContext& context, const Pole& pole, const LiveList<Horn>& horns, SceneCache* cache)
@@ -80,9 +74,8 @@ CanvasScene::Pole scenePole(ModelContext& context, const Pole& pole, LiveList<Ho
     out.id = pole.id;
     out.coordinate = {pole.lat, pole.lon};
     out.label = displayName(context, pole, horns, cache);
-    if (pendingShadows.contains(pole.id))
-        out.label += QStringLiteral(" …");
     out.future = pole.isFuture;
+    markPendingShadow(out, pendingShadows.contains(pole.id));
 
     if (pole.isFuture)
         out.color = kFutureGrey;
@@ -95,9 +88,8 @@ CanvasScene::Pole scenePole(ModelContext& context, const Pole& pole, LiveList<Ho
     out.horns.reserve(horns.size());
     for (const auto& horn : horns) {
         double widthDeg = siteWidthDeg;
-        if (horn->model)
-            if (const auto it = index.models.constFind(*horn->model); it != index.models.constEnd())
-                widthDeg = (*it)->hCoverageDeg;
+        if (const Live<HornModel> model = index.modelOf(*horn))
+            widthDeg = model->hCoverageDeg;
         out.horns.push_back(
             {horn->id, QString::fromStdString(horn->label), horn->aimDeg, widthDeg, horn->isOn && !pole.isFuture});
     }
@@ -129,7 +121,7 @@ CanvasScene makeScene(ModelContext& context, const Site& site, const std::set<QU
     ZoneColors zoneColors;
 
     const auto poles = orEmpty(sortedPoles(context, site));
-    HornIndex horns = indexHorns(context, poles);
+    HornIndex horns = indexHorns(context, poles).value_or(HornIndex{});
     scene.poles.reserve(poles.size());
     for (const auto& pole : poles)
         scene.poles.push_back(scenePole(context, *pole, std::move(horns.byPole[pole->id]), horns, siteWidthDeg,
@@ -159,6 +151,14 @@ CanvasScene makeScene(ModelContext& context, const Site& site, const std::set<QU
     scene.selectedPole = inputs.selectedPole;
     scene.selectedHorn = inputs.selectedHorn;
     return scene;
+}
+
+bool markPendingShadows(CanvasScene& scene, const std::set<QUuid>& pendingShadows)
+{
+    bool changed = false;
+    for (CanvasScene::Pole& pole : scene.poles)
+        changed = markPendingShadow(pole, pendingShadows.contains(pole.id)) || changed;
+    return changed;
 }
 
 } // namespace orvane

@@ -53,4 +53,8 @@ public:
 CanvasScene makeScene(ModelContext& context, const Site& site, const std::set<QUuid>& pendingShadows,
                       const SceneInputs& inputs, SceneCache* cache = nullptr);
 
+// Marks the poles of a scene made earlier whose shadow is now pending, and unmarks the others,
+// as makeScene() would with `pendingShadows`; true when a label changed. Reads no store.
+bool markPendingShadows(CanvasScene& scene, const std::set<QUuid>& pendingShadows);
+
 } // namespace orvane

@@ -89,6 +89,28 @@ TEST_F(CanvasSceneTest, PolesCarryLabelsColoursWidthsAndOnState)
     (void)bare;
 }
 
+// A shadow asked for or come back changes only the marks: the scene marked afterwards is the one
+// made with those shadows pending, and unmarking gives back the plain one.
+TEST_F(CanvasSceneTest, MarkingPendingShadowsLaterGivesTheSceneMadeWithThem)
+{
+    const auto a = addPole(site, "A");
+    addHorn(a, "Z1-1", 15, true, "Zone 1");
+    const auto b = addPole(site, "B …"); // a name that already ends like the mark
+    const auto c = addPole(site, "C", true);
+    save();
+
+    const CanvasScene plain = makeScene(*context, *site, {}, {});
+    CanvasScene scene = plain;
+    for (const std::set<QUuid>& pending :
+         {std::set<QUuid>{a->id, b->id}, std::set<QUuid>{b->id, c->id}, std::set<QUuid>{}}) {
+        markPendingShadows(scene, pending);
+        EXPECT_EQ(scene, makeScene(*context, *site, pending, {})) << pending.size();
+    }
+    EXPECT_EQ(scene, plain);
+    EXPECT_FALSE(markPendingShadows(scene, {}));
+    EXPECT_TRUE(markPendingShadows(scene, {c->id}));
+}
+
 TEST_F(CanvasSceneTest, RunsTagsAndAPathThatDoesNotDecode)
 {
     const auto good = addRun(site, "Zone 1", {{40, -75}, {40.001, -75}}, 14, 0);

@@ -41,8 +41,8 @@ void bindCoverageMap(CoverageMapWidget& map, CoveragePageModel& page)
     handlers.onKey = [&page](MapKey key) { return page.onKey(key); };
     map.setHandlers(std::move(handlers));
 
-    // Each change refreshes what it touches: a drag step or a pending shadow the scene, a new heat
-    // image the overlay; a hover neither.
+    // Each change refreshes what it touches: a drag step the scene, a pending shadow the marks on
+    // its poles, a new heat image the overlay; a hover none of them.
     const auto refresh = [&map, &page] { refreshCoverageMap(map, page); };
     const auto scene = [&map, &page] {
         map.setTool(page.tool());
@@ -53,7 +53,8 @@ void bindCoverageMap(CoverageMapWidget& map, CoveragePageModel& page)
     CoverageSession& session = page.session();
     QObject::connect(&session, &CoverageSession::heatmapChanged, &map,
                      [&map, &page] { map.refreshOverlay(*page.site(), page.session()); });
-    QObject::connect(&session, &CoverageSession::pendingShadowsChanged, &map, scene);
+    QObject::connect(&session, &CoverageSession::pendingShadowsChanged, &map,
+                     [&map, &page] { map.refreshPendingShadows(page.session()); });
     refresh();
 }
 

@@ -133,6 +133,13 @@ void CoverageMapWidget::refreshScene(ModelContext& context, const Site& site, co
     setScene(makeScene(context, site, session.pendingShadows(), inputs, &sceneCache_));
 }
 
+void CoverageMapWidget::refreshPendingShadows(const CoverageSession& session)
+{
+    CanvasScene scene = pointer_.scene();
+    if (markPendingShadows(scene, session.pendingShadows()))
+        setScene(std::move(scene));
+}
+
 void CoverageMapWidget::setOverlay(CoverageOverlayContent content)
 {
     const bool newFrame = content.frame && (!overlay_.frame || !(*overlay_.frame == *content.frame));

@@ -46,6 +46,9 @@ public:
     void refreshOverlay(const Site& site, const CoverageSession& session);
     void refreshScene(ModelContext& context, const Site& site, const CoverageSession& session,
                       const SceneInputs& inputs);
+    // Only the marks of the poles whose shadow is pending, on the scene shown: a shadow asked for
+    // or come back changes nothing else of it.
+    void refreshPendingShadows(const CoverageSession& session);
     // The same without a store, for a scene already made.
     void setOverlay(CoverageOverlayContent content);
     void setScene(CanvasScene scene);
