@@ -131,6 +131,40 @@ TEST_P(LoadEveryContainer, ReadsInPiecesWhatItReadsWhole)
     }
 }
 
+// After reading to the end, going back to any frame (the start, the middle, near the end; in
+// either direction) reads on with the very frames readAll has from there, up to the end.
+TEST_P(LoadEveryContainer, SeeksToTheFramesItReadsWhole)
+{
+    const FileCase& fc = GetParam();
+    TempFolder folder;
+    const auto file = folder.file(std::string("tone.") + fc.extension);
+    const auto channels = fixtureChannels(fc.rate, fc.channels);
+    ASSERT_EQ(fc.sndfileFormat != 0 ? test::writeWithSndfile(file, fc.sndfileFormat, fc.rate, channels)
+                                    : test::writeM4A(file, fc.rate, channels),
+              "");
+    auto reader = AudioFileLoader::openForReading(file);
+    ASSERT_TRUE(reader);
+    const auto whole = reader->readAll();
+    ASSERT_TRUE(whole);
+    const std::uint32_t length = whole->frameLength();
+    for (const std::uint32_t from : {0u, length / 2 + 7, length - 100, 0u, length - 100, length / 3}) {
+        SCOPED_TRACE(from);
+        ASSERT_TRUE(reader->seek(from));
+        std::vector<std::vector<float>> gathered(whole->channelCount());
+        for (;;) {
+            auto chunk = reader->read(4097);
+            ASSERT_TRUE(chunk);
+            if (chunk->frameLength() == 0)
+                break;
+            for (std::uint32_t c = 0; c < chunk->channelCount(); ++c)
+                gathered[c].insert(gathered[c].end(), chunk->channel(c).begin(), chunk->channel(c).end());
+        }
+        ASSERT_EQ(gathered[0].size(), length - from);
+        for (std::uint32_t c = 0; c < whole->channelCount(); ++c)
+            EXPECT_TRUE(std::ranges::equal(gathered[c], whole->channel(c).subspan(from))) << "channel " << c;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Containers, LoadEveryContainer,
     ::testing::Values(FileCase{"wav16_44k_mono", "wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, false},
