@@ -242,6 +242,7 @@ std::optional<DataChunk> declaredDataChunk(const std::filesystem::path& file, st
 } // namespace
 
 struct AudioFileReader::State {
+    std::filesystem::path file;
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     int streamIndex = -1;
@@ -258,6 +259,8 @@ struct AudioFileReader::State {
     bool flushed = false;                  // the decoder has been told that no more packets come
     bool ended = false;                    // every frame has been decoded
     std::int64_t lastPts = AV_NOPTS_VALUE; // of the frame decodeMore took last
+    std::uint64_t position = 0;            // the frame read() hands out next, as readAll counts
+    bool tailJudged = false;               // whether frames past the stated length are audio is known
 
     std::size_t pendingFrames() const { return pending.empty() ? 0 : pending.front().size() - pendingStart; }
 
@@ -293,8 +296,30 @@ std::expected<AudioFileReader, LoadError> AudioFileReader::open(const std::files
         return std::unexpected(fail(Kind::empty, "zero-byte file"));
 
     auto state = std::make_unique<State>();
+    state->file = file;
     state->fileBytes = bytes;
+    if (auto opened = openStream(*state); !opened)
+        return std::unexpected(opened.error());
+    const int rate = state->codec->sample_rate;
+    const int channels = state->codec->ch_layout.nb_channels;
+    if (rate <= 0 || channels <= 0)
+        return std::unexpected(fail(Kind::notAudio, "no sample rate or channels"));
 
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(state->codec->codec_id);
+    state->lossless = descriptor != nullptr && (descriptor->props & AV_CODEC_PROP_LOSSLESS) != 0 &&
+        (descriptor->props & AV_CODEC_PROP_LOSSY) == 0;
+    const AVStream* stream = state->format->streams[state->streamIndex];
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0 &&
+        state->format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
+        state->statedLength =
+            static_cast<std::uint64_t>(av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate}));
+    }
+    return AudioFileReader(std::move(state));
+}
+
+// The demuxer and the decoder of s.file's audio, before anything is read.
+std::expected<void, LoadError> AudioFileReader::openStream(State& s)
+{
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     av_dict_set(&options, "format_whitelist", kAudioDemuxers, 0);
@@ -302,8 +327,8 @@ std::expected<AudioFileReader, LoadError> AudioFileReader::open(const std::files
     // through the decoder. Other demuxers have no such option and leave it.
     av_dict_set(&options, "max_size", "8192", 0);
     // The "file:" prefix keeps a path with a colon from being read as another protocol.
-    const std::string url = "file:" + file.string();
-    int rc = avformat_open_input(&state->format, url.c_str(), nullptr, &options);
+    const std::string url = "file:" + s.file.string();
+    int rc = avformat_open_input(&s.format, url.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (rc < 0) {
         if (rc == AVERROR(ENOENT))
@@ -313,47 +338,34 @@ std::expected<AudioFileReader, LoadError> AudioFileReader::open(const std::files
         return std::unexpected(fail(Kind::notAudio, ffmpegText(rc)));
     }
     // A WAV or CAF whose sample data stops before the size its header gives has been cut short.
-    if (const auto chunk = declaredDataChunk(file, state->format->iformat->name);
-        chunk && chunk->offset + chunk->bytes > bytes) {
+    if (const auto chunk = declaredDataChunk(s.file, s.format->iformat->name);
+        chunk && chunk->offset + chunk->bytes > s.fileBytes) {
         return std::unexpected(fail(Kind::damaged,
                                     fmt::format("{} of the {} data bytes the file states",
-                                                bytes - std::min(bytes, chunk->offset), chunk->bytes)));
+                                                s.fileBytes - std::min(s.fileBytes, chunk->offset), chunk->bytes)));
     }
-    rc = avformat_find_stream_info(state->format, nullptr);
+    rc = avformat_find_stream_info(s.format, nullptr);
     if (rc < 0)
         return std::unexpected(fail(Kind::damaged, ffmpegText(rc)));
 
     const AVCodec* decoder = nullptr;
-    rc = av_find_best_stream(state->format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    rc = av_find_best_stream(s.format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
     if (rc < 0 || decoder == nullptr)
         return std::unexpected(fail(Kind::notAudio, ffmpegText(rc)));
-    state->streamIndex = rc;
-    AVStream* stream = state->format->streams[rc];
+    s.streamIndex = rc;
+    AVStream* stream = s.format->streams[rc];
 
-    state->codec = avcodec_alloc_context3(decoder);
-    if (state->codec == nullptr)
+    s.codec = avcodec_alloc_context3(decoder);
+    if (s.codec == nullptr)
         return std::unexpected(fail(Kind::allocation, "decoder context"));
-    rc = avcodec_parameters_to_context(state->codec, stream->codecpar);
+    rc = avcodec_parameters_to_context(s.codec, stream->codecpar);
     if (rc >= 0) {
-        state->codec->pkt_timebase = stream->time_base;
-        rc = avcodec_open2(state->codec, decoder, nullptr);
+        s.codec->pkt_timebase = stream->time_base;
+        rc = avcodec_open2(s.codec, decoder, nullptr);
     }
     if (rc < 0)
         return std::unexpected(fail(Kind::notAudio, ffmpegText(rc)));
-    const int rate = state->codec->sample_rate;
-    const int channels = state->codec->ch_layout.nb_channels;
-    if (rate <= 0 || channels <= 0)
-        return std::unexpected(fail(Kind::notAudio, "no sample rate or channels"));
-
-    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(state->codec->codec_id);
-    state->lossless = descriptor != nullptr && (descriptor->props & AV_CODEC_PROP_LOSSLESS) != 0 &&
-        (descriptor->props & AV_CODEC_PROP_LOSSY) == 0;
-    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0 &&
-        state->format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
-        state->statedLength =
-            static_cast<std::uint64_t>(av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate}));
-    }
-    return AudioFileReader(std::move(state));
+    return {};
 }
 
 AudioFormat AudioFileReader::processingFormat() const
@@ -564,19 +576,33 @@ std::expected<std::uint64_t, LoadError> AudioFileReader::keptFrames(const State&
     return frames;
 }
 
-// Back to the first frame, with nothing pending.
+// Back to the first frame, with nothing pending. A demuxer sought back to its start does not
+// always count frames as it did on the first read (Ogg's first page, whose granule position
+// tells how many frames its first packet holds, is then taken for a whole block: every later
+// time stamp runs late and the end trim cuts off audio), so the file is opened afresh instead.
 std::expected<void, LoadError> AudioFileReader::rewind(State& s)
 {
     if (s.consumed) {
-        if (av_seek_frame(s.format, s.streamIndex, 0, AVSEEK_FLAG_BACKWARD) < 0)
-            return std::unexpected(fail(Kind::unreadable, "cannot return to the start"));
-        avcodec_flush_buffers(s.codec);
+        State fresh;
+        fresh.file = s.file;
+        fresh.fileBytes = s.fileBytes;
+        if (auto opened = openStream(fresh); !opened)
+            return std::unexpected(opened.error());
+        if (fresh.codec->codec_id != s.codec->codec_id || fresh.codec->sample_rate != s.codec->sample_rate ||
+            fresh.codec->ch_layout.nb_channels != s.codec->ch_layout.nb_channels)
+            return std::unexpected(fail(Kind::damaged, "the file changed while it was read"));
+        // The spent demuxer and decoder go with `fresh`.
+        std::swap(s.format, fresh.format);
+        std::swap(s.codec, fresh.codec);
+        std::swap(s.streamIndex, fresh.streamIndex);
     }
     s.consumed = true;
     s.pending.clear();
     s.pendingStart = 0;
     s.flushed = false;
     s.ended = false;
+    s.position = 0;
+    s.tailJudged = false;
     return {};
 }
 
@@ -713,6 +739,47 @@ std::expected<std::size_t, LoadError> AudioFileReader::readInto(State& s, int ch
     return filled;
 }
 
+// readInto for read(): it leaves out what readAll leaves out, a lossy decoder's padding past the
+// stated length, which is told from audio only once it is known whether the stream ends within
+// the slack.
+std::expected<std::size_t, LoadError> AudioFileReader::readKept(State& s, int channels, float* const* out,
+                                                                std::size_t want)
+{
+    const std::uint64_t slack = slackFrames(s);
+    std::size_t filled = 0;
+    if (slack > 0 && !s.tailJudged) {
+        const std::uint64_t stated = *s.statedLength;
+        if (s.position < stated) {
+            const auto upTo = static_cast<std::size_t>(std::min<std::uint64_t>(want, stated - s.position));
+            auto got = readInto(s, channels, out, upTo);
+            if (!got)
+                return std::unexpected(got.error());
+            filled = *got;
+            s.position += filled;
+            if (filled < upTo || filled == want)
+                return filled;
+        }
+        const std::uint64_t beyond = s.position - stated;
+        while (!s.ended && beyond + s.pendingFrames() <= slack)
+            if (auto more = decodeMore(s, channels); !more)
+                return std::unexpected(more.error());
+        s.tailJudged = true;
+        if (s.ended && beyond + s.pendingFrames() <= slack) {
+            s.pending.clear();
+            s.pendingStart = 0;
+            return filled;
+        }
+    }
+    std::vector<float*> at(out, out + channels);
+    for (float*& start : at)
+        start += filled;
+    auto got = readInto(s, channels, at.data(), want - filled);
+    if (!got)
+        return std::unexpected(got.error());
+    s.position += *got;
+    return filled + *got;
+}
+
 std::expected<void, LoadError> AudioFileReader::seek(std::uint64_t frame)
 {
     State& s = *state_;
@@ -740,8 +807,11 @@ std::expected<void, LoadError> AudioFileReader::seek(std::uint64_t frame)
             const std::int64_t at = *more && s.lastPts != AV_NOPTS_VALUE
                 ? av_rescale_q(s.lastPts - origin, stream->time_base, perFrame)
                 : -1;
-            if (at >= 0 && static_cast<std::uint64_t>(at) <= frame)
+            if (at >= 0 && static_cast<std::uint64_t>(at) <= frame) {
+                s.position = static_cast<std::uint64_t>(at);
+                s.tailJudged = false;
                 return skipFrames(s, channels, frame - static_cast<std::uint64_t>(at));
+            }
         }
     }
     // Decoding from the start and counting keeps frame positions exactly as readAll has them,
@@ -763,6 +833,7 @@ std::expected<void, LoadError> AudioFileReader::skipFrames(State& s, int channel
         }
         const std::size_t skip = static_cast<std::size_t>(std::min<std::uint64_t>(frame, s.pendingFrames()));
         s.pendingStart += skip;
+        s.position += skip;
         frame -= skip;
     }
     return {};
@@ -788,7 +859,7 @@ std::expected<AudioBuffer, LoadError> AudioFileReader::read(std::uint32_t maxFra
         } catch (const std::bad_alloc&) {
             return std::unexpected(fail(Kind::allocation, fmt::format("{} frames", room)));
         }
-        auto got = readInto(s, channels, planeStarts(planes, filled).data(), room - filled);
+        auto got = readKept(s, channels, planeStarts(planes, filled).data(), room - filled);
         if (!got)
             return std::unexpected(got.error());
         filled += *got;

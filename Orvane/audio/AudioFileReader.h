@@ -47,14 +47,17 @@ public:
     readPieces(std::uint32_t maxFrames, const std::function<void(const AudioBuffer&)>& take);
 
     // Moves the read position to a frame, counted from the file's first frame as readAll
-    // counts them; a position past the end leaves nothing to read.
+    // counts them; a position past the end leaves nothing to read. Going back opens the file
+    // again: one that has since gone or changed its format is an error.
     std::expected<void, AudioFileLoader::LoadError> seek(std::uint64_t frame);
     // Decodes up to maxFrames from the read position on and moves past them; 0 frames at the
-    // end of the file. After readAll the position is the end.
+    // end of the file, where readAll ends it (a lossy decoder's padding past the stated length
+    // is left out). After readAll the position is the end.
     std::expected<AudioBuffer, AudioFileLoader::LoadError> read(std::uint32_t maxFrames);
 
 private:
     struct State;
+    static std::expected<void, AudioFileLoader::LoadError> openStream(State& s);
     static std::expected<void, AudioFileLoader::LoadError> rewind(State& s);
     static std::uint64_t slackFrames(const State& s);
     static std::expected<std::uint64_t, AudioFileLoader::LoadError> keptFrames(const State& s, std::uint64_t frames);
@@ -64,6 +67,8 @@ private:
     static std::expected<std::size_t, AudioFileLoader::LoadError> readInto(State& s, int channels, float* const* out,
                                                                            std::size_t want);
     static std::expected<void, AudioFileLoader::LoadError> skipFrames(State& s, int channels, std::uint64_t frames);
+    static std::expected<std::size_t, AudioFileLoader::LoadError> readKept(State& s, int channels, float* const* out,
+                                                                           std::size_t want);
     explicit AudioFileReader(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
 };

@@ -58,19 +58,26 @@ struct FileCase {
     bool lossy;
 };
 
-class LoadEveryContainer : public ::testing::TestWithParam<FileCase> { };
+// Each case's tone file, written as the case says.
+class LoadEveryContainer : public ::testing::TestWithParam<FileCase> {
+protected:
+    void SetUp() override
+    {
+        const FileCase& fc = GetParam();
+        const auto channels = fixtureChannels(fc.rate, fc.channels);
+        ASSERT_EQ(fc.sndfileFormat != 0 ? test::writeWithSndfile(file, fc.sndfileFormat, fc.rate, channels)
+                                        : test::writeM4A(file, fc.rate, channels),
+                  "")
+            << fc.name;
+    }
+
+    TempFolder folder;
+    std::filesystem::path file = folder.file(std::string("tone.") + GetParam().extension);
+};
 
 TEST_P(LoadEveryContainer, ComesBackAtTheWorkingRateWithItsLengthLevelAndPitch)
 {
     const FileCase& fc = GetParam();
-    TempFolder folder;
-    const auto file = folder.file(std::string("tone.") + fc.extension);
-    const auto channels = fixtureChannels(fc.rate, fc.channels);
-    const std::string written = fc.sndfileFormat != 0
-        ? test::writeWithSndfile(file, fc.sndfileFormat, fc.rate, channels)
-        : test::writeM4A(file, fc.rate, channels);
-    ASSERT_EQ(written, "") << fc.name;
-
     const auto loaded = AudioFileLoader::load(file);
     ASSERT_TRUE(loaded.has_value()) << fc.name << ": " << loaded.error().description() << " " << loaded.error().detail;
     const AudioBuffer& buffer = loaded->buffer;
@@ -104,13 +111,6 @@ TEST_P(LoadEveryContainer, ComesBackAtTheWorkingRateWithItsLengthLevelAndPitch)
 // Pieces of any size, across the decoder's own frames, hand over the frames of readAll in order.
 TEST_P(LoadEveryContainer, ReadsInPiecesWhatItReadsWhole)
 {
-    const FileCase& fc = GetParam();
-    TempFolder folder;
-    const auto file = folder.file(std::string("tone.") + fc.extension);
-    const auto channels = fixtureChannels(fc.rate, fc.channels);
-    ASSERT_EQ(fc.sndfileFormat != 0 ? test::writeWithSndfile(file, fc.sndfileFormat, fc.rate, channels)
-                                    : test::writeM4A(file, fc.rate, channels),
-              "");
     const auto whole = AudioFileLoader::openForReading(file)->readAll();
     ASSERT_TRUE(whole);
     for (const std::uint32_t size : {1000u, 4097u, 65536u, 1u << 20}) {
@@ -129,6 +129,56 @@ TEST_P(LoadEveryContainer, ReadsInPiecesWhatItReadsWhole)
         EXPECT_EQ(*count, whole->frameLength());
         EXPECT_EQ(AudioBuffer(whole->sampleRate(), std::move(gathered)), *whole);
     }
+}
+
+// After reading to the end, going back to any frame (the start, the middle, near the end; in
+// either direction) reads on with the very frames readAll has from there, up to the end.
+TEST_P(LoadEveryContainer, SeeksToTheFramesItReadsWhole)
+{
+    auto reader = AudioFileLoader::openForReading(file);
+    ASSERT_TRUE(reader);
+    const auto whole = reader->readAll();
+    ASSERT_TRUE(whole);
+    const std::uint32_t length = whole->frameLength();
+    for (const std::uint32_t from : {0u, length / 2 + 7, length - 100, 0u, length - 100, length / 3}) {
+        SCOPED_TRACE(from);
+        ASSERT_TRUE(reader->seek(from));
+        std::vector<std::vector<float>> gathered(whole->channelCount());
+        for (;;) {
+            auto chunk = reader->read(4097);
+            ASSERT_TRUE(chunk);
+            if (chunk->frameLength() == 0)
+                break;
+            for (std::uint32_t c = 0; c < chunk->channelCount(); ++c)
+                gathered[c].insert(gathered[c].end(), chunk->channel(c).begin(), chunk->channel(c).end());
+        }
+        ASSERT_EQ(gathered[0].size(), length - from);
+        for (std::uint32_t c = 0; c < whole->channelCount(); ++c)
+            EXPECT_TRUE(std::ranges::equal(gathered[c], whole->channel(c).subspan(from))) << "channel " << c;
+    }
+}
+
+// Going back reads the file again: one that has gone or now holds another format is an error,
+// not frames of something else.
+TEST(AudioFileReader, GoingBackToAFileThatWentOrChangedIsAnError)
+{
+    TempFolder folder;
+    const auto file = folder.file("take.wav");
+    const auto tone = [](int rate) { return std::vector<std::vector<float>>{test::sine(440, rate, 4800, 0.5f)}; };
+    ASSERT_EQ(test::writeWithSndfile(file, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, tone(48000)), "");
+    auto reader = AudioFileLoader::openForReading(file);
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(reader->readAll());
+
+    ASSERT_EQ(test::writeWithSndfile(file, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, tone(44100)), "");
+    const auto changed = reader->seek(0);
+    ASSERT_FALSE(changed);
+    EXPECT_EQ(changed.error().kind, Kind::damaged);
+
+    std::filesystem::remove(file);
+    const auto gone = reader->seek(0);
+    ASSERT_FALSE(gone);
+    EXPECT_EQ(gone.error().kind, Kind::notFound);
 }
 
 INSTANTIATE_TEST_SUITE_P(
