@@ -70,6 +70,9 @@ public:
     void setTapAlways(bool always) { tapAlways_.store(always, std::memory_order_relaxed); }
     // Woken when a tap buffer waits (set while no stream runs).
     void setTapWake(WakeThread* wake) { tapWake_ = wake; }
+    // Woken when a pull reported a completion, so that what follows it need not wait for the
+    // next drain (set while no stream runs).
+    void setReportWake(WakeThread* wake) { reportWake_ = wake; }
 
     // Sends a command for the current graph; false when the ring is full.
     bool send(RenderCommand command);
@@ -123,6 +126,7 @@ private:
     std::int64_t quietFrames_ = 0; // render side: digital silence at the tap since the last sound
     std::atomic<bool> tapAlways_{false};
     WakeThread* tapWake_ = nullptr;
+    WakeThread* reportWake_ = nullptr;
     std::atomic<std::int64_t> framesShared_{0};
     std::uint64_t nextSeq_ = 1;
     struct Retained {

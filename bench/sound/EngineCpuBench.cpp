@@ -20,12 +20,12 @@ using namespace orvane;
 using namespace orvane::bench;
 using Steady = std::chrono::steady_clock;
 
-// Runs the main loop for `seconds`; this process's CPU over that time, % of one core.
-double cpuPercentWhileRunning(double seconds, const std::function<bool()>& until = {})
+// Runs `run` (the main loop); this process's CPU over that time, % of one core.
+double cpuPercentWhile(const std::function<void()>& run)
 {
     const double cpu = processCpuSeconds();
     const auto start = Steady::now();
-    runMainLoop(seconds, until);
+    run();
     const double wall = std::chrono::duration<double>(Steady::now() - start).count();
     return 100 * (processCpuSeconds() - cpu) / wall;
 }
@@ -46,13 +46,13 @@ void BM_EngineCpu(benchmark::State& state)
     double idle = 0, playing = 0, anchor = 0;
     bool rested = false;
     for (auto _ : state) {
-        cpuPercentWhileRunning(2); // the start settles and the output goes to rest
-        idle = cpuPercentWhileRunning(seconds);
+        cpuPercentWhile([] { runMainLoop(2); }); // the start settles and the output goes to rest
+        idle = cpuPercentWhile([&] { runMainLoop(seconds); });
         rested = bench.engine->outputResting();
 
         bool ended = false;
         bench.play("Steady", ended);
-        playing = cpuPercentWhileRunning(seconds * 2, [&] { return ended; });
+        playing = cpuPercentWhile([&] { bench.runUntilEnded(seconds * 2, ended); });
 
         const auto start = Steady::now();
         if (auto player = Child::spawn({"paplay", "-d", "orvane_test_pa", bench.file}, false)) {

@@ -57,7 +57,7 @@ TEST_F(RestingEngineTest, NothingRepeatsWhileNothingPlaysAndTheOutputRestsUntilW
 {
     pinUSB();
     engine->setChain(plainChain());
-    auto settle = [&] { advance(PAEngine::kDrainLingerTicks * PAEngine::kDrainPeriod.count() + 100); };
+    auto settle = [&] { advance(PAEngine::kDrainLinger.count() + 100); };
     settle();
     EXPECT_FALSE(engine->drainRunning());
     EXPECT_TRUE(engine->outputResting());
@@ -89,7 +89,7 @@ TEST_F(RestingEngineTest, AResumedOutputPlaysTheCueWholeFromItsFirstSample)
 {
     pinUSB();
     engine->setChain(plainChain());
-    advance(PAEngine::kDrainLingerTicks * PAEngine::kDrainPeriod.count() + 100);
+    advance(PAEngine::kDrainLinger.count() + 100);
     ASSERT_TRUE(output->resting());
     output->clearRecorded();
 
