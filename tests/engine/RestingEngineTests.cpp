@@ -167,6 +167,47 @@ TEST(RendererRestTest, TheTapRestsAfterASecondOfSilenceUnlessEveryFrameIsWantedA
     EXPECT_GE(drainTap(), 4000u);
 }
 
+TEST(RendererRestTest, TheEndOfABufferThatAsksForNoticeWakesTheReportReaderAndNothingElseDoes)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    int rounds = 0;
+    WakeThread reader;
+    Renderer renderer;
+    renderer.setReportWake(&reader);
+    reader.start([&] {
+        std::lock_guard lock(mutex);
+        ++rounds;
+        changed.notify_all();
+    });
+    auto waitFor = [&](int n) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return rounds >= n; });
+    };
+    ASSERT_TRUE(waitFor(1));
+    renderer.setActive(true);
+
+    auto buffer = std::make_shared<AudioBuffer>(kWorkingFormat, 4800);
+    std::fill(buffer->channel(0).begin(), buffer->channel(0).end(), 0.25f);
+    auto play = [&](std::uint64_t token, bool notify) {
+        ASSERT_TRUE(renderer.schedule(renderPlayer::programVoice, buffer, 0, token, notify));
+        RenderCommand command;
+        command.kind = RenderCommand::Kind::play;
+        command.mask = 1u << renderPlayer::programVoice;
+        ASSERT_TRUE(renderer.send(command));
+    };
+    play(1, false); // ends unnoticed
+    renderFor(renderer, 9600);
+    play(2, true);
+    renderFor(renderer, 2400); // under way
+    renderFor(renderer, 4800); // its end
+    ASSERT_TRUE(waitFor(2));
+    renderFor(renderer, 48000); // silence and progress reports
+    reader.stop();
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(rounds, 2);
+}
+
 TEST(WakeThreadTest, RunsOnceAtStartAndThenOnlyWhenWoken)
 {
     std::mutex mutex;
