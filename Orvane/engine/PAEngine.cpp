@@ -82,7 +82,8 @@ PAEngine::PAEngine(AudioHardware& hardware, std::unique_ptr<AudioOutputStream> o
         reportWake_ = std::make_unique<WakeThread>();
         renderer_->setReportWake(reportWake_.get());
         reportWake_->start([this] {
-            QMetaObject::invokeMethod(this, [this] { drainRenderReports(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { drainRenderReports(); }, Qt::QueuedConnection);
         });
     }
 }
