@@ -11,6 +11,7 @@
 #include "Orvane/platform/AudioInputStream.h"
 #include "Orvane/platform/AudioOutputStream.h"
 
+#include <QMetaMethod>
 #include <QMetaObject>
 
 #include <fmt/format.h>
@@ -51,6 +52,7 @@ PAEngine::PAEngine(AudioHardware& hardware, std::unique_ptr<AudioOutputStream> o
         publish = [this](MeterTap::Level level) { setMeter(level.peakDB, level.rmsDB); };
     tap_ = std::make_unique<ProgramTap>(renderer_->tapRing(), clock_, std::move(publish));
     tap_->setMonitor(monitorSink_.get());
+    monitorSink_->onChange = [this] { followTapPace(); };
 
     if (output_) {
         output_->setRenderCallback(
@@ -91,6 +93,7 @@ PAEngine::PAEngine(AudioHardware& hardware, std::unique_ptr<AudioOutputStream> o
 PAEngine::~PAEngine()
 {
     alive_.reset();
+    monitorSink_->onChange = nullptr;
     renderer_->onWork = nullptr;
     executor_.cancel(drainTimer_);
     shutdownLive();
@@ -249,6 +252,21 @@ void PAEngine::followLiveLatency()
 void PAEngine::followLoopReference()
 {
     loopReferenceWanted_.store(micEnabled_ || remoteLiveOpen_, std::memory_order_relaxed);
+    followTapPace();
+}
+
+void PAEngine::connectNotify(const QMetaMethod& signal)
+{
+    // A view that starts following the meter sees it move at once; one that stops is noticed
+    // by the drain.
+    if (signal == QMetaMethod::fromSignal(&PAEngine::meterChanged))
+        renderer_->setTapHurried(true);
+}
+
+void PAEngine::followTapPace()
+{
+    renderer_->setTapHurried(loopReferenceWanted_.load(std::memory_order_relaxed) || monitorSink_->ring() ||
+                             isSignalConnected(QMetaMethod::fromSignal(&PAEngine::meterChanged)));
 }
 
 void PAEngine::drainRenderReports()
@@ -278,6 +296,7 @@ void PAEngine::wakeDrain()
     // Whatever reaches the render side may be sound: the output listens again at once.
     if (output_)
         output_->setRestAllowed(false);
+    followTapPace();
     armDrain();
 }
 
@@ -297,7 +316,8 @@ void PAEngine::armDrain()
         // a block or two later.
         if (drainNeeded()) {
             drainIdle_ = Milliseconds{0};
-            armDrain(); // live talk may have started or ended
+            followTapPace(); // a view may have started or stopped following the meter
+            armDrain();      // live talk may have started or ended
         } else if ((drainIdle_ += drainTimerPeriod_) >= kDrainLinger) {
             executor_.cancel(drainTimer_);
             drainTimer_ = 0;

@@ -402,6 +402,9 @@ signals:
     void marginsChanged();
     void dropoutsChanged();
 
+protected:
+    void connectNotify(const QMetaMethod& signal) override;
+
 private:
     QString pinnedDeviceUIDText() const { return QString::fromStdString(pinnedDeviceUID_.value_or("")); }
     QString pinnedDeviceNameText() const { return QString::fromStdString(pinnedDeviceName_.value_or("")); }
@@ -418,6 +421,9 @@ private:
     void followLiveLatency();
     // The program tap feeds the loop estimate while an armed microphone or a phone is live.
     void followLoopReference();
+    // The tap's reader keeps the meter's pace while a view follows the meter (connected to
+    // meterChanged), the monitor plays or the loop estimate is fed; otherwise it wakes seldom.
+    void followTapPace();
     bool drainNeeded() const;
     Milliseconds drainPeriod() const;
     void wakeDrain();

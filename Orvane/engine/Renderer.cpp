@@ -183,7 +183,7 @@ void Renderer::render(std::span<float* const> out, std::uint32_t frames)
         done += n;
     }
     framesShared_.store(frame_, std::memory_order_relaxed);
-    if (tapWake_ && tap_.size() >= kTapWakeSamples)
+    if (tapWake_ && tap_.size() >= tapWakeSamples_.load(std::memory_order_relaxed))
         tapWake_->wake();
     if (reportWake_ && graph->completions() != completions)
         reportWake_->wake();
