@@ -2,9 +2,10 @@
 // taps, the sound server stream's thread) over a while, as a share of one core, with the
 // engine pinned to the test server's PA sink and nothing playing (Standby and Live alike: going
 // Live changes nothing in the engine), and while it plays a steady announcement; beside it,
-// the anchor, `paplay` playing the same file (its own CPU). Goals: idle under 0.5 % of a core,
-// playing within 3 × paplay. ORVANE_IDLE_SECONDS sets each phase's length (60). Skipped with a
-// message without a test sound server.
+// the anchor, `paplay` playing the same file (its own CPU). No view follows the meter and the
+// monitor is off, as in a window that is not shown. Goals: idle under 0.5 % of a core, playing
+// within 3 × paplay. ORVANE_IDLE_SECONDS sets each phase's length (60). Skipped with a message
+// without a test sound server.
 
 #include "BenchSound.h"
 
