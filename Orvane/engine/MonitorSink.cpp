@@ -14,6 +14,8 @@ void MonitorSink::setRing(std::shared_ptr<MonitorRing> ring)
         old = std::exchange(ring_, std::move(ring));
     }
     // A ring the tap still writes stays alive through the tap's own reference.
+    if (onChange)
+        onChange();
 }
 
 std::shared_ptr<MonitorRing> MonitorSink::ring() const

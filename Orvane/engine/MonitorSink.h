@@ -4,6 +4,7 @@
 // the main thread and read by the tap thread, both under the sink's lock; the tap keeps its own
 // reference to the ring while it writes, so a ring cleared meanwhile stays alive.
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -14,6 +15,9 @@ class MonitorRing;
 
 class MonitorSink {
 public:
+    // Main thread, after each setRing: the monitor started or stopped.
+    std::function<void()> onChange;
+
     // Main thread.
     void setRing(std::shared_ptr<MonitorRing> ring);
     std::shared_ptr<MonitorRing> ring() const;

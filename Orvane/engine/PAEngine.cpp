@@ -7,9 +7,11 @@
 #include "Orvane/engine/MonitorSink.h"
 #include "Orvane/engine/ProgramTap.h"
 #include "Orvane/engine/Renderer.h"
+#include "Orvane/engine/WakeThread.h"
 #include "Orvane/platform/AudioInputStream.h"
 #include "Orvane/platform/AudioOutputStream.h"
 
+#include <QMetaMethod>
 #include <QMetaObject>
 
 #include <fmt/format.h>
@@ -50,6 +52,7 @@ PAEngine::PAEngine(AudioHardware& hardware, std::unique_ptr<AudioOutputStream> o
         publish = [this](MeterTap::Level level) { setMeter(level.peakDB, level.rmsDB); };
     tap_ = std::make_unique<ProgramTap>(renderer_->tapRing(), clock_, std::move(publish));
     tap_->setMonitor(monitorSink_.get());
+    monitorSink_->onChange = [this] { followTapPace(); };
 
     if (output_) {
         output_->setRenderCallback(
@@ -76,18 +79,29 @@ PAEngine::PAEngine(AudioHardware& hardware, std::unique_ptr<AudioOutputStream> o
     if (options_.tapThread) {
         renderer_->setTapWake(tap_->waker());
         tap_->startThread();
+        // The end of a play is handled as soon as the stream's thread rendered it, whatever the
+        // drain's period.
+        reportWake_ = std::make_unique<WakeThread>();
+        renderer_->setReportWake(reportWake_.get());
+        reportWake_->start([this] {
+            QMetaObject::invokeMethod(
+                this, [this] { drainRenderReports(); }, Qt::QueuedConnection);
+        });
     }
 }
 
 PAEngine::~PAEngine()
 {
     alive_.reset();
+    monitorSink_->onChange = nullptr;
     renderer_->onWork = nullptr;
     executor_.cancel(drainTimer_);
     shutdownLive();
     if (output_)
         output_->stop();
     tap_->stopThread();
+    if (reportWake_)
+        reportWake_->stop();
     renderer_->setActive(false);
 }
 
@@ -232,6 +246,27 @@ void PAEngine::followLiveLatency()
     if (output_)
         output_->setLatency(micEnabled_ ? OutputLatency::live : OutputLatency::program);
     renderer_->setTapAlways(micEnabled_); // the loop estimate needs the whole reference
+    followLoopReference();
+}
+
+void PAEngine::followLoopReference()
+{
+    loopReferenceWanted_.store(micEnabled_ || remoteLiveOpen_, std::memory_order_relaxed);
+    followTapPace();
+}
+
+void PAEngine::connectNotify(const QMetaMethod& signal)
+{
+    // A view that starts following the meter sees it move at once; one that stops is noticed
+    // by the drain.
+    if (signal == QMetaMethod::fromSignal(&PAEngine::meterChanged))
+        renderer_->setTapHurried(true);
+}
+
+void PAEngine::followTapPace()
+{
+    renderer_->setTapHurried(loopReferenceWanted_.load(std::memory_order_relaxed) || monitorSink_->ring() ||
+                             isSignalConnected(QMetaMethod::fromSignal(&PAEngine::meterChanged)));
 }
 
 void PAEngine::drainRenderReports()
@@ -249,23 +284,41 @@ bool PAEngine::drainNeeded() const
     return isPlaying_ || !zoneJobs_.empty() || micEnabled_ || remoteLiveOpen_ || renderer_->owesReports();
 }
 
+Milliseconds PAEngine::drainPeriod() const
+{
+    const bool liveTalk = micEnabled_ || remoteLiveOpen_;
+    return liveTalk || !reportWake_ ? kDrainPeriod : kPlayDrainPeriod;
+}
+
 void PAEngine::wakeDrain()
 {
-    drainIdleTicks_ = 0;
+    drainIdle_ = Milliseconds{0};
     // Whatever reaches the render side may be sound: the output listens again at once.
     if (output_)
         output_->setRestAllowed(false);
-    if (drainTimer_ != 0)
+    followTapPace();
+    armDrain();
+}
+
+// Starts the drain timer at the period needed now, or restarts it when that changed.
+void PAEngine::armDrain()
+{
+    const Milliseconds period = drainPeriod();
+    if (drainTimer_ != 0 && drainTimerPeriod_ == period)
         return;
-    drainTimer_ = executor_.repeating(kDrainPeriod, [this, alive = std::weak_ptr<int>(alive_)] {
+    executor_.cancel(drainTimer_);
+    drainTimerPeriod_ = period;
+    drainTimer_ = executor_.repeating(period, [this, alive = std::weak_ptr<int>(alive_)] {
         if (!alive.lock())
             return;
         drainRenderReports();
         // Lingers a little after the last need: the render side hands back what it let go of
         // a block or two later.
-        if (drainNeeded())
-            drainIdleTicks_ = 0;
-        else if (++drainIdleTicks_ >= kDrainLingerTicks) {
+        if (drainNeeded()) {
+            drainIdle_ = Milliseconds{0};
+            followTapPace(); // a view may have started or stopped following the meter
+            armDrain();      // live talk may have started or ended
+        } else if ((drainIdle_ += drainTimerPeriod_) >= kDrainLinger) {
             executor_.cancel(drainTimer_);
             drainTimer_ = 0;
             // Nothing plays and nothing is on its way: the output may rest, unless the

@@ -30,6 +30,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <expected>
 #include <functional>
 #include <map>
@@ -54,6 +55,7 @@ class MonitorSink;
 class ProgramTap;
 class RenderGraph;
 class Renderer;
+class WakeThread;
 
 class PAEngine final : public QObject, public PAOutputState {
     Q_OBJECT
@@ -359,11 +361,15 @@ public:
     // Runs the microphone tap on this thread (only without the tap thread).
     void pumpMicTap();
 
-    // Handles what the render side reported. The engine does this by itself every 25 ms while a
-    // play, live talk or the render side's hand-back needs it, and not at all otherwise.
+    // Handles what the render side reported. The engine does this by itself while a play, live
+    // talk or the render side's hand-back needs it, and not at all otherwise: every 25 ms while
+    // live talk is armed or open (and on a stream without the tap thread), every 100 ms while
+    // only plays run, for a stream's thread wakes the drain at once when something ended.
     void drainRenderReports();
     static constexpr Milliseconds kDrainPeriod{25};
-    static constexpr int kDrainLingerTicks = 20;
+    static constexpr Milliseconds kPlayDrainPeriod{100};
+    // How long the drain lingers after the last need before it stops and the output may rest.
+    static constexpr Milliseconds kDrainLinger{500};
     // Whether the drain timer runs now (tests: the engine rests when nothing happens).
     bool drainRunning() const { return drainTimer_ != 0; }
     // Whether the output stream rests now (nothing plays and its buffer has played out).
@@ -396,6 +402,9 @@ signals:
     void marginsChanged();
     void dropoutsChanged();
 
+protected:
+    void connectNotify(const QMetaMethod& signal) override;
+
 private:
     QString pinnedDeviceUIDText() const { return QString::fromStdString(pinnedDeviceUID_.value_or("")); }
     QString pinnedDeviceNameText() const { return QString::fromStdString(pinnedDeviceName_.value_or("")); }
@@ -410,8 +419,15 @@ private:
     void noteDropouts(const PlayRequest& request);
     void bufferRaised();
     void followLiveLatency();
+    // The program tap feeds the loop estimate while an armed microphone or a phone is live.
+    void followLoopReference();
+    // The tap's reader keeps the meter's pace while a view follows the meter (connected to
+    // meterChanged), the monitor plays or the loop estimate is fed; otherwise it wakes seldom.
+    void followTapPace();
     bool drainNeeded() const;
+    Milliseconds drainPeriod() const;
     void wakeDrain();
+    void armDrain();
     // The feedback guard's timer runs while a live source or the guard itself needs it.
     bool guardNeeded() const;
     void wakeGuard();
@@ -495,7 +511,9 @@ private:
     std::unique_ptr<ProgramTap> tap_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::uint64_t drainTimer_ = 0;
-    int drainIdleTicks_ = 0;
+    Milliseconds drainTimerPeriod_{0};
+    Milliseconds drainIdle_{0};
+    std::unique_ptr<WakeThread> reportWake_;      // with the tap thread: a pull reported an end
     std::map<QUuid, std::uint64_t> dropoutMarks_; // the output's underruns when each play started
     std::uint64_t lastPlayDropouts_ = 0;
 
@@ -546,6 +564,7 @@ private:
     std::unique_ptr<AudioInputStream> input_;
     std::unique_ptr<LoopFeed> loopFeed_;
     std::unique_ptr<MicTap> micTap_;
+    std::atomic<bool> loopReferenceWanted_{false}; // read on the tap thread
     std::uint64_t guardTimer_ = 0;
     std::uint64_t remoteStallTimer_ = 0;
     bool micEnabled_ = false;

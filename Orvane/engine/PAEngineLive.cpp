@@ -62,7 +62,12 @@ void PAEngine::initLive()
 {
     LivePath& live = renderer_->live();
     loopFeed_ = std::make_unique<LoopFeed>(clock_, executor_);
-    tap_->onBuffer = [feed = loopFeed_.get()](const AudioBuffer& buffer) { feed->feedReference(buffer); };
+    // The program is the loop estimate's reference only while a live source can be measured
+    // against it; otherwise each buffer would wake the estimator's thread for nothing.
+    tap_->onBuffer = [feed = loopFeed_.get(), wanted = &loopReferenceWanted_](const AudioBuffer& buffer) {
+        if (wanted->load(std::memory_order_relaxed))
+            feed->feedReference(buffer);
+    };
     micTap_ = std::make_unique<MicTap>(live.tapRing(), clock_);
     micTap_->loopFeed = loopFeed_.get();
     auto onHowl = [this](std::vector<HowlDetector::Howl> howls) { setCurrentHowls(LiveSource::mic, std::move(howls)); };
@@ -140,6 +145,7 @@ void PAEngine::setRemoteLiveOpen(bool open)
     if (open == remoteLiveOpen_)
         return;
     remoteLiveOpen_ = open;
+    followLoopReference();
     if (open) {
         wakeDrain();
         wakeGuard();

@@ -119,6 +119,8 @@ void PAEngine::sequenceTick()
 {
     if (!queue_.current || !queue_.current->sequence || !segment_ || waitingStep_)
         return;
+    // The position of the latest pull: while only plays run the drain is slower than this tick.
+    drainRenderReports();
     const PlayRequest request = *queue_.current;
     const auto& steps = request.sequence->steps;
     const double position = std::max(playPosition().value_or(0.0), 0.0);
@@ -259,6 +261,7 @@ bool PAEngine::pauseSequenceForInterruption(const PlayRequest& interrupted, cons
             const auto found = std::find_if(segment_->placements.begin(), segment_->placements.end(),
                                             [&](const SequenceMixer::Placement& p) { return p.step == s; });
             if (found != segment_->placements.end()) {
+                drainRenderReports(); // resumes where the latest pull stood
                 const double position = std::max(playPosition().value_or(0.0), 0.0);
                 sequence.startStep = s;
                 sequence.skipSeconds = sequenceResumeContinues ? std::max(position - found->start, 0.0) : 0.0;

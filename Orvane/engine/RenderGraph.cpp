@@ -188,6 +188,7 @@ void RenderGraph::renderPlayer(Player& p, std::uint8_t index, float* left, float
             if (s.notify) {
                 report.kind = RenderReport::Kind::completed;
                 reports.push(report);
+                ++completions_;
             }
             report.kind = RenderReport::Kind::released;
             reports.push(report);

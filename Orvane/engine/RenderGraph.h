@@ -68,6 +68,8 @@ public:
     // tail fades through tiny values for a long time: those count as silence.
     static constexpr float kTapSilence = 1e-6f; // -120 dBFS
     bool tapHeardSound() const { return tapSound_; }
+    // Completions reported so far (render thread).
+    std::uint64_t completions() const { return completions_; }
     // Sample time of a playing player at `frame`; -1 when it does not play.
     std::int64_t playerTime(std::uint8_t player, std::int64_t frame) const;
 
@@ -130,6 +132,7 @@ private:
     float* copyR_;
     float* tapFrames_;
     bool tapSound_ = false;
+    std::uint64_t completions_ = 0;
     float* branchScratch_; // 4 blocks a branch: job L, job R, input L, input R
     float* dryScratch_;    // 2 blocks a chain run at once
 };

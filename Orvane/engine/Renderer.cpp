@@ -168,6 +168,7 @@ void Renderer::render(std::span<float* const> out, std::uint32_t frames)
     inUse_.store(graph->epoch(), std::memory_order_release);
     float* block[kMaxOutputChannels];
     const std::size_t channels = std::min<std::size_t>(out.size(), kMaxOutputChannels);
+    const std::uint64_t completions = graph->completions();
     std::uint32_t done = 0;
     while (done < frames) {
         const std::uint32_t n = std::min(frames - done, RenderGraph::kBlockFrames);
@@ -182,8 +183,10 @@ void Renderer::render(std::span<float* const> out, std::uint32_t frames)
         done += n;
     }
     framesShared_.store(frame_, std::memory_order_relaxed);
-    if (tapWake_ && tap_.size() >= kTapWakeSamples)
+    if (tapWake_ && tap_.size() >= tapWakeSamples_.load(std::memory_order_relaxed))
         tapWake_->wake();
+    if (reportWake_ && graph->completions() != completions)
+        reportWake_->wake();
     if (frame_ >= nextReport_ && reports_.space() > reports_.capacity() / 4) {
         nextReport_ = frame_ + kReportInterval;
         reportProgress(*graph);

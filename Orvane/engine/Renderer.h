@@ -10,6 +10,8 @@
 // The render side wakes nobody while nothing happens: it reports player times only for players
 // that play and the compression only when it moved, and it stops feeding the program tap (and
 // so waking its reader) after a second of digital silence, unless the tap must see every frame.
+// The end of a buffer that asks for notice wakes the report reader, so that the main thread's
+// drain can run at a slow pace without delaying what follows the end.
 
 #include "Orvane/engine/LivePath.h"
 #include "Orvane/engine/RenderGraph.h"
@@ -40,6 +42,10 @@ public:
     // The tap's reader is woken once two of its buffers wait (2 × 1024 stereo frames, 43 ms):
     // half the wake-ups of one at a time, and the meter still moves 20 times a second.
     static constexpr std::size_t kTapWakeSamples = 4096;
+    // While nothing needs the tap that often (no moving meter, no monitor, no loop estimate) the
+    // reader is woken once 16 buffers wait (0.34 s, half the ring): the level stays fresh for
+    // what reads it now and then, at an eighth of the wake-ups.
+    static constexpr std::size_t kTapUnhurriedWakeSamples = 32768;
     // A change of the compression below this, dB, is not reported.
     static constexpr float kCompressionStep = 0.05f;
 
@@ -70,6 +76,16 @@ public:
     void setTapAlways(bool always) { tapAlways_.store(always, std::memory_order_relaxed); }
     // Woken when a tap buffer waits (set while no stream runs).
     void setTapWake(WakeThread* wake) { tapWake_ = wake; }
+    // Whether the tap's reader is woken at the meter's pace (kTapWakeSamples) or seldom
+    // (kTapUnhurriedWakeSamples). Any thread.
+    void setTapHurried(bool hurried)
+    {
+        tapWakeSamples_.store(hurried ? kTapWakeSamples : kTapUnhurriedWakeSamples, std::memory_order_relaxed);
+    }
+    bool tapHurried() const { return tapWakeSamples_.load(std::memory_order_relaxed) == kTapWakeSamples; }
+    // Woken when a pull reported a completion, so that what follows it need not wait for the
+    // next drain (set while no stream runs).
+    void setReportWake(WakeThread* wake) { reportWake_ = wake; }
 
     // Sends a command for the current graph; false when the ring is full.
     bool send(RenderCommand command);
@@ -123,6 +139,8 @@ private:
     std::int64_t quietFrames_ = 0; // render side: digital silence at the tap since the last sound
     std::atomic<bool> tapAlways_{false};
     WakeThread* tapWake_ = nullptr;
+    std::atomic<std::size_t> tapWakeSamples_{kTapWakeSamples};
+    WakeThread* reportWake_ = nullptr;
     std::atomic<std::int64_t> framesShared_{0};
     std::uint64_t nextSeq_ = 1;
     struct Retained {

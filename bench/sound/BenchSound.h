@@ -260,12 +260,28 @@ struct EngineOnTestSink {
     // Plays the announcement; `ended` is set when the engine reports its end.
     void play(const std::string& title, bool& ended)
     {
-        engine->onPlaybackEnded = [&ended](const PlayRequest&, PlayOutcome) { ended = true; };
+        engine->onPlaybackEnded = [this, &ended](const PlayRequest&, PlayOutcome) {
+            ended = true;
+            if (quitWait_)
+                quitWait_();
+        };
         PlayRequest request;
         request.title = title;
         request.buffer = announcement;
         request.trigger = PlayTrigger::manual;
         engine->play(request);
+    }
+
+    // Runs the main loop until the play started last has ended, or for `seconds` at most. The
+    // end itself quits the loop: nothing in this process wakes to look for it.
+    void runUntilEnded(double seconds, const bool& ended)
+    {
+        QEventLoop loop;
+        QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+        quitWait_ = [&loop] { loop.quit(); };
+        if (!ended)
+            loop.exec();
+        quitWait_ = nullptr;
     }
 
     QTemporaryDir dir;
@@ -276,6 +292,9 @@ struct EngineOnTestSink {
     std::unique_ptr<PulseAudioHardware> hardware;
     std::unique_ptr<PAEngine> engine;
     std::string why;
+
+private:
+    std::function<void()> quitWait_;
 };
 
 // CPU seconds this process has used, every thread.

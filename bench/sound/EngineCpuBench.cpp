@@ -2,9 +2,10 @@
 // taps, the sound server stream's thread) over a while, as a share of one core, with the
 // engine pinned to the test server's PA sink and nothing playing (Standby and Live alike: going
 // Live changes nothing in the engine), and while it plays a steady announcement; beside it,
-// the anchor, `paplay` playing the same file (its own CPU). Goals: idle under 0.5 % of a core,
-// playing within 3 × paplay. ORVANE_IDLE_SECONDS sets each phase's length (60). Skipped with a
-// message without a test sound server.
+// the anchor, `paplay` playing the same file (its own CPU). No view follows the meter and the
+// monitor is off, as in a window that is not shown. Goals: idle under 0.5 % of a core, playing
+// within 3 × paplay. ORVANE_IDLE_SECONDS sets each phase's length (60). Skipped with a message
+// without a test sound server.
 
 #include "BenchSound.h"
 
@@ -20,12 +21,12 @@ using namespace orvane;
 using namespace orvane::bench;
 using Steady = std::chrono::steady_clock;
 
-// Runs the main loop for `seconds`; this process's CPU over that time, % of one core.
-double cpuPercentWhileRunning(double seconds, const std::function<bool()>& until = {})
+// Runs `run` (the main loop); this process's CPU over that time, % of one core.
+double cpuPercentWhile(const std::function<void()>& run)
 {
     const double cpu = processCpuSeconds();
     const auto start = Steady::now();
-    runMainLoop(seconds, until);
+    run();
     const double wall = std::chrono::duration<double>(Steady::now() - start).count();
     return 100 * (processCpuSeconds() - cpu) / wall;
 }
@@ -46,13 +47,13 @@ void BM_EngineCpu(benchmark::State& state)
     double idle = 0, playing = 0, anchor = 0;
     bool rested = false;
     for (auto _ : state) {
-        cpuPercentWhileRunning(2); // the start settles and the output goes to rest
-        idle = cpuPercentWhileRunning(seconds);
+        cpuPercentWhile([] { runMainLoop(2); }); // the start settles and the output goes to rest
+        idle = cpuPercentWhile([&] { runMainLoop(seconds); });
         rested = bench.engine->outputResting();
 
         bool ended = false;
         bench.play("Steady", ended);
-        playing = cpuPercentWhileRunning(seconds * 2, [&] { return ended; });
+        playing = cpuPercentWhile([&] { bench.runUntilEnded(seconds * 2, ended); });
 
         const auto start = Steady::now();
         if (auto player = Child::spawn({"paplay", "-d", "orvane_test_pa", bench.file}, false)) {

@@ -1,12 +1,15 @@
 // An engine that rests: nothing repeats on the main thread, the output stops asking for sound
-// and the program tap is not fed while nothing plays; dropouts of the output are counted and
-// logged once per play.
+// and the program tap is not fed while nothing plays; the end of a play wakes the report reader
+// at once; dropouts of the output are counted and logged once per play.
 
+#include "Orvane/engine/MonitorRing.h"
+#include "Orvane/engine/MonitorSink.h"
 #include "Orvane/engine/Renderer.h"
 #include "Orvane/engine/WakeThread.h"
 #include "engine/EngineFixture.h"
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 namespace orvane::test {
@@ -57,7 +60,7 @@ TEST_F(RestingEngineTest, NothingRepeatsWhileNothingPlaysAndTheOutputRestsUntilW
 {
     pinUSB();
     engine->setChain(plainChain());
-    auto settle = [&] { advance(PAEngine::kDrainLingerTicks * PAEngine::kDrainPeriod.count() + 100); };
+    auto settle = [&] { advance(PAEngine::kDrainLinger.count() + 100); };
     settle();
     EXPECT_FALSE(engine->drainRunning());
     EXPECT_TRUE(engine->outputResting());
@@ -89,7 +92,7 @@ TEST_F(RestingEngineTest, AResumedOutputPlaysTheCueWholeFromItsFirstSample)
 {
     pinUSB();
     engine->setChain(plainChain());
-    advance(PAEngine::kDrainLingerTicks * PAEngine::kDrainPeriod.count() + 100);
+    advance(PAEngine::kDrainLinger.count() + 100);
     ASSERT_TRUE(output->resting());
     output->clearRecorded();
 
@@ -120,6 +123,30 @@ TEST_F(RestingEngineTest, AResumedOutputPlaysTheCueWholeFromItsFirstSample)
     expectWhole(*voice, at + 4800 + 4800);
 }
 
+TEST_F(RestingEngineTest, TheTapKeepsTheMetersPaceOnlyWhileAViewFollowsTheMeterOrTheMonitorPlays)
+{
+    pinUSB();
+    engine->setChain(plainChain());
+    engine->play(request("Gate A", tone(1000, 0.5f, 2.0)));
+    advance(100);
+    EXPECT_FALSE(engine->renderer().tapHurried()) << "nothing shows the meter";
+
+    {
+        QObject view;
+        QObject::connect(engine.get(), &PAEngine::meterChanged, &view, [] {});
+        EXPECT_TRUE(engine->renderer().tapHurried()) << "at once when a view follows it";
+        advance(300);
+        EXPECT_TRUE(engine->renderer().tapHurried());
+    }
+    advance(300);
+    EXPECT_FALSE(engine->renderer().tapHurried()) << "the view is gone";
+
+    engine->monitorSink().setRing(std::make_shared<MonitorRing>(9600, 2400));
+    EXPECT_TRUE(engine->renderer().tapHurried()) << "the monitor plays the tap";
+    engine->monitorSink().setRing(nullptr);
+    EXPECT_FALSE(engine->renderer().tapHurried());
+}
+
 // Renders `frames` of what the graph plays now.
 void renderFor(Renderer& renderer, std::uint32_t frames)
 {
@@ -127,6 +154,25 @@ void renderFor(Renderer& renderer, std::uint32_t frames)
     float* channels[2] = {left.data(), right.data()};
     for (std::uint32_t done = 0; done < frames; done += 480)
         renderer.render(channels, 480);
+}
+
+// `frames` of a constant 0.25 on both channels.
+std::shared_ptr<const AudioBuffer> constantBuffer(std::uint32_t frames)
+{
+    auto buffer = std::make_shared<AudioBuffer>(kWorkingFormat, frames);
+    std::fill(buffer->channel(0).begin(), buffer->channel(0).end(), 0.25f);
+    std::fill(buffer->channel(1).begin(), buffer->channel(1).end(), 0.25f);
+    return buffer;
+}
+
+// Plays `buffer` on the program's voice player from the next pull on.
+void startVoice(Renderer& renderer, std::shared_ptr<const AudioBuffer> buffer, std::uint64_t token, bool notify)
+{
+    ASSERT_TRUE(renderer.schedule(renderPlayer::programVoice, std::move(buffer), 0, token, notify));
+    RenderCommand play;
+    play.kind = RenderCommand::Kind::play;
+    play.mask = 1u << renderPlayer::programVoice;
+    ASSERT_TRUE(renderer.send(play));
 }
 
 TEST(RendererRestTest, TheTapRestsAfterASecondOfSilenceUnlessEveryFrameIsWantedAndWakesForSound)
@@ -155,41 +201,71 @@ TEST(RendererRestTest, TheTapRestsAfterASecondOfSilenceUnlessEveryFrameIsWantedA
     renderer.setTapAlways(false);
 
     // Sound wakes the tap again.
-    auto buffer = std::make_shared<AudioBuffer>(kWorkingFormat, 4800);
-    std::fill(buffer->channel(0).begin(), buffer->channel(0).end(), 0.25f);
-    std::fill(buffer->channel(1).begin(), buffer->channel(1).end(), 0.25f);
-    ASSERT_TRUE(renderer.schedule(renderPlayer::programVoice, buffer, 0, 1, true));
-    RenderCommand play;
-    play.kind = RenderCommand::Kind::play;
-    play.mask = 1u << renderPlayer::programVoice;
-    ASSERT_TRUE(renderer.send(play));
+    startVoice(renderer, constantBuffer(4800), 1, true);
     renderFor(renderer, 4800);
     EXPECT_GE(drainTap(), 4000u);
 }
 
-TEST(WakeThreadTest, RunsOnceAtStartAndThenOnlyWhenWoken)
-{
+// Counts the rounds a WakeThread runs; waits for a count without a timed assertion.
+struct Rounds {
+    std::function<void()> counter()
+    {
+        return [this] {
+            std::lock_guard lock(mutex);
+            ++count;
+            changed.notify_all();
+        };
+    }
+    bool waitFor(int n)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return count >= n; });
+    }
+    int total()
+    {
+        std::lock_guard lock(mutex);
+        return count;
+    }
+
     std::mutex mutex;
     std::condition_variable changed;
-    int rounds = 0;
+    int count = 0;
+};
+
+TEST(RendererRestTest, TheEndOfABufferThatAsksForNoticeWakesTheReportReaderAndNothingElseDoes)
+{
+    Rounds rounds;
+    WakeThread reader;
+    Renderer renderer;
+    renderer.setReportWake(&reader);
+    reader.start(rounds.counter());
+    ASSERT_TRUE(rounds.waitFor(1));
+    renderer.setActive(true);
+
+    const auto buffer = constantBuffer(4800);
+    startVoice(renderer, buffer, 1, false); // ends unnoticed
+    renderFor(renderer, 9600);
+    startVoice(renderer, buffer, 2, true);
+    renderFor(renderer, 2400); // under way
+    renderFor(renderer, 4800); // its end
+    ASSERT_TRUE(rounds.waitFor(2));
+    renderFor(renderer, 48000); // silence and progress reports
+    reader.stop();
+    EXPECT_EQ(rounds.total(), 2);
+}
+
+TEST(WakeThreadTest, RunsOnceAtStartAndThenOnlyWhenWoken)
+{
+    Rounds rounds;
     WakeThread thread;
-    thread.start([&] {
-        std::lock_guard lock(mutex);
-        ++rounds;
-        changed.notify_all();
-    });
-    auto waitFor = [&](int n) {
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return rounds >= n; });
-    };
-    ASSERT_TRUE(waitFor(1));
+    thread.start(rounds.counter());
+    ASSERT_TRUE(rounds.waitFor(1));
     for (int i = 0; i < 3; ++i) {
         thread.wake();
-        ASSERT_TRUE(waitFor(2 + i));
+        ASSERT_TRUE(rounds.waitFor(2 + i));
     }
     thread.stop();
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(rounds, 4); // no round without a wake
+    EXPECT_EQ(rounds.total(), 4); // no round without a wake
 }
 
 } // namespace
