@@ -124,13 +124,17 @@ struct Child {
     }
 };
 
-// parec on a sink's monitor, mono float at 48 kHz, gathered on a thread of its own.
+// parec on a sink's monitor, mono float at 48 kHz, gathered on a thread of its own. The
+// recorder asks for a deep buffer by default: on PipeWire a record stream's latency request
+// sets how often the sink's graph runs, and a 20 ms recorder ran it in 10.7 ms cycles whatever
+// its player asked for, so the recorder and not the player chose how fragile the sink was.
 class MonitorRecording {
 public:
-    explicit MonitorRecording(const std::string& sink)
+    static constexpr int kLatencyMs = 200;
+    explicit MonitorRecording(const std::string& sink, int latencyMs = kLatencyMs)
     {
         auto child = Child::spawn({"parec", "-d", sink + ".monitor", "--format=float32le", "--rate=48000",
-                                   "--channels=1", "--raw", "--latency-msec=20"},
+                                   "--channels=1", "--raw", "--latency-msec=" + std::to_string(latencyMs)},
                                   true);
         if (!child)
             return;
@@ -189,6 +193,7 @@ struct Holes {
     int count = 0;
     double longestMs = 0;
     double totalMs = 0;
+    std::vector<double> at; // seconds into the recording
 };
 
 // Runs of at least `minimumMs` of digital silence between the first and the last sound.
@@ -212,6 +217,7 @@ inline Holes holesIn(const std::vector<float>& samples, double minimumMs = 3)
             const double ms = double(run) / 48;
             holes.longestMs = std::max(holes.longestMs, ms);
             holes.totalMs += ms;
+            holes.at.push_back(double(i - run) / 48000);
         }
         run = 0;
     }

@@ -1,16 +1,17 @@
-// Dropouts on a busy machine: the engine plays a steady announcement to the test server's PA
-// sink while `paplay --latency-msec=20` plays the same file to its speaker sink, side by side
-// under the same load, and both sinks' monitors are recorded. A hole is a run of at least 3 ms
-// of digital silence inside the announcement. The load: compilers, each running one compile
-// command in a loop on the cores this process may use, like the sound servers and players it
-// starts (a pure spinning load does not show the fault; compilers that fight for memory do):
-// run it under taskset to keep the rest of the machine out of it. Goal: no hole in any play of
-// the engine.
+// Dropouts on a busy machine: the engine plays a steady announcement to the test server's PA sink
+// while `paplay --latency-msec=20` plays the same file to its speaker sink, side by side under the
+// same load, and both sinks' monitors are recorded alike (a recorder that asks for less latency
+// than the player would set the pace of the sink it records). A hole is a run of at least 3 ms of
+// digital silence inside the announcement. The load: compilers, each running one compile command in
+// a loop on the cores this process may use, like the sound servers and players it starts (a pure
+// spinning load does not show the fault; compilers that fight for memory do): run it under taskset
+// to keep the rest of the machine out of it. Goal: no hole in any play of the engine.
 //
 // Environment: ORVANE_TRIAL_PLAYS (10), ORVANE_TRIAL_SECONDS (60), ORVANE_TRIAL_COMPILERS (two
 // per core this process may use, and one more), ORVANE_TRIAL_COMPILE (the compile command;
-// unset: no load). scripts/dropout-trial sets them and runs this on both test servers. Skipped
-// with a message without a test sound server.
+// unset: no load), ORVANE_TRIAL_RECORD_MS (the recorders' latency request, 200).
+// scripts/dropout-trial sets them and runs this on both test servers. Skipped with a message
+// without a test sound server.
 
 #include "BenchSound.h"
 
@@ -79,8 +80,10 @@ void BM_DropoutsUnderLoad(benchmark::State& state)
     std::uint64_t dropouts = 0;
     for (auto _ : state) {
         for (int k = 0; k < plays; ++k) {
-            MonitorRecording engineHeard("orvane_test_pa");
-            MonitorRecording referenceHeard("orvane_test_speakers");
+            // Both sinks recorded alike, with the recorder's latency request above both players'.
+            const int recorderMs = envInt("ORVANE_TRIAL_RECORD_MS", MonitorRecording::kLatencyMs);
+            MonitorRecording engineHeard("orvane_test_pa", recorderMs);
+            MonitorRecording referenceHeard("orvane_test_speakers", recorderMs);
             runMainLoop(0.5);
             bool ended = false;
             auto reference =
@@ -102,6 +105,8 @@ void BM_DropoutsUnderLoad(benchmark::State& state)
             std::fprintf(stderr,
                          "play %d: engine %d holes (%.0f ms in all), paplay --latency-msec=20 %d holes (%.0f ms)\n",
                          k + 1, mine.count, mine.totalMs, theirs.count, theirs.totalMs);
+            for (double t : mine.at)
+                std::fprintf(stderr, "  engine hole at %.3f s of the recording\n", t);
         }
     }
     for (const auto& line : log)
