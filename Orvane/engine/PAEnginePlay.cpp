@@ -370,7 +370,8 @@ void PAEngine::stopCurrent()
         say("Stopped " + stopping.title);
         ended(stopping, PlayOutcome::stopped);
         startNextWaiting();
-        // The next request, if any, is heard at once instead of after the stopped one's rest.
+        // The next request, if any, is heard at once, not after what the output still holds of
+        // the stopped one.
         if (zoneJobs_.empty())
             flushOutput();
     });

@@ -23,6 +23,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <numbers>
 #include <optional>
 #include <spawn.h>
@@ -146,6 +147,7 @@ public:
                 const std::size_t n = std::fread(block.data(), sizeof(float), block.size(), file_);
                 if (n == 0)
                     break;
+                std::lock_guard lock(mutex_);
                 samples_.insert(samples_.end(), block.begin(), block.begin() + long(n));
             }
         });
@@ -153,6 +155,18 @@ public:
     ~MonitorRecording() { finish(); }
 
     bool running() const { return child_.pid > 0; }
+    // Samples heard so far, and a copy of some of them, while it records.
+    std::size_t heard() const
+    {
+        std::lock_guard lock(mutex_);
+        return samples_.size();
+    }
+    std::vector<float> slice(std::size_t from, std::size_t to) const
+    {
+        std::lock_guard lock(mutex_);
+        to = std::min(to, samples_.size());
+        return {samples_.begin() + long(std::min(from, to)), samples_.begin() + long(to)};
+    }
     // Ends the recorder; what it heard.
     const std::vector<float>& finish()
     {
@@ -170,6 +184,7 @@ private:
     Child child_;
     FILE* file_ = nullptr;
     std::thread reader_;
+    mutable std::mutex mutex_;
     std::vector<float> samples_;
 };
 

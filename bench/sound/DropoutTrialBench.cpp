@@ -71,19 +71,25 @@ void BM_DropoutsUnderLoad(benchmark::State& state)
     std::vector<std::string> log;
     bench.engine->log = [&](const std::string& line) { log.push_back(line); };
 
+    // Both sinks recorded alike, with the recorder's latency request above both players', by one
+    // recorder each for the whole trial, running well before the first play: a recorder started
+    // for each play made the server take on a new record stream, and fill its buffer for the
+    // first time on its real-time thread, during every play (a cost of the trial, not of the
+    // player).
+    const int recorderMs = envInt("ORVANE_TRIAL_RECORD_MS", MonitorRecording::kLatencyMs);
+    MonitorRecording engineHeard("orvane_test_pa", recorderMs);
+    MonitorRecording referenceHeard("orvane_test_speakers", recorderMs);
+
     cpu_set_t cores;
     const int usable = ::sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 8;
     CompilerLoad load(envInt("ORVANE_TRIAL_COMPILERS", 2 * usable + 1), std::getenv("ORVANE_TRIAL_COMPILE"));
-    runMainLoop(load.size() > 0 ? 10 : 1); // let the load build up
+    runMainLoop(25); // the load builds up, the recorders' buffers have been round once
     int engineHoles = 0, engineClean = 0, referenceHoles = 0, referenceClean = 0;
     double engineLongest = 0, referenceLongest = 0;
     std::uint64_t dropouts = 0;
     for (auto _ : state) {
         for (int k = 0; k < plays; ++k) {
-            // Both sinks recorded alike, with the recorder's latency request above both players'.
-            const int recorderMs = envInt("ORVANE_TRIAL_RECORD_MS", MonitorRecording::kLatencyMs);
-            MonitorRecording engineHeard("orvane_test_pa", recorderMs);
-            MonitorRecording referenceHeard("orvane_test_speakers", recorderMs);
+            const std::size_t engineFrom = engineHeard.heard(), referenceFrom = referenceHeard.heard();
             runMainLoop(0.5);
             bool ended = false;
             auto reference =
@@ -92,9 +98,9 @@ void BM_DropoutsUnderLoad(benchmark::State& state)
             runMainLoop(3600, [&] { return ended; });
             if (reference)
                 reference->wait();
-            runMainLoop(0.5);
-            const Holes mine = holesIn(engineHeard.finish());
-            const Holes theirs = holesIn(referenceHeard.finish());
+            runMainLoop(0.5 + 2.0 * recorderMs / 1000); // the recorders deliver the end
+            const Holes mine = holesIn(engineHeard.slice(engineFrom, engineHeard.heard()));
+            const Holes theirs = holesIn(referenceHeard.slice(referenceFrom, referenceHeard.heard()));
             dropouts += bench.engine->lastPlayDropouts();
             engineHoles += mine.count;
             engineClean += mine.count == 0;
@@ -106,7 +112,7 @@ void BM_DropoutsUnderLoad(benchmark::State& state)
                          "play %d: engine %d holes (%.0f ms in all), paplay --latency-msec=20 %d holes (%.0f ms)\n",
                          k + 1, mine.count, mine.totalMs, theirs.count, theirs.totalMs);
             for (double t : mine.at)
-                std::fprintf(stderr, "  engine hole at %.3f s of the recording\n", t);
+                std::fprintf(stderr, "  engine hole at %.3f s of the play's recording\n", t);
         }
     }
     for (const auto& line : log)

@@ -238,12 +238,14 @@ TEST_F(PulseEngineTest, StopAllSilencesTheSinkWithoutWaitingForTheServerBufferAn
     waitUntil([] { return false; }, 400);
     const auto left = recording.finish()[0];
 
-    // The stopped cue (the loud part) was heard for less than what had been rendered of it.
+    // The stopped cue (the loud part) was heard for less than what had been rendered of it
+    // (the render side reports its position a little late: without the drop, everything up to
+    // it and the fade after it would be heard).
     auto loud = [](float s) { return std::fabs(s) > 0.3f; };
     const auto longFrom = std::find_if(left.begin(), left.end(), loud);
     ASSERT_NE(longFrom, left.end());
     const auto longTo = std::find_if(left.rbegin(), left.rend(), loud).base();
-    EXPECT_LT(double(longTo - longFrom) / 48000, *rendered - 0.05);
+    EXPECT_LT(double(longTo - longFrom) / 48000, *rendered);
 
     // The next cue, after the silence that follows the stop: from its first sound to its last,
     // no hole, no dropout.
@@ -262,8 +264,10 @@ TEST_F(PulseEngineTest, StopAllSilencesTheSinkWithoutWaitingForTheServerBufferAn
     }
     EXPECT_LT(longestQuiet, 48u);
     EXPECT_EQ(engine->lastPlayDropouts(), 0u);
+    std::string told;
     for (const auto& line : logs)
-        EXPECT_EQ(line.find("ran dry"), std::string::npos) << line;
+        told += line + "\n";
+    EXPECT_EQ(told.find("ran dry"), std::string::npos) << told;
 }
 
 TEST_F(PulseEngineTest, AnUnknownSinkFailsToPin)
