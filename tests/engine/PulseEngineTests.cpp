@@ -225,6 +225,7 @@ TEST_F(PulseEngineTest, StopAllSilencesTheSinkWithoutWaitingForTheServerBufferAn
     ASSERT_TRUE(engine->pin(*pa).has_value());
     MonitorRecording recording("orvane_engine_stop", 2, sink.channelMap());
     ASSERT_TRUE(recording.started());
+    ASSERT_TRUE(waitUntil([&] { return engine->outputResting(); }));
 
     engine->play(request("Long", tone(500, 0.5f, 5)));
     waitUntil([] { return false; }, 1000);
@@ -232,7 +233,8 @@ TEST_F(PulseEngineTest, StopAllSilencesTheSinkWithoutWaitingForTheServerBufferAn
     const auto rendered = engine->playPosition();
     ASSERT_TRUE(rendered);
     engine->stop();
-    waitUntil([] { return false; }, 400);
+    // The output plays out what it holds after the drop and rests; the next cue wakes it.
+    ASSERT_TRUE(waitUntil([&] { return engine->outputResting(); }));
     engine->play(request("Next", tone(1000, 0.2f, 0.5)));
     ASSERT_TRUE(waitUntil([&] { return ended.size() == 2; }));
     waitUntil([] { return false; }, 400);
