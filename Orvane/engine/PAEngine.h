@@ -459,6 +459,10 @@ private:
     void startPlayback(const PlayRequest& request);
     void fadeOut(double seconds, std::function<void()> then);
     void fadeOutAndStop(double seconds);
+    // After a stop's fades: what the output still holds of the program is dropped, so the
+    // room is quiet at once, unless something plays again by then.
+    void silenceOutputAfterFade();
+    void flushOutput();
     void fadeStep(int step, std::uint64_t token, const std::function<void()>& then);
     void applyRoute(const PlayRequest& request);
     bool pauseSequenceForInterruption(const PlayRequest& interrupted, const std::string& newTitle);

@@ -309,6 +309,7 @@ void PAEngine::stop()
 {
     if (remoteLiveOpen_ && onRemoteLive)
         onRemoteLive(false, std::string("Stopped on the computer"));
+    const bool wasPlaying = isPlaying_;
     auto playing = std::move(zoneScheduler_.playing);
     auto held = std::move(zoneScheduler_.held);
     zoneScheduler_.playing.clear();
@@ -319,6 +320,8 @@ void PAEngine::stop()
         ended(request, PlayOutcome::stopped);
     if (!queue_.current && queue_.waiting.empty()) {
         goIdle();
+        if (wasPlaying)
+            silenceOutputAfterFade();
         return;
     }
     clearSequenceState();
@@ -328,6 +331,7 @@ void PAEngine::stop()
     queue_.current.reset();
     queue_.waiting.clear();
     fadeOutAndStop(stopFadeSeconds);
+    silenceOutputAfterFade();
     setPlaying(false);
     publishWaiting();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
@@ -343,6 +347,7 @@ void PAEngine::stopRequest(const QUuid& id)
 {
     if (std::any_of(zoneJobs_.begin(), zoneJobs_.end(), [&](const ZoneJob& j) { return j.request.id == id; })) {
         endZoneJob(id, PlayOutcome::stopped, true);
+        silenceOutputAfterFade();
         admitHeldZoneRequests();
         return;
     }
@@ -365,7 +370,29 @@ void PAEngine::stopCurrent()
         say("Stopped " + stopping.title);
         ended(stopping, PlayOutcome::stopped);
         startNextWaiting();
+        // The next request, if any, is heard at once, not after what the output still holds of
+        // the stopped one.
+        if (zoneJobs_.empty())
+            flushOutput();
     });
+}
+
+void PAEngine::silenceOutputAfterFade()
+{
+    // Posted after the fade steps of the same length: it runs once they have stopped the
+    // players. A play started meanwhile raises the token or plays.
+    const std::uint64_t token = playbackID_;
+    executor_.postDelayed(Milliseconds(std::llround(stopFadeSeconds * 1000.0)),
+                          [this, alive = std::weak_ptr<int>(alive_), token] {
+                              if (alive.lock() && playbackID_ == token && !isPlaying_)
+                                  flushOutput();
+                          });
+}
+
+void PAEngine::flushOutput()
+{
+    if (output_)
+        output_->flush();
 }
 
 void PAEngine::removeFromQueue(const QUuid& id)

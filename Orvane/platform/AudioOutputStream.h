@@ -71,6 +71,11 @@ public:
     bool restAllowed() const { return restAllowed_; }
     // Whether the stream rests now (any thread).
     bool resting() const { return resting_.load(std::memory_order_relaxed); }
+    // Drops what the device holds of the stream and has not played yet, so that what the
+    // callback renders next is heard at once: for a stop that must be heard now rather than
+    // after the buffer. The stream keeps running and the emptied buffer is no underrun. A
+    // resting stream holds nothing to drop.
+    virtual void flush() { }
 
     // One entry per device channel: the source channel it plays, -1 for silence. Entries past
     // the device's channels are ignored; missing ones are silent.

@@ -23,6 +23,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <numbers>
 #include <optional>
 #include <spawn.h>
@@ -124,13 +125,17 @@ struct Child {
     }
 };
 
-// parec on a sink's monitor, mono float at 48 kHz, gathered on a thread of its own.
+// parec on a sink's monitor, mono float at 48 kHz, gathered on a thread of its own. The
+// recorder asks for a deep buffer by default: on PipeWire a record stream's latency request
+// sets how often the sink's graph runs, and a 20 ms recorder ran it in 10.7 ms cycles whatever
+// its player asked for, so the recorder and not the player chose how fragile the sink was.
 class MonitorRecording {
 public:
-    explicit MonitorRecording(const std::string& sink)
+    static constexpr int kLatencyMs = 200;
+    explicit MonitorRecording(const std::string& sink, int latencyMs = kLatencyMs)
     {
         auto child = Child::spawn({"parec", "-d", sink + ".monitor", "--format=float32le", "--rate=48000",
-                                   "--channels=1", "--raw", "--latency-msec=20"},
+                                   "--channels=1", "--raw", "--latency-msec=" + std::to_string(latencyMs)},
                                   true);
         if (!child)
             return;
@@ -142,6 +147,7 @@ public:
                 const std::size_t n = std::fread(block.data(), sizeof(float), block.size(), file_);
                 if (n == 0)
                     break;
+                std::lock_guard lock(mutex_);
                 samples_.insert(samples_.end(), block.begin(), block.begin() + long(n));
             }
         });
@@ -149,6 +155,18 @@ public:
     ~MonitorRecording() { finish(); }
 
     bool running() const { return child_.pid > 0; }
+    // Samples heard so far, and a copy of some of them, while it records.
+    std::size_t heard() const
+    {
+        std::lock_guard lock(mutex_);
+        return samples_.size();
+    }
+    std::vector<float> slice(std::size_t from, std::size_t to) const
+    {
+        std::lock_guard lock(mutex_);
+        to = std::min(to, samples_.size());
+        return {samples_.begin() + long(std::min(from, to)), samples_.begin() + long(to)};
+    }
     // Ends the recorder; what it heard.
     const std::vector<float>& finish()
     {
@@ -166,6 +184,7 @@ private:
     Child child_;
     FILE* file_ = nullptr;
     std::thread reader_;
+    mutable std::mutex mutex_;
     std::vector<float> samples_;
 };
 
@@ -189,6 +208,7 @@ struct Holes {
     int count = 0;
     double longestMs = 0;
     double totalMs = 0;
+    std::vector<double> at; // seconds into the recording
 };
 
 // Runs of at least `minimumMs` of digital silence between the first and the last sound.
@@ -212,6 +232,7 @@ inline Holes holesIn(const std::vector<float>& samples, double minimumMs = 3)
             const double ms = double(run) / 48;
             holes.longestMs = std::max(holes.longestMs, ms);
             holes.totalMs += ms;
+            holes.at.push_back(double(i - run) / 48000);
         }
         run = 0;
     }

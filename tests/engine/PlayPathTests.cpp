@@ -189,6 +189,52 @@ TEST_F(PlayPathTest, StopAllEndsCurrentThenLineAndFadesToSilence)
     EXPECT_EQ(endings.size(), 3u);
 }
 
+TEST_F(PlayPathTest, AStopIsHeardAtOnceThoughTheDeviceHoldsAFifthOfASecond)
+{
+    // Like a sound server, the device plays 200 ms after it renders: a stop that waited for
+    // that buffer would let the stopped program run on in the room.
+    output->setBufferedPeriods(20);
+    struct Case {
+        const char* what;
+        bool stopAll;
+    };
+    for (const Case c : {Case{"Stop All", true}, Case{"stopping the play, the next one waits", false}}) {
+        SCOPED_TRACE(c.what);
+        auto a = ofTier("A", PlayTier::board, 500, 2);
+        a.buffer = tone(500, 0.5f, 2); // louder than B
+        const auto b = ofTier("B", PlayTier::board, 1000, 0.5);
+        engine->play(a);
+        if (!c.stopAll)
+            engine->play(b);
+        advance(500);
+        output->clearRecorded();
+        if (c.stopAll)
+            engine->stop();
+        else
+            engine->stopRequest(a.id);
+        advance(700);
+        // A plays on only through the fade (30 ms) and the period under way.
+        EXPECT_NEAR(level(500, 0, 0.02), 0.5, 0.01);
+        EXPECT_LT(peak(recorded(0, 0.05, 0.6)), 0.21f);
+        if (c.stopAll) {
+            EXPECT_EQ(peak(recorded(0, 0.05, 0.6)), 0.0f);
+        } else {
+            // B follows at once, whole: from its first sample to its last.
+            const auto& left = output->recorded()[0];
+            const auto lastOfA = std::find_if(left.rbegin(), left.rend(), [](float s) { return std::fabs(s) > 0.21f; });
+            const auto first = std::find_if(lastOfA.base(), left.end(), [](float s) { return s != 0.0f; });
+            const auto last = std::find_if(left.rbegin(), left.rend(), [](float s) { return s != 0.0f; });
+            ASSERT_NE(first, left.end());
+            EXPECT_LT(first - left.begin(), 2400);
+            EXPECT_NEAR(double(left.rend() - last - (first - left.begin())), 24000.0,
+                        10.0); // with A's last quiet samples
+            EXPECT_NEAR(level(1000, double(first - left.begin() + 480) / 48000, 0.2), 0.2, 0.01);
+        }
+        EXPECT_EQ(output->underruns(), 0u);
+        EXPECT_FALSE(engine->isPlaying());
+    }
+}
+
 TEST_F(PlayPathTest, StopAndRemoveByIdTouchOnlyTheirOwnKind)
 {
     auto a = ofTier("A", PlayTier::board, 500, 2);

@@ -216,6 +216,62 @@ TEST_F(PulseEngineTest, ChimeGapAndAudioReachTheSinkInOrder)
     EXPECT_EQ(ended, std::vector<std::string>{"Ann"});
 }
 
+TEST_F(PulseEngineTest, StopAllSilencesTheSinkWithoutWaitingForTheServerBufferAndTheNextCuePlaysWhole)
+{
+    NullSink sink("orvane_engine_stop", 2);
+    ASSERT_TRUE(sink.loaded());
+    auto pa = device("orvane_engine_stop");
+    ASSERT_TRUE(pa);
+    ASSERT_TRUE(engine->pin(*pa).has_value());
+    MonitorRecording recording("orvane_engine_stop", 2, sink.channelMap());
+    ASSERT_TRUE(recording.started());
+    ASSERT_TRUE(waitUntil([&] { return engine->outputResting(); }));
+
+    engine->play(request("Long", tone(500, 0.5f, 5)));
+    waitUntil([] { return false; }, 1000);
+    // How far the engine has rendered: the server holds what it has not played yet of that.
+    const auto rendered = engine->playPosition();
+    ASSERT_TRUE(rendered);
+    engine->stop();
+    // The output plays out what it holds after the drop and rests; the next cue wakes it.
+    ASSERT_TRUE(waitUntil([&] { return engine->outputResting(); }));
+    engine->play(request("Next", tone(1000, 0.2f, 0.5)));
+    ASSERT_TRUE(waitUntil([&] { return ended.size() == 2; }));
+    waitUntil([] { return false; }, 400);
+    const auto left = recording.finish()[0];
+
+    // The stopped cue (the loud part) was heard for less than what had been rendered of it
+    // (the render side reports its position a little late: without the drop, everything up to
+    // it and the fade after it would be heard).
+    auto loud = [](float s) { return std::fabs(s) > 0.3f; };
+    const auto longFrom = std::find_if(left.begin(), left.end(), loud);
+    ASSERT_NE(longFrom, left.end());
+    const auto longTo = std::find_if(left.rbegin(), left.rend(), loud).base();
+    EXPECT_LT(double(longTo - longFrom) / 48000, *rendered);
+
+    // The next cue, after the silence that follows the stop: from its first sound to its last,
+    // no hole, no dropout.
+    auto sound = [](float s) { return s != 0.0f; };
+    auto silence = longTo;
+    for (std::size_t run = 0; silence != left.end() && run < 4800; ++silence)
+        run = *silence == 0.0f ? run + 1 : 0;
+    const auto nextFrom = std::find_if(silence, left.end(), sound);
+    const auto nextTo = std::find_if(left.rbegin(), left.rend(), sound).base();
+    ASSERT_LT(nextFrom, nextTo);
+    EXPECT_NEAR(double(nextTo - nextFrom) / 48000, 0.5, 0.01);
+    std::size_t quiet = 0, longestQuiet = 0;
+    for (auto it = nextFrom; it != nextTo; ++it) {
+        quiet = *it == 0.0f ? quiet + 1 : 0;
+        longestQuiet = std::max(longestQuiet, quiet);
+    }
+    EXPECT_LT(longestQuiet, 48u);
+    EXPECT_EQ(engine->lastPlayDropouts(), 0u);
+    std::string told;
+    for (const auto& line : logs)
+        told += line + "\n";
+    EXPECT_EQ(told.find("ran dry"), std::string::npos) << told;
+}
+
 TEST_F(PulseEngineTest, AnUnknownSinkFailsToPin)
 {
     AudioDevice ghost;

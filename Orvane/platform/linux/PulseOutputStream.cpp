@@ -241,10 +241,31 @@ struct PulseOutputStream::Impl {
     {
         if (!stream || corked == on)
             return;
-        if (auto* op = pa_stream_cork(stream, on ? 1 : 0, nullptr, nullptr))
-            pa_operation_unref(op);
+        sendCork(on);
         corked = on;
         owner->setResting(on);
+    }
+
+    void sendCork(bool on)
+    {
+        if (auto* op = pa_stream_cork(stream, on ? 1 : 0, nullptr, nullptr))
+            pa_operation_unref(op);
+    }
+
+    // Lock held: drops what the server holds of the stream and fills its buffer again at once
+    // with what renders now. Corked around it, the server plays nothing of the stream while the
+    // buffer is empty: no hole inside what follows, and no underrun reported for it.
+    void dropBuffered()
+    {
+        if (!stream || corked || draining || pa_stream_get_state(stream) != PA_STREAM_READY)
+            return;
+        sendCork(true);
+        if (auto* op = pa_stream_flush(stream, nullptr, nullptr))
+            pa_operation_unref(op);
+        // The server asks for the dropped bytes too; what is written here counts against that.
+        const pa_buffer_attr* attr = pa_stream_get_buffer_attr(stream);
+        write(stream, attr ? attr->tlength : bufferAttr().tlength, this);
+        sendCork(false);
     }
 
     // Lock held: the stream listens again. Its server buffer is empty (or partly played out):
@@ -457,6 +478,13 @@ void PulseOutputStream::setRestAllowed(bool allowed)
         else
             d->wakeFromRest();
     }
+    pa_threaded_mainloop_unlock(d->loop);
+}
+
+void PulseOutputStream::flush()
+{
+    pa_threaded_mainloop_lock(d->loop);
+    d->dropBuffered();
     pa_threaded_mainloop_unlock(d->loop);
 }
 

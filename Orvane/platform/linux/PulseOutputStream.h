@@ -18,6 +18,8 @@
 //   server stops asking for sound and the main loop's thread sleeps. When rest ends it is
 //   uncorked and its empty buffer filled at once, so the first cue after a rest is heard after
 //   the server's own latency, not after a buffer's worth of silence.
+// - flush drops what the server holds and writes a full buffer of what renders now, with the
+//   stream corked in between, so the server never plays it empty and reports no underrun.
 // - start succeeds only once the server has taken the stream (state ready).
 // - A stream that fails or is suspended, and a change of the sink's channels (count or map),
 //   are reported as a configuration change on the thread that made the stream. A change of the
@@ -44,6 +46,7 @@ public:
     void setLatency(OutputLatency latency) override;
     double bufferMilliseconds() const override;
     void setRestAllowed(bool allowed) override;
+    void flush() override;
 
     struct Impl;
 

@@ -49,6 +49,7 @@ HardwareResult<void> SimulatedOutputStream::start()
 void SimulatedOutputStream::stop()
 {
     running_ = false;
+    ahead_.clear();
     stopClock();
 }
 
@@ -62,6 +63,7 @@ void SimulatedOutputStream::startClock()
             period();
             if (restAllowed()) {
                 stopClock();
+                ahead_.clear(); // silence: the owner allows rest only then
                 setResting(true);
             }
         });
@@ -110,18 +112,28 @@ void SimulatedOutputStream::changeConfiguration()
 
 void SimulatedOutputStream::pullFrames(std::uint32_t frames)
 {
-    if (!running_)
-        return;
+    if (running_)
+        render(frames, recorded_);
+}
+
+void SimulatedOutputStream::render(std::uint32_t frames, std::vector<std::vector<float>>& into)
+{
     std::vector<float*> pointers(scratch_.size());
     for (std::size_t c = 0; c < scratch_.size(); ++c)
         pointers[c] = scratch_[c].data();
+    into.resize(scratch_.size());
     while (frames > 0) {
         const std::uint32_t n = std::min(frames, kMaxFrames);
         pull(pointers, n);
         for (std::size_t c = 0; c < scratch_.size(); ++c)
-            recorded_[c].insert(recorded_[c].end(), scratch_[c].begin(), scratch_[c].begin() + n);
+            into[c].insert(into[c].end(), scratch_[c].begin(), scratch_[c].begin() + n);
         frames -= n;
     }
+}
+
+void SimulatedOutputStream::flush()
+{
+    ahead_.clear();
 }
 
 void SimulatedOutputStream::period()
@@ -129,7 +141,18 @@ void SimulatedOutputStream::period()
     if (!running_)
         return;
     if (latePeriods_ <= 0) {
-        pullFrames(kPeriodFrames);
+        if (bufferedPeriods_ == 0) {
+            pullFrames(kPeriodFrames);
+            return;
+        }
+        // Keeps the buffer full, then plays its oldest period.
+        const std::size_t want = std::size_t(bufferedPeriods_ + 1) * kPeriodFrames;
+        if (bufferedFrames() < want)
+            render(std::uint32_t(want - bufferedFrames()), ahead_);
+        for (std::size_t c = 0; c < ahead_.size(); ++c) {
+            recorded_[c].insert(recorded_[c].end(), ahead_[c].begin(), ahead_[c].begin() + kPeriodFrames);
+            ahead_[c].erase(ahead_[c].begin(), ahead_[c].begin() + kPeriodFrames);
+        }
         return;
     }
     // The device's clock runs on: it plays what it has, nothing.

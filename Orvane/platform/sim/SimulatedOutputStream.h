@@ -1,13 +1,16 @@
 #pragma once
 // An output stream without a device: while running, the main executor pulls one period
 // (10 ms, 480 frames) at a time on its clock and the stream records every device channel, so
-// tests measure what a device would have played. A stream allowed to rest plays one more
-// period and then stops its clock (nothing is recorded while it rests) until rest ends. Scripted faults: a failing
-// start, a start that leaves the stream not running, the device vanishing, a configuration change and a refused channel
-// map, render pulls that come late. Main thread only: here the render callback runs on the main thread.
+// tests measure what a device would have played; it may render some periods ahead of what it
+// plays, as a sound server buffers. A stream allowed to rest plays one more period and then stops
+// its clock (nothing is recorded while it rests) until rest ends. Scripted faults: a failing
+// start, a start that leaves the stream not running, the device vanishing, a configuration change
+// and a refused channel map, render pulls that come late. Main thread only: here the render
+// callback runs on the main thread.
 
 #include "Orvane/platform/AudioOutputStream.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace orvane {
@@ -39,6 +42,11 @@ public:
     void delayPulls(int periods) { latePeriods_ = periods; }
     // Whether the executor pulls periods by itself (on by default).
     void setAutoPull(bool on) { autoPull_ = on; }
+    // The device renders this many periods ahead of what it plays, like a sound server's buffer
+    // (0 by default: each period plays what it pulls). flush drops them.
+    void setBufferedPeriods(int periods) { bufferedPeriods_ = std::max(periods, 0); }
+    // Frames rendered and not yet played.
+    std::size_t bufferedFrames() const { return ahead_.empty() ? 0 : ahead_[0].size(); }
 
     // --- what the device saw --------------------------------------------------------------
     // Pulls frames as the device would; nothing while not running.
@@ -58,10 +66,12 @@ public:
     bool isRunning() const override { return running_; }
     HardwareResult<void> setChannelMap(const std::vector<std::int32_t>& map) override;
     void setRestAllowed(bool allowed) override;
+    void flush() override;
 
 private:
     void startClock();
     void stopClock();
+    void render(std::uint32_t frames, std::vector<std::vector<float>>& into);
 
     MainExecutor& executor_;
     std::function<bool(const std::string&)> deviceExists_;
@@ -70,11 +80,13 @@ private:
     bool running_ = false;
     bool autoPull_ = true;
     int latePeriods_ = 0;
+    int bufferedPeriods_ = 0;
     OSStatus startFailure_ = 0;
     bool startsStopped_ = false;
     OSStatus mapFailure_ = 0;
     std::optional<std::uint64_t> timer_;
     std::vector<std::vector<float>> recorded_;
+    std::vector<std::vector<float>> ahead_; // rendered, not yet played
     std::vector<std::vector<float>> scratch_;
     int starts_ = 0;
     int opens_ = 0;
