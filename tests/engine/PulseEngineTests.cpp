@@ -230,6 +230,9 @@ TEST_F(PulseEngineTest, StopAllSilencesTheSinkWithoutWaitingForTheServerBufferAn
     engine->play(request("Long", tone(500, 0.5f, 5)));
     waitUntil([] { return false; }, 1000);
     // How far the engine has rendered: the server holds what it has not played yet of that.
+    // While only plays run the reports are drained every 100 ms: drained here, the position is
+    // that of the latest pull.
+    engine->drainRenderReports();
     const auto rendered = engine->playPosition();
     ASSERT_TRUE(rendered);
     engine->stop();
