@@ -251,6 +251,7 @@ TEST_F(PulseEngineTest, APlayWakingTheRestingOutputIsHeardAtOnceOnTheDeepBuffer)
     // Behind a buffer of silence the first sample would land about 100 ms late or more.
     for (std::size_t play = 0; play < started.size(); ++play) {
         const auto heard = StampedMonitorRecording::listen(chunks, started[play], std::chrono::milliseconds(200));
+        EXPECT_FALSE(heard.soundBefore) << play;
         ASSERT_TRUE(heard.firstSound) << play;
         EXPECT_LT(*heard.firstSound - started[play], std::chrono::milliseconds(60)) << play;
     }

@@ -56,8 +56,8 @@ public:
 
     // Stops recording; the chunks, stamped on one timeline: the monitor delivers its samples at
     // the rate without gaps, while the record stream's latency can be misreported for seconds
-    // (early on PulseAudio), so each chunk is placed by its sample count from the median of the
-    // per-chunk stamps.
+    // after it connects (on PulseAudio), so each chunk is placed by its sample count from the
+    // median stamp of the later half of the recording.
     std::vector<Chunk> stop()
     {
         stop_ = true;
@@ -75,8 +75,10 @@ public:
             frames += std::int64_t(chunk.samples.size());
             starts.push_back(chunk.lastSampleAt.time_since_epoch() - frame * frames);
         }
-        std::nth_element(starts.begin(), starts.begin() + std::ptrdiff_t(starts.size() / 2), starts.end());
-        const WallTime start(starts[starts.size() / 2]);
+        const auto later = starts.begin() + std::ptrdiff_t(starts.size() / 2);
+        const auto middle = later + (starts.end() - later) / 2;
+        std::nth_element(later, middle, starts.end());
+        const WallTime start(*middle);
         frames = 0;
         for (auto& chunk : chunks_) {
             frames += std::int64_t(chunk.samples.size());
