@@ -9,6 +9,7 @@
 #include "engine/EngineFixture.h"
 #include "engine/PulseRecording.h"
 #include "platform/PulseTestServer.h"
+#include "platform/StampedMonitorRecording.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -75,6 +76,7 @@ protected:
         ASSERT_NE(hardware, nullptr) << why;
         auto stream = PulseOutputStream::connect(&why);
         ASSERT_NE(stream, nullptr) << why;
+        output = stream.get();
         executor = std::make_unique<QtMainExecutor>();
         engine = std::make_unique<PAEngine>(*hardware, std::move(stream), clock, *executor);
         engine->log = [this](const std::string& line) { logs.push_back(line); };
@@ -109,6 +111,7 @@ protected:
     std::unique_ptr<PulseAudioHardware> hardware;
     std::unique_ptr<QtMainExecutor> executor;
     std::unique_ptr<PAEngine> engine;
+    PulseOutputStream* output = nullptr; // the engine's
     std::vector<std::string> logs;
     std::vector<SystemEventNote> events;
     std::vector<std::string> ended;
@@ -214,6 +217,44 @@ TEST_F(PulseEngineTest, ChimeGapAndAudioReachTheSinkInOrder)
     EXPECT_NEAR(typicalAmplitudeAt(audio, 1000), 0.3, 0.03);
     EXPECT_LT(typicalAmplitudeAt(audio, 500), 0.01);
     EXPECT_EQ(ended, std::vector<std::string>{"Ann"});
+}
+
+// A resting output fills the server's whole buffer the moment it wakes: a play that wakes it
+// must be in that fill from its first sample, not behind a buffer of silence, while the output
+// keeps the program's deep buffer for the play.
+TEST_F(PulseEngineTest, APlayWakingTheRestingOutputIsHeardAtOnceOnTheDeepBuffer)
+{
+    NullSink sink("orvane_engine_wake", 2);
+    ASSERT_TRUE(sink.loaded());
+    auto pa = device("orvane_engine_wake");
+    ASSERT_TRUE(pa);
+    ASSERT_TRUE(engine->pin(*pa).has_value());
+    const double programBuffer = output->bufferMilliseconds();
+    ASSERT_GE(programBuffer, 100);
+    StampedMonitorRecording recording;
+    std::string why;
+    ASSERT_TRUE(recording.start("orvane_engine_wake.monitor", why)) << why;
+
+    std::vector<std::chrono::system_clock::time_point> started;
+    for (int play = 0; play < 2; ++play) {
+        ASSERT_TRUE(waitUntil([&] { return output->resting(); })) << play;
+        const auto underrunsBefore = output->underruns();
+        started.push_back(std::chrono::system_clock::now());
+        engine->play(request("Tone", tone(1000, 0.3f, 0.6)));
+        const auto before = ended.size();
+        ASSERT_TRUE(waitUntil([&] { return ended.size() > before; })) << play;
+        EXPECT_EQ(output->underruns(), underrunsBefore) << play;
+        EXPECT_EQ(output->bufferMilliseconds(), programBuffer) << play;
+    }
+    waitUntil([] { return false; }, 200);
+    const auto chunks = recording.stop();
+    // Behind a buffer of silence the first sample would land about 100 ms late or more.
+    for (std::size_t play = 0; play < started.size(); ++play) {
+        const auto heard = StampedMonitorRecording::listen(chunks, started[play], std::chrono::milliseconds(200));
+        EXPECT_FALSE(heard.soundBefore) << play;
+        ASSERT_TRUE(heard.firstSound) << play;
+        EXPECT_LT(*heard.firstSound - started[play], std::chrono::milliseconds(60)) << play;
+    }
 }
 
 TEST_F(PulseEngineTest, StopAllSilencesTheSinkWithoutWaitingForTheServerBufferAndTheNextCuePlaysWhole)
