@@ -49,7 +49,8 @@ struct PulseOutputStream::Impl {
     // more (draining) until the server has played what it holds, and is corked then.
     bool draining = false;
     bool corked = false;
-    bool stopping = false; // set while stop() tears the stream down: no event for that
+    bool stopping = false;  // set while stop() tears the stream down: no event for that
+    bool refilling = false; // corked after a drop until the server's request for it is written
     std::vector<float> interleaved;
     std::unique_ptr<QObject> receiver; // lives on the thread that made the stream
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
@@ -233,6 +234,7 @@ struct PulseOutputStream::Impl {
                 return;
             bytes -= std::size_t(n) * frameBytes;
         }
+        d->endRefill(); // after a drop: the server asked again and has it
     }
 
     // Lock held (or main loop thread): a corked stream asks for nothing and the server plays
@@ -252,20 +254,43 @@ struct PulseOutputStream::Impl {
             pa_operation_unref(op);
     }
 
-    // Lock held: drops what the server holds of the stream and fills its buffer again at once
-    // with what renders now. Corked around it, the server plays nothing of the stream while the
-    // buffer is empty: no hole inside what follows, and no underrun reported for it.
+    // Lock held: drops what the server holds of the stream. Corked until the server has asked
+    // for what it dropped and that is written, the server plays nothing of the stream while its
+    // buffer is empty: no hole inside what follows, and no underrun reported for it. Only what
+    // the server asks for is written, so its count of what it is owed stays whole.
     void dropBuffered()
     {
         if (!stream || corked || draining || pa_stream_get_state(stream) != PA_STREAM_READY)
             return;
         sendCork(true);
-        if (auto* op = pa_stream_flush(stream, nullptr, nullptr))
+        refilling = true;
+        if (auto* op = pa_stream_flush(stream, &Impl::flushed, this))
             pa_operation_unref(op);
-        // The server asks for the dropped bytes too; what is written here counts against that.
-        const pa_buffer_attr* attr = pa_stream_get_buffer_attr(stream);
-        write(stream, attr ? attr->tlength : bufferAttr().tlength, this);
-        sendCork(false);
+        else
+            endRefill();
+    }
+
+    // Main loop thread: the server has dropped the stream's buffer. Its request for the dropped
+    // bytes normally came first and was written; if not, what it asked for so far is written.
+    static void flushed(pa_stream* s, int, void* self)
+    {
+        auto* d = static_cast<Impl*>(self);
+        if (!d->refilling || d->stream != s)
+            return;
+        const std::size_t writable = pa_stream_writable_size(s);
+        if (writable != std::size_t(-1) && writable > 0)
+            write(s, writable, d);
+        d->endRefill();
+    }
+
+    // Main loop thread or lock held.
+    void endRefill()
+    {
+        if (!refilling)
+            return;
+        refilling = false;
+        if (stream && !corked)
+            sendCork(false);
     }
 
     // Lock held: the stream listens again. Its server buffer is empty (or partly played out):
@@ -319,6 +344,7 @@ struct PulseOutputStream::Impl {
         running = false;
         draining = false;
         corked = false;
+        refilling = false;
         owner->setResting(false);
         stopping = false;
     }
