@@ -8,6 +8,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -22,6 +23,10 @@ constexpr double kLiveBufferMilliseconds = 20;
 constexpr double kRaiseFactor = 1.5;
 constexpr double kProgramBufferCeiling = 500;
 constexpr double kLiveBufferCeiling = 40;
+// The silence ahead of the first sound after a rest: the sink's configured latency and a
+// margin, at most the ceiling. A server that reports none (PipeWire) loses nothing there.
+constexpr std::uint64_t kWakeLeadMarginUsec = 2'000;
+constexpr std::uint64_t kWakeLeadCeilingUsec = 40'000;
 
 } // namespace
 
@@ -49,8 +54,9 @@ struct PulseOutputStream::Impl {
     // more (draining) until the server has played what it holds, and is corked then.
     bool draining = false;
     bool corked = false;
-    bool stopping = false;  // set while stop() tears the stream down: no event for that
-    bool refilling = false; // corked after a drop until the server's request for it is written
+    bool stopping = false; // set while stop() tears the stream down: no event for that
+    // The sink's configured latency as the server last reported it, asked for at each rest.
+    std::uint64_t sinkLatencyUsec = 0;
     std::vector<float> interleaved;
     std::unique_ptr<QObject> receiver; // lives on the thread that made the stream
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
@@ -234,7 +240,6 @@ struct PulseOutputStream::Impl {
                 return;
             bytes -= std::size_t(n) * frameBytes;
         }
-        d->endRefill(); // after a drop: the server asked again and has it
     }
 
     // Lock held (or main loop thread): a corked stream asks for nothing and the server plays
@@ -246,6 +251,32 @@ struct PulseOutputStream::Impl {
         sendCork(on);
         corked = on;
         owner->setResting(on);
+        // How far the sink mixes ahead now, for the next wake.
+        if (on)
+            if (auto* op = pa_context_get_sink_info_by_index(context, sinkIndex, &Impl::restingSinkInfo, this))
+                pa_operation_unref(op);
+    }
+
+    // Main loop thread.
+    static void restingSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* self)
+    {
+        auto* d = static_cast<Impl*>(self);
+        if (!eol && info && info->index == d->sinkIndex)
+            d->sinkLatencyUsec = info->configured_latency;
+    }
+
+    // Lock held: writes `bytes` of silence.
+    void writeSilence(std::size_t bytes)
+    {
+        const std::size_t frameBytes = pa_frame_size(&spec);
+        const std::size_t chunk = interleaved.size() * sizeof(float) / frameBytes * frameBytes;
+        std::fill(interleaved.begin(), interleaved.end(), 0.0f);
+        while (bytes >= frameBytes) {
+            const std::size_t n = std::min(bytes / frameBytes * frameBytes, chunk);
+            if (pa_stream_write(stream, interleaved.data(), n, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+                return;
+            bytes -= n;
+        }
     }
 
     void sendCork(bool on)
@@ -254,57 +285,41 @@ struct PulseOutputStream::Impl {
             pa_operation_unref(op);
     }
 
-    // Lock held: drops what the server holds of the stream. Corked until the server has asked
-    // for what it dropped and that is written, the server plays nothing of the stream while its
-    // buffer is empty: no hole inside what follows, and no underrun reported for it. Only what
-    // the server asks for is written, so its count of what it is owed stays whole.
+    // Lock held: drops what the server holds of the stream and fills its buffer again at once
+    // with what renders now. Corked around it, the server plays nothing of the stream while the
+    // buffer is empty: no hole inside what follows, and no underrun reported for it.
     void dropBuffered()
     {
         if (!stream || corked || draining || pa_stream_get_state(stream) != PA_STREAM_READY)
             return;
         sendCork(true);
-        refilling = true;
-        if (auto* op = pa_stream_flush(stream, &Impl::flushed, this))
+        if (auto* op = pa_stream_flush(stream, nullptr, nullptr))
             pa_operation_unref(op);
-        else
-            endRefill();
-    }
-
-    // Main loop thread: the server has dropped the stream's buffer. Its request for the dropped
-    // bytes normally came first and was written; if not, what it asked for so far is written.
-    static void flushed(pa_stream* s, int, void* self)
-    {
-        auto* d = static_cast<Impl*>(self);
-        if (!d->refilling || d->stream != s)
-            return;
-        const std::size_t writable = pa_stream_writable_size(s);
-        if (writable != std::size_t(-1) && writable > 0)
-            write(s, writable, d);
-        d->endRefill();
-    }
-
-    // Main loop thread or lock held.
-    void endRefill()
-    {
-        if (!refilling)
-            return;
-        refilling = false;
-        if (stream && !corked)
-            sendCork(false);
+        // The server asks for the dropped bytes too; what is written here counts against that.
+        const pa_buffer_attr* attr = pa_stream_get_buffer_attr(stream);
+        write(stream, attr ? attr->tlength : bufferAttr().tlength, this);
+        sendCork(false);
     }
 
     // Lock held: the stream listens again. Its server buffer is empty (or partly played out):
     // it is filled at once, so the first sound is heard after the server's own latency rather
-    // than after a buffer of silence.
+    // than after a buffer of silence. The sink has mixed up to its latency ahead without the
+    // stream and takes that span back to mix the stream in; what the stream writes first over
+    // the span can be lost (PulseAudio loses it), so the fill starts with that much silence.
     void wakeFromRest()
     {
         draining = false;
         cork(false);
         if (!stream || pa_stream_get_state(stream) != PA_STREAM_READY)
             return;
-        const std::size_t writable = pa_stream_writable_size(stream);
-        if (writable != std::size_t(-1) && writable > 0)
-            write(stream, writable, this);
+        std::size_t writable = pa_stream_writable_size(stream);
+        if (writable == std::size_t(-1) || writable == 0)
+            return;
+        const std::uint64_t leadUsec =
+            sinkLatencyUsec > 0 ? std::min(sinkLatencyUsec + kWakeLeadMarginUsec, kWakeLeadCeilingUsec) : 0;
+        const std::size_t lead = std::min(pa_usec_to_bytes(leadUsec, &spec), writable / 2);
+        writeSilence(lead);
+        write(stream, writable - lead, this);
     }
 
     // Lock held: asks for the pinned sink's changes.
@@ -344,7 +359,6 @@ struct PulseOutputStream::Impl {
         running = false;
         draining = false;
         corked = false;
-        refilling = false;
         owner->setResting(false);
         stopping = false;
     }

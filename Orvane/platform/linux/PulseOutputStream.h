@@ -17,10 +17,11 @@
 //   held (it reports the stream ran dry, which is no dropout then) the stream is corked: the
 //   server stops asking for sound and the main loop's thread sleeps. When rest ends it is
 //   uncorked and its empty buffer filled at once, so the first cue after a rest is heard after
-//   the server's own latency, not after a buffer's worth of silence.
-// - flush drops what the server holds; the stream stays corked until what the server asks for
-//   in its place is written (what renders now), so the server never plays it empty and reports
-//   no underrun, and its count of what it is owed stays whole for the next wake from rest.
+//   the server's own latency, not after a buffer's worth of silence. The fill starts with the
+//   sink's latency of silence (10-40 ms): the server takes back what the sink mixed ahead to
+//   mix the woken stream in, and what the stream writes first over that span can be lost.
+// - flush drops what the server holds and writes a full buffer of what renders now, with the
+//   stream corked in between, so the server never plays it empty and reports no underrun.
 // - start succeeds only once the server has taken the stream (state ready).
 // - A stream that fails or is suspended, and a change of the sink's channels (count or map),
 //   are reported as a configuration change on the thread that made the stream. A change of the
