@@ -12,6 +12,7 @@
 #include "platform/StampedMonitorRecording.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
 
@@ -314,6 +315,49 @@ TEST_F(PulseEngineTest, StopAllSilencesTheSinkWithoutWaitingForTheServerBufferAn
     for (const auto& line : logs)
         told += line + "\n";
     EXPECT_EQ(told.find("ran dry"), std::string::npos) << told;
+}
+
+// Sound that comes while the stream drains to rest meets a server buffer that may just have run
+// dry: that is the drain's end, no dropout, and no reason to deepen the buffer.
+TEST_F(PulseEngineTest, SoundWhileTheOutputDrainsToRestIsNoDropout)
+{
+    NullSink sink("orvane_engine_drain", 2);
+    ASSERT_TRUE(sink.loaded());
+    std::string why;
+    auto stream = PulseOutputStream::connect(&why);
+    ASSERT_NE(stream, nullptr) << why;
+    stream->setRenderCallback([](std::span<float* const> channels, std::uint32_t frames) {
+        for (float* c : channels)
+            std::fill(c, c + frames, 0.1f);
+    });
+    bool raised = false;
+    stream->setEventHandler([&](StreamEvent event) { raised = raised || event == StreamEvent::bufferRaised; });
+    ASSERT_TRUE(stream->open("orvane_engine_drain", 2).has_value());
+    ASSERT_TRUE(stream->start().has_value());
+    const double buffer = stream->bufferMilliseconds();
+    waitUntil([] { return false; }, 300);
+
+    // How long the drain takes; then the sound comes back at each millisecond before its end,
+    // where the server's buffer runs dry (the server's word of that may cross the sound).
+    stream->setRestAllowed(true);
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(waitUntil([&] { return stream->resting(); }));
+    const int drain = int(timer.elapsed());
+    stream->setRestAllowed(false);
+    waitUntil([] { return false; }, int(buffer) + 50);
+    for (int after = drain - 12; after <= drain + 2; ++after) {
+        stream->setRestAllowed(true);
+        timer.start();
+        while (timer.elapsed() < after)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        stream->setRestAllowed(false);
+        waitUntil([] { return false; }, int(buffer) + 50);
+    }
+    EXPECT_EQ(stream->underruns(), 0u) << "drain " << drain << " ms";
+
+    EXPECT_FALSE(raised);
+    EXPECT_EQ(stream->bufferMilliseconds(), buffer);
 }
 
 TEST_F(PulseEngineTest, AnUnknownSinkFailsToPin)

@@ -55,6 +55,10 @@ struct PulseOutputStream::Impl {
     bool draining = false;
     bool corked = false;
     bool stopping = false; // set while stop() tears the stream down: no event for that
+    // Where in the stream the sound written before the current drain ends, once the server has
+    // told (-1 until then): the stream running dry there is the drain's end, even when sound
+    // came again before the server's word of it arrived.
+    std::int64_t drainEnd = -1;
     // The sink's configured latency as the server last reported it, asked for at each rest.
     std::uint64_t sinkLatencyUsec = 0;
     std::vector<float> interleaved;
@@ -185,13 +189,17 @@ struct PulseOutputStream::Impl {
     }
 
     // Main loop thread: the server played the buffer dry.
-    static void underflow(pa_stream*, void* self)
+    static void underflow(pa_stream* s, void* self)
     {
         auto* d = static_cast<Impl*>(self);
         if (d->draining) {
             d->cork(true); // played out on purpose: the stream rests now
             return;
         }
+        const std::int64_t at = pa_stream_get_underflow_index(s);
+        if (d->drainEnd >= 0 && at >= 0 && at <= d->drainEnd)
+            return; // the drain ran out just before sound came again
+        d->drainEnd = -1;
         d->owner->countUnderrun();
         if (d->targetMilliseconds() >=
             (d->owner->latency() == OutputLatency::live ? kLiveBufferCeiling : kProgramBufferCeiling))
@@ -301,6 +309,27 @@ struct PulseOutputStream::Impl {
         sendCork(false);
     }
 
+    // Lock held (or main loop thread): the stream writes nothing more and rests once the server
+    // has played what it holds. Asks where that ends.
+    void beginDrain()
+    {
+        draining = true;
+        drainEnd = -1;
+        if (stream && pa_stream_get_state(stream) == PA_STREAM_READY)
+            if (auto* op = pa_stream_update_timing_info(stream, &Impl::drainTimed, this))
+                pa_operation_unref(op);
+    }
+
+    // Main loop thread. The write index is the server's, with what was written since it was
+    // asked for added: right only while nothing was written since, that is while draining.
+    static void drainTimed(pa_stream* s, int success, void* self)
+    {
+        auto* d = static_cast<Impl*>(self);
+        const pa_timing_info* timing = success ? pa_stream_get_timing_info(s) : nullptr;
+        if (d->stream == s && d->draining && timing && !timing->write_index_corrupt)
+            d->drainEnd = timing->write_index;
+    }
+
     // Lock held: the stream listens again. Its server buffer is empty (or partly played out):
     // it is filled at once, so the first sound is heard after the server's own latency rather
     // than after a buffer of silence. The sink has mixed up to its latency ahead without the
@@ -359,6 +388,7 @@ struct PulseOutputStream::Impl {
         running = false;
         draining = false;
         corked = false;
+        drainEnd = -1;
         owner->setResting(false);
         stopping = false;
     }
@@ -479,7 +509,8 @@ HardwareResult<void> PulseOutputStream::start()
         return std::unexpected(status);
     }
     d->running = true;
-    d->draining = restAllowed();
+    if (restAllowed())
+        d->beginDrain();
     pa_threaded_mainloop_unlock(d->loop);
     return {};
 }
@@ -514,7 +545,7 @@ void PulseOutputStream::setRestAllowed(bool allowed)
     pa_threaded_mainloop_lock(d->loop);
     if (d->stream) {
         if (allowed)
-            d->draining = true;
+            d->beginDrain();
         else
             d->wakeFromRest();
     }
