@@ -21,6 +21,7 @@
 #include "Orvane/platform/sim/SimulatedSystemNotifications.h"
 #include "Orvane/playback/PlaybackService.h"
 #include "Orvane/playback/Scheduler.h"
+#include "tests/platform/StampedMonitorRecording.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -28,15 +29,11 @@
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
-#include <pulse/error.h>
-#include <pulse/simple.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -48,9 +45,6 @@ constexpr int kCues = 12;
 constexpr auto kFirstCueIn = 3s;
 constexpr auto kCueSpacing = 4s;
 constexpr auto kQuietBefore = 200ms;
-constexpr std::uint32_t kRecordRate = 48000;
-constexpr std::uint32_t kChunkFrames = 240;
-constexpr float kSoundThreshold = 1e-4f;
 
 QCoreApplication& coreApplication()
 {
@@ -61,92 +55,7 @@ QCoreApplication& coreApplication()
     return app ? *app : *QCoreApplication::instance();
 }
 
-// Mono float samples of the sink's monitor, each chunk stamped with the wall-clock time its
-// last sample reached the monitor (read time less the record stream's latency).
-class MonitorRecorder {
-public:
-    struct Chunk {
-        TimePoint lastSampleAt;
-        std::vector<float> samples;
-    };
-
-    bool start(const std::string& source, std::string& why)
-    {
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kRecordRate, 1};
-        pa_buffer_attr attr{};
-        attr.maxlength = std::uint32_t(-1);
-        attr.fragsize = kChunkFrames * sizeof(float);
-        int error = 0;
-        simple_ = pa_simple_new(nullptr, "orvane-bench", PA_STREAM_RECORD, source.c_str(), "cue latency", &spec,
-                                nullptr, &attr, &error);
-        if (!simple_) {
-            why = pa_strerror(error);
-            return false;
-        }
-        thread_ = std::thread([this] { run(); });
-        return true;
-    }
-
-    std::vector<Chunk> stop()
-    {
-        stop_ = true;
-        if (thread_.joinable())
-            thread_.join();
-        if (simple_)
-            pa_simple_free(simple_);
-        simple_ = nullptr;
-        return std::move(chunks_);
-    }
-
-    ~MonitorRecorder() { stop(); }
-
-private:
-    void run()
-    {
-        std::vector<float> buffer(kChunkFrames);
-        while (!stop_) {
-            int error = 0;
-            if (pa_simple_read(simple_, buffer.data(), buffer.size() * sizeof(float), &error) < 0)
-                return;
-            const TimePoint readAt = std::chrono::system_clock::now();
-            const pa_usec_t latency = pa_simple_get_latency(simple_, &error);
-            chunks_.push_back({readAt - std::chrono::microseconds(latency), buffer});
-        }
-    }
-
-    pa_simple* simple_ = nullptr;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    std::vector<Chunk> chunks_;
-};
-
-// What the monitor heard around one cue's due time.
-struct Heard {
-    std::optional<TimePoint> firstSound; // the first sample at or after `due` above the threshold
-    bool busyBefore = false;             // something sounded in the quiet time before `due`
-};
-
-Heard listen(const std::vector<MonitorRecorder::Chunk>& chunks, TimePoint due)
-{
-    const auto frame = std::chrono::duration_cast<std::chrono::system_clock::duration>(
-        std::chrono::duration<double>(1.0 / kRecordRate));
-    Heard heard;
-    for (const auto& chunk : chunks) {
-        const auto n = chunk.samples.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            const TimePoint at = chunk.lastSampleAt - frame * std::int64_t(n - 1 - i);
-            if (std::fabs(chunk.samples[i]) <= kSoundThreshold || at < due - kQuietBefore)
-                continue;
-            if (at < due) {
-                heard.busyBefore = true;
-                continue;
-            }
-            heard.firstSound = at;
-            return heard;
-        }
-    }
-    return heard;
-}
+using MonitorRecorder = orvane::test::StampedMonitorRecording;
 
 std::shared_ptr<const AudioBuffer> tone(double seconds)
 {
@@ -244,9 +153,10 @@ void BM_ScheduledCueChimeLatency(benchmark::State& state)
         std::vector<double> lateness;
         std::string problems;
         for (std::size_t i = 0; i < due.size(); ++i) {
-            const Heard heard = listen(chunks, due[i]);
-            if (heard.busyBefore)
-                problems += fmt::format(" cue {}: the sink was not silent before it;", i + 1);
+            const auto heard = MonitorRecorder::listen(chunks, due[i], kQuietBefore);
+            if (heard.soundBefore)
+                problems += fmt::format(" cue {}: the sink was not silent before it (sound {:.1f} ms before);", i + 1,
+                                        std::chrono::duration<double, std::milli>(due[i] - *heard.soundBefore).count());
             else if (!heard.firstSound)
                 problems += fmt::format(" cue {}: not heard;", i + 1);
             else

@@ -293,9 +293,19 @@ Milliseconds PAEngine::drainPeriod() const
 void PAEngine::wakeDrain()
 {
     drainIdle_ = Milliseconds{0};
-    // Whatever reaches the render side may be sound: the output listens again at once.
-    if (output_)
-        output_->setRestAllowed(false);
+    // Whatever reaches the render side may be sound: the output listens again. A resting
+    // output fills its buffer the moment it wakes, so it wakes once the commands sent with this
+    // one are in (a play sends several): the fill then starts with the play, not with silence.
+    if (output_ && output_->restAllowed() && !outputWakePosted_) {
+        outputWakePosted_ = true;
+        executor_.post([this, alive = std::weak_ptr<int>(alive_)] {
+            if (!alive.lock())
+                return;
+            outputWakePosted_ = false;
+            if (output_)
+                output_->setRestAllowed(false);
+        });
+    }
     followTapPace();
     armDrain();
 }

@@ -517,6 +517,7 @@ private:
     std::uint64_t drainTimer_ = 0;
     Milliseconds drainTimerPeriod_{0};
     Milliseconds drainIdle_{0};
+    bool outputWakePosted_ = false;               // the resting output wakes once the current commands are in
     std::unique_ptr<WakeThread> reportWake_;      // with the tap thread: a pull reported an end
     std::map<QUuid, std::uint64_t> dropoutMarks_; // the output's underruns when each play started
     std::uint64_t lastPlayDropouts_ = 0;

@@ -9,8 +9,10 @@
 #include "engine/EngineFixture.h"
 #include "engine/PulseRecording.h"
 #include "platform/PulseTestServer.h"
+#include "platform/StampedMonitorRecording.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
 
@@ -75,6 +77,7 @@ protected:
         ASSERT_NE(hardware, nullptr) << why;
         auto stream = PulseOutputStream::connect(&why);
         ASSERT_NE(stream, nullptr) << why;
+        output = stream.get();
         executor = std::make_unique<QtMainExecutor>();
         engine = std::make_unique<PAEngine>(*hardware, std::move(stream), clock, *executor);
         engine->log = [this](const std::string& line) { logs.push_back(line); };
@@ -109,6 +112,7 @@ protected:
     std::unique_ptr<PulseAudioHardware> hardware;
     std::unique_ptr<QtMainExecutor> executor;
     std::unique_ptr<PAEngine> engine;
+    PulseOutputStream* output = nullptr; // the engine's
     std::vector<std::string> logs;
     std::vector<SystemEventNote> events;
     std::vector<std::string> ended;
@@ -216,6 +220,44 @@ TEST_F(PulseEngineTest, ChimeGapAndAudioReachTheSinkInOrder)
     EXPECT_EQ(ended, std::vector<std::string>{"Ann"});
 }
 
+// A resting output fills the server's whole buffer the moment it wakes: a play that wakes it
+// must be in that fill from its first sample, not behind a buffer of silence, while the output
+// keeps the program's deep buffer for the play.
+TEST_F(PulseEngineTest, APlayWakingTheRestingOutputIsHeardAtOnceOnTheDeepBuffer)
+{
+    NullSink sink("orvane_engine_wake", 2);
+    ASSERT_TRUE(sink.loaded());
+    auto pa = device("orvane_engine_wake");
+    ASSERT_TRUE(pa);
+    ASSERT_TRUE(engine->pin(*pa).has_value());
+    const double programBuffer = output->bufferMilliseconds();
+    ASSERT_GE(programBuffer, 100);
+    StampedMonitorRecording recording;
+    std::string why;
+    ASSERT_TRUE(recording.start("orvane_engine_wake.monitor", why)) << why;
+
+    std::vector<std::chrono::system_clock::time_point> started;
+    for (int play = 0; play < 2; ++play) {
+        ASSERT_TRUE(waitUntil([&] { return output->resting(); })) << play;
+        const auto underrunsBefore = output->underruns();
+        started.push_back(std::chrono::system_clock::now());
+        engine->play(request("Tone", tone(1000, 0.3f, 0.6)));
+        const auto before = ended.size();
+        ASSERT_TRUE(waitUntil([&] { return ended.size() > before; })) << play;
+        EXPECT_EQ(output->underruns(), underrunsBefore) << play;
+        EXPECT_EQ(output->bufferMilliseconds(), programBuffer) << play;
+    }
+    waitUntil([] { return false; }, 200);
+    const auto chunks = recording.stop();
+    // Behind a buffer of silence the first sample would land about 100 ms late or more.
+    for (std::size_t play = 0; play < started.size(); ++play) {
+        const auto heard = StampedMonitorRecording::listen(chunks, started[play], std::chrono::milliseconds(200));
+        EXPECT_FALSE(heard.soundBefore) << play;
+        ASSERT_TRUE(heard.firstSound) << play;
+        EXPECT_LT(*heard.firstSound - started[play], std::chrono::milliseconds(60)) << play;
+    }
+}
+
 TEST_F(PulseEngineTest, StopAllSilencesTheSinkWithoutWaitingForTheServerBufferAndTheNextCuePlaysWhole)
 {
     NullSink sink("orvane_engine_stop", 2);
@@ -273,6 +315,49 @@ TEST_F(PulseEngineTest, StopAllSilencesTheSinkWithoutWaitingForTheServerBufferAn
     for (const auto& line : logs)
         told += line + "\n";
     EXPECT_EQ(told.find("ran dry"), std::string::npos) << told;
+}
+
+// Sound that comes while the stream drains to rest meets a server buffer that may just have run
+// dry: that is the drain's end, no dropout, and no reason to deepen the buffer.
+TEST_F(PulseEngineTest, SoundWhileTheOutputDrainsToRestIsNoDropout)
+{
+    NullSink sink("orvane_engine_drain", 2);
+    ASSERT_TRUE(sink.loaded());
+    std::string why;
+    auto stream = PulseOutputStream::connect(&why);
+    ASSERT_NE(stream, nullptr) << why;
+    stream->setRenderCallback([](std::span<float* const> channels, std::uint32_t frames) {
+        for (float* c : channels)
+            std::fill(c, c + frames, 0.1f);
+    });
+    bool raised = false;
+    stream->setEventHandler([&](StreamEvent event) { raised = raised || event == StreamEvent::bufferRaised; });
+    ASSERT_TRUE(stream->open("orvane_engine_drain", 2).has_value());
+    ASSERT_TRUE(stream->start().has_value());
+    const double buffer = stream->bufferMilliseconds();
+    waitUntil([] { return false; }, 300);
+
+    // How long the drain takes; then the sound comes back at each millisecond before its end,
+    // where the server's buffer runs dry (the server's word of that may cross the sound).
+    stream->setRestAllowed(true);
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(waitUntil([&] { return stream->resting(); }));
+    const int drain = int(timer.elapsed());
+    stream->setRestAllowed(false);
+    waitUntil([] { return false; }, int(buffer) + 50);
+    for (int after = drain - 12; after <= drain + 2; ++after) {
+        stream->setRestAllowed(true);
+        timer.start();
+        while (timer.elapsed() < after)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        stream->setRestAllowed(false);
+        waitUntil([] { return false; }, int(buffer) + 50);
+    }
+    EXPECT_EQ(stream->underruns(), 0u) << "drain " << drain << " ms";
+
+    EXPECT_FALSE(raised);
+    EXPECT_EQ(stream->bufferMilliseconds(), buffer);
 }
 
 TEST_F(PulseEngineTest, AnUnknownSinkFailsToPin)

@@ -68,6 +68,8 @@ TEST_F(RestingEngineTest, NothingRepeatsWhileNothingPlaysAndTheOutputRestsUntilW
     EXPECT_EQ(executor.pendingCount(), 0u) << "not even the device's clock runs";
 
     engine->play(request("Gate A", tone(1000, 0.5f, 0.3)));
+    // It wakes once all the play's commands are in: the next turn of the event loop.
+    executor.runPending();
     EXPECT_FALSE(engine->outputResting());
     advance(50);
     EXPECT_TRUE(engine->drainRunning());

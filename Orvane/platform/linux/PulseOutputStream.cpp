@@ -8,6 +8,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -22,6 +23,10 @@ constexpr double kLiveBufferMilliseconds = 20;
 constexpr double kRaiseFactor = 1.5;
 constexpr double kProgramBufferCeiling = 500;
 constexpr double kLiveBufferCeiling = 40;
+// The silence ahead of the first sound after a rest: the sink's configured latency and a
+// margin, at most the ceiling. A server that reports none (PipeWire) loses nothing there.
+constexpr std::uint64_t kWakeLeadMarginUsec = 2'000;
+constexpr std::uint64_t kWakeLeadCeilingUsec = 40'000;
 
 } // namespace
 
@@ -50,6 +55,12 @@ struct PulseOutputStream::Impl {
     bool draining = false;
     bool corked = false;
     bool stopping = false; // set while stop() tears the stream down: no event for that
+    // Where in the stream the sound written before the current drain ends, once the server has
+    // told (-1 until then): the stream running dry there is the drain's end, even when sound
+    // came again before the server's word of it arrived.
+    std::int64_t drainEnd = -1;
+    // The sink's configured latency as the server last reported it, asked for at each rest.
+    std::uint64_t sinkLatencyUsec = 0;
     std::vector<float> interleaved;
     std::unique_ptr<QObject> receiver; // lives on the thread that made the stream
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
@@ -178,13 +189,17 @@ struct PulseOutputStream::Impl {
     }
 
     // Main loop thread: the server played the buffer dry.
-    static void underflow(pa_stream*, void* self)
+    static void underflow(pa_stream* s, void* self)
     {
         auto* d = static_cast<Impl*>(self);
         if (d->draining) {
             d->cork(true); // played out on purpose: the stream rests now
             return;
         }
+        const std::int64_t at = pa_stream_get_underflow_index(s);
+        if (d->drainEnd >= 0 && at >= 0 && at <= d->drainEnd)
+            return; // the drain ran out just before sound came again
+        d->drainEnd = -1;
         d->owner->countUnderrun();
         if (d->targetMilliseconds() >=
             (d->owner->latency() == OutputLatency::live ? kLiveBufferCeiling : kProgramBufferCeiling))
@@ -244,6 +259,32 @@ struct PulseOutputStream::Impl {
         sendCork(on);
         corked = on;
         owner->setResting(on);
+        // How far the sink mixes ahead now, for the next wake.
+        if (on)
+            if (auto* op = pa_context_get_sink_info_by_index(context, sinkIndex, &Impl::restingSinkInfo, this))
+                pa_operation_unref(op);
+    }
+
+    // Main loop thread.
+    static void restingSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* self)
+    {
+        auto* d = static_cast<Impl*>(self);
+        if (!eol && info && info->index == d->sinkIndex)
+            d->sinkLatencyUsec = info->configured_latency;
+    }
+
+    // Lock held: writes `bytes` of silence.
+    void writeSilence(std::size_t bytes)
+    {
+        const std::size_t frameBytes = pa_frame_size(&spec);
+        const std::size_t chunk = interleaved.size() * sizeof(float) / frameBytes * frameBytes;
+        std::fill(interleaved.begin(), interleaved.end(), 0.0f);
+        while (bytes >= frameBytes) {
+            const std::size_t n = std::min(bytes / frameBytes * frameBytes, chunk);
+            if (pa_stream_write(stream, interleaved.data(), n, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+                return;
+            bytes -= n;
+        }
     }
 
     void sendCork(bool on)
@@ -268,18 +309,46 @@ struct PulseOutputStream::Impl {
         sendCork(false);
     }
 
+    // Lock held (or main loop thread): the stream writes nothing more and rests once the server
+    // has played what it holds. Asks where that ends.
+    void beginDrain()
+    {
+        draining = true;
+        drainEnd = -1;
+        if (stream && pa_stream_get_state(stream) == PA_STREAM_READY)
+            if (auto* op = pa_stream_update_timing_info(stream, &Impl::drainTimed, this))
+                pa_operation_unref(op);
+    }
+
+    // Main loop thread. The write index is the server's, with what was written since it was
+    // asked for added: right only while nothing was written since, that is while draining.
+    static void drainTimed(pa_stream* s, int success, void* self)
+    {
+        auto* d = static_cast<Impl*>(self);
+        const pa_timing_info* timing = success ? pa_stream_get_timing_info(s) : nullptr;
+        if (d->stream == s && d->draining && timing && !timing->write_index_corrupt)
+            d->drainEnd = timing->write_index;
+    }
+
     // Lock held: the stream listens again. Its server buffer is empty (or partly played out):
     // it is filled at once, so the first sound is heard after the server's own latency rather
-    // than after a buffer of silence.
+    // than after a buffer of silence. The sink has mixed up to its latency ahead without the
+    // stream and takes that span back to mix the stream in; what the stream writes first over
+    // the span can be lost (PulseAudio loses it), so the fill starts with that much silence.
     void wakeFromRest()
     {
         draining = false;
         cork(false);
         if (!stream || pa_stream_get_state(stream) != PA_STREAM_READY)
             return;
-        const std::size_t writable = pa_stream_writable_size(stream);
-        if (writable != std::size_t(-1) && writable > 0)
-            write(stream, writable, this);
+        std::size_t writable = pa_stream_writable_size(stream);
+        if (writable == std::size_t(-1) || writable == 0)
+            return;
+        const std::uint64_t leadUsec =
+            sinkLatencyUsec > 0 ? std::min(sinkLatencyUsec + kWakeLeadMarginUsec, kWakeLeadCeilingUsec) : 0;
+        const std::size_t lead = std::min(pa_usec_to_bytes(leadUsec, &spec), writable / 2);
+        writeSilence(lead);
+        write(stream, writable - lead, this);
     }
 
     // Lock held: asks for the pinned sink's changes.
@@ -319,6 +388,7 @@ struct PulseOutputStream::Impl {
         running = false;
         draining = false;
         corked = false;
+        drainEnd = -1;
         owner->setResting(false);
         stopping = false;
     }
@@ -439,7 +509,8 @@ HardwareResult<void> PulseOutputStream::start()
         return std::unexpected(status);
     }
     d->running = true;
-    d->draining = restAllowed();
+    if (restAllowed())
+        d->beginDrain();
     pa_threaded_mainloop_unlock(d->loop);
     return {};
 }
@@ -474,7 +545,7 @@ void PulseOutputStream::setRestAllowed(bool allowed)
     pa_threaded_mainloop_lock(d->loop);
     if (d->stream) {
         if (allowed)
-            d->draining = true;
+            d->beginDrain();
         else
             d->wakeFromRest();
     }

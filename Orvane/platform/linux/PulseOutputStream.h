@@ -14,10 +14,13 @@
 //   process, and the owner hears of it (bufferRaised). The main loop's thread asks for
 //   real-time priority at the first start.
 // - While rest is allowed the stream writes nothing more; once the server has played what it
-//   held (it reports the stream ran dry, which is no dropout then) the stream is corked: the
+//   held (it reports the stream ran dry, which is no dropout then, nor when sound came again
+//   just before that word arrived: the server says where it ran dry) the stream is corked: the
 //   server stops asking for sound and the main loop's thread sleeps. When rest ends it is
 //   uncorked and its empty buffer filled at once, so the first cue after a rest is heard after
-//   the server's own latency, not after a buffer's worth of silence.
+//   the server's own latency, not after a buffer's worth of silence. The fill starts with the
+//   sink's latency of silence (10-40 ms): the server takes back what the sink mixed ahead to
+//   mix the woken stream in, and what the stream writes first over that span can be lost.
 // - flush drops what the server holds and writes a full buffer of what renders now, with the
 //   stream corked in between, so the server never plays it empty and reports no underrun.
 // - start succeeds only once the server has taken the stream (state ready).
