@@ -266,12 +266,12 @@ TEST_F(PulseAudioHardwareTest, AggregateCarriesEachMembersChannelsToThatMember)
         20000));
     // Half a second more of the first member, which must stay silent.
     const qsizetype more = dataA.size() + 44100 * 2 * 2 / 2;
-    QTest::qWaitFor(
+    EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             dataA += recA->readAllStandardOutput();
             return dataA.size() >= more;
         },
-        20000);
+        20000));
     for (auto* p : {recA.get(), recB.get()}) {
         p->terminate();
         p->waitForFinished(10000);

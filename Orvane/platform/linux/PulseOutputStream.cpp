@@ -17,8 +17,10 @@ namespace orvane {
 namespace {
 
 // The server buffers, chosen by playing to a null sink on a loaded machine (see the dropout
-// bench): the program's ride out compiler load; live talk's keep the room's echo short.
-constexpr double kProgramBufferMilliseconds = 200;
+// bench): the program's ride out compiler load (200 ms ran dry once early in the trial, before
+// it was raised to 300); live talk's keep the room's echo short. A cue after a rest and a stop
+// are heard at once whatever the program's buffer: the one fills at once, the other drops it.
+constexpr double kProgramBufferMilliseconds = 300;
 constexpr double kLiveBufferMilliseconds = 20;
 constexpr double kRaiseFactor = 1.5;
 constexpr double kProgramBufferCeiling = 500;
