@@ -50,6 +50,7 @@ public:
         module_.clear();
     }
     bool loaded() const { return !module_.empty(); }
+    const std::string& name() const { return name_; }
     QString channelMap() const
     {
         QStringList names;
@@ -101,6 +102,15 @@ protected:
         std::optional<AudioDevice> found;
         waitUntil([&] { return (found = AudioDevice::find(*hardware, uid)).has_value(); });
         return found;
+    }
+
+    // Pins the engine to the loaded sink (under ASSERT_NO_FATAL_FAILURE).
+    void pinTo(const NullSink& sink)
+    {
+        ASSERT_TRUE(sink.loaded());
+        auto pa = device(sink.name());
+        ASSERT_TRUE(pa);
+        ASSERT_TRUE(engine->pin(*pa).has_value());
     }
 
     int eventsTitled(const std::string& title) const
@@ -174,10 +184,7 @@ TEST_F(PulseEngineTest, PlaysOnTheMappedChannelsOfThePinnedSinkAndFollowsItsLoss
 TEST_F(PulseEngineTest, ChimeGapAndAudioReachTheSinkInOrder)
 {
     NullSink sink("orvane_engine_chime", 2);
-    ASSERT_TRUE(sink.loaded());
-    auto pa = device("orvane_engine_chime");
-    ASSERT_TRUE(pa);
-    ASSERT_TRUE(engine->pin(*pa).has_value());
+    ASSERT_NO_FATAL_FAILURE(pinTo(sink));
 
     MonitorRecording recording("orvane_engine_chime", 2, sink.channelMap());
     ASSERT_TRUE(recording.started());
@@ -226,10 +233,7 @@ TEST_F(PulseEngineTest, ChimeGapAndAudioReachTheSinkInOrder)
 TEST_F(PulseEngineTest, APlayWakingTheRestingOutputIsHeardAtOnceOnTheDeepBuffer)
 {
     NullSink sink("orvane_engine_wake", 2);
-    ASSERT_TRUE(sink.loaded());
-    auto pa = device("orvane_engine_wake");
-    ASSERT_TRUE(pa);
-    ASSERT_TRUE(engine->pin(*pa).has_value());
+    ASSERT_NO_FATAL_FAILURE(pinTo(sink));
     const double programBuffer = output->bufferMilliseconds();
     ASSERT_GE(programBuffer, 100);
     StampedMonitorRecording recording;
@@ -261,10 +265,7 @@ TEST_F(PulseEngineTest, APlayWakingTheRestingOutputIsHeardAtOnceOnTheDeepBuffer)
 TEST_F(PulseEngineTest, StopAllSilencesTheSinkWithoutWaitingForTheServerBufferAndTheNextCuePlaysWhole)
 {
     NullSink sink("orvane_engine_stop", 2);
-    ASSERT_TRUE(sink.loaded());
-    auto pa = device("orvane_engine_stop");
-    ASSERT_TRUE(pa);
-    ASSERT_TRUE(engine->pin(*pa).has_value());
+    ASSERT_NO_FATAL_FAILURE(pinTo(sink));
     MonitorRecording recording("orvane_engine_stop", 2, sink.channelMap());
     ASSERT_TRUE(recording.started());
     ASSERT_TRUE(waitUntil([&] { return engine->outputResting(); }));
@@ -396,10 +397,7 @@ TEST_F(PulseEngineTest, AnInternalSinkIsThePAOnlyWithTheSilentOutput)
 TEST_F(PulseEngineTest, TestTonesReachTheSinkAtTheirLabelsWhateverTheMasterLevel)
 {
     NullSink sink("orvane_engine_tone", 2);
-    ASSERT_TRUE(sink.loaded());
-    auto pa = device("orvane_engine_tone");
-    ASSERT_TRUE(pa);
-    ASSERT_TRUE(engine->pin(*pa).has_value());
+    ASSERT_NO_FATAL_FAILURE(pinTo(sink));
     struct Case {
         TestTone tone;
         bool byPeak; // else by RMS
