@@ -19,8 +19,9 @@
 //   server stops asking for sound and the main loop's thread sleeps. When rest ends it is
 //   uncorked and its empty buffer filled at once, so the first cue after a rest is heard after
 //   the server's own latency, not after a buffer's worth of silence. The fill starts with the
-//   sink's latency of silence (10-40 ms): the server takes back what the sink mixed ahead to
-//   mix the woken stream in, and what the stream writes first over that span can be lost.
+//   sink's configured latency of silence (at most 40 ms; none where the server reports none):
+//   the server takes back what the sink mixed ahead to mix the woken stream in, and what the
+//   stream writes first over that span can be lost.
 // - flush drops what the server holds and writes a full buffer of what renders now, with the
 //   stream corked in between, so the server never plays it empty and reports no underrun.
 // - start succeeds only once the server has taken the stream (state ready).
