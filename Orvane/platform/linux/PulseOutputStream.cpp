@@ -279,8 +279,8 @@ struct PulseOutputStream::Impl {
     void writeSilence(std::size_t bytes)
     {
         const std::size_t frameBytes = pa_frame_size(&spec);
-        const std::size_t chunk = interleaved.size() * sizeof(float) / frameBytes * frameBytes;
-        std::fill(interleaved.begin(), interleaved.end(), 0.0f);
+        const std::size_t chunk = std::min(bytes, interleaved.size() * sizeof(float)) / frameBytes * frameBytes;
+        std::fill_n(interleaved.begin(), chunk / sizeof(float), 0.0f);
         while (bytes >= frameBytes) {
             const std::size_t n = std::min(bytes / frameBytes * frameBytes, chunk);
             if (pa_stream_write(stream, interleaved.data(), n, nullptr, 0, PA_SEEK_RELATIVE) < 0)
