@@ -4,7 +4,7 @@
 // reports, an assertion fails, the main thread serves no event for the watchdog's limit, or the
 // program ends before the operator ends the run.
 //
-//   orvane_monkey [--seconds N] [--seed N] [--hang-seconds N] [--keep]
+//   orvane_monkey [--seconds N] [--seed N] [--hang-seconds N] [--keep] [--trace]
 //
 // ORVANE_MONKEY_SEED repeats a seed; without one each run takes a fresh seed.
 
@@ -166,8 +166,10 @@ int main(int argc, char** argv)
             hangSeconds = std::atoi(argv[++i]);
         else if (arg == "--keep")
             keep = true;
+        else if (arg == "--trace")
+            run.setup.trace = true;
         else {
-            std::fprintf(stderr, "usage: %s [--seconds N] [--seed N] [--hang-seconds N] [--keep]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--seconds N] [--seed N] [--hang-seconds N] [--keep] [--trace]\n", argv[0]);
             return 2;
         }
     }

@@ -24,6 +24,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace orvane::monkey {
 
@@ -162,6 +163,9 @@ int RandomOperator::roll(int below)
 void RandomOperator::record(const std::string& what)
 {
     ActionLog::shared().record(what);
+    if (setup_.trace)
+        std::fprintf(stderr, "monkey #%llu %s\n", static_cast<unsigned long long>(ActionLog::shared().count()),
+                     what.c_str());
 }
 
 void RandomOperator::tick()
@@ -183,6 +187,13 @@ void RandomOperator::tick()
 
 void RandomOperator::endRun()
 {
+    // A sheet that does not close on request (the first-run sheet) gives way to the quit itself.
+    if (++endTicks_ > 40 && !quitAsked_) {
+        record("end of run: quit over what is still open");
+        quitAsked_ = true;
+        QCoreApplication::quit();
+        return;
+    }
     if (QWidget* popup = QApplication::activePopupWidget()) {
         record("end of run: close the popup " + describe(popup));
         popup->close();
@@ -283,7 +294,7 @@ void RandomOperator::inFileDialog(QFileDialog* dialog)
     record("file dialog \"" + dialog->windowTitle().toStdString() + "\": choose " + choice.toStdString());
     dialog->selectFile(choice);
     QPointer<QFileDialog> guard(dialog);
-    dialog->accept();
+    static_cast<QDialog*>(dialog)->accept(); // QFileDialog keeps its override protected
     if (guard && guard->isVisible() && guard == QApplication::activeModalWidget()) {
         record("file dialog: still open, Cancel");
         guard->reject();

@@ -35,6 +35,7 @@ public:
         QStringList audioFiles;     // what it picks in an open panel
         QString outputFolder;       // where it saves in a save panel
         std::function<void()> beat; // called on every tick, in nested loops too
+        bool trace = false;         // every action to standard error as it is done
     };
 
     explicit RandomOperator(Setup setup, QObject* parent = nullptr);
@@ -81,6 +82,7 @@ private:
     QPointer<QWidget> modal_; // the modal window the last actions were in
     int actionsInModal_ = 0;
     int depth_ = 0; // ticks on the stack (a modal loop runs inside an action)
+    int endTicks_ = 0;
     bool quitAsked_ = false;
 };
 
