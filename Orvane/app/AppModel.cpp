@@ -2,6 +2,7 @@
 
 #include "Orvane/base/Defaults.h"
 #include "Orvane/base/SystemLog.h"
+#include "Orvane/content/LibraryImports.h"
 #include "Orvane/devices/IsolationController.h"
 #include "Orvane/devices/SnapshotStore.h"
 #include "Orvane/engine/AuditionPlayer.h"
@@ -18,6 +19,7 @@
 #include <QPointer>
 
 #include <cstdlib>
+#include <utility>
 
 namespace orvane {
 
@@ -111,6 +113,11 @@ AppModel::AppModel(Services services, std::optional<bool> demo, QObject* parent)
         *engine_, *monitor_, services_.hardware, defaults, services_.executor,
         services_.makeMonitorStream ? services_.makeMonitorStream : services_.makeOutputStream);
 
+    // The library's audio imports, which go on whatever page shows.
+    imports_ = std::make_unique<LibraryImports>(
+        *store_, [log = log_.get()](const std::string& line) { log->add(line); },
+        ImportPipeline::Environment{&services_.runner, &services_.clock});
+
     // 15
     installHooks();
 
@@ -185,6 +192,12 @@ AppModel::~AppModel()
     for (auto task : {toastTask_, monitorRestart_, chainDebounce_, rearmTask_})
         if (task)
             services_.executor.cancel(*task);
+    // A settled save still waiting is made now rather than left to a task that would outlive us.
+    if (settledSave_) {
+        services_.executor.cancel(*std::exchange(settledSave_, std::nullopt));
+        if (store_)
+            store_->save();
+    }
     stopBluetoothReconnect();
 }
 

@@ -57,6 +57,7 @@ class PlaybackService;
 class BluetoothDevices;
 class Defaults;
 class IsolationController;
+class LibraryImports;
 class LibraryStore;
 class PAEngine;
 class Scheduler;
@@ -171,6 +172,8 @@ public:
     EmergencyPIN& emergencyPIN() { return *emergencyPIN_; }
     const PresetStore& presets() const { return *presets_; }
     AppLog& log() { return *log_; }
+    // The library's audio imports: they outlive the page that starts them.
+    LibraryImports& imports() { return *imports_; }
     Defaults& defaults() { return services_.defaults; }
     const Clock& clock() const { return services_.clock; }
     MainExecutor& executor() { return services_.executor; }
@@ -388,6 +391,7 @@ private:
     std::unique_ptr<MonitorController> paMonitor_;
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<RemotePort> remote_;
+    std::unique_ptr<LibraryImports> imports_; // before the store and the log it writes to
 
     bool isDemo_ = false;
     bool isTemporaryLibrary_ = false;

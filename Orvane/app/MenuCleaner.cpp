@@ -98,6 +98,12 @@ MenuCleaner::MenuCleaner(MainExecutor& executor, std::function<std::unique_ptr<M
 {
 }
 
+MenuCleaner::~MenuCleaner()
+{
+    if (pending_)
+        executor_.cancel(*pending_);
+}
+
 void MenuCleaner::start()
 {
     auto menu = mainMenu_();
@@ -108,9 +114,8 @@ void MenuCleaner::scheduleClean()
 {
     if (pending_)
         return;
-    pending_ = true;
-    executor_.post([this] {
-        pending_ = false;
+    pending_ = executor_.postDelayed(Milliseconds(0), [this] {
+        pending_.reset();
         start();
     });
 }

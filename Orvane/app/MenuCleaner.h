@@ -4,8 +4,10 @@
 // (the action's objectName), removes submenus left with nothing visible, and tidies the
 // separators. Works over MenuAccess, so tests clean plain trees. Main thread.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -41,6 +43,9 @@ public:
 
     // `mainMenu` gives the main menu at the time of a clean (may give none).
     MenuCleaner(MainExecutor& executor, std::function<std::unique_ptr<MenuAccess>()> mainMenu);
+    ~MenuCleaner();
+    MenuCleaner(const MenuCleaner&) = delete;
+    MenuCleaner& operator=(const MenuCleaner&) = delete;
     // Cleans now.
     void start();
     // One clean on the next turn of the main queue, however many calls come before it.
@@ -49,7 +54,8 @@ public:
 private:
     MainExecutor& executor_;
     std::function<std::unique_ptr<MenuAccess>()> mainMenu_;
-    bool pending_ = false;
+    // The clean on the next turn, cancelled when the cleaner goes first.
+    std::optional<std::uint64_t> pending_;
 };
 
 } // namespace orvane

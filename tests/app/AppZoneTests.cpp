@@ -260,6 +260,16 @@ TEST_F(AppZones, ZoneSoundAndTestTone)
     EXPECT_EQ(request.title, "Test tone · Bar");
     EXPECT_EQ(request.route, (ZoneRoute{{{1}}, {"Bar"}}));
     EXPECT_EQ(request.buffer->frameLength(), 5 * 48000);
+
+    // One still resting when the application object goes is written as it goes; its task
+    // never runs on the object that is gone.
+    ZoneSound softer;
+    softer.levelDB = -6;
+    app.updateZoneSound(app.zoneOutputs()[0], softer);
+    scene.app.reset();
+    scene.executor.advance(AppModel::kChainDebounce);
+    AppModel& again = scene.make();
+    EXPECT_EQ(sound(*again.store().zoneOutputs(again.store().currentProfile()->id)[0]), softer);
 }
 
 TEST_F(AppZones, TestToneForAMissingZoneDoesNothing)

@@ -217,6 +217,17 @@ TEST(MenuCleaner, ABurstOfAddedItemsCostsOneClean)
     cleaner.scheduleClean();
     executor.runPending();
     EXPECT_EQ(cleans, 2);
+
+    // A clean still waiting when its cleaner goes is dropped with it.
+    {
+        MenuCleaner gone(executor, [&]() -> std::unique_ptr<MenuAccess> {
+            ++cleans;
+            return std::make_unique<TreeMenu>(bar);
+        });
+        gone.scheduleClean();
+    }
+    executor.runPending();
+    EXPECT_EQ(cleans, 2);
 }
 
 } // namespace

@@ -148,7 +148,8 @@ void GenerateSheetModel::save()
     emit changed();
     // The operation goes on when the sheet closes: what it needs is copied or outlives it.
     QPointer<GenerateSheetModel> self(this);
-    render([self, store = &store_, host = &host_, env = importEnvironment_](std::optional<std::filesystem::path> file) {
+    // The host is the page's: reached only through a sheet model that still lives.
+    render([self, store = &store_, env = importEnvironment_](std::optional<std::filesystem::path> file) {
         if (!self)
             return;
         if (!file) {
@@ -164,7 +165,7 @@ void GenerateSheetModel::save()
         const std::string fallbackNote = self->error_.value_or("");
         ImportPipeline::importAudio(
             *file, *store, savedTitle, SourceKind::generated, detail,
-            [self, store, host, file = *file, recipe, chime, fellBack, fallbackNote](auto result) {
+            [self, store, file = *file, recipe, chime, fellBack, fallbackNote](auto result) {
                 if (!result) {
                     if (self)
                         self->fail(result.error().description);
@@ -183,8 +184,8 @@ void GenerateSheetModel::save()
                 }
                 std::error_code ec;
                 std::filesystem::remove(file, ec);
-                if (fellBack)
-                    host->toast(fallbackNote);
+                if (self && fellBack)
+                    self->host_.toast(fallbackNote);
                 if (self) {
                     self->closed_ = true;
                     self->busy_ = false;

@@ -1,18 +1,12 @@
 #include "Orvane/ui/library/LibraryPageModel.h"
 
-#include "Orvane/base/Async.h"
 #include "Orvane/base/Defaults.h"
-#include "Orvane/base/DurationText.h"
 #include "Orvane/model/store/LibraryDeletion.h"
 #include "Orvane/model/store/LibraryStore.h"
 #include "Orvane/model/values/SequenceStep.h"
 #include "Orvane/playlogic/SequenceLength.h"
 #include "Orvane/ui/library/LibraryHost.h"
 #include "Orvane/ui/library/LibraryUndo.h"
-
-#include <fmt/format.h>
-
-#include <QPointer>
 
 #include <utility>
 
@@ -36,31 +30,17 @@ std::string deleteTitle(std::size_t announcements, std::size_t sequences, const 
     return "Delete " + std::to_string(n) + " items?";
 }
 
-std::string importLogLine(const Announcement& a)
-{
-    return fmt::format("Imported {}: {}, {:.1f} LUFS, peak {:.1f} dBFS", a.title, formatMinutesSeconds(a.duration),
-                       a.loudnessLUFS, a.peakDBFS);
-}
-
 std::string importSheetHeading(int count)
 {
     return "Import " + std::to_string(count) + " file" + (count == 1 ? "" : "s");
 }
 
-struct LibraryPageModel::Run {
-    std::vector<std::filesystem::path> files;
-    std::size_t next = 0;
-    std::optional<ChimeChoice> chime;
-    std::vector<std::string> lines;
-    std::optional<QUuid> selected;
-    std::function<void()> finished;
-    // What the run needs after the page has gone.
-    LibraryStore* store = nullptr;
-    LibraryHost* host = nullptr;
-    ImportPipeline::Environment environment;
-    QPointer<LibraryPageModel> page;
-    std::shared_ptr<SerialQueue> queue; // kept alive while the run is
-};
+LibraryPageModel::LibraryPageModel(LibraryStore& store, Defaults& defaults, LibraryHost& host, UndoManager* undo,
+                                   LibraryImports& imports, QObject* parent)
+    : QObject(parent), store_(store), defaults_(defaults), host_(host), undo_(undo), imports_(imports)
+{
+    followImports();
+}
 
 LibraryPageModel::LibraryPageModel(LibraryStore& store, Defaults& defaults, LibraryHost& host, UndoManager* undo,
                                    ImportPipeline::Environment importEnvironment, QObject* parent)
@@ -69,9 +49,11 @@ LibraryPageModel::LibraryPageModel(LibraryStore& store, Defaults& defaults, Libr
       defaults_(defaults),
       host_(host),
       undo_(undo),
-      importEnvironment_(importEnvironment),
-      imports_(std::make_shared<SerialQueue>())
+      ownImports_(std::make_unique<LibraryImports>(
+          store, [&host](const std::string& line) { host.log(line); }, importEnvironment)),
+      imports_(*ownImports_)
 {
+    followImports();
 }
 
 LibraryPageModel::~LibraryPageModel() = default;
@@ -342,75 +324,31 @@ void LibraryPageModel::importDropped(std::vector<std::filesystem::path> files)
 
 bool LibraryPageModel::importing() const
 {
-    return !imports_->idle();
+    return imports_.busy();
 }
 
 void LibraryPageModel::importFiles(std::vector<std::filesystem::path> files, std::optional<ChimeChoice> chime)
 {
-    auto run = std::make_shared<Run>();
-    run->files = std::move(files);
-    run->chime = std::move(chime);
-    run->store = &store_;
-    run->host = &host_;
-    run->environment = importEnvironment_;
-    run->page = this;
-    run->queue = imports_; // a run outlives the page that started it
-    imports_->enqueue([run](std::function<void()> finished) {
-        run->finished = std::move(finished);
-        LibraryPageModel::importNext(run);
-    });
+    imports_.importFiles(std::move(files), std::move(chime));
     emit changed();
 }
 
-void LibraryPageModel::importNext(std::shared_ptr<Run> run)
+void LibraryPageModel::followImports()
 {
-    if (run->next >= run->files.size()) {
-        if (run->page)
-            run->page->finishRun(run);
-        auto finished = std::move(run->finished);
-        if (finished)
-            finished();
-        return;
-    }
-    const std::filesystem::path file = run->files[run->next++];
-    if (run->page) {
-        run->page->importProgress_ = {run->next, run->files.size()};
-        emit run->page->changed();
-    }
-    ImportPipeline::importAudio(
-        file, *run->store, std::nullopt, SourceKind::imported, std::nullopt,
-        [run, file](std::expected<ImportPipeline::ImportResult, ImportPipeline::ImportError> result) {
-            const std::string name = file.filename().string();
-            if (!result) {
-                run->lines.push_back(name + ": " + result.error().description);
-            } else if (result->kind == ImportPipeline::ImportResult::Kind::added && result->announcement) {
-                const auto& added = result->announcement;
-                run->selected = added->id;
-                if (run->chime) {
-                    run->store->context().modify(added,
-                                                 [&](Announcement& a) { a.chimeOverrideRaw = run->chime->raw(); });
-                    run->store->save();
-                }
-                run->host->log(importLogLine(*added));
-            } else if (result->announcement) {
-                run->selected = result->announcement->id;
-                run->lines.push_back(name + " is already in the library as \"" + result->announcement->title + "\".");
-            }
-            if (run->page && run->selected) {
-                run->page->selection = run->selected;
-                emit run->page->changed();
-            }
-            importNext(run);
-        },
-        run->environment);
+    // Bound to this model: a run that outlives the page reports to nobody once the model is gone.
+    connect(&imports_, &LibraryImports::progressChanged, this, &LibraryPageModel::changed);
+    connect(&imports_, &LibraryImports::fileSettled, this, [this](const QUuid& id) {
+        selection = id;
+        emit changed();
+    });
+    connect(&imports_, &LibraryImports::runFinished, this, &LibraryPageModel::runFinished);
 }
 
-void LibraryPageModel::finishRun(const std::shared_ptr<Run>& run)
+void LibraryPageModel::runFinished(const std::vector<std::string>& lines)
 {
-    importProgress_.reset();
-    if (!run->lines.empty()) {
+    if (!lines.empty()) {
         std::string text;
-        for (const auto& line : run->lines)
+        for (const auto& line : lines)
             text += (text.empty() ? "" : "\n") + line;
         addMessage(text);
     }
@@ -419,11 +357,12 @@ void LibraryPageModel::finishRun(const std::shared_ptr<Run>& run)
 
 std::string LibraryPageModel::importProgressText() const
 {
-    if (!importProgress_)
+    const auto progress = imports_.progress();
+    if (!progress)
         return {};
-    const auto [current, count] = *importProgress_;
-    return count == 1 ? "Importing\u2026"
-                      : "Importing " + std::to_string(current) + " of " + std::to_string(count) + "\u2026";
+    return progress->count == 1
+        ? "Importing\u2026"
+        : "Importing " + std::to_string(progress->current) + " of " + std::to_string(progress->count) + "\u2026";
 }
 
 void LibraryPageModel::addMessage(const std::string& text)

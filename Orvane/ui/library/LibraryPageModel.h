@@ -4,12 +4,15 @@
 // sequences, previews, and audio imports. Undo steps go to the window's undo manager.
 //
 // Imports: every call of importFiles (the file importer's batch, or one drop of any number of
-// files) is one run; runs queue and never interleave, the files of a run import one after
-// another, and a run's lines are added to a message still showing rather than replacing it.
-// A run keeps going when the page goes away; its log lines and announcements stay.
+// files) is one run of the LibraryImports the model is given; runs queue and never interleave,
+// the files of a run import one after another, and a run's lines are added to a message still
+// showing rather than replacing it. The runs belong to that longer-lived owner: they keep going
+// when the page goes away, with their log lines and announcements, and a page made while a run
+// goes on follows it (progress, selection, message).
 // Main thread.
 
 #include "Orvane/content/ImportPipeline.h"
+#include "Orvane/content/LibraryImports.h"
 #include "Orvane/model/store/DeletionImpact.h"
 #include "Orvane/model/values/ChimeChoice.h"
 #include "Orvane/ui/library/LibraryListing.h"
@@ -28,7 +31,6 @@ namespace orvane {
 
 class Defaults;
 class LibraryHost;
-class SerialQueue;
 class UndoManager;
 
 class LibraryPageModel : public QObject {
@@ -47,6 +49,10 @@ public:
         std::string title;
     };
 
+    // Imports through `imports`, which outlives the model.
+    LibraryPageModel(LibraryStore& store, Defaults& defaults, LibraryHost& host, UndoManager* undo,
+                     LibraryImports& imports, QObject* parent = nullptr);
+    // Imports through runs of its own, logged through the host; they end with the model.
     LibraryPageModel(LibraryStore& store, Defaults& defaults, LibraryHost& host, UndoManager* undo,
                      ImportPipeline::Environment importEnvironment = {}, QObject* parent = nullptr);
     ~LibraryPageModel() override;
@@ -129,29 +135,24 @@ signals:
     void importRunFinished();
 
 private:
-    struct Run;
-    static void importNext(std::shared_ptr<Run> run);
-    void finishRun(const std::shared_ptr<Run>& run);
+    void followImports();
+    void runFinished(const std::vector<std::string>& lines);
     void addMessage(const std::string& text);
 
     LibraryStore& store_;
     Defaults& defaults_;
     LibraryHost& host_;
     UndoManager* undo_;
-    ImportPipeline::Environment importEnvironment_;
-    std::shared_ptr<SerialQueue> imports_;
-    std::shared_ptr<bool> alive_;
+    std::unique_ptr<LibraryImports> ownImports_;
+    LibraryImports& imports_;
     std::string search_;
     std::optional<PendingDelete> pendingDelete_;
     std::optional<std::string> message_;
     std::optional<std::vector<std::filesystem::path>> pendingImport_;
-    std::optional<std::pair<std::size_t, std::size_t>> importProgress_; // file being imported, files of the run
 };
 
 // "Delete “<title>”?", "Delete 2 announcements?", "Delete 3 items?", "Delete 2 sequences?".
 std::string deleteTitle(std::size_t announcements, std::size_t sequences, const std::string& itemTitle);
-// The log line of a new import: "Imported <title>: m:ss, -16.0 LUFS, peak -1.0 dBFS".
-std::string importLogLine(const Announcement& announcement);
 // "Import 1 file", "Import 3 files".
 std::string importSheetHeading(int count);
 

@@ -165,7 +165,10 @@ void CueInspectorModel::previewOnThisMac()
     const auto found = item();
     if (!found)
         return;
-    app_.preview(*found, [this, item = *found] {
+    // The work may wait for the operator's confirmation while this inspector goes.
+    app_.preview(*found, [this, alive = std::weak_ptr<bool>(alive_), item = *found] {
+        if (!alive.lock())
+            return;
         std::expected<ScheduleAudition::Item, std::string> made = std::unexpected(std::string());
         if (const auto sequence = item.sequence()) {
             made = audition_.sequenceItem(*sequence, 0);

@@ -12,6 +12,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,6 +93,8 @@ private:
     bool locked_ = false;
     CueDraft draft_;
     bool loaded_ = false;
+    // A preview waiting for the emergency-tone confirmation runs only while this model lives.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace orvane

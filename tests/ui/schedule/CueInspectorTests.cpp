@@ -162,6 +162,26 @@ TEST_F(CueInspectorTest, ChimeTextOwnOrDefault)
         EXPECT_EQ(inspector(addDaily(item, 9)).chimeText(announcements, sequences), text);
 }
 
+TEST_F(CueInspectorTest, APreviewConfirmedAfterItsInspectorWentDoesNothing)
+{
+    const auto a = addAnnouncement("Evacuate");
+    app.confirmFirst = true;
+    {
+        auto model = inspector(addDaily(a->id, 9));
+        model.previewOnThisMac();
+    }
+    ASSERT_TRUE(app.confirming);
+    app.confirming();
+    EXPECT_FALSE(audition.playing);
+    EXPECT_TRUE(app.toasts.empty());
+
+    auto model = inspector(addDaily(a->id, 10));
+    model.previewOnThisMac();
+    app.confirming();
+    ASSERT_TRUE(audition.playing) << "confirmed while the inspector shows, it plays";
+    EXPECT_EQ(audition.playing->title, "Evacuate");
+}
+
 TEST_F(CueInspectorTest, PreviewTogglesAndFailuresBecomeToasts)
 {
     const auto a = addAnnouncement("Doors");

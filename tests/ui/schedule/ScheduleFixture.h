@@ -46,10 +46,16 @@ struct FakeScheduleApp final : ScheduleApp {
     bool isLive() const override { return live; }
     bool isEngineRunning() const override { return engineRunning; }
     void play(const LibraryItem& item) override { played.push_back(item.id()); }
+    // True: a preview waits in `confirming`, as an emergency tone's waits for the operator.
+    bool confirmFirst = false;
+    std::function<void()> confirming;
     void preview(const LibraryItem& item, std::function<void()> work) override
     {
         previewed.push_back(item.id());
-        work();
+        if (confirmFirst)
+            confirming = std::move(work);
+        else
+            work();
     }
     void showToast(const std::string& text) override { toasts.push_back(text); }
 };

@@ -1,6 +1,7 @@
 #include "Orvane/ui/library/views/LibraryPage.h"
 
 #include "Orvane/app/AppModel.h"
+#include "Orvane/content/LibraryImports.h"
 #include "Orvane/content/Recorder.h"
 #include "Orvane/content/SpeechGenerator.h"
 #include "Orvane/content/TemporaryFiles.h"
@@ -54,9 +55,7 @@ std::function<void(const QUuid&)> onAnnouncement(AppModel& app, std::function<vo
 
 struct LibraryPage::Models {
     Models(AppModel& app, UndoManager* undo)
-        : host(app),
-          page(app.store(), app.defaults(), host, undo, ImportPipeline::Environment{nullptr, &app.clock()}),
-          chimes(app)
+        : host(app), page(app.store(), app.defaults(), host, undo, app.imports()), chimes(app)
     {
     }
     AppLibraryHost host;

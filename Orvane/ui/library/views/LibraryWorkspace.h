@@ -38,6 +38,7 @@ public:
     QWidget* inspector() const { return inspector_; }
     QToolButton* addButton() const { return add_; }
     QLabel* progressLabel() const { return progress_; }
+    LibraryPageModel& model() const { return model_; }
     // The sheet or alert open now (also one an inspector opened), if any.
     QDialog* openSheet() const;
 

@@ -43,6 +43,8 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace orvane {
 
 namespace {
@@ -324,6 +326,11 @@ ScheduleDay::ScheduleDay(ScheduleDayModel& model, SchedulePageModel& page, const
 void ScheduleDay::setPreviewKey(QWidget* key)
 {
     header_->addWidget(key, 0, Qt::AlignBottom);
+}
+
+QString ScheduleDay::dateText() const
+{
+    return title_->text();
 }
 
 void ScheduleDay::refresh(TimePoint now, const std::optional<ScheduleTimeline::NextFire>& nextFire, bool isLive)
@@ -850,7 +857,11 @@ void ScheduleView::closeSheet()
 
 void ScheduleView::rebuildDay()
 {
-    delete day_;
+    if (day_) {
+        // The preview key is the page's: it leaves the day view that goes, for the new one.
+        previewDay_->setParent(this);
+        delete std::exchange(day_, nullptr);
+    }
     dayModel_ = std::make_unique<ScheduleDayModel>(parts_.store, parts_.app, parts_.calendar, parts_.page.day);
     day_ = new ScheduleDay(*dayModel_, parts_.page, parts_.calendar, parts_.locked, dayHolder_);
     dayHolder_->layout()->addWidget(day_);

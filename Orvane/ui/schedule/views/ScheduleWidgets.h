@@ -87,6 +87,8 @@ public:
     QWidget* emptyState() const { return empty_; }
     QLabel* emptyText() const { return emptyText_; }
     QString summaryText() const;
+    // The day in the header, as "Saturday, June 14".
+    QString dateText() const;
     const std::vector<ScheduleTimeline::Row>& rows() const { return rows_; }
     // The row widget shown for the timeline row at a position, when it is built.
     TimelineRowView* timelineRow(std::size_t index) const;

@@ -27,11 +27,17 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
+#include <cmath>
 #include <fstream>
+#include <numbers>
 
 using namespace orvane;
 using namespace orvane::testing;
@@ -78,7 +84,42 @@ struct LibraryWindow : OperatorWindow {
         store().save();
     }
     LibraryPage& library() { return open<LibraryPage>(SidebarItem::library); }
+    // A click on the sidebar's row of the title, as the operator leaves a page.
+    void clickSidebar(const QString& title)
+    {
+        QListWidget* sidebar = view->sidebar();
+        const auto found = sidebar->findItems(title, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << title.toStdString();
+        QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(found.front()).center());
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the page left goes now
+    }
+    // Files dropped from the file manager onto the announcement list.
+    static void drop(QWidget& target, const std::vector<std::filesystem::path>& files)
+    {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const auto& file : files)
+            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+        mime.setUrls(urls);
+        const QPoint at = target.rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(&target, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(&target, &dropped);
+    }
 };
+
+// A short tone at a pitch of its own, so every file has different bytes.
+std::filesystem::path toneFile(const std::filesystem::path& file, double hz)
+{
+    std::vector<float> tone(4800);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = float(0.25 * std::sin(2 * std::numbers::pi * hz * double(i) / 48000));
+    EXPECT_TRUE(AudioFileWriter::write(AudioBuffer(48000, {tone}), file, AudioFileWriter::FileType::wavFloat32));
+    return file;
+}
 
 // The cell widgets of the row that shows the title.
 QWidget* rowOf(LibraryView& view, const QString& title)
@@ -412,6 +453,58 @@ TEST(SequenceEditorInWindow, StoredValuesOutOfRangeShowHeldAndAreWrittenOnlyWhen
     w.settle();
     EXPECT_EQ(w.stored(id, 1).gainDB, -11);
     EXPECT_EQ(w.stored(id, 1).start, StepStart::afterPrevious(99));
+}
+
+TEST(LibraryInWindow, AnImportGoesOnWhenTheOperatorLeavesThePageAndComesBack)
+{
+    LibraryWindow w;
+    QTemporaryDir incoming;
+    std::vector<std::filesystem::path> files;
+    for (int i = 0; i < 30; ++i)
+        files.push_back(toneFile(std::filesystem::path(incoming.path().toStdString()) /
+                                     ("tone-" + std::to_string(100 + i) + ".wav"),
+                                 200 + 25 * i));
+    LibraryPage* page = &w.library();
+    LibraryWindow::drop(page->view(), files);
+    const auto progress = [&] { return page->workspace().progressLabel()->text(); };
+    // The pipeline's work runs a step at a time, until the third file is under way.
+    while (!progress().startsWith(QStringLiteral("Importing 3 of 30")) && w.scene.runner.runNext())
+        QApplication::processEvents();
+    ASSERT_EQ(progress(), QStringLiteral("Importing 3 of 30\u2026"));
+
+    // Away to the Log and the Quick Board while it imports: the page goes, the import does not.
+    const QPointer<LibraryPage> left = page;
+    for (const char* title : {"Log", "Quick Board"}) {
+        w.clickSidebar(QString::fromUtf8(title));
+        for (int step = 0; step < 6; ++step)
+            w.scene.runner.runNext();
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(left.isNull()) << "the page is gone";
+    ASSERT_TRUE(w.app().imports().busy()) << "some files are left for the page to follow";
+    EXPECT_GT(w.store().allAnnouncements().size(), 2u);
+
+    // Back on the page, which follows the run to its end.
+    w.clickSidebar(QStringLiteral("Library"));
+    page = dynamic_cast<LibraryPage*>(w.view->page());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(progress().startsWith(QStringLiteral("Importing "))) << progress().toStdString();
+    EXPECT_TRUE(progress().endsWith(QStringLiteral(" of 30\u2026"))) << progress().toStdString();
+    w.settle();
+    w.settle();
+    EXPECT_FALSE(w.app().imports().busy());
+    EXPECT_TRUE(progress().isEmpty());
+    const auto all = w.store().allAnnouncements();
+    ASSERT_EQ(all.size(), 30u);
+    std::set<std::string> logged;
+    for (const auto& line : w.scene.logLines())
+        if (line.rfind("Imported tone-", 0) == 0)
+            logged.insert(line.substr(0, line.find(':')));
+    EXPECT_EQ(logged.size(), 30u) << "one log line a file, written while no page showed too";
+    const auto last = std::ranges::find_if(all, [](const auto& a) { return a->title == "tone-129"; });
+    ASSERT_NE(last, all.end());
+    EXPECT_EQ(page->workspace().model().selection, (*last)->id) << "the last file is selected";
+    EXPECT_EQ(page->workspace().openSheet(), nullptr) << "every file was new: no alert";
 }
 
 } // namespace

@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QTimeEdit>
 
+#include <map>
+
 using namespace orvane;
 using namespace orvane::testing;
 
@@ -154,6 +156,78 @@ TEST(ScheduleInWindow, TheInspectorChangesWhatASchedulePlaysAndItsTimeCanBeTyped
     w.settle();
     EXPECT_EQ(time->time(), QTime(9, 30));
     w.shots("schedule", QStringLiteral("inspector"));
+}
+
+// The toolbar's button with the help text.
+QPushButton* buttonWithHelp(QWidget& widget, const QString& help)
+{
+    for (auto* b : widget.findChildren<QPushButton*>())
+        if (b->toolTip() == help)
+            return b;
+    ADD_FAILURE() << "no button " << help.toStdString();
+    return nullptr;
+}
+
+TEST(ScheduleInWindow, TheDayButtonsAndKeysMoveTheDayAndTheDayViewIsMadeAfresh)
+{
+    ScheduleWindow w;
+    const QUuid doors = w.addAnnouncement("Doors open");
+    w.addDaily(doors, 9);
+    // Once tomorrow at noon, so tomorrow has two rows and the other days one.
+    const auto tomorrowNoon =
+        w.calendar.instantOf(Calendar::addingDays(*w.calendar.dayOf(w.scene.clock.now()), 1), 12, 0);
+    ASSERT_TRUE(tomorrowNoon);
+    w.store().context().insert(Cue::make(doors, Recurrence::once(*tomorrowNoon), std::nullopt, w.scene.clock.now()));
+    w.store().save();
+    ScheduleView& view = w.schedule();
+    QPushButton* previous = buttonWithHelp(view, QStringLiteral("Previous day"));
+    QPushButton* next = buttonWithHelp(view, QStringLiteral("Next day"));
+    QPushButton* today = buttonWithHelp(view, QStringLiteral("Back to today"));
+    ASSERT_TRUE(previous && next && today);
+
+    struct Step {
+        const char* name;
+        QPushButton* button;
+        bool key; // Space on the focused button rather than a click
+        int day;  // from today
+        std::size_t rows;
+    };
+    const std::vector<Step> steps{
+        {"next", next, false, 1, 2},          {"next again", next, false, 2, 1},
+        {"previous", previous, false, 1, 2},  {"the date button", today, false, 0, 1},
+        {"previous", previous, false, -1, 1}, {"next by key", next, true, 0, 1},
+        {"next by key", next, true, 1, 2},    {"the date button by key", today, true, 0, 1},
+    };
+    std::map<int, QString> dates{{0, view.day()->dateText()}};
+    std::map<int, QString> buttonTexts{{0, today->text()}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.key) {
+            step.button->setFocus();
+            QTest::keyClick(step.button, Qt::Key_Space);
+        } else {
+            QTest::mouseClick(step.button, Qt::LeftButton);
+        }
+        w.settle();
+        ScheduleDay* day = view.day();
+        ASSERT_NE(day, nullptr);
+        // Each day has a date of its own, the same whenever the day comes back.
+        const auto [date, firstVisit] = dates.try_emplace(step.day, day->dateText());
+        EXPECT_EQ(day->dateText(), date->second);
+        const auto [text, firstText] = buttonTexts.try_emplace(step.day, today->text());
+        EXPECT_EQ(today->text(), text->second);
+        if (firstVisit)
+            for (const auto& [other, otherDate] : dates)
+                if (other != step.day)
+                    EXPECT_NE(otherDate, day->dateText());
+        EXPECT_EQ(day->rows().size(), step.rows);
+        // The day-preview key moved into the new day view, alive and labelled.
+        QPushButton* preview = view.previewDayButton();
+        EXPECT_TRUE(day->isAncestorOf(preview));
+        EXPECT_FALSE(preview->text().isEmpty());
+    }
+    EXPECT_TRUE(view.previewDayButton()->isVisible());
+    w.shots("schedule", QStringLiteral("day-navigation"));
 }
 
 } // namespace
