@@ -80,6 +80,22 @@ function(orvane_test)
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${ARG_NAME} PRIVATE ORVANE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  # A sanitizer build registers only the executables it runs (ORVANE_SANITIZE_TESTS), labelled
+  # "sanitized", and leaves out their tests of the real sound server: the main build runs those
+  # against the test servers.
+  if(ORVANE_SANITIZE)
+    if(NOT ARG_NAME IN_LIST ORVANE_SANITIZE_TESTS)
+      return()
+    endif()
+    set(filter)
+    if(ARG_SOUND_SERVER_TESTS)
+      set(filter TEST_FILTER "-${ARG_SOUND_SERVER_TESTS}")
+    endif()
+    gtest_discover_tests(${ARG_NAME} NO_PRETTY_VALUES ${filter}
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS sanitized ${lock}
+      DISCOVERY_TIMEOUT 120)
+    return()
+  endif()
   # Parameterised tests are named by their name generators, never by a dump of the parameter.
   set(filter)
   if(ARG_SOUND_SERVER_TESTS)
@@ -146,6 +162,9 @@ function(orvane_fuzz_test)
   endif()
   if(NOT ARG_MAX_LEN)
     set(ARG_MAX_LEN 16384)
+  endif()
+  if(ORVANE_SANITIZE)
+    return() # the fuzzers run from the main build
   endif()
   find_program(ORVANE_FUZZ_CXX NAMES clang++-16 clang++-17 clang++-18)
   if(NOT ORVANE_FUZZ_CXX)
