@@ -64,7 +64,7 @@ std::string IsolationController::Failure::localizedDescription() const
     if (auto* e = std::get_if<IsolationError>(&error))
         return std::string(*e == IsolationError::busy ? kBusyText : kNoOutputText);
     if (auto* e = std::get_if<CoreAudioError>(&error))
-        return e->errorDescription();
+        return e->operatorText();
     return std::get<SnapshotFileError>(error).message;
 }
 

@@ -59,13 +59,13 @@ PAEngine::PAEngine(AudioHardware& hardware, std::unique_ptr<AudioOutputStream> o
             [renderer = renderer_.get()](std::span<float* const> channels, std::uint32_t frames) {
                 renderer->render(channels, frames);
             });
-        output_->setEventHandler([this, alive = std::weak_ptr<int>(alive_)](StreamEvent event) {
+        output_->setEventHandler([this, alive = std::weak_ptr<int>(alive_)](StreamEvent event, double milliseconds) {
             // Handled as a main-thread task of its own.
-            executor_.post([this, alive, event] {
+            executor_.post([this, alive, event, milliseconds] {
                 if (!alive.lock())
                     return;
                 if (event == StreamEvent::bufferRaised)
-                    bufferRaised();
+                    bufferRaised(milliseconds);
                 else
                     configurationChanged();
             });
@@ -149,10 +149,10 @@ void PAEngine::noteDropouts(const PlayRequest& request)
     }
 }
 
-void PAEngine::bufferRaised()
+void PAEngine::bufferRaised(double milliseconds)
 {
     say(fmt::format("The sound ran dry on a busy computer: output buffer raised to {:.0f} ms until Orvane quits",
-                    output_ ? output_->bufferMilliseconds() : 0.0));
+                    milliseconds));
 }
 
 void PAEngine::setRunning(bool running)

@@ -417,7 +417,7 @@ private:
     void ended(const PlayRequest& request, PlayOutcome outcome);
     // Logs the dropouts of a play that ended, once, with their count.
     void noteDropouts(const PlayRequest& request);
-    void bufferRaised();
+    void bufferRaised(double milliseconds);
     void followLiveLatency();
     // The program tap feeds the loop estimate while an armed microphone or a phone is live.
     void followLoopReference();

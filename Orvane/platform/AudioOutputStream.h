@@ -6,8 +6,9 @@
 // PulseOutputStream (linux/, a libpulse playback stream on a thread of its own).
 //
 // Main thread: every operation. Render thread: only the callback. Events (a configuration
-// change: the stream failed, was suspended, or the device's format changed; the device's buffer
-// grew after the stream ran dry) arrive on the main thread.
+// change: the stream failed or the device's channels changed; the device's buffer grew after the
+// stream ran dry) arrive on the main thread. A device that suspends while idle and resumes is no
+// configuration change, nor is a change of its rate: the server converts the stream's rate.
 
 #include "Orvane/platform/AudioHardware.h"
 
@@ -39,7 +40,8 @@ public:
     // Render thread: fill every channel of `channels` with `frames` frames. Never allocates,
     // locks or logs.
     using RenderCallback = std::function<void(std::span<float* const> channels, std::uint32_t frames)>;
-    using EventHandler = std::function<void(StreamEvent)>;
+    // `bufferMilliseconds`: for bufferRaised, the buffer it was raised to (0 otherwise).
+    using EventHandler = std::function<void(StreamEvent, double bufferMilliseconds)>;
 
     AudioOutputStream();
     virtual ~AudioOutputStream() = default;
@@ -99,10 +101,10 @@ protected:
     void pull(std::span<float* const> device, std::uint32_t frames);
     // Render thread: the same, interleaved into `out` (frames × deviceChannels samples).
     void pullInterleaved(float* out, std::uint32_t frames);
-    void report(StreamEvent event)
+    void report(StreamEvent event, double bufferMilliseconds = 0)
     {
         if (events_)
-            events_(event);
+            events_(event, bufferMilliseconds);
     }
     // Device thread: the device ran dry once.
     void countUnderrun() { underruns_.fetch_add(1, std::memory_order_relaxed); }

@@ -36,6 +36,11 @@ struct CoreAudioError {
     static CoreAudioError setFailed(OSStatus code, std::uint32_t selector);
 
     std::string errorDescription() const;
+    // For the operator: what failed and why in words, what to do, then the call and code as
+    // errorDescription names them, for whoever looks into it. E.g. "Could not set the default
+    // output: the sound server did not confirm the change. Try again; if it keeps failing,
+    // restart the sound server. (set 'dOut', 2003329396 'what')".
+    std::string operatorText() const;
     bool operator==(const CoreAudioError&) const = default;
 };
 

@@ -61,6 +61,9 @@ public:
         if (!options.defaultSink.empty()) {
             ASSERT_TRUE(pactl({"set-default-sink", QString::fromStdString(options.defaultSink)}));
             restoreSink_ = options.defaultSink;
+            // PipeWire's session manager takes a new default a moment after the server confirmed
+            // it; one taken later would undo the application's own change of the default.
+            ASSERT_TRUE(waitUntil([&] { return pactl({"get-default-sink"}) == options.defaultSink; }, 20000));
         }
         std::filesystem::create_directories(support);
         if (!options.savedDevice.empty()) {

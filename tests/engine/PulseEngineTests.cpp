@@ -8,6 +8,7 @@
 #include "Orvane/platform/linux/PulseOutputStream.h"
 #include "engine/EngineFixture.h"
 #include "engine/PulseRecording.h"
+#include "platform/PassiveMonitorRecording.h"
 #include "platform/PulseTestServer.h"
 #include "platform/StampedMonitorRecording.h"
 
@@ -16,8 +17,13 @@
 #include <QProcess>
 #include <QThread>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <map>
+#include <thread>
 
 namespace orvane::test {
 namespace {
@@ -332,7 +338,7 @@ TEST_F(PulseEngineTest, SoundWhileTheOutputDrainsToRestIsNoDropout)
             std::fill(c, c + frames, 0.1f);
     });
     bool raised = false;
-    stream->setEventHandler([&](StreamEvent event) { raised = raised || event == StreamEvent::bufferRaised; });
+    stream->setEventHandler([&](StreamEvent event, double) { raised = raised || event == StreamEvent::bufferRaised; });
     ASSERT_TRUE(stream->open("orvane_engine_drain", 2).has_value());
     ASSERT_TRUE(stream->start().has_value());
     const double buffer = stream->bufferMilliseconds();
@@ -359,6 +365,210 @@ TEST_F(PulseEngineTest, SoundWhileTheOutputDrainsToRestIsNoDropout)
 
     EXPECT_FALSE(raised);
     EXPECT_EQ(stream->bufferMilliseconds(), buffer);
+}
+
+// The sink's state as the server lists it: "RUNNING", "IDLE" or "SUSPENDED" (the server
+// suspends a sink once nothing has played on it for its idle time).
+std::string sinkState(const std::string& name)
+{
+    const auto sinks = pactl({"list", "short", "sinks"});
+    for (const auto& line : QString::fromStdString(sinks.value_or("")).split('\n')) {
+        const auto fields = line.split('\t');
+        if (fields.size() >= 5 && fields[1].toStdString() == name)
+            return fields[4].trimmed().toStdString();
+    }
+    return {};
+}
+
+bool sinkSuspended(const std::string& name)
+{
+    return sinkState(name) == "SUSPENDED";
+}
+
+// The stretches of sound in a recording, in samples: runs above a floor, with gaps shorter
+// than 1 ms inside them (a sine's zero crossings) counted as sound.
+std::vector<std::size_t> soundLengths(const std::vector<float>& samples)
+{
+    std::vector<std::size_t> lengths;
+    std::size_t from = 0, quiet = 0;
+    bool inSound = false;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (std::fabs(samples[i]) > 1e-3f) {
+            if (!inSound)
+                from = i;
+            inSound = true;
+            quiet = 0;
+        } else if (inSound && ++quiet >= 48) {
+            lengths.push_back(i + 1 - quiet - from);
+            inSound = false;
+        }
+    }
+    if (inSound)
+        lengths.push_back(samples.size() - quiet - from);
+    return lengths;
+}
+
+// While the output rests its sink goes idle, and desktops suspend an idle sink (1 s here). A cue
+// that wakes the output just as the sink suspends or resumes is heard whole, and the engine
+// keeps its pin: a suspension is no change of the output. The wakes sweep the moments around
+// the suspension; ORVANE_SUSPEND_WAKES asks for more of them (scripts/suspend-wakes).
+TEST_F(PulseEngineTest, CuesWakingTheOutputAsItsSinkSuspendsAreHeardWholeWithoutARepin)
+{
+    NullSink sink("orvane_engine_suspend", 2, "module-suspend-on-idle.timeout=1 session.suspend-timeout-seconds=1");
+    // Another program plays on the sink at its own rate while the engine pins: the sink keeps
+    // that rate until the engine's output wakes it from suspension, and then takes the output's
+    // (PulseAudio switches a sink's rate as a lone stream starts on it, suspending and resuming
+    // it on the way).
+    QProcess other;
+    other.start("pacat",
+                {"-d", QString::fromStdString(sink.name()), "--rate=44100", "--format=s16le", "--channels=2", "--raw",
+                 "/dev/zero"});
+    ASSERT_TRUE(other.waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return sinkState(sink.name()) == "RUNNING"; }));
+    ASSERT_NO_FATAL_FAILURE(pinTo(sink));
+    other.kill();
+    other.waitForFinished();
+    std::map<std::string, PlayOutcome> outcomes;
+    engine->onPlaybackEnded = [&](const PlayRequest& r, PlayOutcome outcome) { outcomes[r.title] = outcome; };
+    // The sink is recorded where a recording leaves the sink to suspend (PulseAudio); PipeWire
+    // keeps a sink awake while anything records it, and there the outcomes alone tell.
+    PassiveMonitorRecording recording;
+    std::string why;
+    ASSERT_TRUE(recording.start("orvane_engine_suspend.monitor", why)) << why;
+    const bool recorded = waitUntil([&] { return sinkSuspended(sink.name()); }, 8000);
+    if (!recorded) {
+        recording.stop();
+        ASSERT_TRUE(waitUntil([&] { return sinkSuspended(sink.name()); }, 15000));
+    }
+
+    const char* asked = std::getenv("ORVANE_SUSPEND_WAKES");
+    const int wakes = asked ? std::max(1, std::atoi(asked)) : 12;
+    constexpr double kToneSeconds = 0.25;
+    QElapsedTimer timer;
+    for (int wake = 0; wake < wakes; ++wake) {
+        // From 880 to 1120 ms after the output rested: the first wakes spread over that span,
+        // 240 of them fall on every millisecond of it.
+        const int after = 880 + (wake * 37) % 240;
+        ASSERT_TRUE(waitUntil([&] { return output->resting(); })) << wake;
+        timer.start();
+        while (timer.elapsed() < after)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        const std::string title = "Wake " + std::to_string(wake);
+        engine->play(request(title, tone(1000, 0.3f, kToneSeconds)));
+        ASSERT_TRUE(waitUntil([&] { return outcomes.contains(title); })) << title;
+    }
+    ASSERT_TRUE(waitUntil([&] { return output->resting(); }));
+    const auto lengths = soundLengths(recording.stop());
+
+    int cut = 0;
+    for (const auto& [title, outcome] : outcomes)
+        cut += outcome == PlayOutcome::played ? 0 : 1;
+    const auto whole = std::count_if(lengths.begin(), lengths.end(), [&](std::size_t n) {
+        return std::fabs(double(n) / 48000 - kToneSeconds) < 0.005;
+    });
+    if (recorded)
+        cut = std::max(cut, wakes - int(whole));
+    std::cout << "suspend wakes: " << wakes << ", cut: " << cut << (recorded ? " (recorded)" : " (by outcome)") << "\n";
+    std::string told;
+    for (const auto& line : logs)
+        told += line + "\n";
+    EXPECT_EQ(cut, 0) << told;
+    if (recorded)
+        EXPECT_EQ(lengths.size(), std::size_t(wakes)) << told;
+    EXPECT_EQ(eventsTitled("Output format changed"), 0) << told;
+    EXPECT_EQ(told.find("re-pinning"), std::string::npos) << told;
+    EXPECT_TRUE(engine->isRunning());
+}
+
+// The silent runs in a recording longer than `atLeast` samples, as (start, length).
+std::vector<std::pair<std::size_t, std::size_t>> silentRuns(const std::vector<float>& samples, std::size_t atLeast)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    std::size_t run = 0;
+    for (std::size_t i = 0; i <= samples.size(); ++i) {
+        if (i < samples.size() && std::fabs(samples[i]) < 1e-3f) {
+            ++run;
+            continue;
+        }
+        if (run > atLeast)
+            runs.emplace_back(i - run, run);
+        run = 0;
+    }
+    return runs;
+}
+
+// A stream that ran dry deepens its buffer; the deeper buffer never costs a hole of its own,
+// neither while the stream plays on nor once the server has it. The log names the size each
+// raise went to.
+TEST_F(PulseEngineTest, ARaiseOfTheBufferAfterADropoutLeavesNoHoleAtTheSink)
+{
+    NullSink sink("orvane_engine_raise", 2);
+    ASSERT_TRUE(sink.loaded());
+    std::string why;
+    auto stream = PulseOutputStream::connect(&why);
+    ASSERT_NE(stream, nullptr) << why;
+    std::atomic<int> stallMilliseconds{0};
+    stream->setRenderCallback([&](std::span<float* const> channels, std::uint32_t frames) {
+        if (const int stall = stallMilliseconds.exchange(0))
+            std::this_thread::sleep_for(std::chrono::milliseconds(stall));
+        for (float* c : channels)
+            std::fill(c, c + frames, 0.1f);
+    });
+    std::vector<double> raisedTo;
+    stream->setEventHandler([&](StreamEvent event, double milliseconds) {
+        if (event == StreamEvent::bufferRaised)
+            raisedTo.push_back(milliseconds);
+    });
+    ASSERT_TRUE(stream->open("orvane_engine_raise", 2).has_value());
+    MonitorRecording recording("orvane_engine_raise", 2, sink.channelMap());
+    ASSERT_TRUE(recording.started());
+    ASSERT_TRUE(stream->start().has_value());
+    const double buffer = stream->bufferMilliseconds();
+    auto sounding = [](float s) { return s > 0.05f; };
+    // Sound at the sink, then a scripted dropout: the render side stalls for longer than the
+    // buffer.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto left = recording.samples()[0];
+        return std::count_if(left.begin(), left.end(), sounding) > 24000;
+    }));
+    stallMilliseconds = int(buffer) + 200;
+    ASSERT_TRUE(waitUntil([&] { return stream->underruns() > 0 && !raisedTo.empty(); }));
+    // A second and a half of sound after the raise.
+    const auto soundAfterHole = [&] {
+        const auto left = recording.samples()[0];
+        const auto runs = silentRuns(left, 480);
+        const std::size_t holeEnd = runs.empty() ? left.size() : runs.back().first + runs.back().second;
+        return left.size() > holeEnd + 72000;
+    };
+    ASSERT_TRUE(waitUntil(soundAfterHole, 20000));
+    EXPECT_EQ(stream->underruns(), 1u);
+    const auto left = recording.finish()[0];
+    const auto onset = std::find_if(left.begin(), left.end(), sounding);
+    ASSERT_NE(onset, left.end());
+    const std::vector<float> played(onset, left.end());
+    const auto holes = silentRuns(played, 48);
+    ASSERT_EQ(holes.size(), 1u) << "holes: " << holes.size() << ", the second at "
+                                << (holes.size() > 1 ? double(holes[1].first) / 48000 : 0.0) << " s, "
+                                << (holes.size() > 1 ? double(holes[1].second) / 48000 : 0.0) << " s long";
+    ASSERT_EQ(raisedTo, std::vector<double>{buffer * 1.5});
+
+    // Resting, the stream takes its deeper buffer; woken, it plays without a hole.
+    stream->setRestAllowed(true);
+    ASSERT_TRUE(waitUntil([&] { return stream->resting(); }));
+    EXPECT_EQ(stream->bufferMilliseconds(), buffer * 1.5);
+    MonitorRecording after("orvane_engine_raise", 2, sink.channelMap());
+    ASSERT_TRUE(after.started());
+    stream->setRestAllowed(false);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto l = after.samples()[0];
+        return std::count_if(l.begin(), l.end(), sounding) > 48000;
+    }));
+    const auto woken = after.finish()[0];
+    const auto from = std::find_if(woken.begin(), woken.end(), sounding);
+    const auto to = std::find_if(woken.rbegin(), woken.rend(), sounding).base();
+    ASSERT_LT(from, to);
+    EXPECT_TRUE(silentRuns(std::vector<float>(from, to), 48).empty());
+    EXPECT_EQ(stream->underruns(), 1u);
 }
 
 TEST_F(PulseEngineTest, AnUnknownSinkFailsToPin)

@@ -170,16 +170,22 @@ TEST_F(PulseLiveTest, AHowlInTheMicrophoneIsCutOnThePAAndTheVoicePasses)
     MonitorRecording recording("orvane_live_pa");
     ASSERT_TRUE(recording.started());
     QThread::msleep(300);
+    // The clip plays in real time; on a busy machine the sink may take longer to play it out.
+    auto loud = [](float s) { return std::fabs(s) > 0.3f; };
+    auto recordedAfterOnset = [&](const std::vector<float>& left, double seconds) {
+        const auto onset = std::find_if(left.begin(), left.end(), loud);
+        return onset != left.end() && double(left.end() - onset) > 48000 * seconds;
+    };
     {
         PipeWriter writer(fifo, clip);
-        waitUntil([&] { return writer.done(); }, 5000);
-        waitUntil([] { return false; }, 400);
+        ASSERT_TRUE(waitUntil([&] { return writer.done(); }, 60000));
+        waitUntil([&] { return recordedAfterOnset(recording.samples()[0], 3.2); }, 30000);
     }
     const auto left = recording.finish()[0];
     ASSERT_FALSE(engine->micGuard().notches.empty()) << journal();
     EXPECT_NEAR(engine->micGuard().notches.front().frequency, 2630, 40);
 
-    const auto onset = std::find_if(left.begin(), left.end(), [](float s) { return std::fabs(s) > 0.3f; });
+    const auto onset = std::find_if(left.begin(), left.end(), loud);
     ASSERT_NE(onset, left.end()) << journal();
     const auto o = std::size_t(onset - left.begin());
     ASSERT_GT(left.size(), o + 48000 * 5 / 2) << journal() << " onset " << o << " of " << left.size();

@@ -41,5 +41,28 @@ TEST(CoreAudioError, Texts)
         EXPECT_EQ(c.error.errorDescription(), c.text);
 }
 
+// What the operator reads says in words what failed, why and what to do, and keeps the call and
+// code for whoever looks into it.
+TEST(CoreAudioError, OperatorTextsSayWhatFailedInWords)
+{
+    const struct {
+        CoreAudioError error;
+        const char* text;
+    } cases[] = {
+        {CoreAudioError::setFailed(audioStatus::unspecified, audioSelector::defaultOutputDevice),
+         "Could not set the default output: the sound server did not confirm the change. Try again; if it keeps "
+         "failing, restart the sound server. (set 'dOut', 2003329396 'what')"},
+        {CoreAudioError::setFailed(audioStatus::notRunning, audioSelector::defaultSystemOutputDevice),
+         "Could not set the output for alert sounds: the sound server is not running or does not answer. Check "
+         "that the computer's sound server runs, then try again. (set 'sOut', 1937010544 'stop')"},
+        {CoreAudioError::getFailed(audioStatus::badObject, audioSelector::transportType),
+         "Could not read a sound device's settings: the device is no longer there. Check that the device is "
+         "plugged in and switched on. (get 'tran', 560947818 '!obj')"},
+        {CoreAudioError::notFound("device orvane_pa"), "Could not find the device orvane_pa."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.error.operatorText(), c.text);
+}
+
 } // namespace
 } // namespace orvane

@@ -121,6 +121,8 @@ TEST_F(PulseAudioHardwareTest, TransportTypeComesFromTheDeviceProperties)
     for (const auto& c : cases) {
         test::TestSink sink(c.name, "Box", c.properties);
         ASSERT_TRUE(sink.loaded()) << c.name;
+        // The server may list a new sink a moment after it loaded it (PipeWire does).
+        ASSERT_TRUE(test::waitUntil([&] { return idOf(c.name) != kAudioNoDevice; })) << c.name;
         EXPECT_EQ(hw->transportType(idOf(c.name)), c.transport) << c.name;
     }
 }

@@ -58,5 +58,37 @@ TEST(PulseStreamReconnect, BothStreamsOpenAndRunAgainOnceTheServerIsBack)
     ASSERT_NO_FATAL_FAILURE(runBoth());
 }
 
+// A frozen server (stopped, its socket still open) answers nothing: every wait of both streams
+// ends at the deadline with 'stop' instead of holding the caller, and the streams open again
+// once it runs on.
+TEST(PulseStreamReconnect, BothStreamsGiveUpOnAFrozenServerAtTheirDeadline)
+{
+    if (!test::testPulseAvailable())
+        GTEST_SKIP() << "no test sound server (ORVANE_TEST_PULSE is unset)";
+    test::coreApplication();
+    test::PrivatePulseServer server(
+        {"module-null-sink sink_name=orvane_frozen", "module-null-source source_name=orvane_frozen_in"});
+    ASSERT_TRUE(server.start());
+    std::string why;
+    auto output = PulseOutputStream::connect(&why);
+    ASSERT_NE(output, nullptr) << why;
+    auto input = PulseInputStream::connect(&why);
+    ASSERT_NE(input, nullptr) << why;
+    ASSERT_TRUE(output->open("orvane_frozen", 2).has_value());
+    ASSERT_TRUE(input->open("orvane_frozen_in").has_value());
+
+    server.pause();
+    EXPECT_EQ(statusOf(output->open("orvane_frozen", 2)), audioStatus::notRunning);
+    EXPECT_EQ(statusOf(input->open("orvane_frozen_in")), audioStatus::notRunning);
+    EXPECT_EQ(statusOf(output->start()), audioStatus::notRunning);
+    EXPECT_FALSE(output->isRunning());
+
+    server.resume();
+    EXPECT_TRUE(output->open("orvane_frozen", 2).has_value());
+    EXPECT_TRUE(output->start().has_value());
+    EXPECT_TRUE(input->open("orvane_frozen_in").has_value());
+    EXPECT_TRUE(input->start().has_value());
+}
+
 } // namespace
 } // namespace orvane

@@ -121,6 +121,11 @@ public:
     {
         process_.terminate();
         process_.waitForFinished();
+        return samples();
+    }
+    // What has been recorded so far, one vector a channel.
+    std::vector<std::vector<float>> samples() const
+    {
         QFile file(path_);
         file.open(QIODevice::ReadOnly);
         const QByteArray bytes = file.readAll();

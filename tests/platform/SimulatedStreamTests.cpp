@@ -37,7 +37,7 @@ TEST(SimulatedStreamTest, ChannelMapPlacesSourceChannelsAndPullsFollowTheClock)
     stream.setChannelMapFailure(-50);
     EXPECT_EQ(stream.setChannelMap({0, 1}), std::unexpected(OSStatus(-50)));
     int changes = 0;
-    stream.setEventHandler([&](StreamEvent) { ++changes; });
+    stream.setEventHandler([&](StreamEvent, double) { ++changes; });
     stream.changeConfiguration();
     executor.runPending();
     EXPECT_EQ(changes, 1);

@@ -1,9 +1,7 @@
 #include "Orvane/platform/linux/PulseInputStream.h"
 
-#include "Orvane/platform/linux/PulseThreadedContext.h"
-
 #include "Orvane/platform/linux/PulseCardSource.h"
-#include "Orvane/platform/linux/RealtimePriority.h"
+#include "Orvane/platform/linux/PulseStreamConnection.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -33,38 +31,18 @@ std::map<std::string, std::string> propertiesOf(pa_proplist* list)
     return out;
 }
 
-OSStatus statusOf(int error)
-{
-    switch (error) {
-    case PA_ERR_NOENTITY:
-        return audioStatus::badDevice;
-    case PA_ERR_CONNECTIONREFUSED:
-    case PA_ERR_CONNECTIONTERMINATED:
-    case PA_ERR_KILLED:
-        return audioStatus::notRunning;
-    case PA_ERR_NOTSUPPORTED:
-    case PA_ERR_INVALID:
-        return audioStatus::illegalOperation;
-    default:
-        return audioStatus::unspecified;
-    }
-}
-
 } // namespace
 
 struct PulseInputStream::Impl {
     static constexpr const char* kName = "Orvane microphone";
 
     PulseInputStream* owner = nullptr;
-    pa_threaded_mainloop* loop = nullptr;
-    pa_context* context = nullptr;
+    PulseStreamConnection connection{kName};
     pa_stream* stream = nullptr;
     std::string source;
     pa_channel_map map{};
     std::uint32_t channels = 0;
     std::atomic<bool> running{false};
-    bool stopping = false;
-    bool realtimeAsked = false;
     std::vector<std::vector<float>> buffers; // one per channel, kMaxFrames each
     std::vector<const float*> pointers;
     std::unique_ptr<QObject> receiver;
@@ -85,21 +63,7 @@ struct PulseInputStream::Impl {
         std::vector<Found> sources;
     };
 
-    bool wait(pa_operation* op)
-    {
-        if (!op)
-            return false;
-        while (pa_operation_get_state(op) == PA_OPERATION_RUNNING) {
-            if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) {
-                pa_operation_cancel(op);
-                break;
-            }
-            pa_threaded_mainloop_wait(loop);
-        }
-        const bool done = pa_operation_get_state(op) == PA_OPERATION_DONE;
-        pa_operation_unref(op);
-        return done;
-    }
+    pa_context* context() const { return connection.context(); }
 
     static void sinkInfo(pa_context*, const pa_sink_info* info, int eol, void* user)
     {
@@ -109,7 +73,7 @@ struct PulseInputStream::Impl {
             pair->second->name = info->name ? info->name : "";
             pair->second->properties = propertiesOf(info->proplist);
         }
-        pa_threaded_mainloop_signal(pair->first->loop, 0);
+        PulseStreamConnection::signal(pair->first->connection.loop());
     }
 
     static void sourceInfo(pa_context*, const pa_source_info* info, int eol, void* user)
@@ -125,14 +89,14 @@ struct PulseInputStream::Impl {
             f.properties = propertiesOf(info->proplist);
             listing->sources.push_back(std::move(f));
         }
-        pa_threaded_mainloop_signal(listing->loop, 0);
+        PulseStreamConnection::signal(listing->loop);
     }
 
     static void streamState(pa_stream* s, void* self)
     {
         auto* d = static_cast<Impl*>(self);
         const auto state = pa_stream_get_state(s);
-        if ((state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) && d->running.exchange(false) && !d->stopping)
+        if ((state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) && d->running.exchange(false))
             QMetaObject::invokeMethod(
                 d->receiver.get(),
                 [owner = d->owner, alive = d->alive] {
@@ -140,7 +104,7 @@ struct PulseInputStream::Impl {
                         owner->report(StreamEvent::configurationChanged);
                 },
                 Qt::QueuedConnection);
-        pa_threaded_mainloop_signal(d->loop, 0);
+        PulseStreamConnection::signal(d->connection.loop());
     }
 
     // Capture thread (the main loop's): no allocation of ours, no waiting, nothing posted.
@@ -176,10 +140,7 @@ struct PulseInputStream::Impl {
     // microphone captures again once the server is back.
     bool reconnectIfLost()
     {
-        if (contextReady(context))
-            return true;
-        teardown();
-        return reconnectThreadedContext(loop, context, kName, nullptr);
+        return connection.reconnectIfLost([this] { teardown(); });
     }
 
     // Lock held.
@@ -187,14 +148,12 @@ struct PulseInputStream::Impl {
     {
         if (!stream)
             return;
-        stopping = true;
         pa_stream_set_read_callback(stream, nullptr, nullptr);
         pa_stream_set_state_callback(stream, nullptr, nullptr);
         pa_stream_disconnect(stream);
         pa_stream_unref(stream);
         stream = nullptr;
         running = false;
-        stopping = false;
     }
 };
 
@@ -208,37 +167,33 @@ std::unique_ptr<PulseInputStream> PulseInputStream::connect(std::string* why)
     std::unique_ptr<PulseInputStream> in(new PulseInputStream);
     Impl& d = *in->d;
     d.receiver = std::make_unique<QObject>();
-    if (!connectThreadedContext(d.loop, d.context, Impl::kName, why))
+    if (!d.connection.connect(why))
         return nullptr;
-    pa_threaded_mainloop_unlock(d.loop);
     return in;
 }
 
 PulseInputStream::~PulseInputStream()
 {
     d->alive->store(false);
-    closeThreadedContext(d->loop, d->context, [this] { d->teardown(); });
+    d->connection.close([this] { d->teardown(); });
 }
 
 HardwareResult<void> PulseInputStream::open(const std::string& uid)
 {
-    pa_threaded_mainloop_lock(d->loop);
+    PulseStreamConnection::Locked locked(d->connection);
     d->teardown();
     d->source.clear();
     d->channels = 0;
-    auto fail = [&](OSStatus status) {
-        pa_threaded_mainloop_unlock(d->loop);
-        return HardwareResult<void>(std::unexpected(status));
-    };
+    auto fail = [](OSStatus status) { return HardwareResult<void>(std::unexpected(status)); };
     if (!d->reconnectIfLost())
         return fail(audioStatus::notRunning);
     Impl::Found sink;
     std::pair<Impl*, Impl::Found*> sinkQuery{d.get(), &sink};
     const bool sinkDone =
-        d->wait(pa_context_get_sink_info_by_name(d->context, uid.c_str(), &Impl::sinkInfo, &sinkQuery));
-    Impl::Listing listing{d->loop, {}};
-    const bool listed = d->wait(pa_context_get_source_info_list(d->context, &Impl::sourceInfo, &listing));
-    if (!listed || (!sinkDone && !PA_CONTEXT_IS_GOOD(pa_context_get_state(d->context))))
+        d->connection.wait(pa_context_get_sink_info_by_name(d->context(), uid.c_str(), &Impl::sinkInfo, &sinkQuery));
+    Impl::Listing listing{d->connection.loop(), {}};
+    const bool listed = d->connection.wait(pa_context_get_source_info_list(d->context(), &Impl::sourceInfo, &listing));
+    if (!listed || (!sinkDone && d->connection.lastStatus() == audioStatus::notRunning))
         return fail(audioStatus::notRunning);
     const Impl::Found* chosen = nullptr;
     for (const auto& source : listing.sources) {
@@ -258,27 +213,23 @@ HardwareResult<void> PulseInputStream::open(const std::string& uid)
     d->pointers.clear();
     for (const auto& buffer : d->buffers)
         d->pointers.push_back(buffer.data());
-    pa_threaded_mainloop_unlock(d->loop);
     return {};
 }
 
 HardwareResult<void> PulseInputStream::start()
 {
     // The main loop's thread feeds the device: real-time priority where the system grants it.
-    raiseLoopToRealtimeOnce(d->loop, d->realtimeAsked);
-    pa_threaded_mainloop_lock(d->loop);
+    d->connection.raiseLoopToRealtime();
+    PulseStreamConnection::Locked locked(d->connection);
     d->teardown();
-    if (d->source.empty()) {
-        pa_threaded_mainloop_unlock(d->loop);
+    if (d->source.empty())
         return std::unexpected(audioStatus::illegalOperation);
-    }
+    if (!d->reconnectIfLost())
+        return std::unexpected(audioStatus::notRunning);
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kRate, std::uint8_t(d->channels)};
-    d->stream = pa_stream_new(d->context, "Orvane microphone", &spec, &d->map);
-    if (!d->stream) {
-        const OSStatus status = statusOf(pa_context_errno(d->context));
-        pa_threaded_mainloop_unlock(d->loop);
-        return std::unexpected(status);
-    }
+    d->stream = pa_stream_new(d->context(), "Orvane microphone", &spec, &d->map);
+    if (!d->stream)
+        return std::unexpected(d->connection.lastStatus());
     pa_stream_set_state_callback(d->stream, &Impl::streamState, d.get());
     pa_stream_set_read_callback(d->stream, &Impl::read, d.get());
     pa_buffer_attr attr{};
@@ -286,28 +237,20 @@ HardwareResult<void> PulseInputStream::start()
     attr.fragsize = kFragmentFrames * std::uint32_t(pa_frame_size(&spec));
     attr.tlength = attr.prebuf = attr.minreq = std::uint32_t(-1);
     const auto flags = pa_stream_flags_t(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY);
-    if (pa_stream_connect_record(d->stream, d->source.c_str(), &attr, flags) < 0) {
-        const OSStatus status = statusOf(pa_context_errno(d->context));
+    if (pa_stream_connect_record(d->stream, d->source.c_str(), &attr, flags) < 0 ||
+        !d->connection.waitForReady(d->stream)) {
+        const OSStatus status = d->connection.lastStatus();
         d->teardown();
-        pa_threaded_mainloop_unlock(d->loop);
-        return std::unexpected(status);
-    }
-    if (!waitForStreamReady(d->loop, d->stream)) {
-        const OSStatus status = statusOf(pa_context_errno(d->context));
-        d->teardown();
-        pa_threaded_mainloop_unlock(d->loop);
         return std::unexpected(status);
     }
     d->running = true;
-    pa_threaded_mainloop_unlock(d->loop);
     return {};
 }
 
 void PulseInputStream::stop()
 {
-    pa_threaded_mainloop_lock(d->loop);
+    PulseStreamConnection::Locked locked(d->connection);
     d->teardown();
-    pa_threaded_mainloop_unlock(d->loop);
 }
 
 bool PulseInputStream::isRunning() const

@@ -1,7 +1,8 @@
 #pragma once
 // An output stream on a PulseAudio server (or PipeWire's PulseAudio service): a libpulse
-// playback stream on a threaded main loop and context of its own, so that a slow server never
-// holds the device layer's connection nor the main thread for long.
+// playback stream on a connection of its own (PulseStreamConnection), so that a slow server
+// never holds the device layer's connection; every wait on the server ends at the device
+// layer's deadline.
 //
 // - The stream plays on the sink named by the uid, with PA_STREAM_DONT_MOVE: the server never
 //   moves it to another sink (that is the pin); when the sink goes away the stream fails.
@@ -11,8 +12,10 @@
 //   and never posts to Qt.
 // - The server buffer follows the latency asked for (deeper for the program than for live
 //   talk); each time the server runs dry it grows by half, up to a ceiling, for the life of the
-//   process, and the owner hears of it (bufferRaised). The main loop's thread asks for
-//   real-time priority at the first start.
+//   process, and the owner hears of it at once with the new size (bufferRaised). The server
+//   gets the new size when the stream next rests, never while it plays: the server buffers a
+//   stream anew when its buffer changes, and a raise must never silence the sink. The
+//   connection's thread asks for real-time priority at the first start.
 // - While rest is allowed the stream writes nothing more; once the server has played what it
 //   held (it reports the stream ran dry, which is no dropout then, nor when sound came again
 //   just before that word arrived: the server says where it ran dry) the stream is corked: the
@@ -25,10 +28,11 @@
 // - flush drops what the server holds and writes a full buffer of what renders now, with the
 //   stream corked in between, so the server never plays it empty and reports no underrun.
 // - start succeeds only once the server has taken the stream (state ready).
-// - A stream that fails or is suspended, and a change of the sink's channels (count or map),
-//   are reported as a configuration change on the thread that made the stream. A change of the
-//   sink's rate or sample format is not: the server converts those, and a sink may take the
-//   stream's rate as the stream starts.
+// - A stream that fails, and a change of the sink's channels (count or map), are reported as a
+//   configuration change on the thread that made the stream. A sink that suspends while idle
+//   (the server's suspend-on-idle, the session manager's suspension) and resumes is not, nor is
+//   a change of its rate or sample format: the server converts those, and a sink may take
+//   another rate as it resumes or as the stream starts.
 
 #include "Orvane/platform/AudioOutputStream.h"
 

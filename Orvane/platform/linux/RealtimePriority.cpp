@@ -5,8 +5,6 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 
-#include <pulse/mainloop-api.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -68,18 +66,6 @@ bool askKernel(pid_t tid)
     return ::sched_setscheduler(tid, SCHED_RR | SCHED_RESET_ON_FORK, &param) == 0;
 }
 
-struct LoopThread {
-    pa_threaded_mainloop* loop;
-    pid_t tid = 0;
-};
-
-void noteThread(pa_mainloop_api*, void* user)
-{
-    auto* found = static_cast<LoopThread*>(user);
-    found->tid = pid_t(::syscall(SYS_gettid));
-    pa_threaded_mainloop_signal(found->loop, 0);
-}
-
 } // namespace
 
 RealtimeGrant raiseThreadToRealtime(pid_t tid)
@@ -89,20 +75,6 @@ RealtimeGrant raiseThreadToRealtime(pid_t tid)
     if (askKernel(tid))
         return RealtimeGrant::kernel;
     return RealtimeGrant::refused;
-}
-
-void raiseLoopToRealtimeOnce(pa_threaded_mainloop* loop, bool& asked)
-{
-    if (asked || !loop)
-        return;
-    asked = true;
-    LoopThread found{loop};
-    pa_threaded_mainloop_lock(loop);
-    pa_mainloop_api_once(pa_threaded_mainloop_get_api(loop), &noteThread, &found);
-    while (found.tid == 0)
-        pa_threaded_mainloop_wait(loop);
-    pa_threaded_mainloop_unlock(loop);
-    raiseThreadToRealtime(found.tid);
 }
 
 } // namespace orvane

@@ -4,9 +4,8 @@
 // modest priority to ordinary users), else a plain request to the kernel, which only a
 // privileged process gets. Either may be refused; the stream then runs as before.
 //
-// Main thread (the bus call blocks for at most a moment).
-
-#include <pulse/thread-mainloop.h>
+// Any thread but the main one: the bus calls block, up to half a second each (the streams ask
+// on a thread of their own, see PulseStreamConnection).
 
 #include <sys/types.h>
 
@@ -16,9 +15,5 @@ enum class RealtimeGrant { service, kernel, refused };
 
 // Raises the thread `tid` of this process to real-time round-robin scheduling.
 RealtimeGrant raiseThreadToRealtime(pid_t tid);
-
-// The same for the thread of a running threaded main loop, once: `asked` remembers that it was
-// (a refusal is quiet). The loop must not be locked by the caller.
-void raiseLoopToRealtimeOnce(pa_threaded_mainloop* loop, bool& asked);
 
 } // namespace orvane

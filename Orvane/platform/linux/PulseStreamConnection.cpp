@@ -1,0 +1,214 @@
+#include "Orvane/platform/linux/PulseStreamConnection.h"
+
+#include "Orvane/platform/linux/RealtimePriority.h"
+
+#include <pulse/rtclock.h>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace orvane {
+namespace {
+
+constexpr pa_usec_t kDeadlineUsec = pa_usec_t(PulseStreamConnection::kDeadline.count()) * 1000;
+
+void signalContextState(pa_context*, void* loop)
+{
+    PulseStreamConnection::signal(static_cast<pa_threaded_mainloop*>(loop));
+}
+
+void wakeAtDeadline(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* loop)
+{
+    PulseStreamConnection::signal(static_cast<pa_threaded_mainloop*>(loop));
+}
+
+void failWith(std::string* why, std::string reason)
+{
+    if (why)
+        *why = std::move(reason);
+}
+
+struct StreamLoopThread {
+    pa_threaded_mainloop* loop;
+    pid_t tid = 0;
+};
+
+void noteStreamLoopThread(pa_mainloop_api*, void* user)
+{
+    auto* found = static_cast<StreamLoopThread*>(user);
+    found->tid = pid_t(::syscall(SYS_gettid));
+    PulseStreamConnection::signal(found->loop);
+}
+
+} // namespace
+
+PulseStreamConnection::~PulseStreamConnection()
+{
+    close([] {});
+}
+
+template <class Done> bool PulseStreamConnection::waitUntil(pa_usec_t limit, Done done)
+{
+    pa_time_event* timer = nullptr;
+    bool met = false;
+    timedOut_ = false;
+    for (;;) {
+        if (done()) {
+            met = true;
+            break;
+        }
+        if (!context_ || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)))
+            break;
+        if (pa_rtclock_now() >= limit) {
+            timedOut_ = true;
+            break;
+        }
+        if (!timer)
+            timer = pa_context_rttime_new(context_, limit, &wakeAtDeadline, loop_);
+        pa_threaded_mainloop_wait(loop_);
+    }
+    if (timer)
+        pa_threaded_mainloop_get_api(loop_)->time_free(timer);
+    return met;
+}
+
+bool PulseStreamConnection::connectContext(std::string* why)
+{
+    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), name_);
+    if (!context_) {
+        failWith(why, "no sound-server context");
+        return false;
+    }
+    pa_context_set_state_callback(context_, &signalContextState, loop_);
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        failWith(why, pa_strerror(pa_context_errno(context_)));
+        return false;
+    }
+    if (waitUntil(pa_rtclock_now() + kDeadlineUsec, [&] { return pa_context_get_state(context_) == PA_CONTEXT_READY; }))
+        return true;
+    if (timedOut_) {
+        failWith(why, "the sound server does not answer");
+        pa_context_disconnect(context_);
+    } else {
+        failWith(why, pa_strerror(pa_context_errno(context_)));
+    }
+    return false;
+}
+
+void PulseStreamConnection::dropContext()
+{
+    if (!context_)
+        return;
+    pa_context_set_state_callback(context_, nullptr, nullptr);
+    pa_context_disconnect(context_);
+    pa_context_unref(context_);
+    context_ = nullptr;
+}
+
+bool PulseStreamConnection::connect(std::string* why)
+{
+    loop_ = pa_threaded_mainloop_new();
+    if (!loop_) {
+        failWith(why, "no main loop");
+        return false;
+    }
+    if (pa_threaded_mainloop_start(loop_) < 0) {
+        failWith(why, "the main loop did not start");
+        return false;
+    }
+    Locked locked(*this);
+    return connectContext(why);
+}
+
+void PulseStreamConnection::close(const std::function<void()>& whileLocked)
+{
+    if (realtime_.joinable())
+        realtime_.join();
+    if (!loop_)
+        return;
+    lock();
+    whileLocked();
+    dropContext();
+    unlock();
+    pa_threaded_mainloop_stop(loop_);
+    pa_threaded_mainloop_free(loop_);
+    loop_ = nullptr;
+}
+
+bool PulseStreamConnection::wait(pa_operation* op)
+{
+    if (!op)
+        return false;
+    waitUntil(pa_rtclock_now() + kDeadlineUsec, [&] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; });
+    const auto state = pa_operation_get_state(op);
+    if (state == PA_OPERATION_RUNNING)
+        pa_operation_cancel(op);
+    pa_operation_unref(op);
+    return state == PA_OPERATION_DONE;
+}
+
+bool PulseStreamConnection::waitForReady(pa_stream* stream)
+{
+    return waitUntil(pa_rtclock_now() + kDeadlineUsec,
+                     [&] {
+                         return pa_stream_get_state(stream) == PA_STREAM_READY ||
+                             !PA_STREAM_IS_GOOD(pa_stream_get_state(stream));
+                     }) &&
+        pa_stream_get_state(stream) == PA_STREAM_READY;
+}
+
+bool PulseStreamConnection::reconnectIfLost(const std::function<void()>& endStreams,
+                                            const std::function<void()>& connected)
+{
+    if (context_ && pa_context_get_state(context_) == PA_CONTEXT_READY)
+        return true;
+    endStreams();
+    dropContext();
+    if (!connectContext(nullptr))
+        return false;
+    if (connected)
+        connected();
+    return true;
+}
+
+OSStatus PulseStreamConnection::lastStatus() const
+{
+    if (timedOut_ || !context_ || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)))
+        return audioStatus::notRunning;
+    return statusOf(pa_context_errno(context_));
+}
+
+OSStatus PulseStreamConnection::statusOf(int error)
+{
+    switch (error) {
+    case PA_ERR_NOENTITY:
+        return audioStatus::badDevice;
+    case PA_ERR_CONNECTIONREFUSED:
+    case PA_ERR_CONNECTIONTERMINATED:
+    case PA_ERR_KILLED:
+    case PA_ERR_TIMEOUT:
+        return audioStatus::notRunning;
+    case PA_ERR_NOTSUPPORTED:
+    case PA_ERR_INVALID:
+        return audioStatus::illegalOperation;
+    default:
+        return audioStatus::unspecified;
+    }
+}
+
+void PulseStreamConnection::raiseLoopToRealtime()
+{
+    if (realtimeAsked_ || !loop_)
+        return;
+    realtimeAsked_ = true;
+    StreamLoopThread found{loop_};
+    {
+        Locked locked(*this);
+        pa_mainloop_api_once(pa_threaded_mainloop_get_api(loop_), &noteStreamLoopThread, &found);
+        while (found.tid == 0)
+            pa_threaded_mainloop_wait(loop_);
+    }
+    realtime_ = std::thread([tid = found.tid] { raiseThreadToRealtime(tid); });
+}
+
+} // namespace orvane

@@ -1,0 +1,98 @@
+#pragma once
+// The sound-server connection of one playback or record stream (PulseOutputStream,
+// PulseInputStream): a context on a threaded main loop of its own, and what both streams need
+// of it.
+//
+// - Every wait on the server (a lookup, a stream becoming ready, a new connection) lasts at most
+//   the device layer's deadline (PulseAudioHardware::kCallDeadline): a stopped or hung server
+//   fails the call with 'stop' instead of holding the caller.
+// - A connection whose server went away is replaced by a new one on the same loop, so that a
+//   stream plays again once the server is back.
+// - The server's errors become device statuses.
+// - Real-time priority for the loop's thread is asked for on a thread of its own (the desktop's
+//   service answers over the system bus, which may take a while); the connection waits for that
+//   thread when it closes.
+//
+// Thread: the owner's, except where a function says otherwise. "Lock held" means the caller
+// holds the loop's lock (lock()/unlock(), or a Locked).
+
+#include "Orvane/platform/AudioHardware.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace orvane {
+
+class PulseStreamConnection {
+public:
+    static constexpr std::chrono::milliseconds kDeadline{2000};
+
+    explicit PulseStreamConnection(const char* name) : name_(name) { }
+    ~PulseStreamConnection();
+    PulseStreamConnection(const PulseStreamConnection&) = delete;
+    PulseStreamConnection& operator=(const PulseStreamConnection&) = delete;
+
+    // Starts the loop and connects to the session's server without starting one, waiting at
+    // most the deadline; false with the reason in `why` when none answers. Leaves the lock free.
+    bool connect(std::string* why);
+    // Runs `whileLocked` under the lock (the owner ends its streams there), then disconnects and
+    // frees the loop. Safe after a failed connect; once only.
+    void close(const std::function<void()>& whileLocked);
+
+    pa_threaded_mainloop* loop() const { return loop_; }
+    pa_context* context() const { return context_; }
+    void lock() { pa_threaded_mainloop_lock(loop_); }
+    void unlock() { pa_threaded_mainloop_unlock(loop_); }
+    class Locked {
+    public:
+        explicit Locked(PulseStreamConnection& connection) : c_(connection) { c_.lock(); }
+        ~Locked() { c_.unlock(); }
+        Locked(const Locked&) = delete;
+        Locked& operator=(const Locked&) = delete;
+
+    private:
+        PulseStreamConnection& c_;
+    };
+
+    // Lock held: waits for `op` (whose callback signals the loop, see signal) at most the
+    // deadline; true when the server completed it. One past the deadline is cancelled.
+    bool wait(pa_operation* op);
+    // Lock held: waits until `stream` (its state callback signalling the loop) is ready; false
+    // when it failed or the deadline passed.
+    bool waitForReady(pa_stream* stream);
+    // Lock held: whether the connection is up; when it is not, `endStreams` ends the owner's
+    // streams on it, a new connection is made (waiting at most the deadline) and `connected`
+    // runs on it. False when the server does not answer.
+    bool reconnectIfLost(const std::function<void()>& endStreams, const std::function<void()>& connected = {});
+    // Lock held: the status of what the server last refused, 'stop' when the connection is down.
+    OSStatus lastStatus() const;
+    // Whether the last wait ran past the deadline (the server does not answer).
+    bool timedOut() const { return timedOut_; }
+
+    // Any thread: a libpulse callback's way to wake whoever waits on the loop.
+    static void signal(pa_threaded_mainloop* loop) { pa_threaded_mainloop_signal(loop, 0); }
+    static OSStatus statusOf(int error);
+
+    // Asks once for real-time priority for the loop's thread, on a thread of its own. The lock
+    // must be free.
+    void raiseLoopToRealtime();
+
+private:
+    // Lock held: waits until `done` holds, the connection fails or the deadline passes.
+    template <class Done> bool waitUntil(pa_usec_t limit, Done done);
+    bool connectContext(std::string* why);
+    void dropContext();
+
+    const char* name_;
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr;
+    bool timedOut_ = false;
+    bool realtimeAsked_ = false;
+    std::thread realtime_;
+};
+
+} // namespace orvane
