@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -117,6 +118,20 @@ QString playsTitle(const Announcement& announcement)
     return qs(announcement.title) + (announcement.kindRaw == "music" ? QStringLiteral(" (music)") : QString());
 }
 
+// Places each step editor across the whole width the list shows. A list laid out top to bottom
+// keeps the width its rows had at its last layout (made while the inspector was being built,
+// or at another width of the column), and would leave the editors running past its edge.
+class StepRowsDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        const QWidget* viewport = editor->parentWidget();
+        editor->setGeometry(0, option.rect.top(), viewport ? viewport->width() : option.rect.width(),
+                            option.rect.height());
+    }
+};
+
 void setShown(QDoubleSpinBox* box, double value, const StepperRange& range)
 {
     const QSignalBlocker block(box);
@@ -129,9 +144,7 @@ StepEditor::StepEditor(StepEditorParts parts, const SequenceStep& step, QWidget*
     : QWidget(parent), parts_(std::move(parts)), step_(step)
 {
     auto* column = new QVBoxLayout(this);
-    // The step list lays its rows out a little wider than it shows them: the right margin keeps
-    // the remove button and the steppers' arrows inside what shows.
-    column->setContentsMargins(0, 4, 16, 4);
+    column->setContentsMargins(0, 4, 4, 4);
     column->setSpacing(6);
 
     // Number, what it plays, preview, remove.
@@ -422,7 +435,8 @@ SequenceInspector::SequenceInspector(LibraryStore& store, const QUuid& sequenceI
     steps_->setDefaultDropAction(Qt::MoveAction);
     steps_->setSelectionMode(QAbstractItemView::SingleSelection);
     steps_->setSpacing(1);
-    steps_->setResizeMode(QListView::Adjust); // the editors follow the column's width
+    steps_->setResizeMode(QListView::Adjust);
+    steps_->setItemDelegate(new StepRowsDelegate(steps_)); // the editors follow the column's width
     steps_->setFrameShape(QFrame::NoFrame);
     steps_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     steps_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
