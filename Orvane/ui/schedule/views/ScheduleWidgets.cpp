@@ -74,7 +74,7 @@ QLabel* label(const QString& text, QWidget* parent, bool bold = false)
 namespace {
 
 const ColumnFrame kTimeFrame{46, 76, 76};
-const ColumnFrame kFillFrame{0, 220, 0}; // the title takes the room the other columns leave
+const ColumnFrame kFillFrame{150, 220, 0}; // the title keeps the most room
 const ColumnFrame kRuleFrame{132, 220, 220};
 const ColumnFrame kChimeFrame{72, 120, 120};
 const ColumnFrame kStatusFrame{102, 170, 170};
@@ -121,7 +121,7 @@ Lamp lampOf(ScheduleTimeline::StatusKind kind)
 }
 
 // The time column of the calendar: never narrower than the widest time of day it writes
-// ("10:58 PM"), so a time is always shown whole; the title gives way first.
+// ("10:58 PM"), so a time is always shown whole.
 ColumnFrame timeFrame(const Calendar& calendar)
 {
     static std::map<std::string, int> widest;

@@ -370,6 +370,7 @@ TEST(OperatorPagesInWindow, TheEmergencyPINIsTypedAsSoonAsItsSheetOpens)
     PagesWindow w;
     w.addAnnouncement("Evacuate", 12, 2, "builtin:attention8");
     ASSERT_TRUE(w.app().emergencyPIN().set("2580"));
+    w.reopen<QuickBoardView>(SidebarItem::quickBoard);
     WindowPresentations presentations(w.app(), *w.root);
     shelltest::ScriptedDialogs dialogs;
     WindowPresenter presenter(presentations, w.app(), dialogs, w.calendar, w.view.get(), {});
