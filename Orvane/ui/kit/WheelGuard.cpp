@@ -21,7 +21,7 @@ bool WheelGuard::guards(const QWidget* widget)
     if (!widget || qobject_cast<const QScrollBar*>(widget))
         return false; // a scroll bar is there to take the wheel
     return qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QComboBox*>(widget) ||
-           qobject_cast<const QAbstractSlider*>(widget);
+        qobject_cast<const QAbstractSlider*>(widget);
 }
 
 bool WheelGuard::eventFilter(QObject* watched, QEvent* event)

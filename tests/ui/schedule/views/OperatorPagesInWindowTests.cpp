@@ -60,7 +60,7 @@ namespace {
 
 struct NoExportDialogs final : LogExportDialogs {
     std::optional<std::filesystem::path> askSaveFile(const QString&) override { return std::nullopt; }
-    void showAlert(const QString&, const QString&) override {}
+    void showAlert(const QString&, const QString&) override { }
 };
 
 struct PagesWindow : OperatorWindow {
