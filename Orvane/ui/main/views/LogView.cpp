@@ -1,6 +1,7 @@
 #include "Orvane/ui/main/views/LogView.h"
 
 #include "Orvane/model/schedule/Calendar.h"
+#include "Orvane/ui/kit/KitPainting.h"
 #include "Orvane/ui/kit/SelectableRows.h"
 #include "Orvane/ui/main/LogPageModel.h"
 #include "Orvane/ui/main/views/Lamps.h"
@@ -81,7 +82,9 @@ QWidget* LogView::makeRow(const LogRow& row, const Calendar& calendar, QWidget* 
     eventLayout->setContentsMargins(row.parentID ? 12 : 0, 0, 0, 0);
     eventLayout->setSpacing(4);
     if (row.parentID) {
-        auto* arrow = secondary(QStringLiteral("\u21B3"));
+        auto* arrow = new QLabel;
+        arrow->setPixmap(symbolPixmap(QStringLiteral("arrow.turn.down.right"), QColor(255, 255, 255, 140), 12));
+        arrow->setAccessibleName(QStringLiteral("step of"));
         arrow->setObjectName(QStringLiteral("stepArrow"));
         eventLayout->addWidget(arrow);
     }

@@ -701,9 +701,11 @@ ScheduleView::ScheduleView(Parts parts, QWidget* parent) : QWidget(parent), part
     bar->addWidget(new HelpButton("schedule"));
     auto* days = new QHBoxLayout;
     days->setSpacing(2);
-    auto* previous = plainButton(QStringLiteral("\u2039"), QStringLiteral("Previous day"));
+    auto* previous = plainButton({}, QStringLiteral("Previous day"));
+    previous->setIcon(symbolIcon(QStringLiteral("chevron.left"), palette().color(QPalette::ButtonText), 12));
     dayText_ = plainButton({}, QStringLiteral("Back to today"));
-    auto* next = plainButton(QStringLiteral("\u203A"), QStringLiteral("Next day"));
+    auto* next = plainButton({}, QStringLiteral("Next day"));
+    next->setIcon(symbolIcon(QStringLiteral("chevron.right"), palette().color(QPalette::ButtonText), 12));
     for (QPushButton* b : {previous, dayText_, next})
         days->addWidget(b);
     bar->addLayout(days);

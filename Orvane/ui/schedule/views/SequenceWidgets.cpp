@@ -103,11 +103,12 @@ void fitToColumn(QComboBox& box)
     box.setMinimumContentsLength(6);
 }
 
-QToolButton* symbolButton(const QString& symbol, const QString& help)
+QToolButton* symbolButton(const QString& symbol, const QColor& color, const QString& help)
 {
     auto* button = new QToolButton;
     button->setAutoRaise(true);
-    button->setText(symbol);
+    button->setIcon(symbolIcon(symbol, color));
+    button->setIconSize(QSize(16, 16));
     button->setToolTip(help);
     button->setAccessibleName(help);
     return button;
@@ -158,11 +159,11 @@ StepEditor::StepEditor(StepEditorParts parts, const SequenceStep& step, QWidget*
     fitToColumn(*plays_);
     plays_->setAccessibleName(QStringLiteral("Plays"));
     header->addWidget(plays_, 1);
-    preview_ = symbolButton(QStringLiteral("\u25B6"), QStringLiteral("Preview on this computer from this step"));
+    preview_ = symbolButton(QStringLiteral("headphones"), palette().color(QPalette::ButtonText),
+                            QStringLiteral("Preview on this computer from this step"));
     preview_->setVisible(bool(parts_.onPreview));
     header->addWidget(preview_);
-    remove_ = symbolButton(QStringLiteral("\u2715"), QStringLiteral("Remove this step"));
-    remove_->setStyleSheet(QStringLiteral("QToolButton { color: rgb(240,90,80); }"));
+    remove_ = symbolButton(QStringLiteral("trash"), QColor(240, 90, 80), QStringLiteral("Remove this step"));
     header->addWidget(remove_);
     column->addLayout(header);
 
@@ -450,6 +451,8 @@ SequenceInspector::SequenceInspector(LibraryStore& store, const QUuid& sequenceI
     stepsLayout->addWidget(steps_);
     add_ = new QToolButton;
     add_->setText(QStringLiteral("Add Step"));
+    add_->setIcon(symbolIcon(QStringLiteral("plus"), palette().color(QPalette::ButtonText)));
+    add_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     add_->setPopupMode(QToolButton::InstantPopup);
     add_->setMenu(new QMenu(add_));
     connect(add_->menu(), &QMenu::aboutToShow, this, [this] {
@@ -573,7 +576,8 @@ void SequenceInspector::reload()
     add_->setEnabled(!store_.allAnnouncements().empty());
     const bool previewing = actions_.chimes && actions_.chimes->playingID() == sequenceID_;
     preview_->setText(previewing ? QStringLiteral("Stop preview") : QStringLiteral("Preview on this computer"));
-    preview_->setIcon(style()->standardIcon(previewing ? QStyle::SP_MediaStop : QStyle::SP_MediaVolume));
+    preview_->setIcon(symbolIcon(previewing ? QStringLiteral("stop.fill") : QStringLiteral("headphones"),
+                                 palette().color(QPalette::ButtonText)));
     preview_->setVisible(bool(actions_.preview));
     play_->setVisible(bool(actions_.playOnPA));
     play_->setEnabled(actions_.engineRunning && actions_.engineRunning() && !list.empty());

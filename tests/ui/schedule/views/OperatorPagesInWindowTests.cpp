@@ -16,15 +16,20 @@
 #include "Orvane/model/entities/PlaybackEvent.h"
 #include "Orvane/model/schedule/Recurrence.h"
 #include "Orvane/model/values/SequenceStep.h"
+#include "Orvane/platform/linux/QtProcessRunner.h"
 #include "Orvane/playback/EmergencyPIN.h"
+#include "Orvane/ui/kit/AnnouncementSymbol.h"
 #include "Orvane/ui/kit/ColumnLayout.h"
 #include "Orvane/ui/kit/ConsolePad.h"
+#include "Orvane/ui/kit/KitPainting.h"
 #include "Orvane/ui/kit/Readout.h"
 #include "Orvane/ui/kit/SelectableRows.h"
 #include "Orvane/ui/kit/WheelGuard.h"
 #include "Orvane/ui/library/views/LibraryView.h"
 #include "Orvane/ui/library/views/LibraryWorkspace.h"
 #include "Orvane/ui/main/LogPageModel.h"
+#include "Orvane/ui/main/SettingsPane.h"
+#include "Orvane/ui/main/SidebarItem.h"
 #include "Orvane/ui/main/WindowPresentations.h"
 #include "Orvane/ui/main/views/AssignSheet.h"
 #include "Orvane/ui/main/views/LogView.h"
@@ -32,6 +37,8 @@
 #include "Orvane/ui/schedule/views/ScheduleRuleEditor.h"
 #include "Orvane/ui/schedule/views/ScheduleWidgets.h"
 #include "Orvane/ui/schedule/views/SequenceWidgets.h"
+#include "Orvane/ui/settings/views/SettingsServices.h"
+#include "Orvane/ui/settings/views/SettingsView.h"
 #include "Orvane/ui/shell/EmergencySheet.h"
 #include "Orvane/ui/shell/WindowPresenter.h"
 
@@ -48,6 +55,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSvgRenderer>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -73,6 +81,9 @@ struct PagesWindow : OperatorWindow {
             auto* view = new LogView(*page, logDialogs, &app().log(), parent);
             page->setParent(view);
             return view;
+        });
+        pages.add(SidebarItem::settings, [this](QWidget* parent) -> QWidget* {
+            return new SettingsView(SettingsServices{app(), scene.runner, processes}, parent);
         });
     }
     QUuid addAnnouncement(const std::string& title, double seconds = 42, std::optional<std::int64_t> slot = {},
@@ -132,6 +143,7 @@ struct PagesWindow : OperatorWindow {
         }
     }
     NoExportDialogs logDialogs;
+    QtProcessRunner processes;
 };
 
 SequenceStep stepAfter(const QUuid& announcement, double gap, double gain = 0)
@@ -535,6 +547,53 @@ TEST(OperatorPagesInWindow, TheWheelChangesNoFieldWithoutFocusAndScrollsThePane)
     turnWheel(*w.view, *trim, 1);
     w.settle();
     EXPECT_EQ(steps(*w.store().sequenceWithID(opening))[1].gainDB, -5);
+}
+
+// Every symbol the sidebar, the settings list, the pads and the sheets draw is an icon the program
+// carries, never the mark of an unknown name; the sidebar and the settings list as they show.
+TEST(OperatorPagesInWindow, EverySymbolDrawnHasItsIcon)
+{
+    PagesWindow w;
+    QStringList names;
+    const auto add = [&names](std::string_view name) {
+        names << QString::fromUtf8(name.data(), qsizetype(name.size()));
+    };
+    for (const SidebarItem item : kAllSidebarItems)
+        add(sidebarSymbol(item));
+    for (const SettingsPane pane : kAllSettingsPanes)
+        add(icon(pane));
+    for (const char* title :
+         {"Lost child", "Lost and found", "Storm shelter", "Parking", "Parade", "Welcome", "Pancake breakfast",
+          "First aid", "Thanks to our sponsors", "Fireworks", "Raffle", "Closing time", "Doors open"})
+        add(announcementSymbol(title));
+    for (const char* symbol : {"exclamationmark.triangle.fill", "lock", "lock.open", "play.fill", "stop.fill",
+                               "headphones", "trash", "plus", "arrow.turn.down.right", "chevron.left", "chevron.right"})
+        add(symbol);
+    const QString unknown = symbolResource(QStringLiteral("no such symbol"));
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_NE(symbolResource(name), unknown);
+        EXPECT_TRUE(QSvgRenderer(symbolResource(name)).isValid());
+        // Drawn in the colour asked for, on a clear ground.
+        const QColor amber(242, 177, 52);
+        const QImage drawn = symbolPixmap(name, amber, 32, 1).toImage();
+        int inked = 0;
+        int offColour = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (const QColor c = drawn.pixelColor(x, y); c.alpha() > 128) {
+                    ++inked;
+                    const int off = std::max({std::abs(c.red() - amber.red()), std::abs(c.green() - amber.green()),
+                                              std::abs(c.blue() - amber.blue())});
+                    offColour += off > 3;
+                }
+        EXPECT_GT(inked, 20);
+        EXPECT_EQ(offColour, 0);
+    }
+    w.reopen<QWidget>(SidebarItem::settings);
+    w.shots("settings", QStringLiteral("settings-list"));
+    w.reopen<QuickBoardView>(SidebarItem::quickBoard);
+    w.shots("quick-board", QStringLiteral("sidebar"));
 }
 
 } // namespace
