@@ -1,6 +1,7 @@
 #include "Orvane/ui/kit/KitPainting.h"
 
 #include <QFile>
+#include <QIcon>
 #include <QImage>
 #include <QPainter>
 #include <QPixmapCache>
@@ -120,6 +121,29 @@ void paintSymbol(QPainter& p, const QRectF& rect, const QString& symbolName, con
     }
     const QRectF target(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
     p.drawPixmap(target, pixmap, QRectF(pixmap.rect()));
+}
+
+QPixmap symbolPixmap(const QString& symbolName, const QColor& color, int side, double pixelRatio)
+{
+    const int px = std::max(1, int(std::ceil(side * pixelRatio)));
+    QPixmap pixmap(px, px);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter p(&pixmap);
+        paintSymbol(p, QRectF(0, 0, px, px), symbolName, color);
+    }
+    pixmap.setDevicePixelRatio(pixelRatio);
+    return pixmap;
+}
+
+QIcon symbolIcon(const QString& symbolName, const QColor& color, int side)
+{
+    QIcon icon;
+    icon.addPixmap(symbolPixmap(symbolName, color, side), QIcon::Normal);
+    QColor dim = color;
+    dim.setAlphaF(color.alphaF() * 0.35f);
+    icon.addPixmap(symbolPixmap(symbolName, dim, side), QIcon::Disabled);
+    return icon;
 }
 
 } // namespace orvane

@@ -30,9 +30,16 @@ enum class KitFontDesign { standard, rounded, monospaced };
 QFont kitFont(double points, QFont::Weight weight, KitFontDesign design = KitFontDesign::standard, double tracking = 0,
               bool condensed = false);
 
+// The symbols: each name the program draws ("exclamationmark.triangle.fill") has one icon of the
+// icon set the program carries (the table icons/symbols.txt), drawn in one colour of the palette.
 // The resource path of the icon drawn for a symbol name; a neutral mark for unknown names.
 QString symbolResource(const QString& symbolName);
 // Paints the symbol's icon into the rectangle (kept square, centred) in one colour.
 void paintSymbol(QPainter& painter, const QRectF& rect, const QString& symbolName, const QColor& color);
+// The symbol as a square picture of `side` points for a label, sharp on a screen of that pixel
+// ratio.
+QPixmap symbolPixmap(const QString& symbolName, const QColor& color, int side, double pixelRatio = 2);
+// The symbol as a button's icon: in the colour, and dimmed while the button is disabled.
+QIcon symbolIcon(const QString& symbolName, const QColor& color, int side = 16);
 
 } // namespace orvane

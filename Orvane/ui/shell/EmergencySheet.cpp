@@ -96,6 +96,8 @@ EmergencySheet::EmergencySheet(std::unique_ptr<EmergencySheetModel> model, QWidg
         };
         connect(play_, &QPushButton::clicked, this, submit);
         connect(pin_, &QLineEdit::returnPressed, this, submit);
+        // The PIN is typed as soon as the sheet opens, and Return submits it.
+        pin_->setFocus(Qt::OtherFocusReason);
     } else {
         auto* none = new QLabel(QString::fromUtf8(EmergencySheetModel::kNoPIN), this);
         none->setObjectName(QStringLiteral("noPIN"));

@@ -1,5 +1,7 @@
 #include "Orvane/ui/shell/ShellPalette.h"
 
+#include "Orvane/ui/kit/WheelGuard.h"
+
 #include <QApplication>
 #include <QPalette>
 #include <QStyleFactory>
@@ -32,6 +34,7 @@ void applyDarkPalette(QApplication& application)
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, role, disabled);
     application.setPalette(p);
+    WheelGuard::install(application);
 }
 
 } // namespace orvane

@@ -1,6 +1,7 @@
 #include "Orvane/ui/main/views/AssignSheet.h"
 
 #include "Orvane/app/AppModel.h"
+#include "Orvane/ui/kit/ColumnLayout.h"
 #include "Orvane/ui/sound/views/ZonePickerRow.h"
 
 #include <QHBoxLayout>
@@ -9,6 +10,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace orvane {
 namespace {
@@ -71,14 +74,50 @@ void AssignSheet::fill()
 {
     shown_ = assignList(store_, search_->text().toStdString());
     list_->clear();
+    // The right-hand cells line up down the list: "on N" and the length or step count each in a
+    // column as wide as its widest text, right-aligned (the sheet's font has digits of one width).
+    const QFontMetrics plain(font());
+    const QFontMetrics& figures = plain;
+    int onWidth = 0;
+    int detailWidth = 0;
+    for (const auto* rows : {&shown_.announcements, &shown_.sequences})
+        for (const auto& row : *rows) {
+            if (row.onSlot)
+                onWidth = std::max(onWidth, plain.horizontalAdvance(QString("on %1").arg(*row.onSlot)));
+            detailWidth = std::max(detailWidth, figures.horizontalAdvance(QString::fromStdString(row.detail)));
+        }
+    const QColor secondary = palette().color(QPalette::Disabled, QPalette::WindowText);
     int index = 0;
     const auto add = [&](const AssignRow& row) {
-        QString text = QString::fromStdString(row.title);
-        if (row.onSlot)
-            text += QString("    on %1").arg(*row.onSlot);
-        text += "    " + QString::fromStdString(row.detail);
-        auto* item = new QListWidgetItem(text, list_);
+        auto* item = new QListWidgetItem(list_);
         item->setData(kItemRole, index++);
+        item->setData(Qt::AccessibleTextRole, QString::fromStdString(row.title));
+        auto* line = new QWidget;
+        line->setAttribute(Qt::WA_TransparentForMouseEvents); // a click picks the list's row
+        auto* cells = new QHBoxLayout(line);
+        cells->setContentsMargins(6, 3, 6, 3);
+        cells->setSpacing(12);
+        auto* title = new ClippedText(QString::fromStdString(row.title), font(), palette().color(QPalette::Text));
+        title->setObjectName(QStringLiteral("title"));
+        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        cells->addWidget(title, 1, Qt::AlignVCenter);
+        auto* on = new QLabel(row.onSlot ? QString("on %1").arg(*row.onSlot) : QString());
+        on->setObjectName(QStringLiteral("onSlot"));
+        on->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        on->setFixedWidth(onWidth);
+        on->setVisible(onWidth > 0);
+        QPalette dim = on->palette();
+        dim.setColor(QPalette::WindowText, secondary);
+        on->setPalette(dim);
+        cells->addWidget(on, 0, Qt::AlignVCenter);
+        auto* detail = new QLabel(QString::fromStdString(row.detail));
+        detail->setObjectName(QStringLiteral("detail"));
+        detail->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        detail->setFixedWidth(detailWidth);
+        detail->setPalette(dim);
+        cells->addWidget(detail, 0, Qt::AlignVCenter);
+        item->setSizeHint(QSize(0, line->sizeHint().height()));
+        list_->setItemWidget(item, line);
     };
     for (const auto& row : shown_.announcements)
         add(row);
@@ -86,9 +125,21 @@ void AssignSheet::fill()
         auto* heading = new QListWidgetItem("Sequences", list_);
         heading->setFlags(Qt::NoItemFlags);
         heading->setData(kItemRole, -1);
+        QFont bold = font();
+        bold.setBold(true);
+        heading->setFont(bold);
         for (const auto& row : shown_.sequences)
             add(row);
     }
+}
+
+AssignSheet::Cells AssignSheet::cells(int row) const
+{
+    QWidget* line = list_->itemWidget(list_->item(row));
+    if (!line)
+        return {};
+    return {line->findChild<ClippedText*>(QStringLiteral("title")), line->findChild<QLabel*>(QStringLiteral("onSlot")),
+            line->findChild<QLabel*>(QStringLiteral("detail"))};
 }
 
 } // namespace orvane

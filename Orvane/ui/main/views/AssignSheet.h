@@ -1,8 +1,8 @@
 #pragma once
 // The assign sheet of one Quick Board button: a search field, the library's announcements and
-// then its sequences (under "Sequences") with the button each sits on and its length or step
-// count; a row picks that item, "Clear Button" picks none, Cancel and Escape change nothing.
-// With zones, the "Plays in" row chooses the button's zones (stored at once). Main thread.
+// then its sequences (under "Sequences"), each row its title and, in cells on the right, the
+// button it sits on and its length or step count; a row picks that item, "Clear Button" picks none, Cancel and Escape
+// change nothing. With zones, the "Plays in" row chooses the button's zones (stored at once). Main thread.
 
 #include "Orvane/ui/main/QuickBoardModel.h"
 
@@ -12,11 +12,13 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QLineEdit;
 class QListWidget;
 
 namespace orvane {
 
+class ClippedText;
 class LibraryStore;
 class ZonePickerRow;
 
@@ -28,6 +30,14 @@ public:
 
     QLineEdit* searchField() const { return search_; }
     QListWidget* list() const { return list_; }
+    // The cells of a row of the list: its title, "on N" (empty when on no button) and the
+    // length or step count; all null for the "Sequences" heading.
+    struct Cells {
+        ClippedText* title = nullptr;
+        QLabel* onSlot = nullptr;
+        QLabel* detail = nullptr;
+    };
+    Cells cells(int row) const;
     // None without the application object; hidden with one area.
     ZonePickerRow* playsIn() const { return playsIn_; }
 

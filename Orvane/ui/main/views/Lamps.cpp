@@ -40,9 +40,9 @@ OutcomePill::OutcomePill(const QString& text, LogRow::Tone tone, QWidget* parent
     layout->setSpacing(6);
     layout->addWidget(new LED(ledColor(tone), tone != LogRow::Tone::neutral), 0, Qt::AlignVCenter);
     if (tone == LogRow::Tone::bad) {
-        auto* triangle = new QLabel(QStringLiteral("\u26A0"));
-        triangle->setFont(kitFont(9, QFont::Normal));
-        triangle->setStyleSheet(QStringLiteral("color: %1").arg(systemOrange().name()));
+        auto* triangle = new QLabel;
+        triangle->setPixmap(symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), systemOrange(), 9));
+        triangle->setObjectName(QStringLiteral("warning"));
         layout->addWidget(triangle, 0, Qt::AlignVCenter);
     }
     auto* label = new QLabel(text.toUpper());

@@ -1,5 +1,7 @@
 #include "Orvane/ui/main/views/LogView.h"
 
+#include "Orvane/model/schedule/Calendar.h"
+#include "Orvane/ui/kit/KitPainting.h"
 #include "Orvane/ui/kit/SelectableRows.h"
 #include "Orvane/ui/main/LogPageModel.h"
 #include "Orvane/ui/main/views/Lamps.h"
@@ -22,7 +24,7 @@ namespace {
 
 // Every column but the last has one width on every row and in the header, so each column
 // starts at the same x all the way down; the Detail column takes the rest of the row.
-constexpr int kColumnWidths[] = {72, 280, 120, 0};
+constexpr int kColumnWidths[] = {90, 280, 120, 0};
 
 // The outcome column fits the widest outcome capsule.
 int outcomeWidth()
@@ -67,13 +69,12 @@ QHBoxLayout* columns(QWidget* owner)
 
 } // namespace
 
-QWidget* LogView::makeRow(const LogRow& row, QWidget* parent)
+QWidget* LogView::makeRow(const LogRow& row, const Calendar& calendar, QWidget* parent)
 {
     auto* widget = new QWidget(parent);
     auto* layout = columns(widget);
-    const auto seconds = std::chrono::floor<std::chrono::seconds>(row.at).time_since_epoch().count();
-    auto* time =
-        new QLabel(QLocale().toString(QDateTime::fromSecsSinceEpoch(seconds).time(), QStringLiteral("hh:mm:ss")));
+    auto* time = new QLabel(QString::fromStdString(calendar.formatSkeleton(row.at, "jmmss")));
+    time->setObjectName(QStringLiteral("time"));
     time->setStyleSheet(QStringLiteral("color: white"));
     place(layout, time, 0);
     auto* event = new QWidget;
@@ -81,7 +82,9 @@ QWidget* LogView::makeRow(const LogRow& row, QWidget* parent)
     eventLayout->setContentsMargins(row.parentID ? 12 : 0, 0, 0, 0);
     eventLayout->setSpacing(4);
     if (row.parentID) {
-        auto* arrow = secondary(QStringLiteral("\u21B3"));
+        auto* arrow = new QLabel;
+        arrow->setPixmap(symbolPixmap(QStringLiteral("arrow.turn.down.right"), QColor(255, 255, 255, 140), 12));
+        arrow->setAccessibleName(QStringLiteral("step of"));
         arrow->setObjectName(QStringLiteral("stepArrow"));
         eventLayout->addWidget(arrow);
     }
@@ -178,7 +181,7 @@ void LogView::rebuildList()
         const auto found = rowIndex_.find(id);
         if (found == rowIndex_.end() || found->second >= model_.rows().size())
             return new QWidget;
-        return makeRow(model_.rows()[found->second]);
+        return makeRow(model_.rows()[found->second], model_.calendar());
     };
     spec.header = [] {
         auto* header = new QWidget;

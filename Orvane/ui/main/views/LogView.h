@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace orvane {
 
 class AppLog;
+class Calendar;
 class LogExportDialogs;
 class LogPageModel;
 class SelectableRows;
@@ -36,8 +37,9 @@ public:
     SelectableRows* list() const { return list_; }
     QLabel* emptyState() const { return empty_; }
 
-    // A row of the page (five columns); the library rows reuse its outcome capsule.
-    static QWidget* makeRow(const LogRow& row, QWidget* parent = nullptr);
+    // A row of the page (five columns), its time of day in the calendar's locale ("9:00:04 AM"
+    // or "09:00:04", as the status header's clock); the library rows reuse its outcome capsule.
+    static QWidget* makeRow(const LogRow& row, const Calendar& calendar, QWidget* parent = nullptr);
 
 signals:
     // The "Export CSV…" button: the day list answers it.

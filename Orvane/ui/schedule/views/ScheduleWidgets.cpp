@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -43,6 +44,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <map>
 #include <utility>
 
 namespace orvane {
@@ -119,6 +121,25 @@ Lamp lampOf(ScheduleTimeline::StatusKind kind)
     return {Qt::white, white(0.35)};
 }
 
+// The time column of the calendar: never narrower than the widest time of day it writes
+// ("10:58 PM"), so a time is always shown whole.
+ColumnFrame timeFrame(const Calendar& calendar)
+{
+    static std::map<std::string, int> widest;
+    const std::string locale = calendar.localeId();
+    auto found = widest.find(locale);
+    if (found == widest.end()) {
+        int width = 0;
+        const CalendarDay day{2024, 1, 10};
+        for (int hour = 0; hour < 24; ++hour)
+            if (const auto at = calendar.instantOf(day, hour, 58))
+                width = std::max(width, readoutSize(qs(calendar.shortTimeText(*at))).width());
+        found = widest.emplace(locale, width).first;
+    }
+    return {std::max(kTimeFrame.minimum, found->second), std::max(kTimeFrame.ideal, found->second),
+            std::max(kTimeFrame.maximum, found->second)};
+}
+
 QWidget* headerLine(const std::vector<std::pair<const char*, ColumnFrame>>& columns)
 {
     auto* header = new QWidget;
@@ -147,7 +168,8 @@ TimelineRowView::TimelineRowView(const ScheduleTimeline::Row& row, TimePoint now
 
     auto* line = columnLine(this);
     line->setContentsMargins(6, 0, 0, 0);
-    addColumn(line, new Readout(qs(calendar.shortTimeText(row.at)), badge.faded), kTimeFrame);
+    time_ = new Readout(qs(calendar.shortTimeText(row.at)), badge.faded);
+    addColumn(line, time_, timeFrame(calendar));
     auto* title =
         text(row.title, 13, next || playing ? QFont::Black : QFont::DemiBold, badge.faded ? white(0.4) : Qt::white, 2);
     title->setObjectName(QStringLiteral("title"));
@@ -257,8 +279,8 @@ ScheduleDay::ScheduleDay(ScheduleDayModel& model, SchedulePageModel& page, const
             rowIDs.insert(id.toStdString());
         emit deleteRequested(ScheduleDayModel::cuesOfRows(rows_, rowIDs));
     };
-    timeline.header = [] {
-        return headerLine({{"TIME", kTimeFrame},
+    timeline.header = [this] {
+        return headerLine({{"TIME", timeFrame(calendar_)},
                            {"ANNOUNCEMENT", kFillFrame},
                            {"SCHEDULE", kRuleFrame},
                            {"CHIME", kChimeFrame},
@@ -529,7 +551,15 @@ NewScheduleSheet::NewScheduleSheet(NewScheduleSheetModel& model, const Calendar&
     model_.appear();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label(QStringLiteral("New Schedule"), this, true));
-    plays_ = new QComboBox(this);
+    // What plays, and where: the item picker is labelled, and set apart from the rule below.
+    auto* what = new QGroupBox(QStringLiteral("What"), this);
+    what->setObjectName(QStringLiteral("what"));
+    auto* whatForm = new QFormLayout(what);
+    whatForm->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    plays_ = new QComboBox(what);
+    plays_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    plays_->setMinimumContentsLength(10);
+    plays_->setAccessibleName(QStringLiteral("Plays"));
     const auto items = model_.pickerItems();
     for (const auto* group : {&items.announcements, &items.sequences}) {
         for (const auto& item : *group) {
@@ -538,8 +568,22 @@ NewScheduleSheet::NewScheduleSheet(NewScheduleSheetModel& model, const Calendar&
                 plays_->setCurrentIndex(plays_->count() - 1);
         }
     }
-    editor_ = new ScheduleRuleEditor(calendar, this);
+    whatForm->addRow(QStringLiteral("Plays"), plays_);
+    // "Plays in", kept with the sheet's model and stored with the new schedule.
+    if (zoneMenu)
+        zoneMenu_ = zoneMenu(
+            {[this] { return model_.zoneIDs; }, [this](const std::vector<QUuid>& ids) { model_.zoneIDs = ids; }});
+    if (zoneMenu_)
+        whatForm->addRow(QStringLiteral("Plays in"), zoneMenu_);
+    layout->addWidget(what);
+    // When it plays: the rule.
+    auto* when = new QGroupBox(QStringLiteral("When"), this);
+    when->setObjectName(QStringLiteral("when"));
+    auto* whenColumn = new QVBoxLayout(when);
+    editor_ = new ScheduleRuleEditor(calendar, when);
     editor_->setDraft(model_.draft);
+    whenColumn->addWidget(editor_);
+    layout->addWidget(when);
     auto* buttons = new QHBoxLayout;
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     save_ = new QPushButton(QStringLiteral("Save"), this);
@@ -547,19 +591,6 @@ NewScheduleSheet::NewScheduleSheet(NewScheduleSheetModel& model, const Calendar&
     buttons->addStretch(1);
     buttons->addWidget(cancel);
     buttons->addWidget(save_);
-    layout->addWidget(plays_);
-    layout->addWidget(editor_);
-    // "Plays in", kept with the sheet's model and stored with the new schedule.
-    if (zoneMenu)
-        zoneMenu_ = zoneMenu(
-            {[this] { return model_.zoneIDs; }, [this](const std::vector<QUuid>& ids) { model_.zoneIDs = ids; }});
-    if (zoneMenu_) {
-        auto* zones = new QHBoxLayout;
-        zones->addWidget(label(QStringLiteral("Plays in"), this));
-        zones->addWidget(zoneMenu_);
-        zones->addStretch(1);
-        layout->addLayout(zones);
-    }
     layout->addLayout(buttons);
     layout->addStretch(1);
     const auto update = [this] { save_->setEnabled(model_.canSave()); };
@@ -676,9 +707,11 @@ ScheduleView::ScheduleView(Parts parts, QWidget* parent) : QWidget(parent), part
     bar->addWidget(new HelpButton("schedule"));
     auto* days = new QHBoxLayout;
     days->setSpacing(2);
-    auto* previous = plainButton(QStringLiteral("\u2039"), QStringLiteral("Previous day"));
+    auto* previous = plainButton({}, QStringLiteral("Previous day"));
+    previous->setIcon(symbolIcon(QStringLiteral("chevron.left"), palette().color(QPalette::ButtonText), 12));
     dayText_ = plainButton({}, QStringLiteral("Back to today"));
-    auto* next = plainButton(QStringLiteral("\u203A"), QStringLiteral("Next day"));
+    auto* next = plainButton({}, QStringLiteral("Next day"));
+    next->setIcon(symbolIcon(QStringLiteral("chevron.right"), palette().color(QPalette::ButtonText), 12));
     for (QPushButton* b : {previous, dayText_, next})
         days->addWidget(b);
     bar->addLayout(days);

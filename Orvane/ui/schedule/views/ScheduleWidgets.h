@@ -40,6 +40,7 @@ namespace orvane {
 class BulkScheduleModel;
 class VolunteerLock;
 class Calendar;
+class Readout;
 class CueInspectorModel;
 class LibraryStore;
 class NewScheduleSheetModel;
@@ -59,6 +60,7 @@ public:
                     QWidget* parent = nullptr);
     QString badgeText() const;
     QString titleText() const;
+    Readout* timeReadout() const { return time_; }
     // The highlight's accent (red playing, amber next); none for other rows.
     std::optional<QColor> accent() const { return accent_; }
 
@@ -66,6 +68,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    Readout* time_ = nullptr;
     QString badge_;
     QString title_;
     std::optional<QColor> accent_;

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -102,11 +103,12 @@ void fitToColumn(QComboBox& box)
     box.setMinimumContentsLength(6);
 }
 
-QToolButton* symbolButton(const QString& symbol, const QString& help)
+QToolButton* symbolButton(const QString& symbol, const QColor& color, const QString& help)
 {
     auto* button = new QToolButton;
     button->setAutoRaise(true);
-    button->setText(symbol);
+    button->setIcon(symbolIcon(symbol, color));
+    button->setIconSize(QSize(16, 16));
     button->setToolTip(help);
     button->setAccessibleName(help);
     return button;
@@ -116,6 +118,20 @@ QString playsTitle(const Announcement& announcement)
 {
     return qs(announcement.title) + (announcement.kindRaw == "music" ? QStringLiteral(" (music)") : QString());
 }
+
+// Places each step editor across the whole width the list shows. A list laid out top to bottom
+// keeps the width its rows had at its last layout (made while the inspector was being built,
+// or at another width of the column), and would leave the editors running past its edge.
+class StepRowsDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        const QWidget* viewport = editor->parentWidget();
+        editor->setGeometry(0, option.rect.top(), viewport ? viewport->width() : option.rect.width(),
+                            option.rect.height());
+    }
+};
 
 void setShown(QDoubleSpinBox* box, double value, const StepperRange& range)
 {
@@ -129,9 +145,7 @@ StepEditor::StepEditor(StepEditorParts parts, const SequenceStep& step, QWidget*
     : QWidget(parent), parts_(std::move(parts)), step_(step)
 {
     auto* column = new QVBoxLayout(this);
-    // The step list lays its rows out a little wider than it shows them: the right margin keeps
-    // the remove button and the steppers' arrows inside what shows.
-    column->setContentsMargins(0, 4, 16, 4);
+    column->setContentsMargins(0, 4, 4, 4);
     column->setSpacing(6);
 
     // Number, what it plays, preview, remove.
@@ -145,11 +159,11 @@ StepEditor::StepEditor(StepEditorParts parts, const SequenceStep& step, QWidget*
     fitToColumn(*plays_);
     plays_->setAccessibleName(QStringLiteral("Plays"));
     header->addWidget(plays_, 1);
-    preview_ = symbolButton(QStringLiteral("\u25B6"), QStringLiteral("Preview on this computer from this step"));
+    preview_ = symbolButton(QStringLiteral("headphones"), palette().color(QPalette::ButtonText),
+                            QStringLiteral("Preview on this computer from this step"));
     preview_->setVisible(bool(parts_.onPreview));
     header->addWidget(preview_);
-    remove_ = symbolButton(QStringLiteral("\u2715"), QStringLiteral("Remove this step"));
-    remove_->setStyleSheet(QStringLiteral("QToolButton { color: rgb(240,90,80); }"));
+    remove_ = symbolButton(QStringLiteral("trash"), QColor(240, 90, 80), QStringLiteral("Remove this step"));
     header->addWidget(remove_);
     column->addLayout(header);
 
@@ -422,7 +436,8 @@ SequenceInspector::SequenceInspector(LibraryStore& store, const QUuid& sequenceI
     steps_->setDefaultDropAction(Qt::MoveAction);
     steps_->setSelectionMode(QAbstractItemView::SingleSelection);
     steps_->setSpacing(1);
-    steps_->setResizeMode(QListView::Adjust); // the editors follow the column's width
+    steps_->setResizeMode(QListView::Adjust);
+    steps_->setItemDelegate(new StepRowsDelegate(steps_)); // the editors follow the column's width
     steps_->setFrameShape(QFrame::NoFrame);
     steps_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     steps_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -436,6 +451,8 @@ SequenceInspector::SequenceInspector(LibraryStore& store, const QUuid& sequenceI
     stepsLayout->addWidget(steps_);
     add_ = new QToolButton;
     add_->setText(QStringLiteral("Add Step"));
+    add_->setIcon(symbolIcon(QStringLiteral("plus"), palette().color(QPalette::ButtonText)));
+    add_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     add_->setPopupMode(QToolButton::InstantPopup);
     add_->setMenu(new QMenu(add_));
     connect(add_->menu(), &QMenu::aboutToShow, this, [this] {
@@ -559,7 +576,8 @@ void SequenceInspector::reload()
     add_->setEnabled(!store_.allAnnouncements().empty());
     const bool previewing = actions_.chimes && actions_.chimes->playingID() == sequenceID_;
     preview_->setText(previewing ? QStringLiteral("Stop preview") : QStringLiteral("Preview on this computer"));
-    preview_->setIcon(style()->standardIcon(previewing ? QStyle::SP_MediaStop : QStyle::SP_MediaVolume));
+    preview_->setIcon(symbolIcon(previewing ? QStringLiteral("stop.fill") : QStringLiteral("headphones"),
+                                 palette().color(QPalette::ButtonText)));
     preview_->setVisible(bool(actions_.preview));
     play_->setVisible(bool(actions_.playOnPA));
     play_->setEnabled(actions_.engineRunning && actions_.engineRunning() && !list.empty());

@@ -1,49 +1,13 @@
 #include "Orvane/ui/settings/views/PaneTile.h"
 
+#include "Orvane/ui/kit/KitPainting.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 
 namespace orvane {
-
-namespace {
-
-// A short mark standing for the pane's symbol.
-QString mark(SettingsPane pane)
-{
-    switch (pane) {
-    case SettingsPane::general:
-        return QStringLiteral("⚙");
-    case SettingsPane::paDevice:
-        return QStringLiteral("◉");
-    case SettingsPane::sound:
-        return QStringLiteral("☰");
-    case SettingsPane::isolation:
-        return QStringLiteral("◐");
-    case SettingsPane::schedule:
-        return QStringLiteral("◷");
-    case SettingsPane::remote:
-        return QStringLiteral("▯");
-    case SettingsPane::voices:
-        return QStringLiteral("❝");
-    case SettingsPane::feedback:
-        return QStringLiteral("◠");
-    case SettingsPane::shortcuts:
-        return QStringLiteral("⌘");
-    case SettingsPane::controllers:
-        return QStringLiteral("▦");
-    case SettingsPane::volunteer:
-        return QStringLiteral("✱");
-    case SettingsPane::emergency:
-        return QStringLiteral("⚠");
-    case SettingsPane::log:
-        return QStringLiteral("≣");
-    }
-    return {};
-}
-
-} // namespace
 
 QColor paneColor(SettingsPane pane)
 {
@@ -65,12 +29,10 @@ QIcon paneTile(SettingsPane pane, int size, double corner)
     QPainterPath path;
     path.addRoundedRect(QRectF(0, 0, size, size), corner, corner);
     p.fillPath(path, gradient);
-    QFont f = p.font();
-    f.setPixelSize(int(size * 0.55));
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(Qt::white);
-    p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, mark(pane));
+    const double inset = size * 0.2;
+    const std::string_view symbol = icon(pane);
+    paintSymbol(p, QRectF(inset, inset, size - 2 * inset, size - 2 * inset),
+                QString::fromUtf8(symbol.data(), qsizetype(symbol.size())), Qt::white);
     p.end();
     return QIcon(pixmap);
 }

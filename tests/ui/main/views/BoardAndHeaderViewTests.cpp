@@ -176,7 +176,8 @@ TEST_F(ViewScene, BoardPressesOncePerPhysicalPressAndOpensEmptyPads)
     shot(*board.sheet(), "quick-board", "assign-sheet");
     auto* list = board.sheet()->list();
     ASSERT_GE(list->count(), 1);
-    EXPECT_TRUE(list->item(0)->text().contains("on 3"));
+    ASSERT_NE(board.sheet()->cells(0).onSlot, nullptr);
+    EXPECT_EQ(board.sheet()->cells(0).onSlot->text(), QString("on 3"));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
     QApplication::processEvents();
     EXPECT_FALSE(board.model().assigningSlot());
