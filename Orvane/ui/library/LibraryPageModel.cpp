@@ -51,7 +51,7 @@ struct LibraryPageModel::Run {
     std::vector<std::filesystem::path> files;
     std::size_t next = 0;
     std::optional<ChimeChoice> chime;
-    std::vector<std::string> lines;
+    std::vector<ImportRunLine> lines;
     std::optional<QUuid> selected;
     std::function<void()> finished;
     // What the run needs after the page has gone.
@@ -382,7 +382,8 @@ void LibraryPageModel::importNext(std::shared_ptr<Run> run)
         [run, file](std::expected<ImportPipeline::ImportResult, ImportPipeline::ImportError> result) {
             const std::string name = file.filename().string();
             if (!result) {
-                run->lines.push_back(name + ": " + result.error().description);
+                run->lines.push_back({ImportRunLine::Kind::failed, name, name + ": " + result.error().description});
+                run->host->log("Couldn't import " + name + ": " + result.error().description);
             } else if (result->kind == ImportPipeline::ImportResult::Kind::added && result->announcement) {
                 const auto& added = result->announcement;
                 run->selected = added->id;
@@ -394,7 +395,8 @@ void LibraryPageModel::importNext(std::shared_ptr<Run> run)
                 run->host->log(importLogLine(*added));
             } else if (result->announcement) {
                 run->selected = result->announcement->id;
-                run->lines.push_back(name + " is already in the library as \"" + result->announcement->title + "\".");
+                run->lines.push_back({ImportRunLine::Kind::alreadyThere, name,
+                                      name + " is already in the library as \"" + result->announcement->title + "\"."});
             }
             if (run->page && run->selected) {
                 run->page->selection = run->selected;
@@ -408,12 +410,8 @@ void LibraryPageModel::importNext(std::shared_ptr<Run> run)
 void LibraryPageModel::finishRun(const std::shared_ptr<Run>& run)
 {
     importProgress_.reset();
-    if (!run->lines.empty()) {
-        std::string text;
-        for (const auto& line : run->lines)
-            text += (text.empty() ? "" : "\n") + line;
-        addMessage(text);
-    }
+    if (!run->lines.empty())
+        addMessage(importRunMessage(run->lines));
     emit importRunFinished();
 }
 

@@ -12,6 +12,7 @@
 #include "Orvane/content/ImportPipeline.h"
 #include "Orvane/model/store/DeletionImpact.h"
 #include "Orvane/model/values/ChimeChoice.h"
+#include "Orvane/ui/library/ImportRunMessage.h"
 #include "Orvane/ui/library/LibraryListing.h"
 
 #include <QObject>
