@@ -52,8 +52,8 @@ void AppModel::play(const LibraryItem& item)
     engine_->clearLastRefusal();
     std::optional<PlayQueue::Decision> decision;
     const auto failure = playFailureDuring([&] {
-        decision = playback_->play(item, PlayTrigger::manual, PlayTier::board, std::nullopt, std::nullopt,
-                                   std::nullopt, false);
+        decision = playback_->play(item, PlayTrigger::manual, PlayTier::board, std::nullopt, std::nullopt, std::nullopt,
+                                   false);
     });
     if (decision || emergencyRequest_)
         return;

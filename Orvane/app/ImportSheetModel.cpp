@@ -44,8 +44,7 @@ std::string ImportSheetModel::failureNote() const
 {
     if (!result_ || result_->failed.empty())
         return {};
-    return result_->failed.size() == 1 ? "Why it failed is in the Log."
-                                       : "Why each of them failed is in the Log.";
+    return result_->failed.size() == 1 ? "Why it failed is in the Log." : "Why each of them failed is in the Log.";
 }
 
 std::string ImportSheetModel::repeatNote() const

@@ -21,7 +21,7 @@ struct WritingState {
     std::int64_t frames = 0;
     std::optional<std::string> lastError;
     std::filesystem::path levelledFile; // set when the speech was levelled into its own file
-    std::function<void()> resume; // handed to the main thread exactly once, when done is set
+    std::function<void()> resume;       // handed to the main thread exactly once, when done is set
 };
 
 std::string trimmed(const std::string& text)

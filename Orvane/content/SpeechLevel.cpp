@@ -32,8 +32,7 @@ std::expected<std::filesystem::path, std::string> levelFile(const std::filesyste
     if (!loaded)
         return generated;
     const auto output = freshTemporaryPath(folder, "ld-speech-", ".caf");
-    if (auto written = AudioFileWriter::write(levelled(loaded->buffer), output,
-                                              AudioFileWriter::FileType::cafFloat32);
+    if (auto written = AudioFileWriter::write(levelled(loaded->buffer), output, AudioFileWriter::FileType::cafFloat32);
         !written)
         return std::unexpected(written.error());
     std::error_code ignored;

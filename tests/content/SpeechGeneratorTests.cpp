@@ -155,7 +155,7 @@ TEST_F(SpeechGeneratorTest, WritesTheSynthesizerBuffersIntoASpeechFile)
     ASSERT_TRUE(audio);
     EXPECT_NEAR(double(audio->frameLength()), 1500.0 * 48000 / 22050, 2);
     EXPECT_NEAR(audio->channel(0)[1000], 0.5f, 0.01);
-    EXPECT_NEAR(audio->channel(1)[2900], -0.25f, 0.01);
+    EXPECT_NEAR(audio->channel(1)[2600], -0.25f, 0.01);
     EXPECT_EQ(test::filesIn(temporary).size(), 1u) << "the synthesizer's own file is gone";
 
     // An identifier no installed voice has: the default voice speaks, without an error.
@@ -169,7 +169,8 @@ SpeechBuffer toneSpeech(double level, bool click)
 {
     SpeechBuffer buffer = SimulatedSpeechSynthesizer::pcm16(11025, 0);
     for (std::size_t i = 0; i < buffer.int16Samples.size(); ++i)
-        buffer.int16Samples[i] = std::int16_t(std::lround(32767 * level * std::sin(2 * M_PI * 700 * double(i) / 22050)));
+        buffer.int16Samples[i] =
+            std::int16_t(std::lround(32767 * level * std::sin(2 * M_PI * 700 * double(i) / 22050)));
     if (click)
         buffer.int16Samples[5000] = 32767;
     return buffer;

@@ -272,7 +272,8 @@ TEST(OperatorWindow, APadPressedWithoutAPADeviceOffersToChooseOne)
     QTest::mouseClick(board.pad(1), Qt::LeftButton);
     settle(scene);
     EXPECT_EQ(board.deviceOffer(), nullptr);
-    EXPECT_EQ(board.model().notice(), std::optional<std::string>("Couldn't play: The audio file for \"Doors open\" is missing."));
+    EXPECT_EQ(board.model().notice(),
+              std::optional<std::string>("Couldn't play: The audio file for \"Doors open\" is missing."));
 }
 
 // The library page's Duplicate registers its undo on the window's undo manager; the copy was

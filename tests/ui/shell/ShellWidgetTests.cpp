@@ -265,7 +265,8 @@ TEST_F(ImportSheetView, ASecondImportOfTheShowSaysItsSchedulesComeAgain)
     sheet.show();
     auto* note = sheet.findChild<QLabel*>("repeatNote");
     ASSERT_TRUE(note->isVisible());
-    EXPECT_TRUE(note->text().startsWith("This library already has 1 schedule of this show")) << note->text().toStdString();
+    EXPECT_TRUE(note->text().startsWith("This library already has 1 schedule of this show"))
+        << note->text().toStdString();
     EXPECT_TRUE(sheet.importButton()->isVisible()) << "the note fits beside the controls";
     saveShot(sheet, "import-sheet-again");
     QTest::keyClick(&sheet, Qt::Key_Return);

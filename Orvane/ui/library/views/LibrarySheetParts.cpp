@@ -98,8 +98,9 @@ int messageRoom(QWidget* parent)
 void fitMessage(QScrollArea* area, QLabel* label, int width)
 {
     const int textHeight = label->heightForWidth(width);
-    area->setFixedHeight(std::min(std::max(textHeight, label->fontMetrics().height()), messageRoom(area->parentWidget())) +
-                         2 * area->frameWidth());
+    area->setFixedHeight(
+        std::min(std::max(textHeight, label->fontMetrics().height()), messageRoom(area->parentWidget())) +
+        2 * area->frameWidth());
 }
 
 // Opens the sheet; `closed` runs however it closes.
@@ -150,8 +151,8 @@ void setAlertMessage(QDialog* alert, const QString& message)
     label->setText(message);
     const QMargins margins = alert->layout()->contentsMargins();
     // The label's width: the sheet's, less its margins and room for the scroll bar.
-    const int width = alert->width() - margins.left() - margins.right() -
-        area->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int width =
+        alert->width() - margins.left() - margins.right() - area->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     fitMessage(area, label, width);
 }
 

@@ -176,7 +176,8 @@ TEST(LibraryAnswersInWindow, ALargeImportEndsInAnAlertThatFitsWithEveryReasonInT
     EXPECT_TRUE(message.startsWith(QStringLiteral("40 files were already in the library and not imported again: again "
                                                   "0.wav, again 1.wav, again 2.wav and 37 more.")))
         << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("3 files couldn't be imported:\nnotes 0.txt: "))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("3 files couldn't be imported:\nnotes 0.txt: ")))
+        << message.toStdString();
 
     const auto lines = w.logLines();
     const auto failures = std::ranges::count_if(lines, [](const std::string& l) {

@@ -7,11 +7,11 @@
 
 #include "Orvane/app/AppModel.h"
 #include "Orvane/ui/kit/ConsolePad.h"
+#include "Orvane/ui/main/TrayMenuModel.h"
 #include "Orvane/ui/main/views/AssignSheet.h"
 #include "Orvane/ui/main/views/ConsoleStrip.h"
 #include "Orvane/ui/main/views/QuickBoardView.h"
 #include "Orvane/ui/main/views/StatusHeaderView.h"
-#include "Orvane/ui/main/TrayMenuModel.h"
 
 #include <QApplication>
 #include <QDir>

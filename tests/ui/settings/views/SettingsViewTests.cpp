@@ -453,8 +453,9 @@ TEST_F(SettingsWindowTest, GeneralTellsWhenSleepCannotBePreventedAndVoicesNamesT
     };
     EXPECT_EQ(awake(), "Idle sleep will be prevented");
     unavailable = "no login manager";
-    EXPECT_EQ(awake(), "Idle sleep can't be prevented on this computer (no login manager): set its power settings so "
-                       "it never sleeps");
+    EXPECT_EQ(awake(),
+              "Idle sleep can't be prevented on this computer (no login manager): set its power settings so "
+              "it never sleeps");
     for (const QSize size : {QSize(1300, 760), QSize(1600, 1000)}) {
         window.resize(size);
         shot(window, QStringLiteral("main-window-general-no-sleep-%1x%2").arg(size.width()).arg(size.height()));
