@@ -88,15 +88,19 @@ TEST(AppStartup, SettingsThatCannotBeWrittenAreReportedInTheOperatorLog)
     EXPECT_FALSE(scene.defaults.set("pttChime", false));
     EXPECT_FALSE(scene.defaults.set("lateToleranceSeconds", 30.0));
     EXPECT_EQ(countFailures(), 1) << "one line while the same reason holds";
+    const auto blockWrites = [&] {
+        std::filesystem::remove(file);
+        std::filesystem::create_directory(file);
+    };
     std::filesystem::remove(file);
     EXPECT_TRUE(scene.defaults.set("pttChime", false));
-    std::filesystem::create_directory(file);
+    blockWrites();
     EXPECT_FALSE(scene.defaults.set("pttChime", true));
     EXPECT_EQ(countFailures(), 2) << "failing again after a success is said again";
     scene.app.reset();
     std::filesystem::remove(file);
     EXPECT_TRUE(scene.defaults.set("pttChime", false));
-    std::filesystem::create_directory(file);
+    blockWrites();
     EXPECT_FALSE(scene.defaults.set("pttChime", true)); // no application object to tell: no call
 }
 

@@ -265,7 +265,11 @@ TEST(OperatorWindow, APadPressedWithoutAPADeviceOffersToChooseOne)
         EXPECT_FALSE(board.model().notice());
     }
     app.engine().stop();
-    settle(scene);
+    for (int i = 0; i < 100 && app.engine().playingRequest(1); ++i) {
+        scene.executor.advance(Milliseconds(50));
+        settle(scene);
+    }
+    ASSERT_FALSE(app.engine().playingRequest(1));
 
     // With the device chosen, a pad whose file is gone says so and offers nothing.
     std::filesystem::remove(app.store().audioFolder() / doors->cacheFile);
