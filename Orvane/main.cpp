@@ -274,12 +274,15 @@ int main(int argc, char** argv)
     };
 
     std::unique_ptr<SleepInhibitor> sleep;
+    std::optional<std::string> sleepUnavailable; // why idle sleep cannot be held off here
     if (simulated) {
         sleep = std::make_unique<SimulatedSleepInhibitor>();
         backendLines.push_back("Sleep: simulated");
     } else {
         auto choice = chooseSleepInhibitor();
         sleep = std::move(choice.inhibitor);
+        if (!choice.isReal)
+            sleepUnavailable = "no login manager";
         backendLines.push_back(choice.logLine);
     }
     std::unique_ptr<SystemNotifications> notifications;
@@ -435,13 +438,8 @@ int main(int argc, char** argv)
     menuCommands.leaveDemo = [&] { commands.leaveDemo(); };
     menuCommands.addSamples = [&] { commands.addSampleContent(); };
     menuCommands.undo = &undo;
-    ShellMenus menus(*window.menuBar(), menuCommands, [&] {
-        return MenuState{model.volunteer().isLocked(), model.coverageFiles().has_value(), model.isDemo()};
-    });
-    // The items follow the lock and the venue map at once, not only when a menu opens: a
-    // desktop's global menu may never say that it opens.
-    QObject::connect(&model.volunteer(), &VolunteerLock::changed, &menus, &ShellMenus::refresh);
-    QObject::connect(&model, &AppModel::coverageFilesChanged, &menus, &ShellMenus::refresh);
+    ShellMenus menus(*window.menuBar(), menuCommands, ShellMenus::stateOf(model));
+    menus.follow(model);
     MenuCleaner cleaner(executor, [&] { return std::make_unique<QtMenuAccess>(window.menuBar()); });
     cleaner.start();
     watchAddedMenuItems(window.menuBar(), [&cleaner] { cleaner.scheduleClean(); });
@@ -534,6 +532,7 @@ int main(int argc, char** argv)
         s.remote = remotePort ? &remotePort->controller() : nullptr;
         s.openHelp = [&](const std::string& anchor) { help.open(anchor); };
         s.idleSleepPrevented = [&sleep] { return sleep->isHeld(); };
+        s.idleSleepUnavailable = sleepUnavailable;
         s.makeOutputPage = [&](SettingsPane pane, QWidget* parent) -> QWidget* {
             using Part = OutputSettingsView::Part;
             const Part part = pane == SettingsPane::paDevice ? Part::paDevice

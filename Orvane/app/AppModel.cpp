@@ -63,6 +63,9 @@ AppModel::AppModel(Services services, std::optional<bool> demo, QObject* parent)
     pttChime_ = defaults.boolValue("pttChime").value_or(true);
     log_ = std::make_unique<AppLog>(services_.clock);
     presetName_ = "Flat";
+    defaults.onWriteFailure = [log = log_.get()](const std::string& reason) {
+        log->add("Settings not saved: " + reason);
+    };
 
     // 6
     isDemo_ = demo.value_or(defaults.boolValue("demoLibraryActive").value_or(false));
@@ -173,6 +176,7 @@ AppModel::AppModel(Services services, std::optional<bool> demo, QObject* parent)
 AppModel::~AppModel()
 {
     // Nothing the services report while they go may reach this half-gone object.
+    services_.defaults.onWriteFailure = {};
     for (QObject* sender : std::initializer_list<QObject*>{engine_.get(), isolation_.get(), monitor_.get(),
                                                            scheduler_.get(), volunteer_.get()})
         if (sender)
@@ -238,7 +242,13 @@ void AppModel::installHooks()
     auto toLog = [log = log_.get()](const std::string& line) { log->add(line); };
     engine_->log = toLog;
     isolation_->log = toLog;
-    playback_->log = toLog;
+    playback_->log = [this](const std::string& line) {
+        // The reason of an operator's play that failed before the engine, for its notice.
+        static constexpr std::string_view kFailed = "Play failed: ";
+        if (playFailure_ && line.starts_with(kFailed))
+            *playFailure_ = line.substr(kFailed.size());
+        log_->add(line);
+    };
     scheduler_->log = toLog;
 
     // 2: engine notes become system events.

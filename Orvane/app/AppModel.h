@@ -287,7 +287,11 @@ public:
     // The live microphone is enabled in the sound settings.
     bool microphoneEnabled() const;
     void pushToTalk(bool down);
+    // An operator's play; one that cannot be built or is refused says why in a notice.
     void play(const LibraryItem& item);
+    // Runs `play` and gives why a play it started failed before reaching the engine, in the
+    // playback service's words ("The audio file for "Doors" is missing."); none otherwise.
+    std::optional<std::string> playFailureDuring(const std::function<void()>& play);
     void preview(const LibraryItem& item, std::function<void()> run);
     EmergencyPIN::Result submitEmergencyPIN(const EmergencyRequest& request, const std::string& pin);
     bool usesEmergencyTone(const LibraryItem& item);
@@ -406,6 +410,8 @@ private:
     std::optional<std::string> toast_;
     std::optional<TaskId> toastTask_;
     std::optional<std::string> lastError_;
+    // While an operator's play runs: why it could not be built, as the playback service said.
+    std::optional<std::optional<std::string>> playFailure_;
     std::optional<std::string> bluetoothStatus_;
     std::shared_ptr<ReconnectLoop> reconnect_;
     std::optional<CoverageFileActions> coverageFiles_;

@@ -11,6 +11,7 @@
 #include "Orvane/playback/Scheduler.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace orvane {
 
@@ -45,13 +46,31 @@ void AppModel::play(const LibraryItem& item)
         setEmergencyRequest(EmergencyRequest{QUuid::createUuid(), item, PlayTrigger::manual, std::nullopt});
         return;
     }
-    // A refusal left from an earlier play must not explain this one: a play that fails before
-    // it reaches the engine has already said why (its failure row and log line).
+    // A refusal left from an earlier play must not explain this one. A play that fails before
+    // it reaches the engine (a missing file, a zone gone) writes its failure row and log line,
+    // and the operator who asked for it hears why at once as well.
     engine_->clearLastRefusal();
-    const auto decision =
-        playback_->play(item, PlayTrigger::manual, PlayTier::board, std::nullopt, std::nullopt, std::nullopt, false);
-    if (!decision && !emergencyRequest_ && engine_->lastRefusal())
+    std::optional<PlayQueue::Decision> decision;
+    const auto failure = playFailureDuring([&] {
+        decision = playback_->play(item, PlayTrigger::manual, PlayTier::board, std::nullopt, std::nullopt, std::nullopt,
+                                   false);
+    });
+    if (decision || emergencyRequest_)
+        return;
+    if (failure)
+        showToast("Couldn't play: " + *failure);
+    else if (engine_->lastRefusal())
         showToast("Couldn't play: check the PA device (Settings ▸ Speakers).");
+}
+
+std::optional<std::string> AppModel::playFailureDuring(const std::function<void()>& play)
+{
+    auto outer = std::move(playFailure_); // a play inside another keeps the outer one's reason apart
+    playFailure_.emplace();
+    play();
+    std::optional<std::string> failure = std::move(*playFailure_);
+    playFailure_ = std::move(outer);
+    return failure;
 }
 
 void AppModel::preview(const LibraryItem& item, std::function<void()> run)

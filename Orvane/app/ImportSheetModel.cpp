@@ -9,13 +9,71 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <set>
 
 namespace orvane {
 
 ImportSheetModel::ImportSheetModel(ShellHost& host, PendingImport pending, QObject* parent)
-    : QObject(parent), host_(host), pending_(std::move(pending)), target_(host.clock().now())
+    : QObject(parent),
+      host_(host),
+      pending_(std::move(pending)),
+      target_(host.clock().now()),
+      repeats_(repeatsIn(pending_.manifest, host.store()))
 {
     options_.importProfile = false;
+}
+
+ImportSheetModel::Repeats ImportSheetModel::repeatsIn(const TransferManifest& manifest, LibraryStore& store)
+{
+    Repeats repeats;
+    std::set<std::string> titles;
+    for (const auto& sequence : store.allSequences())
+        titles.insert(sequence->title);
+    for (const auto& entry : manifest.sequences.value_or(std::vector<TransferManifest::SequenceEntry>{}))
+        repeats.sequences += titles.contains(entry.title) ? 1 : 0;
+    std::set<std::string> labels;
+    for (const auto& cue : store.allCues())
+        if (cue->label && !cue->label->empty())
+            labels.insert(*cue->label);
+    for (const auto& entry : manifest.cues)
+        repeats.schedules += entry.label && labels.contains(*entry.label) ? 1 : 0;
+    return repeats;
+}
+
+std::string ImportSheetModel::failureNote() const
+{
+    if (!result_ || result_->failed.empty())
+        return {};
+    return result_->failed.size() == 1 ? "Why it failed is in the Log." : "Why each of them failed is in the Log.";
+}
+
+std::string ImportSheetModel::repeatNote() const
+{
+    const auto count = [](std::size_t n, const char* what) {
+        return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+    };
+    if (!result_) {
+        std::vector<std::string> parts;
+        if (repeats_.sequences > 0)
+            parts.push_back(count(repeats_.sequences, "sequence"));
+        if (repeats_.schedules > 0)
+            parts.push_back(count(repeats_.schedules, "schedule"));
+        if (parts.empty())
+            return {};
+        return "This library already has " + parts.front() + (parts.size() > 1 ? " and " + parts.back() : "") +
+            " of this show (same names): it may have been imported before. Importing adds its sequences and "
+            "schedules again beside them.";
+    }
+    std::vector<std::string> parts;
+    if (repeats_.sequences > 0 && result_->sequences > 0)
+        parts.push_back("sequences");
+    if (repeats_.schedules > 0 && result_->cues > 0)
+        parts.push_back("schedules");
+    if (parts.empty())
+        return {};
+    return "The show's " + parts.front() + (parts.size() > 1 ? " and " + parts.back() : "") +
+        " were added again beside those of the same names already here. Delete the older copies in the Library "
+        "or Schedule if you don't want both.";
 }
 
 transfer::Options ImportSheetModel::defaultOptions()

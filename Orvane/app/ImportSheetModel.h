@@ -15,6 +15,7 @@
 namespace orvane {
 
 class Calendar;
+class LibraryStore;
 
 class ImportSheetModel : public QObject {
     Q_OBJECT
@@ -52,6 +53,22 @@ public:
     // The sound-settings toggle (the manifest has sound settings).
     bool canImportProfile() const;
 
+    // Sequences and schedules are always added as new rows, so a show imported a second time
+    // would double them. How many of the folder's sequences (by title) and schedules (by their
+    // label) the library held when the sheet opened.
+    struct Repeats {
+        std::size_t sequences = 0;
+        std::size_t schedules = 0;
+        bool operator==(const Repeats&) const = default;
+    };
+    static Repeats repeatsIn(const TransferManifest& manifest, LibraryStore& store);
+    const Repeats& repeats() const { return repeats_; }
+    // Before the import: what importing again would add a second time; after it: what it did.
+    // Empty when the library held none of them (or, after, none was added again).
+    std::string repeatNote() const;
+    // After an import with failed items: where the operator reads why each one failed.
+    std::string failureNote() const;
+
     bool working() const { return working_; }
     // Items handled so far of all, while working.
     const transfer::ImportProgress& progress() const { return progress_; }
@@ -83,6 +100,7 @@ private:
     bool cancelRequested_ = false;
     transfer::ImportProgress progress_;
     std::optional<transfer::Summary> result_;
+    Repeats repeats_;
 };
 
 } // namespace orvane

@@ -108,19 +108,30 @@ void Defaults::stopObserving(ObserverID id)
     observers_.erase(id);
 }
 
+void Defaults::failed(const std::string& reason)
+{
+    systemLog("defaults", "Defaults not saved: " + reason);
+    if (failing_ == reason)
+        return;
+    failing_ = reason;
+    if (onWriteFailure)
+        onWriteFailure(reason);
+}
+
 bool Defaults::write(const std::string& key, const Json& next)
 {
     const bool changed =
         values_.contains(key) != next.contains(key) || (next.contains(key) && values_.at(key) != next.at(key));
     auto text = json::dumpPrettySorted(next);
     if (!text) {
-        systemLog("defaults", "Defaults not saved: " + text.error().message);
+        failed(text.error().message);
         return false;
     }
     if (auto ok = writeFileAtomically(file_, *text); !ok) {
-        systemLog("defaults", "Defaults not saved: " + ok.error());
+        failed(ok.error());
         return false;
     }
+    failing_.reset();
     values_ = next;
     if (changed) {
         // Collected first: an observer may add or remove observers while it runs.

@@ -38,13 +38,20 @@ public:
     // Calls `onChange` after each write that changes the value under `key` (set or removed),
     // on the writer's thread (the main thread in the application), so a view follows a key
     // another view writes. The observer may remove itself or others while being called.
+    // Told why a write failed, once for each new reason until a write succeeds again (so a
+    // full disk is reported once, not on every change), so the operator hears of it; the
+    // system log gets every failure. Unset: the system log alone.
+    std::function<void(const std::string& reason)> onWriteFailure;
+
     using ObserverID = std::uint64_t;
     ObserverID observe(const std::string& key, std::function<void()> onChange);
     void stopObserving(ObserverID id);
 
 private:
     bool write(const std::string& key, const Json& next);
+    void failed(const std::string& reason);
     std::filesystem::path file_;
+    std::optional<std::string> failing_; // the reason last reported, until a write succeeds
     Json values_ = Json::object();
     struct Observer {
         std::string key;

@@ -22,7 +22,7 @@ struct LibraryImports::Run {
     std::vector<std::filesystem::path> files;
     std::size_t next = 0;
     std::optional<ChimeChoice> chime;
-    std::vector<std::string> lines;
+    std::vector<ImportRunLine> lines;
     std::function<void()> finished;
 };
 
@@ -78,7 +78,9 @@ void LibraryImports::importNext(const std::shared_ptr<Run>& run)
             const std::string name = file.filename().string();
             std::optional<QUuid> settled;
             if (!result) {
-                run->lines.push_back(name + ": " + result.error().description);
+                run->lines.push_back({ImportRunLine::Kind::failed, name, name + ": " + result.error().description});
+                if (self->log_)
+                    self->log_("Couldn't import " + name + ": " + result.error().description);
             } else if (result->kind == ImportPipeline::ImportResult::Kind::added && result->announcement) {
                 const auto& added = result->announcement;
                 settled = added->id;
@@ -91,7 +93,8 @@ void LibraryImports::importNext(const std::shared_ptr<Run>& run)
                     self->log_(importLogLine(*added));
             } else if (result->announcement) {
                 settled = result->announcement->id;
-                run->lines.push_back(name + " is already in the library as \"" + result->announcement->title + "\".");
+                run->lines.push_back({ImportRunLine::Kind::alreadyThere, name,
+                                      name + " is already in the library as \"" + result->announcement->title + "\"."});
             }
             if (settled)
                 emit self->fileSettled(*settled);

@@ -30,6 +30,14 @@ namespace orvane {
 class LibraryStore;
 class SerialQueue;
 
+// A file of a run that did not come in as a new announcement, for the operator to read.
+struct ImportRunLine {
+    enum class Kind { alreadyThere, failed };
+    Kind kind = Kind::alreadyThere;
+    std::string file; // the file's name, with its extension
+    std::string text; // "a.wav is already in the library as "A".", "b.txt: <reason>"
+};
+
 class LibraryImports : public QObject {
     Q_OBJECT
 
@@ -59,7 +67,7 @@ signals:
     void fileSettled(const QUuid& announcement);
     // A run ended (progress already cleared): the lines for the operator, one a file that
     // matched or failed; empty when every file was new.
-    void runFinished(const std::vector<std::string>& lines);
+    void runFinished(const std::vector<ImportRunLine>& lines);
 
 private:
     struct Run;

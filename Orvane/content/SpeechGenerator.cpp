@@ -1,6 +1,7 @@
 #include "Orvane/content/SpeechGenerator.h"
 
 #include "Orvane/base/MainExecutor.h"
+#include "Orvane/content/SpeechLevel.h"
 #include "Orvane/model/values/GenerationRecipe.h"
 #include "Orvane/platform/SoundFileStream.h"
 
@@ -19,7 +20,8 @@ struct WritingState {
     std::unique_ptr<SoundFileStream> file;
     std::int64_t frames = 0;
     std::optional<std::string> lastError;
-    std::function<void()> resume; // handed to the main thread exactly once, when done is set
+    std::filesystem::path levelledFile; // set when the speech was levelled into its own file
+    std::function<void()> resume;       // handed to the main thread exactly once, when done is set
 };
 
 std::string trimmed(const std::string& text)
@@ -80,17 +82,12 @@ void SpeechGenerator::generate(const std::string& text, const std::optional<std:
 
     auto state = std::make_shared<WritingState>();
     // Back on the main thread: close the file, then a write error wins over frames written.
-    state->resume = [state = std::weak_ptr<WritingState>(state), synthesizer, output, done = std::move(done)] {
+    state->resume = [state = std::weak_ptr<WritingState>(state), synthesizer, done = std::move(done)] {
         const auto st = state.lock();
-        if (st && st->file) {
-            if (auto closed = st->file->close(); !closed && !st->lastError)
-                st->lastError = closed.error();
-            st->file.reset();
-        }
         if (st && st->lastError)
             done(std::unexpected(GenError{GenError::Kind::file, *st->lastError}));
         else if (st && st->frames > 0)
-            done(output);
+            done(st->levelledFile);
         else
             done(std::unexpected(GenError{GenError::Kind::noAudio, {}}));
     };
@@ -101,6 +98,19 @@ void SpeechGenerator::generate(const std::string& text, const std::optional<std:
         const std::uint64_t frames = buffer.frameCount();
         if (frames == 0) {
             state->done = true;
+            // Closed and levelled here, on the synthesizer's side, so the main thread only
+            // hears the outcome.
+            if (state->file) {
+                if (auto closed = state->file->close(); !closed && !state->lastError)
+                    state->lastError = closed.error();
+                state->file.reset();
+            }
+            if (!state->lastError && state->frames > 0) {
+                if (auto level = SpeechLevel::levelFile(output, output.parent_path()))
+                    state->levelledFile = std::move(*level);
+                else
+                    state->lastError = level.error();
+            }
             // The resumption holds the state through this callback, which the synthesizer keeps.
             executor.post([resume = std::move(state->resume), keep = state] { resume(); });
             return;
@@ -159,12 +169,15 @@ void SpeechGenerator::generateFromRecipe(const GenerationRecipe& recipe, RecipeD
                          done = std::move(done)]() mutable {
         auto result =
             ExternalTTS::run(runner, command, folder, std::chrono::duration<double>(kExternalTimeoutSeconds), output);
-        executor.post([done = std::move(done), result = std::move(result)] {
-            if (result)
-                done(*result);
-            else
-                done(std::unexpected(RecipeError(result.error())));
-        });
+        // The engine's speech lands at the house loudness too, levelled beside its own file.
+        std::expected<std::filesystem::path, RecipeError> levelled = std::unexpected(RecipeError(GenError{}));
+        if (!result)
+            levelled = std::unexpected(RecipeError(result.error()));
+        else if (auto level = SpeechLevel::levelFile(*result, folder))
+            levelled = std::move(*level);
+        else
+            levelled = std::unexpected(RecipeError(GenError{GenError::Kind::file, level.error()}));
+        executor.post([done = std::move(done), levelled = std::move(levelled)] { done(levelled); });
         finished->store(true);
     });
     engines_.push_back(Engine{std::move(finished), std::move(thread)});

@@ -2,9 +2,11 @@
 // Turns text into a temporary audio file: with one of the system's voices ("ld-speech-<UUID>.caf",
 // written buffer by buffer in the synthesizer's own format, 0.3 s of silence after the speech),
 // or, when a recipe names the external engine, through the external voice engine in a folder
-// "ld-tts-<UUID>". Also lists the system voices for the current language and finds the voice
-// a stored recipe names. Nothing here touches the library; the caller imports the file and
-// deletes it, and files are left in place when an error is reported.
+// "ld-tts-<UUID>". Either way the speech is then levelled (SpeechLevel) into a file of its own
+// beside it, which is the one handed back: the program's own speech never measures hot. Also
+// lists the system voices for the current language and finds the voice a stored recipe names.
+// Nothing here touches the library; the caller imports the file and deletes it, and files are
+// left in place when an error is reported.
 //
 // Threads: create and call it on the main thread; completions come back there through the
 // MainExecutor. Synthesis runs on the synthesizer's thread, the external engine on a worker of

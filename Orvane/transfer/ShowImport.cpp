@@ -263,11 +263,8 @@ private:
         if (!services_.importAudio)
             return done(std::unexpected(std::string("no audio importer")));
         auto file = FolderFile::open(folder_, item.file, kMaxAudioFileBytes);
-        if (!file) {
-            if (file.error().kind != FolderFileError::Kind::missing)
-                log(fmt::format("Import left out \"{}\": {}", item.title, file.error().description));
-            return done(std::unexpected(file.error().description));
-        }
+        if (!file)
+            return done(std::unexpected(file.error().description)); // logged with the failure
         auto held = std::make_shared<FolderFile>(std::move(*file));
         auto staged = stage(*held, fs::path(item.file).filename());
         if (!staged)
@@ -305,6 +302,8 @@ private:
         const TransferManifest::Item& item = m_.items[next_++];
         if (!result) {
             summary_.failed.push_back(item.title);
+            // The summary names the title; the operator log keeps why.
+            log("Couldn't import \"" + item.title + "\": " + result.error());
         } else {
             if (result->outcome == ImportedAudio::Outcome::matched) {
                 ++summary_.matched;

@@ -71,6 +71,39 @@ TEST(AppStartup, StoredSettingsAreRead)
     }
 }
 
+// Settings that cannot be written reach the operator log, once for each new reason until a
+// write succeeds again, and nothing after the application object has gone.
+TEST(AppStartup, SettingsThatCannotBeWrittenAreReportedInTheOperatorLog)
+{
+    AppScene scene;
+    scene.make();
+    const auto file = scene.defaults.file();
+    const auto countFailures = [&] {
+        return std::ranges::count_if(scene.logLines(),
+                                     [](const std::string& l) { return l.starts_with("Settings not saved: "); });
+    };
+    // A folder where the file should be: every write fails, whoever runs the test.
+    std::filesystem::remove(file);
+    std::filesystem::create_directory(file);
+    EXPECT_FALSE(scene.defaults.set("pttChime", false));
+    EXPECT_FALSE(scene.defaults.set("lateToleranceSeconds", 30.0));
+    EXPECT_EQ(countFailures(), 1) << "one line while the same reason holds";
+    const auto blockWrites = [&] {
+        std::filesystem::remove(file);
+        std::filesystem::create_directory(file);
+    };
+    std::filesystem::remove(file);
+    EXPECT_TRUE(scene.defaults.set("pttChime", false));
+    blockWrites();
+    EXPECT_FALSE(scene.defaults.set("pttChime", true));
+    EXPECT_EQ(countFailures(), 2) << "failing again after a success is said again";
+    scene.app.reset();
+    std::filesystem::remove(file);
+    EXPECT_TRUE(scene.defaults.set("pttChime", false));
+    blockWrites();
+    EXPECT_FALSE(scene.defaults.set("pttChime", true)); // no application object to tell: no call
+}
+
 TEST(AppStartup, PttChimeIsStored)
 {
     AppScene scene;

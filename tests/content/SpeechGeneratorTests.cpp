@@ -1,7 +1,10 @@
 #include "Orvane/audio/AudioFileLoader.h"
 #include "Orvane/base/Defaults.h"
 #include "Orvane/base/MainExecutor.h"
+#include "Orvane/content/ImportPipeline.h"
 #include "Orvane/content/SpeechGenerator.h"
+#include "Orvane/content/SpeechLevel.h"
+#include "Orvane/model/entities/DerivedProperties.h"
 #include "Orvane/model/values/GenerationRecipe.h"
 #include "Orvane/platform/linux/EspeakSpeechSynthesizer.h"
 #include "Orvane/platform/linux/QtProcessRunner.h"
@@ -143,18 +146,63 @@ TEST_F(SpeechGeneratorTest, WritesTheSynthesizerBuffersIntoASpeechFile)
     const std::string name = made->filename().string();
     EXPECT_TRUE(name.starts_with("ld-speech-") && name.ends_with(".caf") && name.size() == 10 + 36 + 4) << name;
 
+    // Stored in the working format, levelled: a step with no loudness and its peak under the
+    // ceiling keeps its level, so the buffers' samples are still there, at 48 kHz.
     auto reader = AudioFileLoader::openForReading(*made);
     ASSERT_TRUE(reader);
-    EXPECT_EQ(reader->processingFormat(), (AudioFormat{22050, 1}));
+    EXPECT_EQ(reader->processingFormat(), kWorkingFormat);
     const auto audio = reader->readAll();
     ASSERT_TRUE(audio);
-    ASSERT_EQ(audio->frameLength(), 1500u);
-    EXPECT_FLOAT_EQ(audio->channel(0)[0], 0.5f);
-    EXPECT_FLOAT_EQ(audio->channel(0)[1499], -0.25f);
+    EXPECT_NEAR(double(audio->frameLength()), 1500.0 * 48000 / 22050, 2);
+    EXPECT_NEAR(audio->channel(0)[1000], 0.5f, 0.01);
+    EXPECT_NEAR(audio->channel(1)[2600], -0.25f, 0.01);
+    EXPECT_EQ(test::filesIn(temporary).size(), 1u) << "the synthesizer's own file is gone";
 
     // An identifier no installed voice has: the default voice speaks, without an error.
     ASSERT_TRUE(generate("Hello", "com.example.gone"));
     EXPECT_EQ(utterances.back().voiceIdentifier, std::nullopt);
+}
+
+// Half a second of a 700 Hz tone at `level` (0 to 1 of full scale) from the voice, with one
+// sample at full scale when `click` is set: speech whose peak and loudness disagree.
+SpeechBuffer toneSpeech(double level, bool click)
+{
+    SpeechBuffer buffer = SimulatedSpeechSynthesizer::pcm16(11025, 0);
+    for (std::size_t i = 0; i < buffer.int16Samples.size(); ++i)
+        buffer.int16Samples[i] =
+            std::int16_t(std::lround(32767 * level * std::sin(2 * M_PI * 700 * double(i) / 22050)));
+    if (click)
+        buffer.int16Samples[5000] = 32767;
+    return buffer;
+}
+
+TEST_F(SpeechGeneratorTest, SpeechLandsAtTheHouseLoudnessWithItsPeakUnderTheCeiling)
+{
+    struct Case {
+        const char* name;
+        double level;
+        bool click;
+        bool peakBound; // the ceiling, not the loudness, sets the gain
+    };
+    const Case cases[] = {
+        {"full scale: brought down", 1.0, false, false},
+        {"quiet: brought up", 0.01, false, false},
+        {"quiet with a full-scale click: held at the ceiling", 0.03, true, true},
+    };
+    for (const auto& c : cases) {
+        script = {toneSpeech(c.level, c.click)};
+        const auto made = generate("Gate B opens now.", std::nullopt);
+        ASSERT_TRUE(made) << c.name;
+        const auto analysis = ImportPipeline::analyze(*made, temporary / (std::string(c.name) + ".caf"), "");
+        ASSERT_TRUE(analysis) << c.name;
+        EXPECT_LE(analysis->peakDBFS, SpeechLevel::kCeilingDBFS + 0.01) << c.name;
+        if (c.peakBound) {
+            EXPECT_GT(analysis->peakDBFS, SpeechLevel::kCeilingDBFS - 0.01) << c.name;
+            EXPECT_LT(analysis->loudnessLUFS, SpeechLevel::kTargetLUFS - 1) << c.name;
+        } else {
+            EXPECT_NEAR(analysis->loudnessLUFS, SpeechLevel::kTargetLUFS, 0.1) << c.name;
+        }
+    }
 }
 
 TEST_F(SpeechGeneratorTest, NothingToSayOrNothingSpoken)
@@ -266,15 +314,26 @@ TEST_F(SpeechGeneratorLive, SystemVoiceSpeaksASentenceIntoAFile)
     const auto made = fromRecipe(
         generator, GenerationRecipe{"The north gate opens in five minutes.", "system", "", "English (America)", 0.5f});
     ASSERT_TRUE(made) << SpeechGenerator::describe(made.error());
-    const auto loaded = AudioFileLoader::load(*made, AudioFormat{22050, 1});
+    const auto loaded = AudioFileLoader::load(*made, kWorkingFormat);
     ASSERT_TRUE(loaded) << loaded.error().description();
     // Seven words at about 175 a minute, and the 0.3 s of silence after them.
     EXPECT_GT(loaded->seconds, 1.5);
     EXPECT_LT(loaded->seconds, 6.0);
     EXPECT_GT(loaded->peakDB, -30.0f);
     const auto samples = loaded->buffer.channel(0);
-    const auto tail = samples.subspan(samples.size() - 6615);
+    const auto tail = samples.subspan(samples.size() - 12000);
     EXPECT_TRUE(std::ranges::all_of(tail, [](float s) { return s == 0.0f; }));
+
+    // Measured as the library measures it: at the house loudness of speech, never hot.
+    const auto analysis = ImportPipeline::analyze(*made, temporary / "measured.caf", "");
+    ASSERT_TRUE(analysis) << analysis.error().description;
+    EXPECT_LE(analysis->peakDBFS, SpeechLevel::kCeilingDBFS + 0.01);
+    EXPECT_LE(analysis->loudnessLUFS, SpeechLevel::kTargetLUFS + 0.1);
+    EXPECT_GT(analysis->loudnessLUFS, SpeechLevel::kTargetLUFS - 6);
+    Announcement measured;
+    measured.loudnessLUFS = analysis->loudnessLUFS;
+    measured.peakDBFS = analysis->peakDBFS;
+    EXPECT_FALSE(isHot(measured));
 
     // Two at once: the voice renders one after the other, and each file holds its own speech.
     std::vector<RecipeResult> results;
@@ -285,7 +344,7 @@ TEST_F(SpeechGeneratorLive, SystemVoiceSpeaksASentenceIntoAFile)
     std::vector<double> seconds;
     for (const auto& r : results) {
         ASSERT_TRUE(r);
-        const auto audio = AudioFileLoader::load(*r, AudioFormat{22050, 1});
+        const auto audio = AudioFileLoader::load(*r, kWorkingFormat);
         ASSERT_TRUE(audio);
         seconds.push_back(audio->seconds);
     }

@@ -8,6 +8,8 @@
 #include "Orvane/transfer/ExportFolder.h"
 #include "Orvane/transfer/ShowExport.h"
 
+#include <fstream>
+
 namespace orvane::transfer::testing {
 namespace {
 
@@ -264,6 +266,12 @@ TEST_F(ShowTransfer, MissingAudioFailsItsItemOnlyAndClashingChimesAreKeptApart)
     EXPECT_EQ(summary.failed, std::vector<std::string>{"Last call"});
     EXPECT_EQ(summary.imported, 2);
     EXPECT_EQ(summary.chimes, 1);
+    EXPECT_NE(std::ranges::find_if(logLines,
+                                   [](const std::string& l) {
+                                       return l.starts_with("Couldn't import \"Last call\": ") && l.size() > 30;
+                                   }),
+              logLines.end())
+        << "the log says why; " << ::testing::PrintToString(logLines);
     EXPECT_EQ(steps(*target->allSequences().at(0)).size(), 1u); // its step is left out
     EXPECT_TRUE(target->audioFileExists("Chimes/ding 2.wav"));
     EXPECT_NE(readWholeFile(target->chimesFolder() / "ding.wav"), readWholeFile(folder / "Chimes" / "ding.wav"));
@@ -275,6 +283,18 @@ TEST_F(ShowTransfer, MissingAudioFailsItsItemOnlyAndClashingChimesAreKeptApart)
     const Summary again = importInto(*target, {}, &m);
     EXPECT_EQ(again.chimes, 0);
     EXPECT_EQ(titled(*target, "Last call")->chimeOverrideRaw, "custom:Chimes/ding 2.wav");
+}
+
+TEST_F(ShowTransfer, AnItemThatIsNoAudioFailsWithItsReasonInTheLog)
+{
+    fs::remove(folder / manifest.items[0].file);
+    std::ofstream(folder / manifest.items[0].file) << "these are notes, not sound";
+    const Summary summary = importInto(*target);
+    EXPECT_EQ(summary.failed, std::vector<std::string>{manifest.items[0].title});
+    const std::string prefix = "Couldn't import \"" + manifest.items[0].title + "\": ";
+    const auto line = std::ranges::find_if(logLines, [&](const std::string& l) { return l.starts_with(prefix); });
+    ASSERT_NE(line, logLines.end()) << ::testing::PrintToString(logLines);
+    EXPECT_GT(line->size(), prefix.size() + 5) << *line;
 }
 
 TEST_F(ShowTransfer, SoundValuesAreHeldToTheSoundPagesRanges)

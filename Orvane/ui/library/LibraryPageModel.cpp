@@ -344,14 +344,10 @@ void LibraryPageModel::followImports()
     connect(&imports_, &LibraryImports::runFinished, this, &LibraryPageModel::runFinished);
 }
 
-void LibraryPageModel::runFinished(const std::vector<std::string>& lines)
+void LibraryPageModel::runFinished(const std::vector<ImportRunLine>& lines)
 {
-    if (!lines.empty()) {
-        std::string text;
-        for (const auto& line : lines)
-            text += (text.empty() ? "" : "\n") + line;
-        addMessage(text);
-    }
+    if (!lines.empty())
+        addMessage(importRunMessage(lines));
     emit importRunFinished();
 }
 

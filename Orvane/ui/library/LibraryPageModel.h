@@ -15,6 +15,7 @@
 #include "Orvane/content/LibraryImports.h"
 #include "Orvane/model/store/DeletionImpact.h"
 #include "Orvane/model/values/ChimeChoice.h"
+#include "Orvane/ui/library/ImportRunMessage.h"
 #include "Orvane/ui/library/LibraryListing.h"
 
 #include <QObject>
@@ -136,7 +137,7 @@ signals:
 
 private:
     void followImports();
-    void runFinished(const std::vector<std::string>& lines);
+    void runFinished(const std::vector<ImportRunLine>& lines);
     void addMessage(const std::string& text);
 
     LibraryStore& store_;

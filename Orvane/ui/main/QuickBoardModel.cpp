@@ -2,6 +2,8 @@
 
 #include "Orvane/app/AppModel.h"
 #include "Orvane/base/DurationText.h"
+#include "Orvane/devices/AudioDevice.h"
+#include "Orvane/devices/AudioDeviceMonitor.h"
 #include "Orvane/model/entities/Announcement.h"
 #include "Orvane/model/entities/DerivedProperties.h"
 #include "Orvane/model/entities/PlaySequence.h"
@@ -16,6 +18,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <utility>
 
 namespace orvane {
 namespace {
@@ -137,17 +141,33 @@ QuickBoardModel::~QuickBoardModel()
 QuickBoardModel::Ports QuickBoardModel::portsFor(AppModel& app, PlaybackService* playback,
                                                  std::function<std::string(std::string_view)> symbolFor)
 {
+    auto failure = std::make_shared<std::optional<std::string>>();
     return Ports{
         .store = app.store(),
         .pressBoardButton =
-            [playback](std::int64_t slot) {
-                return playback ? playback->pressBoardButton(slot) : BoardPressResult::refused;
+            [&app, playback, failure](std::int64_t slot) {
+                auto result = BoardPressResult::refused;
+                *failure = app.playFailureDuring([&] {
+                    if (playback)
+                        result = playback->pressBoardButton(slot);
+                });
+                return result;
             },
         .deviceMissing = [&app] { return app.engine().deviceMissing(); },
         .raiseEmergency = [&app](EmergencyRequest request) { app.setEmergencyRequest(std::move(request)); },
         .symbolFor = std::move(symbolFor),
         .sequenceLength = [&app](const PlaySequence& sequence) { return sequenceLength(sequence, app.store()); },
         .locked = [&app] { return app.volunteer().isLocked(); },
+        .deviceChosen = [&app] { return app.engine().pinnedDeviceUID().has_value(); },
+        .lastFailure = [failure] { return *failure; },
+        .paDevices =
+            [&app] {
+                std::vector<std::pair<std::string, std::string>> devices;
+                for (const auto& device : AudioDevice::paCandidates(app.monitor().outputDevices()))
+                    devices.emplace_back(device.uid, device.displayName());
+                return devices;
+            },
+        .choosePADevice = [&app](const std::string& uid) { app.selectPADevice(uid); },
     };
 }
 
@@ -217,12 +237,36 @@ std::string QuickBoardModel::noticeFor(BoardPressResult result, bool deviceMissi
 void QuickBoardModel::play(std::int64_t slot)
 {
     const auto result = ports_.pressBoardButton(slot);
-    const std::string text = noticeFor(result, ports_.deviceMissing());
+    const bool missing = ports_.deviceMissing();
+    std::string text = noticeFor(result, missing);
+    if (result == BoardPressResult::refused && !missing) {
+        if (const auto why = ports_.lastFailure ? ports_.lastFailure() : std::nullopt)
+            text = "Couldn't play: " + *why; // not the device: the item itself
+        else if (ports_.deviceChosen && !ports_.deviceChosen() && ports_.choosePADevice) {
+            deviceOffer_ = slot;
+            emit changed();
+        }
+    }
     setNotice(text.empty() ? std::nullopt : std::optional<std::string>(text));
     if (result != BoardPressResult::needsPIN)
         return;
     if (auto item = itemOn(slot))
         ports_.raiseEmergency(EmergencyRequest{QUuid::createUuid(), *item, PlayTrigger::quickBoard, slot});
+}
+
+std::vector<std::pair<std::string, std::string>> QuickBoardModel::paDevices() const
+{
+    return ports_.paDevices ? ports_.paDevices() : std::vector<std::pair<std::string, std::string>>{};
+}
+
+void QuickBoardModel::answerDeviceOffer(const std::optional<std::string>& uid)
+{
+    const auto slot = std::exchange(deviceOffer_, std::nullopt);
+    emit changed();
+    if (!slot || !uid || !ports_.choosePADevice)
+        return;
+    ports_.choosePADevice(*uid);
+    play(*slot);
 }
 
 void QuickBoardModel::clearHolders(std::int64_t slot)

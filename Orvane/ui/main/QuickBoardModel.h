@@ -90,6 +90,15 @@ public:
         std::function<double(const PlaySequence&)> sequenceLength;
         // The volunteer lock is locked: the board plays but cannot be changed. Unset: never.
         std::function<bool()> locked;
+        // A PA device has been chosen (it may be missing now). Unset: always.
+        std::function<bool()> deviceChosen;
+        // Why the last press could not be played before it reached the engine (a missing
+        // file, a zone gone), as the playback service said. Unset: never known.
+        std::function<std::optional<std::string>()> lastFailure;
+        // The outputs that can feed the PA (uid and name) and choosing one as the PA device,
+        // for the offer made when a press finds none chosen. Unset: no offer.
+        std::function<std::vector<std::pair<std::string, std::string>>()> paDevices;
+        std::function<void(const std::string& uid)> choosePADevice;
     };
 
     // Follows every save of the store: the pads always show what lies on each slot now.
@@ -126,6 +135,13 @@ public:
 
     static std::string noticeFor(BoardPressResult result, bool deviceMissing);
 
+    // A press that found no PA device chosen offers to choose one right there: the pad that
+    // waits for it, and the devices to choose from.
+    const std::optional<std::int64_t>& deviceOffer() const { return deviceOffer_; }
+    std::vector<std::pair<std::string, std::string>> paDevices() const;
+    // Makes the device the PA device and plays the waiting pad; none: the offer is declined.
+    void answerDeviceOffer(const std::optional<std::string>& uid);
+
 signals:
     void changed();
 
@@ -138,6 +154,7 @@ private:
     std::uint64_t saveObserver_ = 0;
     bool editing_ = false;
     std::optional<std::int64_t> assigningSlot_;
+    std::optional<std::int64_t> deviceOffer_;
     std::optional<std::string> notice_;
 };
 

@@ -106,8 +106,7 @@ void confirmStandbyFromTray(AppModel& app, const AskStandby& ask, Dialogs& dialo
 {
     StandbyQuestion question;
     question.message = "Go to Standby?";
-    question.informativeText =
-        "Scheduled announcements stop playing and this computer's sound settings go back to how they were.";
+    question.informativeText = kStandbyExplanation;
     question.codeField = app.volunteer().isLocked();
     if (question.codeField)
         question.informativeText += "\n\nEnter the setup code to go to Standby.";

@@ -62,6 +62,10 @@ TrayIcon trayIcon(const TrayState& state);
 TrayState trayState(AppModel& app, const Calendar& calendar);
 
 // The Standby confirmation's question and the operator's answer.
+// What going to Standby does, as every "Go to Standby?" question explains it.
+inline constexpr const char* kStandbyExplanation =
+    "Scheduled announcements stop playing and this computer's sound settings go back to how they were.";
+
 struct StandbyQuestion {
     std::string message;
     std::string informativeText;

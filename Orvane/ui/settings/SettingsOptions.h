@@ -117,8 +117,9 @@ inline constexpr const char* shortcutsNote =
     "through its Shortcuts plugin. They follow the same rules as the buttons: the emergency tone still needs its "
     "PIN, and Go to Standby needs the setup code when the volunteer lock is on.";
 inline constexpr const char* systemVoicesNote =
-    "Uses the voices installed on this computer. For more natural ones, download Premium or Enhanced voices: System "
-    "Settings ▸ Accessibility ▸ Read & Speak ▸ System Voice ▸ Manage Voices.";
+    "Uses the voices of the espeak-ng speech engine installed on this computer. More languages come with the "
+    "system's espeak-ng voice packages; for more natural voices, choose External command and install a neural "
+    "voice engine.";
 inline constexpr const char* placeholdersNote =
     "Placeholders: {text} {voice} {out} {outdir}. Runs in your login shell, so install the engine first (Kokoro: "
     "pip install mlx-audio misaki). Runs as a separate program: nothing is bundled into Orvane.";

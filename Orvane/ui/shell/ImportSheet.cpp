@@ -84,6 +84,11 @@ ImportSheet::ImportSheet(ImportSheetModel& model, QWidget* parent) : QDialog(par
     layout->addWidget(title);
     counts_ = secondary(QString::fromStdString(model.countsLine()), this);
     layout->addWidget(counts_);
+    // A show that was imported before: its sequences and schedules would come in a second time.
+    note_ = secondary(QString(), this);
+    note_->setObjectName(QStringLiteral("repeatNote"));
+    note_->setStyleSheet(QStringLiteral("color: rgb(255,173,61);"));
+    layout->addWidget(note_);
 
     choosing_ = new QWidget(this);
     auto* choose = new QVBoxLayout(choosing_);
@@ -138,6 +143,9 @@ ImportSheet::ImportSheet(ImportSheetModel& model, QWidget* parent) : QDialog(par
     result_ = new QLabel(finished_);
     result_->setWordWrap(true);
     fin->addWidget(result_);
+    failures_ = secondary(QString(), finished_);
+    failures_->setObjectName(QStringLiteral("failureNote"));
+    fin->addWidget(failures_);
     fin->addStretch(1);
     auto* doneRow = new QHBoxLayout();
     doneRow->addStretch(1);
@@ -209,6 +217,12 @@ void ImportSheet::refresh()
         progressText_->setText(QString::fromStdString(model_.progressText()));
     }
     const bool done = model_.result().has_value();
+    const std::string repeat = model_.repeatNote();
+    note_->setText(QString::fromStdString(repeat));
+    note_->setVisible(!repeat.empty());
+    const std::string failures = model_.failureNote();
+    failures_->setText(QString::fromStdString(failures));
+    failures_->setVisible(!failures.empty());
     choosing_->setVisible(!done);
     finished_->setVisible(done);
     if (done) {

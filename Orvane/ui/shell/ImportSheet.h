@@ -45,6 +45,8 @@ private:
 
     ImportSheetModel& model_;
     QLabel* counts_ = nullptr;
+    QLabel* note_ = nullptr;
+    QLabel* failures_ = nullptr;
     QCheckBox* cues_ = nullptr;
     QWidget* dateRows_ = nullptr;
     QDateEdit* date_ = nullptr;

@@ -1,5 +1,7 @@
 #include "Orvane/ui/shell/ShellMenus.h"
 
+#include "Orvane/app/AppModel.h"
+#include "Orvane/app/VolunteerLock.h"
 #include "Orvane/base/UndoManager.h"
 #include "Orvane/ui/kit/LiteralLabel.h"
 
@@ -89,6 +91,21 @@ void ShellMenus::refreshEdit()
     redo_->setEnabled(undo && undo->canRedo());
 }
 
+std::function<MenuState()> ShellMenus::stateOf(AppModel& app)
+{
+    return [&app] {
+        return MenuState{app.volunteer().isLocked(), app.coverageFiles().has_value(), app.isDemo(), app.isLiveNow()};
+    };
+}
+
+void ShellMenus::follow(AppModel& app)
+{
+    connect(&app.volunteer(), &VolunteerLock::changed, this, &ShellMenus::refresh);
+    connect(&app, &AppModel::coverageFilesChanged, this, &ShellMenus::refresh);
+    connect(&app, &AppModel::liveChanged, this, &ShellMenus::refresh);
+    refresh();
+}
+
 void ShellMenus::refresh()
 {
     const MenuState s = state_ ? state_() : MenuState{};
@@ -99,6 +116,10 @@ void ShellMenus::refresh()
     leaveDemo_->setVisible(s.demo);
     openDemo_->setVisible(!s.demo);
     addSamples_->setVisible(!s.demo);
+    // Switching the library restarts the program: not while Live, nor while locked.
+    leaveDemo_->setEnabled(!s.locked && !s.live);
+    openDemo_->setEnabled(!s.locked && !s.live);
+    addSamples_->setEnabled(!s.locked);
 }
 
 } // namespace orvane

@@ -2,7 +2,9 @@
 // The main window's menus: File (export and import of the schedule and library, the venue
 // map's five file commands, Settings, Quit), Edit (Undo and Redo of the window's undo manager,
 // titled with the step's action name) and Help (the help book, then the demo library's
-// commands). Items are enabled from a MenuState read each time a menu opens. Main thread.
+// commands). Items are enabled from a MenuState read each time a menu opens and whenever the
+// owner calls refresh: an item that would refuse now (the lock is locked, the show is Live) is
+// shown disabled rather than doing nothing. Main thread.
 
 #include <QObject>
 
@@ -15,12 +17,14 @@ class QMenuBar;
 
 namespace orvane {
 
+class AppModel;
 class UndoManager;
 
 struct MenuState {
     bool locked = false;   // the volunteer lock is locked
     bool venueMap = false; // the venue-map page offers its file actions
     bool demo = false;     // the open library is the demo library
+    bool live = false;     // the show is Live: the library cannot be switched now
 };
 
 struct MenuCommands {
@@ -49,6 +53,12 @@ public:
 
     // Sets enabled and visible from the state now.
     void refresh();
+
+    // The menus over the application object: its state, read afresh, and a refresh whenever
+    // the lock, the venue map or Live changes (not only when a menu opens: a desktop's global
+    // menu may never say that it opens).
+    static std::function<MenuState()> stateOf(AppModel& app);
+    void follow(AppModel& app);
 
     QMenu* fileMenu() const { return file_; }
     QMenu* helpMenu() const { return help_; }

@@ -33,6 +33,10 @@ void applyDarkPalette(QApplication& application)
     p.setColor(QPalette::PlaceholderText, disabled);
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, role, disabled);
+    // The style etches disabled text with a light copy one pixel off. The light palette's white
+    // made disabled menu items as bright as enabled ones on this dark background, so that they
+    // looked ready to choose: here the etch is the window's own colour and does not show.
+    p.setColor(QPalette::Disabled, QPalette::Light, window);
     application.setPalette(p);
     WheelGuard::install(application);
 }

@@ -271,8 +271,9 @@ TEST_F(LibraryPageTest, ImportRunSelectsReportsMatchesAndFailuresAndLogsNewFiles
     EXPECT_FALSE(page->pendingImport());
     EXPECT_EQ(store->allAnnouncements().size(), 2u);
     EXPECT_EQ(page->selection, existing->id) << "the last file that came in or matched";
-    ASSERT_EQ(host.logLines.size(), 1u);
+    ASSERT_EQ(host.logLines.size(), 2u);
     EXPECT_EQ(host.logLines[0].rfind("Imported fresh: 0:01, ", 0), 0u) << host.logLines[0];
+    EXPECT_EQ(host.logLines[1].rfind("Couldn't import notes.wav: ", 0), 0u) << "the reason, in the log too";
     ASSERT_TRUE(page->message());
     const std::string text = *page->message();
     EXPECT_EQ(text.rfind("again.wav is already in the library as \"known\".\nnotes.wav: ", 0), 0u) << text;

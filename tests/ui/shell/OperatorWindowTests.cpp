@@ -26,11 +26,14 @@
 #include "Orvane/ui/shell/TrayMenuController.h"
 #include "Orvane/ui/shell/WindowPresenter.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
 #include <QThread>
 
 #include <cmath>
@@ -146,6 +149,136 @@ TEST(OperatorWindow, TheBoardShowsTheDemoPadsRightAfterTheDemoLoads)
     ::unsetenv(DemoLibrary::kSampleFolderVariable);
 }
 #endif
+
+// While the volunteer lock is locked the window's menus show every item that would refuse as
+// disabled, drawn dimmer than the items that still work; unlocking brings them back at once.
+TEST(OperatorWindow, WhileLockedTheMenusShowWhatRefusesDisabled)
+{
+    widgetApp();
+    AppScene scene;
+    scene.hw.plug(simBox("usb-pa", "USB PA", 2));
+    AppModel& app = scene.make();
+    app.selectPADevice(std::string("usb-pa"));
+    MainWindow window(&app.log());
+    int exported = 0;
+    int samples = 0;
+    MenuCommands commands;
+    commands.exportLibrary = [&] { ++exported; };
+    commands.addSamples = [&] { ++samples; };
+    ShellMenus menus(*window.menuBar(), commands, ShellMenus::stateOf(app));
+    menus.follow(app);
+    window.resize(1300, 760);
+    window.show();
+    QMenu& file = *menus.fileMenu();
+    QMenu& help = *menus.helpMenu();
+    const auto enabled = [](QMenu& menu, const QString& text) {
+        QAction* a = action(menu, text);
+        EXPECT_NE(a, nullptr) << text.toStdString();
+        return a && a->isEnabled();
+    };
+    ASSERT_TRUE(enabled(file, QStringLiteral("Export Schedule & Library…")));
+
+    ASSERT_TRUE(app.volunteer().setCode("2468"));
+    app.toggleLive("Operator");
+    settle(scene);
+    ASSERT_TRUE(app.volunteer().isLocked());
+    for (const char* item : {"Export Schedule & Library…", "Import Schedule & Library…"})
+        EXPECT_FALSE(enabled(file, QString::fromUtf8(item))) << item;
+    EXPECT_TRUE(enabled(file, QStringLiteral("Settings…"))) << "opens behind the setup gate";
+    EXPECT_TRUE(enabled(file, QStringLiteral("Quit Orvane")));
+    EXPECT_FALSE(enabled(help, QStringLiteral("Load Demo Library…")));
+    EXPECT_FALSE(enabled(help, QStringLiteral("Add Sample Content to My Library…")));
+    action(file, QStringLiteral("Export Schedule & Library…"))->trigger();
+    action(help, QStringLiteral("Add Sample Content to My Library…"))->trigger();
+    EXPECT_EQ(exported + samples, 0);
+
+    // What the operator sees: the disabled items are drawn dimmer than Settings.
+    file.popup(window.mapToGlobal(QPoint(0, 0)));
+    settle(scene);
+    const QImage drawnMenu = file.grab().toImage();
+    const auto brightestIn = [&](QAction* a) {
+        const QRect r = file.actionGeometry(a);
+        int best = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                best = std::max(best, qGray(drawnMenu.pixel(x, y)));
+        return best;
+    };
+    EXPECT_LT(brightestIn(action(file, QStringLiteral("Export Schedule & Library…"))) + 40,
+              brightestIn(action(file, QStringLiteral("Settings…"))));
+    saveShot(file, QStringLiteral("menu-file-locked-in-window"));
+    file.hide();
+
+    // The right code unlocks, and the items come back without reopening anything.
+    ASSERT_TRUE(app.volunteer().unlock("2468"));
+    EXPECT_TRUE(enabled(file, QStringLiteral("Export Schedule & Library…")));
+    EXPECT_FALSE(enabled(help, QStringLiteral("Load Demo Library…"))) << "still Live: no switch of library";
+    EXPECT_TRUE(enabled(help, QStringLiteral("Add Sample Content to My Library…")));
+    app.toggleLive("Operator");
+    settle(scene);
+    EXPECT_TRUE(enabled(help, QStringLiteral("Load Demo Library…")));
+}
+
+// A pad pressed before any PA device is chosen offers the choice right there: Cancel leaves
+// things as they were, choosing one pins it and the pad plays. A pad whose file is gone says so
+// instead of asking for a device.
+TEST(OperatorWindow, APadPressedWithoutAPADeviceOffersToChooseOne)
+{
+    widgetApp();
+    AppScene scene;
+    scene.hw.plug(simBox("usb-pa", "USB PA", 2));
+    AppModel& app = scene.make();
+    const auto doors = importTone(scene, "Doors open");
+    ASSERT_TRUE(doors);
+    QuickBoardView board(app, &app.playback());
+    board.model().assign(LibraryItem{doors}, 1);
+    board.resize(1300, 760);
+    board.show();
+    ASSERT_FALSE(app.engine().pinnedDeviceUID());
+
+    for (const bool choose : {false, true}) {
+        QTest::mouseClick(board.pad(1), Qt::LeftButton);
+        settle(scene);
+        QDialog* offer = board.deviceOffer();
+        ASSERT_NE(offer, nullptr) << "the press offers the choice";
+        auto* devices = offer->findChild<QComboBox*>(QStringLiteral("paDevices"));
+        ASSERT_NE(devices, nullptr);
+        ASSERT_GE(devices->count(), 1);
+        const int pa = devices->findText(QStringLiteral("USB PA"));
+        ASSERT_GE(pa, 0);
+        devices->setCurrentIndex(pa);
+        if (!choose) {
+            shelltest::saveShot(*offer, QStringLiteral("board-device-offer"));
+            shelltest::saveShot(board, QStringLiteral("board-device-offer-board"));
+            offer->reject();
+            settle(scene);
+            EXPECT_EQ(board.deviceOffer(), nullptr);
+            EXPECT_FALSE(app.engine().pinnedDeviceUID()) << "Cancel chooses nothing";
+            EXPECT_FALSE(app.engine().isPlaying());
+            continue;
+        }
+        QTest::mouseClick(offer->findChild<QPushButton*>(QStringLiteral("usePADevice")), Qt::LeftButton);
+        settle(scene);
+        EXPECT_EQ(board.deviceOffer(), nullptr);
+        EXPECT_EQ(app.engine().pinnedDeviceUID(), std::optional<std::string>("usb-pa"));
+        EXPECT_TRUE(app.engine().playingRequest(1)) << "the waiting pad plays on the chosen device";
+        EXPECT_FALSE(board.model().notice());
+    }
+    app.engine().stop();
+    for (int i = 0; i < 100 && app.engine().playingRequest(1); ++i) {
+        scene.executor.advance(Milliseconds(50));
+        settle(scene);
+    }
+    ASSERT_FALSE(app.engine().playingRequest(1));
+
+    // With the device chosen, a pad whose file is gone says so and offers nothing.
+    std::filesystem::remove(app.store().audioFolder() / doors->cacheFile);
+    QTest::mouseClick(board.pad(1), Qt::LeftButton);
+    settle(scene);
+    EXPECT_EQ(board.deviceOffer(), nullptr);
+    EXPECT_EQ(board.model().notice(),
+              std::optional<std::string>("Couldn't play: The audio file for \"Doors open\" is missing."));
+}
 
 // The library page's Duplicate registers its undo on the window's undo manager; the copy was
 // put on a pad meanwhile. Undo removes the copy, and the pad reads empty at once.

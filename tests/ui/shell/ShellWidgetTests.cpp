@@ -241,6 +241,44 @@ TEST_F(ImportSheetView, ImportsOffTheMainThreadWithProgressAndCancel)
     saveShot(sheet, "import-sheet-cancelled");
 }
 
+// A show imported a second time brings its schedules (and sequences) again: the sheet says so
+// before and after, while the audio is matched.
+TEST_F(ImportSheetView, ASecondImportOfTheShowSaysItsSchedulesComeAgain)
+{
+    const fs::path folder =
+        makeExport(root() / "made", *Calendar("Europe/Berlin", "en_US").instantOf(CalendarDay{2026, 3, 2}, 9, 0));
+    auto manifest = transfer::readExportFolder(folder);
+    ASSERT_TRUE(manifest);
+    {
+        ImportSheetModel first(host, PendingImport{QUuid::createUuid(), folder, *manifest});
+        ImportSheet sheet(first);
+        sheet.show();
+        EXPECT_FALSE(sheet.findChild<QLabel*>("repeatNote")->isVisible()) << "a first import has nothing to say";
+        QTest::keyClick(&sheet, Qt::Key_Return);
+        ASSERT_TRUE(first.result());
+    }
+    const std::size_t cues = host.store().allCues().size();
+    ASSERT_GT(cues, 0u);
+
+    ImportSheetModel again(host, PendingImport{QUuid::createUuid(), folder, *manifest});
+    ImportSheet sheet(again);
+    sheet.show();
+    auto* note = sheet.findChild<QLabel*>("repeatNote");
+    ASSERT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->text().startsWith("This library already has 1 schedule of this show"))
+        << note->text().toStdString();
+    EXPECT_TRUE(sheet.importButton()->isVisible()) << "the note fits beside the controls";
+    saveShot(sheet, "import-sheet-again");
+    QTest::keyClick(&sheet, Qt::Key_Return);
+    ASSERT_TRUE(again.result());
+    EXPECT_EQ(again.result()->matched, 2);
+    EXPECT_EQ(host.store().allCues().size(), 2 * cues);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->text().startsWith("The show's schedules were added again")) << note->text().toStdString();
+    EXPECT_TRUE(sheet.doneButton()->isVisible());
+    saveShot(sheet, "import-sheet-again-result");
+}
+
 TEST_F(ImportSheetView, EscapeCancels)
 {
     TransferManifest manifest;

@@ -3,6 +3,7 @@
 #include "Orvane/model/entities/Announcement.h"
 #include "Orvane/model/store/LibraryStore.h"
 #include "Orvane/ui/kit/ChimePicker.h"
+#include "Orvane/ui/kit/Segments.h"
 #include "Orvane/ui/library/LibraryHost.h"
 #include "Orvane/ui/library/RegenerateModel.h"
 #include "Orvane/ui/library/SequenceEditing.h"
@@ -128,9 +129,12 @@ AnnouncementInspector::AnnouncementInspector(LibraryStore& store, QUuid id, Libr
     auto* kinds = new QButtonGroup(this);
     speech_ = new QPushButton(QStringLiteral("Speech"));
     music_ = new QPushButton(QStringLiteral("Music"));
+    speech_->setObjectName(QStringLiteral("kindSpeech"));
+    music_->setObjectName(QStringLiteral("kindMusic"));
     for (auto* b : {speech_, music_}) {
         b->setCheckable(true);
         b->setAutoDefault(false);
+        styleLitWhenChecked(*b); // the chosen kind must read as chosen on the dark palette
         b->setToolTip(QStringLiteral("Music plays a little quieter than speech and with lighter compression, so an "
                                      "anthem keeps its swells"));
         kinds->addButton(b);

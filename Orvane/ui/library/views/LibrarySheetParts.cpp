@@ -7,7 +7,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace orvane {
 
@@ -76,6 +81,28 @@ QLabel* messageLabel(const QString& message)
     return text;
 }
 
+// The tallest the message of an alert may be: what the window (or, without one, the screen)
+// leaves beside the title, the button row and the margins.
+int messageRoom(QWidget* parent)
+{
+    constexpr int kAlertChrome = 180;
+    int room = 0;
+    if (QWidget* window = parent ? parent->window() : nullptr)
+        room = window->height();
+    if (QScreen* screen = parent ? parent->screen() : nullptr)
+        room = room > 0 ? std::min(room, screen->availableGeometry().height()) : screen->availableGeometry().height();
+    return std::max(120, (room > 0 ? room : 600) - kAlertChrome);
+}
+
+// The scrolling holder of an alert's message, as high as the text up to the room there is.
+void fitMessage(QScrollArea* area, QLabel* label, int width)
+{
+    const int textHeight = label->heightForWidth(width);
+    area->setFixedHeight(
+        std::min(std::max(textHeight, label->fontMetrics().height()), messageRoom(area->parentWidget())) +
+        2 * area->frameWidth());
+}
+
 // Opens the sheet; `closed` runs however it closes.
 QDialog* openSheet(QDialog* sheet, std::function<void()> closed)
 {
@@ -93,8 +120,18 @@ QDialog* openAlert(QWidget* parent, const QString& title, const QString& message
 {
     auto* sheet = new QDialog(parent);
     sheet->setObjectName(QStringLiteral("alert"));
-    QBoxLayout* layout = setUpSheet(sheet, title, 420);
-    layout->addWidget(messageLabel(message));
+    constexpr int kWidth = 420;
+    QBoxLayout* layout = setUpSheet(sheet, title, kWidth);
+    auto* area = new QScrollArea(sheet);
+    area->setObjectName(QStringLiteral("messageArea"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(messageLabel(message));
+    area->viewport()->setAutoFillBackground(false);
+    area->widget()->setAutoFillBackground(false);
+    layout->addWidget(area);
+    setAlertMessage(sheet, message);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     auto* ok = new QPushButton(QStringLiteral("OK"));
@@ -103,6 +140,20 @@ QDialog* openAlert(QWidget* parent, const QString& title, const QString& message
     row->addWidget(ok);
     layout->addLayout(row);
     return openSheet(sheet, std::move(closed));
+}
+
+void setAlertMessage(QDialog* alert, const QString& message)
+{
+    auto* area = alert->findChild<QScrollArea*>(QStringLiteral("messageArea"));
+    auto* label = alert->findChild<QLabel*>(QStringLiteral("message"));
+    if (!area || !label)
+        return;
+    label->setText(message);
+    const QMargins margins = alert->layout()->contentsMargins();
+    // The label's width: the sheet's, less its margins and room for the scroll bar.
+    const int width =
+        alert->width() - margins.left() - margins.right() - area->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    fitMessage(area, label, width);
 }
 
 QDialog* openConfirmation(QWidget* parent, const QString& title, const QString& message, const QString& acceptText,

@@ -37,6 +37,10 @@ QDialog* openConfirmation(QWidget* parent, const QString& title, const QString& 
                           bool destructive, std::function<void()> accept, std::function<void()> closed = {});
 
 // An alert with one "OK" button (Return and Escape close it); `closed` runs when it closes.
+// A message taller than the window leaves room scrolls inside the alert, so the alert fits
+// and its OK button stays in reach.
 QDialog* openAlert(QWidget* parent, const QString& title, const QString& message, std::function<void()> closed);
+// Puts a new message into an open alert and fits it again.
+void setAlertMessage(QDialog* alert, const QString& message);
 
 } // namespace orvane

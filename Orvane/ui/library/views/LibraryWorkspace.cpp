@@ -207,8 +207,8 @@ void LibraryWorkspace::sync()
     if (const auto& message = model_.message(); message && !message->empty()) {
         if (!alert_)
             alert_ = openAlert(this, QStringLiteral("Library"), text(*message), [this] { model_.dismissMessage(); });
-        else if (auto* shown = alert_->findChild<QLabel*>(QStringLiteral("message")))
-            shown->setText(text(*message)); // lines added while it is open, which closing it clears
+        else
+            setAlertMessage(alert_, text(*message)); // lines added while it is open, which closing it clears
     }
     if (model_.pendingImport() && !chimeSheet_) {
         chimeSheet_ = new ImportChimeSheet(model_, services_.chimes, this);

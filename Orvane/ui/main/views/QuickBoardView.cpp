@@ -11,7 +11,10 @@
 #include "Orvane/ui/main/views/AssignSheet.h"
 #include "Orvane/ui/main/views/ZoneStopRow.h"
 
+#include <QComboBox>
+#include <QDialog>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -148,6 +151,7 @@ void QuickBoardView::redraw()
     zoneRow_->setVisible(app_.engine().zoneJobs().size() >= 2);
     drawPads();
     syncSheet();
+    syncDeviceOffer();
 }
 
 void QuickBoardView::drawPads()
@@ -194,6 +198,69 @@ void QuickBoardView::syncSheet()
     connect(sheet_, &QDialog::finished, this, [this] { model_->closeSheet(); });
     sheet_->setModal(true);
     sheet_->open();
+}
+
+QDialog* QuickBoardView::deviceOffer() const
+{
+    return offer_;
+}
+
+void QuickBoardView::syncDeviceOffer()
+{
+    if (!model_->deviceOffer() || offer_)
+        return;
+    // Right where the button was pressed: choose the output that feeds the PA, then it plays.
+    auto* offer = new QDialog(this);
+    offer->setObjectName(QStringLiteral("deviceOffer"));
+    offer->setAttribute(Qt::WA_DeleteOnClose);
+    offer->setWindowTitle(QStringLiteral("Choose the PA device"));
+    offer->setFixedWidth(440);
+    auto* layout = new QVBoxLayout(offer);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(14);
+    auto* heading = new QLabel(QStringLiteral("Choose the PA device"));
+    QFont font = heading->font();
+    font.setPointSizeF(font.pointSizeF() * 1.3);
+    font.setWeight(QFont::DemiBold);
+    heading->setFont(font);
+    layout->addWidget(heading);
+    const auto devices = model_->paDevices();
+    auto* text = new QLabel(
+        devices.empty()
+            ? QStringLiteral("No output that could feed the PA amplifier is connected. Connect the PA's audio "
+                             "interface, then press the button again.")
+            : QStringLiteral("The Quick Board plays on the PA device: choose the output that feeds the amplifier "
+                             "and this button plays. Settings ▸ Speakers keeps the choice and can change it."));
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    auto* list = new QComboBox;
+    list->setObjectName(QStringLiteral("paDevices"));
+    for (const auto& [uid, name] : devices)
+        list->addItem(QString::fromStdString(name), QString::fromStdString(uid));
+    list->setVisible(!devices.empty());
+    layout->addWidget(list);
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setAutoDefault(false);
+    auto* use = new QPushButton(QStringLiteral("Use and Play"));
+    use->setObjectName(QStringLiteral("usePADevice"));
+    use->setDefault(true);
+    use->setVisible(!devices.empty());
+    buttons->addWidget(cancel);
+    buttons->addStretch(1);
+    buttons->addWidget(use);
+    layout->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, offer, &QDialog::reject);
+    connect(use, &QPushButton::clicked, offer, &QDialog::accept);
+    connect(offer, &QDialog::finished, this, [this, list](int code) {
+        const QString uid = list->currentData().toString();
+        offer_ = nullptr;
+        model_->answerDeviceOffer(code == QDialog::Accepted && !uid.isEmpty() ? std::optional(uid.toStdString())
+                                                                              : std::nullopt);
+    });
+    offer_ = offer;
+    offer->setModal(true);
+    offer->open();
 }
 
 void QuickBoardView::showMenu(std::int64_t slot, const QPoint& at)

@@ -6,11 +6,13 @@
 
 #include "Orvane/ui/main/QuickBoardModel.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
 #include <memory>
 
+class QDialog;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -36,6 +38,8 @@ public:
     QLabel* noticeLabel() const { return notice_; }
     // The open assign sheet, if any.
     AssignSheet* sheet() const { return sheet_; }
+    // The offer to choose the PA device that a press with none chosen opens; null when closed.
+    QDialog* deviceOffer() const;
     // Redraws the pads and the rows from the engine and the store.
     void redraw();
 
@@ -45,6 +49,7 @@ protected:
 private:
     void drawPads();
     void syncSheet();
+    void syncDeviceOffer();
     void showMenu(std::int64_t slot, const QPoint& at);
 
     AppModel& app_;
@@ -57,6 +62,7 @@ private:
     QPushButton* edit_ = nullptr;
     QTimer* padTimer_ = nullptr;
     AssignSheet* sheet_ = nullptr;
+    QPointer<QDialog> offer_;
 };
 
 } // namespace orvane

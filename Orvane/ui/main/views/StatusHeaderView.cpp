@@ -10,6 +10,7 @@
 #include "Orvane/playback/Scheduler.h"
 #include "Orvane/ui/kit/ConsolePalette.h"
 #include "Orvane/ui/kit/LastAnnouncementLine.h"
+#include "Orvane/ui/main/TrayMenuModel.h"
 #include "Orvane/ui/main/views/CodeEntrySheet.h"
 
 #include <QLabel>
@@ -29,8 +30,9 @@ namespace {
 bool askWithCancel(QMessageBox::Icon icon, const QString& title, const QString& message, const QString& action,
                    QWidget* parent)
 {
-    // The title is the box's text: a window title alone is not shown on every desktop.
-    QMessageBox box(icon, title, title, QMessageBox::NoButton, parent);
+    // The title is the box's text: a window title alone is not shown on every desktop. The
+    // window's own title names the application, so the question is not said twice.
+    QMessageBox box(icon, QStringLiteral("Orvane"), title, QMessageBox::NoButton, parent);
     box.setInformativeText(message);
     auto* chosen = box.addButton(action, QMessageBox::AcceptRole);
     box.addButton(QMessageBox::Cancel);
@@ -166,7 +168,7 @@ void StatusHeaderView::present()
                 model_->cancelCode();
         });
     } else if (model_->confirmDisarm()) {
-        if (askWithCancel(QMessageBox::Question, "Go to Standby?", {}, "Go to Standby", this))
+        if (askWithCancel(QMessageBox::Question, "Go to Standby?", kStandbyExplanation, "Go to Standby", this))
             model_->confirmStandby();
         else
             model_->cancelStandby();

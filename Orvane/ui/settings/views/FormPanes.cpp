@@ -68,12 +68,20 @@ void SettingsPaneView::general(QVBoxLayout* form)
     AppModel& app = services_.app;
     auto* awakeState = form::valueRow(awake, QStringLiteral("While Live"), {});
     awakeState->setObjectName(QStringLiteral("keepAwakeState"));
-    auto followAwake = [&app, awakeState, prevented = services_.idleSleepPrevented] {
-        awakeState->setText(!app.isolation().isArmed() || !prevented ? QStringLiteral("Idle sleep will be prevented")
-                                : prevented()
-                                ? QStringLiteral("Idle sleep prevented")
-                                : QStringLiteral("Idle sleep NOT prevented: set this computer's power settings "
-                                                 "so it never sleeps"));
+    awakeState->setWordWrap(true);
+    auto followAwake = [&app, awakeState, prevented = services_.idleSleepPrevented,
+                        unavailable = services_.idleSleepUnavailable] {
+        const bool live = app.isolation().isArmed();
+        if (unavailable && !(live && prevented && prevented()))
+            awakeState->setText(QStringLiteral("Idle sleep can't be prevented on this computer (%1): set its power "
+                                               "settings so it never sleeps")
+                                    .arg(QString::fromStdString(*unavailable)));
+        else
+            awakeState->setText(!live || !prevented ? QStringLiteral("Idle sleep will be prevented")
+                                    : prevented()
+                                    ? QStringLiteral("Idle sleep prevented")
+                                    : QStringLiteral("Idle sleep NOT prevented: set this computer's power settings "
+                                                     "so it never sleeps"));
     };
     connect(&app.isolation(), &IsolationController::isArmedChanged, awakeState, followAwake);
     followAwake();

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QWidget;
@@ -38,6 +39,8 @@ struct SettingsServices {
     // Whether idle sleep is held off now (Go Live takes it and logs when it cannot); empty:
     // the General pane says only what Live does.
     std::function<bool()> idleSleepPrevented;
+    // Set when start-up found that this computer offers no way to hold off idle sleep: why.
+    std::optional<std::string> idleSleepUnavailable;
 };
 
 } // namespace orvane

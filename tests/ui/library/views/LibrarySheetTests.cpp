@@ -128,7 +128,9 @@ TEST_F(LibrarySheetTest, PickedFilesImportOneByOneWithTheChosenChimeAndReportWha
     ASSERT_EQ(store->allAnnouncements().size(), 2u);
     for (const auto& a : store->allAnnouncements())
         EXPECT_EQ(a->chimeOverrideRaw, "builtin:singleBell") << a->title;
-    EXPECT_EQ(host.logLines.size(), 2u);
+    // Two imported, and the file that could not come in with its reason.
+    ASSERT_EQ(host.logLines.size(), 3u);
+    EXPECT_TRUE(host.logLines[1].starts_with("Couldn't import notes.txt: ")) << host.logLines[1];
     EXPECT_EQ(workspace->view().rows()->items().size(), 2u);
     ASSERT_NE(sheet(), nullptr);
     const QString message = sheet()->findChild<QLabel*>("message")->text();

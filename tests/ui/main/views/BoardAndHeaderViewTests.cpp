@@ -7,6 +7,7 @@
 
 #include "Orvane/app/AppModel.h"
 #include "Orvane/ui/kit/ConsolePad.h"
+#include "Orvane/ui/main/TrayMenuModel.h"
 #include "Orvane/ui/main/views/AssignSheet.h"
 #include "Orvane/ui/main/views/ConsoleStrip.h"
 #include "Orvane/ui/main/views/QuickBoardView.h"
@@ -77,6 +78,43 @@ TEST_F(ViewScene, HeaderGoesLiveAndBackToStandbyThroughItsKeys)
     settle();
     EXPECT_EQ(title, "Go to Standby?");
     EXPECT_FALSE(app->isLiveNow());
+}
+
+// The header's "Go to Standby?" asks its question once and says what Standby does, as the
+// tray's question does.
+TEST_F(ViewScene, HeaderStandbyQuestionSaysWhatStandbyDoes)
+{
+    StatusHeaderView header(*app, {});
+    header.resize(1400, 120);
+    app->toggleLive("Operator");
+    settle();
+    header.refresh();
+    ASSERT_TRUE(app->isLiveNow());
+    QString windowTitle, text, informative;
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [&, poll] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        windowTitle = box->windowTitle();
+        text = box->text();
+        informative = box->informativeText();
+        shot(*box, "status-header", "standby-question");
+        for (auto* b : box->buttons())
+            if (b->text() == "Cancel")
+                b->click();
+    });
+    poll->start();
+    QTest::mouseClick(header.strip().key("GO TO STANDBY"), Qt::LeftButton);
+    QApplication::processEvents();
+    settle();
+    EXPECT_EQ(text, "Go to Standby?");
+    EXPECT_NE(windowTitle, text) << "the question is not said twice";
+    EXPECT_EQ(informative.toStdString(), kStandbyExplanation);
+    EXPECT_TRUE(app->isLiveNow());
 }
 
 TEST_F(ViewScene, StripTakesTheWidestLayoutThatFits)

@@ -427,6 +427,55 @@ TEST_F(SettingsWindowTest, FormControlsStoreAndReact)
     shot(view, QStringLiteral("voices-external"));
 }
 
+// In the main window's Settings page: General says so when start-up found that idle sleep
+// cannot be held off here, and Voices points to this system's own speech engine.
+TEST_F(SettingsWindowTest, GeneralTellsWhenSleepCannotBePreventedAndVoicesNamesThisSystemsEngine)
+{
+    std::optional<std::string> unavailable;
+    PageRegistry pages;
+    pages.add(SidebarItem::settings, [&](QWidget* parent) -> QWidget* {
+        auto s = services();
+        s.idleSleepPrevented = [] { return false; };
+        s.idleSleepUnavailable = unavailable;
+        return new SettingsView(s, parent);
+    });
+    RootPageModel root(scene.defaults, app->volunteer(), false);
+    RootView window(RootView::Parts{root, pages, false, {}, &app->scheduler(), nullptr, {}});
+    root.appear();
+    const auto awake = [&] {
+        scene.defaults.set(kSettingsPaneKey, std::string("general"));
+        root.choose(SidebarItem::schedule);
+        root.choose(SidebarItem::settings); // the page made afresh
+        window.show();
+        settle();
+        auto* state = named<QLabel>(window, QStringLiteral("keepAwakeState"));
+        return state ? state->text().toStdString() : std::string("(no row)");
+    };
+    EXPECT_EQ(awake(), "Idle sleep will be prevented");
+    unavailable = "no login manager";
+    EXPECT_EQ(awake(),
+              "Idle sleep can't be prevented on this computer (no login manager): set its power settings so "
+              "it never sleeps");
+    for (const QSize size : {QSize(1300, 760), QSize(1600, 1000)}) {
+        window.resize(size);
+        shot(window, QStringLiteral("main-window-general-no-sleep-%1x%2").arg(size.width()).arg(size.height()));
+    }
+
+    scene.defaults.set(kSettingsPaneKey, std::string("voices"));
+    settle();
+    QStringList notes;
+    for (auto* label : window.findChildren<QLabel*>())
+        if (label->isVisibleTo(&window) && label->text().startsWith(QStringLiteral("Uses the voices")))
+            notes << label->text();
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_TRUE(notes[0].contains(QStringLiteral("espeak-ng"))) << notes[0].toStdString();
+    EXPECT_FALSE(notes[0].contains(QStringLiteral("System Settings"))) << notes[0].toStdString();
+    for (const QSize size : {QSize(1300, 760), QSize(1600, 1000)}) {
+        window.resize(size);
+        shot(window, QStringLiteral("main-window-voices-%1x%2").arg(size.width()).arg(size.height()));
+    }
+}
+
 TEST_F(SettingsWindowTest, CodePINFeedbackAndLogPanes)
 {
     scene.defaults.set(kSettingsPaneKey, std::string("volunteer"));
