@@ -7,6 +7,7 @@
 #include "Orvane/model/entities/PlaybackEvent.h"
 #include "Orvane/model/store/LibraryStore.h"
 #include "Orvane/ui/main/SidebarItem.h"
+#include "Orvane/ui/schedule/ScheduleTexts.h"
 
 #include <algorithm>
 
@@ -34,6 +35,11 @@ StripFields stripFields(const HeaderState& state, TimePoint now, const Calendar&
     else
         f.lcdTitle = "Next up";
     f.lcd = nextUpText(engine, now, calendar);
+    if (engine.sequence && engine.nowPlaying) {
+        const std::string head = upperCased(engine.nowPlaying->title) + " \u00B7 ";
+        if (f.lcd.starts_with(head))
+            f.lcdWhenCut = f.lcd.substr(head.size()) + " \u00B7 " + upperCased(engine.nowPlaying->title);
+    }
     f.meterDB = state.meterPeakDB;
     if (state.micOpen)
         f.margin = state.micMarginDB;
@@ -46,6 +52,12 @@ StripFields stripFields(const HeaderState& state, TimePoint now, const Calendar&
     f.monitorOn = state.monitorOn;
     f.last = state.last;
     return f;
+}
+
+bool lineFollowsTheClock(const NextUpState& state)
+{
+    return state.isPlaying || state.nowPlaying || state.sequence || !state.zoneJobs.empty() ||
+        (state.isArmed && state.nextFire);
 }
 
 std::optional<LastPlay> newestFinishedPlay(LibraryStore& store)
