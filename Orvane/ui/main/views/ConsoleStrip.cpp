@@ -273,19 +273,20 @@ void ConsoleStrip::apply(Row& r, Variant variant)
     if (seq) {
         r.go->setKeyStyle({consoleAmber(), seq->waitingForGo, false, QColor(Qt::black)});
         r.go->setEnabled(seq->waitingForGo);
-        setHelp(r.go, seq->waitingForGo ? QString("Play step %1: %2 (Return)")
-                                              .arg(seq->step + 1)
-                                              .arg(QString::fromStdString(seq->title))
-                                        : QString("GO lights up when a step is waiting for it"));
+        setHelp(r.go,
+                seq->waitingForGo
+                    ? QString("Play step %1: %2 (Return)").arg(seq->step + 1).arg(QString::fromStdString(seq->title))
+                    : QString("GO lights up when a step is waiting for it"));
     }
     setShown(r.hold, f.live);
     setShown(r.standby, f.live);
     setShown(r.live, !f.live);
     r.hold->setKeyStyle({f.held ? consoleAmber() : kGrey, f.held});
-    setHelp(r.standby, f.restricted ? "Needs the setup code"
-                                    : "Stop the schedule and put this computer's sound settings back");
-    setHelp(r.live, f.engineRunning ? "Start the schedule and keep other sound off the PA"
-                                    : "Choose the PA device in Settings \u25b8 Speakers first");
+    setHelp(r.standby,
+            f.restricted ? "Needs the setup code" : "Stop the schedule and put this computer's sound settings back");
+    setHelp(r.live,
+            f.engineRunning ? "Start the schedule and keep other sound off the PA"
+                            : "Choose the PA device in Settings \u25b8 Speakers first");
     if (r.liveFade->isEnabled() == f.canGoLive)
         r.liveFade->setEnabled(!f.canGoLive);
     if (r.mon) {
@@ -293,8 +294,9 @@ void ConsoleStrip::apply(Row& r, Variant variant)
         const bool on = f.monitorOn.value_or(false);
         r.mon->setKeyStyle(
             {on ? consoleAmber() : kGrey, on, false, on ? std::optional<QColor>(Qt::black) : std::nullopt});
-        setHelp(r.mon, on ? "Monitor on: this computer plays what the PA gets. Click to turn it off."
-                          : "Monitor: hear what the PA gets on this computer");
+        setHelp(r.mon,
+                on ? "Monitor on: this computer plays what the PA gets. Click to turn it off."
+                   : "Monitor: hear what the PA gets on this computer");
         const QString name = on ? "Monitor on" : "Monitor off";
         if (r.mon->accessibleName() != name)
             r.mon->setAccessibleName(name);

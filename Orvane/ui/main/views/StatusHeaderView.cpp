@@ -202,8 +202,8 @@ void StatusHeaderView::refresh()
     const TimePoint now = app_.clock().now();
     const HeaderState state = readState();
     auto fields = stripFields(state, now, *calendar_);
-    const bool soundToThePA = state.nextUp.isPlaying || !state.nextUp.zoneJobs.empty() || state.micOpen ||
-        state.remoteLiveOpen;
+    const bool soundToThePA =
+        state.nextUp.isPlaying || !state.nextUp.zoneJobs.empty() || state.micOpen || state.remoteLiveOpen;
     followMeter(soundToThePA);
     if (!soundToThePA)
         fields.meterDB = -160;
