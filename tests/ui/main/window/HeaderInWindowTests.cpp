@@ -279,10 +279,10 @@ TEST(HeaderInWindow, KeysAndSectionsKeepTheirPlacesOnEveryPageAndInEveryState)
                 }
                 if (std::string(state.name) == "held-last-line" || page == SidebarItem::quickBoard) {
                     QString file = QStringLiteral("%1/%2-%3-%4x%5.png")
-                                             .arg(dir, QString::fromStdString(std::string(sidebarTitle(page))))
-                                             .arg(state.name)
-                                             .arg(size.width())
-                                             .arg(size.height());
+                                       .arg(dir, QString::fromStdString(std::string(sidebarTitle(page))))
+                                       .arg(state.name)
+                                       .arg(size.width())
+                                       .arg(size.height());
                     EXPECT_TRUE(w.view->grab().toImage().save(file.replace(' ', '-'))) << file.toStdString();
                 }
             }
@@ -330,8 +330,8 @@ TEST(HeaderInWindow, TheCountdownRepaintsOnlyTheLCDsLine)
     a.duration = 20;
     a.createdAt = w.scene.clock.now();
     w.app().store().context().insert(a);
-    w.app().store().context().insert(
-        Cue::make(a.id, Recurrence::once(w.scene.clock.now() + std::chrono::hours(1)), std::nullopt, w.scene.clock.now()));
+    w.app().store().context().insert(Cue::make(a.id, Recurrence::once(w.scene.clock.now() + std::chrono::hours(1)),
+                                               std::nullopt, w.scene.clock.now()));
     w.app().store().save();
     w.app().toggleLive("Operator");
     w.scene.executor.advance(std::chrono::milliseconds(300));
