@@ -19,6 +19,7 @@ namespace orvane {
 namespace {
 
 const QColor kGrey = QColor::fromRgbF(0.3, 0.3, 0.3);
+constexpr int kLCDIdealWidth = 220;
 const QColor kLiveGreen = QColor::fromRgbF(0.16, 0.72, 0.32);
 const QColor kStandbyYellow = QColor::fromRgbF(0.98, 0.82, 0.18);
 const QColor kStandbyText = QColor::fromRgbF(0.12, 0.10, 0.02);
@@ -183,9 +184,10 @@ ConsoleStrip::Row ConsoleStrip::buildRow(Variant variant)
     int headingWidth = 0;
     for (const char* title : {"Next up", "Now playing", "Waiting for GO"})
         headingWidth = std::max(headingWidth, r.lcdTitle->fontMetrics().horizontalAdvance(QString(title).toUpper()));
-    r.lcdTitle->setMinimumWidth(headingWidth + 2);
+    r.lcdTitle->setMinimumWidth(headingWidth);
     readout->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     h->addWidget(readout, 1);
+    r.readout = readout;
     if (full) {
         r.meter = new LEDMeter(-160, 18, std::nullopt, false);
         h->addWidget(section("PGM", r.meter));
@@ -329,7 +331,11 @@ void ConsoleStrip::choose()
 
 int ConsoleStrip::rowMinimumWidth(Variant variant) const
 {
-    return rows_[static_cast<int>(variant)].widget->minimumSizeHint().width();
+    // A row fits when its LCD can have its ideal width; the LCD gives way down to its least
+    // only in the narrowest row.
+    const Row& r = rows_[static_cast<int>(variant)];
+    const int least = r.readout->minimumSizeHint().width();
+    return r.widget->minimumSizeHint().width() - least + std::max(least, kLCDIdealWidth);
 }
 
 QAbstractButton* ConsoleStrip::key(const QString& label) const

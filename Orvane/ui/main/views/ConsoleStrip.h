@@ -46,7 +46,8 @@ public:
     // A fixed layout; none lets the strip choose by its width.
     void setForced(std::optional<Variant> variant);
     Variant variant() const { return shown_; }
-    // The narrowest width at which that layout fits.
+    // The narrowest width at which that layout fits, its LCD at its ideal width (the minimal
+    // row is shown, its LCD narrower, when none fits).
     int rowMinimumWidth(Variant variant) const;
     const StripFields& fields() const { return fields_; }
     // The key with that label in the row shown; null when it is not there.
@@ -71,6 +72,7 @@ private:
         LED* holdLED = nullptr;
         LED* hogLED = nullptr;
         LED* outputLED = nullptr;
+        QWidget* readout = nullptr;
         QLabel* lcdTitle = nullptr;
         LCD* lcd = nullptr;
         LEDMeter* meter = nullptr;
