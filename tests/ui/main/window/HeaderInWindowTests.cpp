@@ -5,6 +5,7 @@
 // 1600 × 1000, under <build>/screenshots/status-header-window/.
 
 #include "app/AppFixture.h"
+#include "app/ToneAnnouncement.h"
 #include "ui/shell/ShellWidgetSupport.h"
 
 #include "Orvane/base/UndoManager.h"
@@ -16,6 +17,7 @@
 #include "Orvane/platform/ProcessRunner.h"
 #include "Orvane/playback/Scheduler.h"
 #include "Orvane/ui/kit/LCD.h"
+#include "Orvane/ui/kit/LEDMeter.h"
 #include "Orvane/ui/kit/Lamps.h"
 #include "Orvane/ui/library/views/LibraryPage.h"
 #include "Orvane/ui/main/LogPageModel.h"
@@ -356,6 +358,36 @@ TEST(HeaderInWindow, TheCountdownRepaintsOnlyTheLCDsLine)
     w.app().toggleLive("Operator");
     w.settle();
     EXPECT_FALSE(w.header->ticking());
+}
+
+TEST(HeaderInWindow, TheProgramMeterFollowsThePlayAndReadsSilenceOnceItEnds)
+{
+    Window w;
+    w.view->resize(1900, 1000); // the full row, with the meter
+    w.settle();
+    ASSERT_EQ(w.header->strip().variant(), ConsoleStrip::Variant::full);
+    LEDMeter* meter = nullptr;
+    for (auto* m : w.header->strip().findChildren<LEDMeter*>())
+        if (m->isVisibleTo(w.view.get()))
+            meter = m;
+    ASSERT_NE(meter, nullptr);
+    EXPECT_LE(meter->level(), -160);
+
+    w.app().play(test::toneAnnouncement(w.app().store(), "Tone", 1000, 2.0));
+    w.scene.executor.advance(std::chrono::milliseconds(600));
+    w.settle();
+    ASSERT_TRUE(w.app().engine().isPlaying());
+    EXPECT_GT(meter->level(), -40) << "the meter follows the program while it plays";
+
+    for (int i = 0; i < 100 && w.app().engine().isPlaying(); ++i) {
+        w.scene.executor.advance(std::chrono::milliseconds(100));
+        w.settle();
+    }
+    ASSERT_FALSE(w.app().engine().isPlaying());
+    // Nothing goes to the PA: silence, whatever level the engine published last (its last
+    // reading of the program stays where the play left it while the output rests).
+    EXPECT_LE(meter->level(), -160);
+    EXPECT_LE(w.header->strip().fields().meterDB, -160);
 }
 
 } // namespace
