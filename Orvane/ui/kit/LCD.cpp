@@ -76,7 +76,6 @@ void LCD::setLines(const QString& text, const std::optional<QString>& second)
     if (line_ && line_->text() != *second_) {
         line_->setText(*second_);
         line_->setAccessibleName(tr("Last: %1").arg(*second_));
-        line_->update();
     }
     if (secondShown) {
         // With a second line the LCD takes the full width offered.
