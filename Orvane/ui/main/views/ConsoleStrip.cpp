@@ -320,6 +320,7 @@ void ConsoleStrip::choose()
     }
     // The rows are placed by hand, not by a layout, so that the widest row's minimum never
     // becomes the strip's own.
+    const bool changed = pick != shown_;
     shown_ = pick;
     for (int i = 0; i < 3; ++i) {
         QWidget* row = rows_[i].widget;
@@ -327,6 +328,8 @@ void ConsoleStrip::choose()
             row->setGeometry(0, 0, width(), height());
         setShown(row, i == static_cast<int>(pick));
     }
+    if (changed)
+        emit variantChanged();
 }
 
 int ConsoleStrip::rowMinimumWidth(Variant variant) const

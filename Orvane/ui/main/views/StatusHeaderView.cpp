@@ -75,6 +75,7 @@ StatusHeaderView::StatusHeaderView(AppModel& app, Extras extras, QWidget* parent
     outer->setContentsMargins(12 + 12, 8 + 10, 12 + 12, 6 + 10);
     strip_ = new ConsoleStrip(std::move(actions), this);
     outer->addWidget(strip_);
+    connect(strip_, &ConsoleStrip::variantChanged, this, &StatusHeaderView::refreshSoon);
     monitorProblem_ = new QLabel(this);
     monitorProblem_->setObjectName(QStringLiteral("monitorProblem"));
     monitorProblem_->setAlignment(Qt::AlignRight);
@@ -256,6 +257,18 @@ void StatusHeaderView::present()
     }
     presenting_ = false;
     refresh();
+}
+
+void StatusHeaderView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    refreshSoon();
+}
+
+void StatusHeaderView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    followMeter(false);
 }
 
 void StatusHeaderView::paintEvent(QPaintEvent*)

@@ -3,8 +3,8 @@
 // with the Go Live alerts, the setup-code prompt and the "Go to Standby?" confirmation. The strip
 // is filled again when a value it shows is published anew (the engine, the isolation, the
 // scheduler, the lock, the monitor, a save of the store), once a second while the LCD's line
-// follows the clock, and the program meter follows the engine's level only while sound goes to
-// the PA: at rest nothing in it runs or repaints. The logic is StatusHeaderModel's. Main thread.
+// follows the clock, and the program meter follows the engine's level only while it is on screen
+// and sound goes to the PA: at rest nothing in it runs or repaints. The logic is StatusHeaderModel's. Main thread.
 
 #include "Orvane/base/MainExecutor.h"
 #include "Orvane/ui/main/StatusHeaderModel.h"
@@ -48,9 +48,13 @@ public:
     void refresh();
     // Whether the one-second tick runs now (only while the LCD's line follows the clock).
     bool ticking() const { return tick_ != 0; }
+    // Whether the program meter follows the engine's level now.
+    bool followingMeter() const { return followingMeter_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void present();

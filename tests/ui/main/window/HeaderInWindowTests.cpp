@@ -378,6 +378,14 @@ TEST(HeaderInWindow, TheProgramMeterFollowsThePlayAndReadsSilenceOnceItEnds)
     w.settle();
     ASSERT_TRUE(w.app().engine().isPlaying());
     EXPECT_GT(meter->level(), -40) << "the meter follows the program while it plays";
+    EXPECT_TRUE(w.header->followingMeter());
+    // A row without the meter follows nothing.
+    w.view->resize(1300, 760);
+    w.settle();
+    EXPECT_FALSE(w.header->followingMeter());
+    w.view->resize(1900, 1000);
+    w.settle();
+    EXPECT_TRUE(w.header->followingMeter());
 
     for (int i = 0; i < 100 && w.app().engine().isPlaying(); ++i) {
         w.scene.executor.advance(std::chrono::milliseconds(100));
