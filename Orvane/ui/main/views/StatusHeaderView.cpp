@@ -205,7 +205,9 @@ void StatusHeaderView::refresh()
     auto fields = stripFields(state, now, *calendar_);
     const bool soundToThePA =
         state.nextUp.isPlaying || !state.nextUp.zoneJobs.empty() || state.micOpen || state.remoteLiveOpen;
-    followMeter(soundToThePA);
+    // Only a meter on screen follows the level: the row shown may have none, and a window
+    // closed to the tray shows nothing.
+    followMeter(soundToThePA && isVisible() && strip_->variant() == ConsoleStrip::Variant::full);
     if (!soundToThePA)
         fields.meterDB = -160;
     followClock(lineFollowsTheClock(state.nextUp));
