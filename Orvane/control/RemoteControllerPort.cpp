@@ -31,8 +31,11 @@ RemoteControllerPort::RemoteControllerPort(AppModel& app, RemoteBackends backend
     connect(&app.scheduler(), &Scheduler::nextFireChanged, this, &RemoteControllerPort::statusMayHaveChanged);
     lastStatus_ = model_.statusSnapshot();
     // The engine publishes a new title on the program path and the sequence's progress
-    // without a signal of their own.
-    watch_ = executor_.repeating(kStatusWatch, [this] { statusMayHaveChanged(); });
+    // without a signal of their own; both change only while something plays, so the watch
+    // runs only then.
+    for (auto signal : {&PAEngine::playingChanged, &PAEngine::zoneJobsChanged})
+        connect(engine, signal, this, &RemoteControllerPort::followPlay);
+    followPlay();
     saveObserver_ = app.store().addSaveObserver([this] { controller_->modelSaved(); });
 }
 
@@ -41,10 +44,32 @@ RemoteControllerPort::~RemoteControllerPort()
     for (QObject* sender : std::initializer_list<QObject*>{&app_.engine(), &app_.isolation(), &app_.scheduler()})
         sender->disconnect(this);
     executor_.cancel(watch_);
+    executor_.cancel(settle_);
     app_.store().removeSaveObserver(saveObserver_);
     controller_.reset();
     // The engine keeps no callback into a phone connection that is gone.
     app_.engine().onRemoteLive = {};
+}
+
+void RemoteControllerPort::followPlay()
+{
+    const PAEngine& engine = app_.engine();
+    const bool playing = engine.isPlaying() || !engine.zoneJobs().empty() || engine.sequenceProgress();
+    if (playing && !watch_) {
+        watch_ = executor_.repeating(kStatusWatch, [this] { statusMayHaveChanged(); });
+    } else if (!playing && watch_ && !settle_) {
+        // The engine may publish the next step's progress right after the play's end: the
+        // watch stops once the engine's change is complete and still nothing plays.
+        settle_ = executor_.postDelayed(Milliseconds(0), [this] {
+            settle_ = 0;
+            const PAEngine& engine = app_.engine();
+            if (engine.isPlaying() || !engine.zoneJobs().empty() || engine.sequenceProgress())
+                return;
+            executor_.cancel(watch_);
+            watch_ = 0;
+            statusMayHaveChanged();
+        });
+    }
 }
 
 void RemoteControllerPort::statusMayHaveChanged()

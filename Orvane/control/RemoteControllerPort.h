@@ -44,7 +44,8 @@ class RemoteControllerPort final : public QObject, public RemotePort {
 
 public:
     // How often the status values without a change signal (now playing, sequence progress)
-    // are compared; the pushes themselves are throttled to 300 ms.
+    // are compared while something plays (they do not change otherwise); the pushes themselves
+    // are throttled to 300 ms.
     static constexpr Milliseconds kStatusWatch{250};
 
     RemoteControllerPort(AppModel& app, RemoteBackends backends, QObject* parent = nullptr);
@@ -64,6 +65,8 @@ private:
     // A status value may have changed: the controller hears of it when the status differs from
     // the last one seen, and only while a phone is connected.
     void statusMayHaveChanged();
+    // The watch runs while something plays, a zone job runs or a sequence is under way.
+    void followPlay();
 
     AppModel& app_;
     AppRemoteModel model_;
@@ -71,7 +74,8 @@ private:
     MainExecutor& executor_;
     std::unique_ptr<RemoteController> controller_;
     std::uint64_t saveObserver_ = 0;
-    TaskId watch_ = 0;
+    TaskId watch_ = 0;  // 0 while nothing plays
+    TaskId settle_ = 0; // the check after a play's end
     std::optional<RemoteModel::StatusSnapshot> lastStatus_;
 };
 

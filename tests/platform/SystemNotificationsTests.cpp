@@ -30,6 +30,7 @@ TEST_F(LinuxSystemNotificationsTest, TheEndOfASleepIsAWakeAndItsStartIsNot)
     ASSERT_TRUE(notifications.listensForWake());
     EXPECT_TRUE(notifications.listensForClockChanges());
     QSignalSpy woke(&notifications, &SystemNotifications::didWake);
+    QSignalSpy clock(&notifications, &SystemNotifications::clockChanged);
 
     QDBusConnection emitter = QDBusConnection::connectToBus(address, "login-manager");
     ASSERT_TRUE(emitter.registerService("org.freedesktop.login1"));
@@ -45,6 +46,10 @@ TEST_F(LinuxSystemNotificationsTest, TheEndOfASleepIsAWakeAndItsStartIsNot)
     ASSERT_TRUE(woke.wait(10000));
     QTest::qWait(100); // an impostor's wake, had it been taken, would have come first anyway
     EXPECT_EQ(woke.count(), 2);
+    // The event loop ran through both wakes: a clock timer that fired would have been read by
+    // now. It stays armed years ahead with nothing waiting, so it never wakes the loop.
+    EXPECT_EQ(clock.count(), 0);
+    EXPECT_TRUE(notifications.clockTimerQuiet());
 
     QDBusConnection::disconnectFromBus("login-manager");
     QDBusConnection::disconnectFromBus("impostor");
@@ -55,6 +60,7 @@ TEST_F(LinuxSystemNotificationsTest, WithoutABusOnlyTheClockIsHeard)
     LinuxSystemNotifications notifications(QDBusConnection("never-connected"));
     EXPECT_FALSE(notifications.listensForWake());
     EXPECT_TRUE(notifications.listensForClockChanges());
+    EXPECT_TRUE(notifications.clockTimerQuiet());
 }
 
 } // namespace

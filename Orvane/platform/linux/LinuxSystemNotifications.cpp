@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <poll.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -58,6 +59,18 @@ bool LinuxSystemNotifications::armClockTimer()
     itimerspec spec{};
     spec.it_value.tv_sec = std::time(nullptr) + 10L * 365 * 24 * 3600;
     return ::timerfd_settime(timerFd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) == 0;
+}
+
+bool LinuxSystemNotifications::clockTimerQuiet() const
+{
+    if (timerFd_ < 0)
+        return false;
+    itimerspec left{};
+    if (::timerfd_gettime(timerFd_, &left) != 0 || left.it_value.tv_sec < 365L * 24 * 3600 ||
+        left.it_interval.tv_sec != 0 || left.it_interval.tv_nsec != 0)
+        return false;
+    pollfd ready{timerFd_, POLLIN, 0};
+    return ::poll(&ready, 1, 0) == 0;
 }
 
 void LinuxSystemNotifications::clockTimerReady()

@@ -21,6 +21,9 @@ public:
 
     bool listensForWake() const { return listensForWake_; }
     bool listensForClockChanges() const { return timerFd_ >= 0; }
+    // The clock timer is armed (years ahead) and has nothing to say: reading it would not wake
+    // the event loop. False when it is not armed or a clock change waits to be read.
+    bool clockTimerQuiet() const;
 
 private slots:
     void prepareForSleep(bool starting);

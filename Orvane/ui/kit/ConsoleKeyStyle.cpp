@@ -95,6 +95,8 @@ ConsoleKey::ConsoleKey(const QString& label, ConsoleKeyStyle style, QWidget* par
 
 void ConsoleKey::setKeyStyle(const ConsoleKeyStyle& style)
 {
+    if (style == style_)
+        return;
     style_ = style;
     setSizePolicy(style_.wide ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
     updateGeometry();

@@ -19,6 +19,7 @@ struct ConsoleKeyStyle {
     std::optional<QColor> textColor;
     bool compact = false;
 
+    bool operator==(const ConsoleKeyStyle&) const = default;
     QFont labelFont() const;
     QColor labelColor() const;
     QMarginsF padding() const;

@@ -4,6 +4,7 @@
 #include "Orvane/ui/kit/KitPainting.h"
 #include "Orvane/ui/kit/KitText.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <cmath>
@@ -46,11 +47,18 @@ protected:
 LCD::LCD(QString text, std::optional<QString> second, std::function<void()> onSecond, QWidget* parent)
     : QWidget(parent), onSecond_(std::move(onSecond))
 {
+    text_ = text;
+    setAccessibleName(text_);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setLines(text, second);
 }
 
 void LCD::setLines(const QString& text, const std::optional<QString>& second)
 {
+    const bool firstChanged = text != text_;
+    const bool secondShown = second.has_value() != second_.has_value();
+    if (!firstChanged && !secondShown && second == second_)
+        return;
     text_ = text;
     second_ = second;
     setAccessibleName(text_);
@@ -65,15 +73,48 @@ void LCD::setLines(const QString& text, const std::optional<QString>& second)
         delete line_;
         line_ = nullptr;
     }
-    if (line_) {
+    if (line_ && line_->text() != *second_) {
         line_->setText(*second_);
         line_->setAccessibleName(tr("Last: %1").arg(*second_));
     }
-    // With a second line the LCD takes the full width offered.
-    setSizePolicy(second_ ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+    if (secondShown) {
+        // With a second line the LCD takes the full width offered.
+        setSizePolicy(second_ || keepRoom_ ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+        updateGeometry();
+        placeSecondLine();
+    } else if (firstChanged && sizePolicy().horizontalPolicy() == QSizePolicy::Fixed) {
+        updateGeometry();
+    }
+    if (firstChanged)
+        update(firstLineRect().adjusted(-2, -2, 2, 2));
+}
+
+void LCD::setWhenCut(const std::optional<QString>& text)
+{
+    if (text == whenCut_)
+        return;
+    const QString before = shownText();
+    whenCut_ = text;
+    if (shownText() != before)
+        update(firstLineRect().adjusted(-2, -2, 2, 2));
+}
+
+void LCD::setSecondLineRoom(bool keep)
+{
+    if (keep == keepRoom_)
+        return;
+    keepRoom_ = keep;
+    setSizePolicy(second_ || keepRoom_ ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
     updateGeometry();
-    resizeEvent(nullptr);
     update();
+}
+
+QString LCD::shownText() const
+{
+    const double room = width() - 2 * kPadX;
+    if (!whenCut_ || QFontMetricsF(firstFont()).horizontalAdvance(text_) <= room)
+        return text_;
+    return *whenCut_;
 }
 
 QAbstractButton* LCD::secondLine() const
@@ -86,21 +127,33 @@ QSize LCD::sizeHint() const
     const QSizeF first = idealTextSize(text_, firstFont());
     double w = first.width();
     double h = first.height();
-    if (second_) {
-        const QSizeF second = idealTextSize(*second_, secondFont());
-        w = std::max(w, second.width());
+    if (second_ || keepRoom_) {
+        const QSizeF second = idealTextSize(second_.value_or(QStringLiteral(" ")), secondFont());
+        if (second_)
+            w = std::max(w, second.width());
         h += kLineGap + second.height();
     }
     return QSize(int(std::ceil(w + 2 * kPadX)), int(std::ceil(h + 2 * kPadY)));
 }
 
-void LCD::resizeEvent(QResizeEvent*)
+QRect LCD::firstLineRect() const
+{
+    const double firstH = idealTextSize(text_, firstFont()).height();
+    return QRectF(kPadX, kPadY, width() - 2 * kPadX, firstH).toAlignedRect();
+}
+
+void LCD::placeSecondLine()
 {
     if (!line_)
         return;
     const double firstH = idealTextSize(text_, firstFont()).height();
     const double secondH = idealTextSize(line_->text(), secondFont()).height();
     line_->setGeometry(QRect(int(kPadX), int(kPadY + firstH + kLineGap), int(width() - 2 * kPadX), int(secondH)));
+}
+
+void LCD::resizeEvent(QResizeEvent*)
+{
+    placeSecondLine();
 }
 
 void LCD::paintEvent(QPaintEvent*)
@@ -112,7 +165,7 @@ void LCD::paintEvent(QPaintEvent*)
     p.strokePath(plate, QPen(QColor::fromRgbF(0, 0, 0, 0.8f), 1));
     const double firstH = idealTextSize(text_, firstFont()).height();
     const QRectF first(kPadX, kPadY, width() - 2 * kPadX, firstH);
-    paintGlowingLine(p, first, text_, firstFont(), 1.0, Qt::AlignLeft | Qt::AlignVCenter, readoutAmber(),
+    paintGlowingLine(p, first, shownText(), firstFont(), 1.0, Qt::AlignLeft | Qt::AlignVCenter, readoutAmber(),
                      withOpacity(readoutAmber(), 0.6));
 }
 

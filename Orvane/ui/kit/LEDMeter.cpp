@@ -25,12 +25,17 @@ LEDMeter::LEDMeter(float db, std::int64_t segments, std::optional<QColor> tint, 
 
 void LEDMeter::setLevel(float db)
 {
+    // Only a change of the lit segments shows.
+    const bool shows = ledMeterLitCount(db, segments_) != ledMeterLitCount(db_, segments_);
     db_ = db;
-    update();
+    if (shows)
+        update();
 }
 
 void LEDMeter::setVertical(bool vertical)
 {
+    if (vertical == vertical_)
+        return;
     vertical_ = vertical;
     updateGeometry();
     update();

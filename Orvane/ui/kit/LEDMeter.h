@@ -1,6 +1,7 @@
 #pragma once
 // A segment level meter from -60 dB to 0 dB on a dark plate: a column with the loudest segment
-// on top, or a row with the loudest at the right. No state, no input. Main thread.
+// on top, or a row with the loudest at the right; a new level repaints it only when another
+// segment lights or goes dark. No state, no input. Main thread.
 
 #include <QColor>
 #include <QWidget>

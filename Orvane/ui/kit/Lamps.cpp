@@ -9,6 +9,7 @@
 #include <QRadialGradient>
 
 #include <cmath>
+#include <utility>
 
 namespace orvane {
 
@@ -141,11 +142,20 @@ OnAirLight::OnAirLight(bool on, QString text, QWidget* parent) : QWidget(parent)
 
 void OnAirLight::setState(bool on, const QString& text)
 {
+    if (on == on_ && text == text_)
+        return;
+    const bool resized = text != text_;
     on_ = on;
     text_ = text;
     setAccessibleName(accessibleLabel(on_, text_));
-    updateGeometry();
+    if (resized)
+        updateGeometry();
     update();
+}
+
+QSize OnAirLight::sizeFor(const QString& text)
+{
+    return lampSize(text);
 }
 
 QString OnAirLight::accessibleLabel(bool on, const QString& text)
@@ -186,10 +196,11 @@ StateLamp::StateLamp(bool live, bool held, QWidget* parent) : QWidget(parent), l
 
 void StateLamp::setState(bool live, bool held)
 {
+    if (live == live_ && held == held_)
+        return;
     live_ = live;
     held_ = held;
     setAccessibleName(accessibleLabel(live_, held_));
-    updateGeometry();
     update();
 }
 
@@ -209,7 +220,11 @@ QString StateLamp::accessibleLabel(bool live, bool held)
 
 QSize StateLamp::sizeHint() const
 {
-    return lampSize(lampText(live_, held_));
+    // As wide as its widest text, so that the lamp keeps its size from Standby to Live to held.
+    QSize widest;
+    for (const auto& [live, held] : {std::pair{false, false}, std::pair{true, false}, std::pair{true, true}})
+        widest = widest.expandedTo(lampSize(lampText(live, held)));
+    return widest;
 }
 
 void StateLamp::paintEvent(QPaintEvent*)

@@ -1,7 +1,7 @@
 #pragma once
 // The console's small lamps: Screw, LED (with an optional engraved label), OnAirLight and the
-// Standby / Live StateLamp. Views without state of their own or input; each redraws when a
-// property changes and names itself to accessibility. Main thread.
+// Standby / Live StateLamp. Views without state of their own or input; each repaints itself only
+// when a value it shows changes, and names itself to accessibility. Main thread.
 
 #include <QColor>
 #include <QWidget>
@@ -47,6 +47,8 @@ public:
     void setState(bool on, const QString& text);
     // "Now Playing" for "NOW PLAYING" when on; "Nothing playing" when off.
     static QString accessibleLabel(bool on, const QString& text);
+    // The size of the lamp with that text.
+    static QSize sizeFor(const QString& text);
     QSize sizeHint() const override;
 
 protected:
@@ -57,6 +59,7 @@ private:
     QString text_;
 };
 
+// Keeps one size, its widest text's, in every state.
 class StateLamp : public QWidget {
     Q_OBJECT
 public:

@@ -18,18 +18,26 @@ constexpr double kPartsGap = 6;
 } // namespace
 
 MarginMeter::MarginMeter(double db, std::int64_t segments, QWidget* parent)
-    : QWidget(parent), segments_(std::max<std::int64_t>(segments, 0))
+    : QWidget(parent), db_(db), segments_(std::max<std::int64_t>(segments, 0))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setMargin(db);
+    setAccessibleName(QString::fromStdString(marginAccessibleLabel(db_)));
 }
 
 void MarginMeter::setMargin(double db)
 {
+    if (db == db_)
+        return;
+    const QString before = QString::fromStdString(marginReadoutText(db_));
+    const bool segmentsChange = marginMeterLitCount(db, segments_) != marginMeterLitCount(db_, segments_) ||
+        marginMeterColor(db) != marginMeterColor(db_);
     db_ = db;
     setAccessibleName(QString::fromStdString(marginAccessibleLabel(db_)));
-    updateGeometry();
-    update();
+    const QString after = QString::fromStdString(marginReadoutText(db_));
+    if (readoutSize(after) != readoutSize(before))
+        updateGeometry();
+    if (segmentsChange || after != before)
+        update();
 }
 
 QSize MarginMeter::plateSize() const

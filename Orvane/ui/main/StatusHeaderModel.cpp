@@ -2,11 +2,15 @@
 
 #include "Orvane/app/AppModel.h"
 #include "Orvane/base/Defaults.h"
+#include "Orvane/base/DurationText.h"
 #include "Orvane/base/MainExecutor.h"
 #include "Orvane/devices/IsolationController.h"
 #include "Orvane/model/entities/PlaybackEvent.h"
 #include "Orvane/model/store/LibraryStore.h"
 #include "Orvane/ui/main/SidebarItem.h"
+#include "Orvane/ui/schedule/ScheduleTexts.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 
@@ -34,6 +38,18 @@ StripFields stripFields(const HeaderState& state, TimePoint now, const Calendar&
     else
         f.lcdTitle = "Next up";
     f.lcd = nextUpText(engine, now, calendar);
+    if (engine.sequence && engine.nowPlaying) {
+        // The same facts with the step and its title first, for an LCD too narrow for the line.
+        const std::string title = upperCased(engine.nowPlaying->title);
+        const auto& p = *engine.sequence;
+        if (f.lcd.starts_with(title + " \u00B7 ")) {
+            const std::string state = p.heldBetweenSteps ? std::string("ON HOLD")
+                : p.waitingForGo                         ? std::string("PRESS GO")
+                                                         : formatMinutesSeconds(p.remaining) + " LEFT";
+            f.lcdWhenCut = fmt::format("STEP {}/{} \u00B7 {} \u00B7 {} \u00B7 {}", p.step + 1, p.count,
+                                       upperCased(p.title), state, title);
+        }
+    }
     f.meterDB = state.meterPeakDB;
     if (state.micOpen)
         f.margin = state.micMarginDB;
@@ -46,6 +62,12 @@ StripFields stripFields(const HeaderState& state, TimePoint now, const Calendar&
     f.monitorOn = state.monitorOn;
     f.last = state.last;
     return f;
+}
+
+bool lineFollowsTheClock(const NextUpState& state)
+{
+    return state.isPlaying || state.nowPlaying || state.sequence || !state.zoneJobs.empty() ||
+        (state.isArmed && state.nextFire);
 }
 
 std::optional<LastPlay> newestFinishedPlay(LibraryStore& store)

@@ -1,5 +1,6 @@
 #pragma once
-// The status header's logic: the console strip's fields at each one-second tick, what each key
+// The status header's logic: the console strip's fields, read again at each change of what they
+// show (and once a second while the LCD's line follows the clock), what each key
 // does, the Go Live checks in their order with the PA-device and amp alerts, and the Standby
 // request (setup code first while the volunteer lock is locked, then the confirmation 0.35 s
 // after an accepted code, as a one-shot on the MainExecutor). The header keeps no show state:
@@ -45,6 +46,9 @@ struct StripFields {
     bool outputMissing = false;
     std::string lcdTitle;
     std::string lcd;
+    // The LCD's line with the step and its title ahead of the sequence's name, for an LCD too
+    // narrow for the whole line; empty when the line has no step.
+    std::string lcdWhenCut;
     float meterDB = -160;
     std::optional<double> margin;
     bool canGoLive = false;
@@ -74,6 +78,10 @@ struct HeaderState {
 };
 
 StripFields stripFields(const HeaderState& state, TimePoint now, const Calendar& calendar);
+
+// Whether the LCD's line changes with the time alone (a countdown, a play's position, the time a
+// live voice has talked): the header then refreshes it once a second.
+bool lineFollowsTheClock(const NextUpState& state);
 
 // The newest PlaybackEvent with no parent whose outcome is not "playing"; none when there is
 // none or its outcome names no case.

@@ -131,6 +131,26 @@ TEST_F(ConsoleLook, LcdSecondLineIsOneButtonOverTheWholeWidth)
     QTest::mouseClick(lcd.secondLine(), Qt::LeftButton, {}, QPoint(lcd.secondLine()->width() - 3, 4));
     EXPECT_EQ(opened, 1);
     saveShot(lcd, "LCD", "two-lines");
+
+    // Room kept for a second line: one height with or without it.
+    LCD kept(QStringLiteral("NEXT 3:00 PM GATES"), std::nullopt, {});
+    kept.setSecondLineRoom(true);
+    EXPECT_EQ(kept.sizeHint().height(), lcd.sizeHint().height());
+}
+
+TEST_F(ConsoleLook, LcdTooNarrowShowsTheLineThatPutsWhatMattersFirst)
+{
+    const QString line = QString::fromUtf8("SEQ3 \u00B7 PRESS GO FOR STEP 3/5 \u00B7 WELCOME");
+    const QString stepFirst = QString::fromUtf8("STEP 3/5 \u00B7 WELCOME \u00B7 PRESS GO \u00B7 SEQ3");
+    LCD lcd(line, std::nullopt, {});
+    lcd.setWhenCut(stepFirst);
+    lcd.resize(lcd.sizeHint());
+    EXPECT_EQ(lcd.shownText(), line) << "the whole line fits";
+    lcd.resize(lcd.sizeHint().width() / 2, lcd.sizeHint().height());
+    EXPECT_EQ(lcd.shownText(), stepFirst);
+    saveShot(lcd, "LCD", "cut-step-first");
+    lcd.setWhenCut(std::nullopt);
+    EXPECT_EQ(lcd.shownText(), line);
 }
 
 TEST_F(ConsoleLook, KeysSinkWhenPressedAndToggleKeyRunsItsActionOnce)

@@ -212,3 +212,25 @@ TEST(StatusHeaderStrip, FieldsFollowThePublishedState)
     EXPECT_FALSE(f.margin);
     EXPECT_EQ(f.lcdTitle, "Now playing");
 }
+
+TEST(StatusHeaderStrip, ACutLineShowsTheStepAndItsTitleFirst)
+{
+    const Calendar calendar("UTC", "en_US");
+    const TimePoint now = fromReferenceSeconds(800'000'000);
+    HeaderState s;
+    PlayRequest sequence;
+    sequence.title = "Seq3";
+    s.nextUp.nowPlaying = sequence;
+    s.nextUp.sequence = PAEngine::SequenceProgress{.step = 2, .count = 5, .title = "Welcome", .waitingForGo = true};
+    auto f = stripFields(s, now, calendar);
+    EXPECT_EQ(f.lcd, "SEQ3 \u00B7 PRESS GO FOR STEP 3/5 \u00B7 WELCOME");
+    EXPECT_EQ(f.lcdWhenCut, "STEP 3/5 \u00B7 WELCOME \u00B7 PRESS GO \u00B7 SEQ3");
+    s.nextUp.sequence->waitingForGo = false;
+    s.nextUp.sequence->remaining = 75;
+    EXPECT_EQ(stripFields(s, now, calendar).lcdWhenCut, "STEP 3/5 \u00B7 WELCOME \u00B7 1:15 LEFT \u00B7 SEQ3");
+
+    // Without a step the line is cut at its end as it is.
+    s.nextUp.sequence.reset();
+    f = stripFields(s, now, calendar);
+    EXPECT_EQ(f.lcdWhenCut, "");
+}

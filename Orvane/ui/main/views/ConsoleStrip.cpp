@@ -12,10 +12,14 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace orvane {
 namespace {
 
 const QColor kGrey = QColor::fromRgbF(0.3, 0.3, 0.3);
+constexpr int kLCDIdealWidth = 220;
 const QColor kLiveGreen = QColor::fromRgbF(0.16, 0.72, 0.32);
 const QColor kStandbyYellow = QColor::fromRgbF(0.98, 0.82, 0.18);
 const QColor kStandbyText = QColor::fromRgbF(0.12, 0.10, 0.02);
@@ -53,12 +57,10 @@ QWidget* screws()
     return box;
 }
 
-ConsoleKey* makeKey(const QString& label, ConsoleKeyStyle style, QString help, std::function<void()> action)
+ConsoleKey* makeKey(const QString& label, ConsoleKeyStyle style, std::function<void()> action)
 {
     auto* k = new ConsoleKey(label, std::move(style));
     k->setObjectName(label);
-    if (!help.isEmpty())
-        k->setToolTip(help);
     QObject::connect(k, &QAbstractButton::clicked, k, [action = std::move(action)] {
         if (action)
             action();
@@ -66,19 +68,73 @@ ConsoleKey* makeKey(const QString& label, ConsoleKeyStyle style, QString help, s
     return k;
 }
 
+void setHelp(QWidget* widget, const QString& help)
+{
+    if (widget->toolTip() != help)
+        widget->setToolTip(help);
+}
+
+// Shown or hidden, without a layout pass when nothing changes.
+void setShown(QWidget* widget, bool shown)
+{
+    if (widget && (widget->isHidden() == shown || !widget->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+        widget->setVisible(shown);
+}
+
+int keyWidth(const QAbstractButton* key)
+{
+    return key ? key->sizeHint().width() : 0;
+}
+
+// The widest of the keys' sets the strip can show, 8 points apart.
+int keysWidth(std::initializer_list<std::initializer_list<const QAbstractButton*>> sets)
+{
+    int widest = 0;
+    for (const auto& set : sets) {
+        int w = 0;
+        int n = 0;
+        for (const auto* key : set)
+            if (key) {
+                w += keyWidth(key);
+                ++n;
+            }
+        widest = std::max(widest, w + 8 * std::max(n - 1, 0));
+    }
+    return widest;
+}
+
 } // namespace
 
 ConsoleStrip::ConsoleStrip(Actions actions, QWidget* parent) : QWidget(parent), actions_(std::move(actions))
 {
     setFocusPolicy(Qt::StrongFocus);
-    rebuild();
+    for (int i = 0; i < 3; ++i) {
+        rows_[i] = buildRow(static_cast<Variant>(i));
+        rows_[i].widget->hide();
+        apply(rows_[i], static_cast<Variant>(i));
+    }
+    ++rowsMade_;
+    choose();
 }
 
 void ConsoleStrip::setFields(const StripFields& fields, std::optional<QString> last)
 {
+    const bool marginShown = fields.margin.has_value() != fields_.margin.has_value();
     fields_ = fields;
     last_ = std::move(last);
-    rebuild();
+    for (int i = 0; i < 3; ++i)
+        apply(rows_[i], static_cast<Variant>(i));
+    // Only the margin meter's coming or going changes what a row needs.
+    if (marginShown)
+        choose();
+}
+
+void ConsoleStrip::setMeterLevel(float db)
+{
+    fields_.meterDB = db;
+    for (auto& row : rows_)
+        if (row.meter)
+            row.meter->setLevel(db);
 }
 
 void ConsoleStrip::setForced(std::optional<Variant> variant)
@@ -87,109 +143,167 @@ void ConsoleStrip::setForced(std::optional<Variant> variant)
     choose();
 }
 
-QWidget* ConsoleStrip::buildRow(Variant variant)
+ConsoleStrip::Row ConsoleStrip::buildRow(Variant variant)
 {
     const bool full = variant == Variant::full;
     const bool minimal = variant == Variant::minimal;
-    auto* row = new QWidget(this);
-    auto* h = new QHBoxLayout(row);
+    Row r;
+    r.widget = new QWidget(this);
+    auto* h = new QHBoxLayout(r.widget);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(full ? 16 : 10);
     if (!minimal)
         h->addWidget(screws());
-    h->addWidget(section("State", new StateLamp(fields_.live, fields_.held)));
-    const bool onAir = fields_.outputMissing || fields_.playing;
-    h->addWidget(section("Program", new OnAirLight(onAir, fields_.outputMissing ? "OUTPUT MISSING" : "NOW PLAYING")));
+    r.state = new StateLamp(false, false);
+    h->addWidget(section("State", r.state));
+    r.onAir = new OnAirLight(false, "NOW PLAYING");
+    // As wide as its widest text, so that it keeps its place whatever it reads.
+    r.onAir->setFixedSize(OnAirLight::sizeFor("NOW PLAYING").expandedTo(OnAirLight::sizeFor("OUTPUT MISSING")));
+    h->addWidget(section("Program", r.onAir));
     if (!minimal) {
         auto* leds = new QWidget;
         auto* l = new QHBoxLayout(leds);
         l->setContentsMargins(0, 0, 0, 0);
         l->setSpacing(12);
-        l->addWidget(new LED(Qt::white, fields_.held, QString("Hold")));
-        l->addWidget(new LED(Qt::white, fields_.hogLocked, QString("Hog")));
-        l->addWidget(new LED(Qt::red, fields_.outputMissing, QString("Output")));
+        r.holdLED = new LED(Qt::white, false, QString("Hold"));
+        r.hogLED = new LED(Qt::white, false, QString("Hog"));
+        r.outputLED = new LED(Qt::red, false, QString("Output"));
+        l->addWidget(r.holdLED);
+        l->addWidget(r.hogLED);
+        l->addWidget(r.outputLED);
         h->addWidget(section("Status", leds, 7));
     }
-    auto* lcd = new LCD(QString::fromStdString(fields_.lcd), minimal ? std::nullopt : last_, actions_.openLast);
-    lcd->setObjectName("lcd");
-    lcd->setMinimumWidth(120);
-    lcd->setMaximumWidth(420);
-    auto* readout = section(QString::fromStdString(fields_.lcdTitle), lcd);
+    r.lcd = new LCD(QString(), std::nullopt, actions_.openLast);
+    r.lcd->setObjectName("lcd");
+    r.lcd->setSecondLineRoom(true);
+    r.lcd->setMinimumWidth(120);
+    r.lcd->setMaximumWidth(420);
+    auto* readout = section(QStringLiteral("Next up"), r.lcd);
+    r.lcdTitle = readout->findChild<QLabel*>();
+    // The heading is never cut: the section is as wide as its widest heading at least.
+    int headingWidth = 0;
+    for (const char* title : {"Next up", "Now playing", "Waiting for GO"})
+        headingWidth = std::max(headingWidth, r.lcdTitle->fontMetrics().horizontalAdvance(QString(title).toUpper()));
+    r.lcdTitle->setMinimumWidth(headingWidth);
     readout->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     h->addWidget(readout, 1);
-    if (full)
-        h->addWidget(section("PGM", new LEDMeter(fields_.meterDB, 18, std::nullopt, false)));
-    if (fields_.margin) {
-        auto* margin = section("Feedback margin", new MarginMeter(*fields_.margin, full ? 10 : 6));
-        margin->setToolTip("How many dB the live voice could come up before it howls, measured from the room");
-        h->addWidget(margin);
+    r.readout = readout;
+    if (full) {
+        r.meter = new LEDMeter(-160, 18, std::nullopt, false);
+        h->addWidget(section("PGM", r.meter));
     }
+    r.margin = new MarginMeter(0, full ? 10 : 6);
+    r.marginSection = section("Feedback margin", r.margin);
+    r.marginSection->setToolTip("How many dB the live voice could come up before it howls, measured from the room");
+    r.marginSection->hide();
+    h->addWidget(r.marginSection);
 
+    // The keys stand at the right edge, under their heading: STOP and MON keep their places
+    // whichever keys show, and the box keeps room for the wider of the Standby and Live keys,
+    // so that going Live moves no section. GO and NEXT, while a sequence runs, take their room
+    // from the LCD.
     auto* keys = new QWidget;
     auto* k = new QHBoxLayout(keys);
     k->setContentsMargins(0, 0, 0, 0);
     k->setSpacing(8);
-    if (const auto& seq = fields_.sequence) {
-        const QString goHelp = seq->waitingForGo
-            ? QString("Play step %1: %2 (Return)").arg(seq->step + 1).arg(QString::fromStdString(seq->title))
-            : QString("GO lights up when a step is waiting for it");
-        auto* go = makeKey("GO", {consoleAmber(), seq->waitingForGo, false, QColor(Qt::black)}, goHelp, actions_.go);
-        go->setEnabled(seq->waitingForGo);
-        k->addWidget(go);
-        if (!minimal)
-            k->addWidget(makeKey("NEXT", {kGrey}, "End this step and play the next one now", actions_.next));
+    r.go = makeKey("GO", {consoleAmber(), false, false, QColor(Qt::black)}, actions_.go);
+    k->addWidget(r.go);
+    if (!minimal) {
+        r.next = makeKey("NEXT", {kGrey}, actions_.next);
+        r.next->setToolTip("End this step and play the next one now");
+        k->addWidget(r.next);
     }
-    if (fields_.live) {
-        const bool held = fields_.held;
-        k->addWidget(makeKey("HOLD", {held ? consoleAmber() : kGrey, held}, {}, [this, held] {
-            if (actions_.setHeld)
-                actions_.setHeld(!held);
-        }));
-        k->addWidget(makeKey("GO TO STANDBY", {kStandbyYellow, false, false, kStandbyText},
-                             fields_.restricted ? "Needs the setup code"
-                                                : "Stop the schedule and put this computer's sound settings back",
-                             actions_.goToStandby));
-    } else {
-        auto* live = makeKey("GO LIVE", {kLiveGreen},
-                             fields_.engineRunning ? "Start the schedule and keep other sound off the PA"
-                                                   : "Choose the PA device in Settings \u25b8 Speakers first",
-                             actions_.goLive);
-        if (!fields_.canGoLive) {
-            auto* effect = new QGraphicsOpacityEffect(live);
-            effect->setOpacity(0.55);
-            live->setGraphicsEffect(effect);
-        }
-        k->addWidget(live);
+    r.hold = makeKey("HOLD", {kGrey}, [this] {
+        if (actions_.setHeld)
+            actions_.setHeld(!fields_.held);
+    });
+    k->addWidget(r.hold);
+    r.standby = makeKey("GO TO STANDBY", {kStandbyYellow, false, false, kStandbyText}, actions_.goToStandby);
+    k->addWidget(r.standby);
+    r.live = makeKey("GO LIVE", {kLiveGreen}, actions_.goLive);
+    r.liveFade = new QGraphicsOpacityEffect(r.live);
+    r.liveFade->setOpacity(0.55);
+    r.liveFade->setEnabled(false);
+    r.live->setGraphicsEffect(r.liveFade);
+    k->addWidget(r.live);
+    if (!minimal) {
+        r.mon = makeKey("MON", {kGrey}, actions_.toggleMonitor);
+        k->addWidget(r.mon);
     }
-    if (fields_.monitorOn && !minimal) {
-        const bool on = *fields_.monitorOn;
-        auto* mon = makeKey(
-            "MON", {on ? consoleAmber() : kGrey, on, false, on ? std::optional<QColor>(Qt::black) : std::nullopt},
-            on ? "Monitor on: this computer plays what the PA gets. Click to turn it off."
-               : "Monitor: hear what the PA gets on this computer",
-            actions_.toggleMonitor);
-        mon->setAccessibleName(on ? "Monitor on" : "Monitor off");
-        k->addWidget(mon);
-    }
-    k->addWidget(makeKey("STOP", {kStopRed, fields_.playing}, {}, actions_.stop));
-    h->addWidget(section("Keys", keys));
+    r.stop = makeKey("STOP", {kStopRed}, actions_.stop);
+    k->addWidget(r.stop);
+    auto* keysBox = new QWidget;
+    auto* box = new QHBoxLayout(keysBox);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    box->addStretch(1);
+    box->addWidget(section("Keys", keys));
+    keysBox->setMinimumWidth(keysWidth({{r.hold, r.standby}, {r.live}}) + keysWidth({{r.mon, r.stop}}) + 8);
+    keysBox->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    h->addWidget(keysBox);
     if (!minimal)
         h->addWidget(screws());
-    return row;
+    return r;
 }
 
-void ConsoleStrip::rebuild()
+void ConsoleStrip::apply(Row& r, Variant variant)
 {
-    for (int i = 0; i < 3; ++i) {
-        if (rows_[i]) {
-            rows_[i]->hide();
-            rows_[i]->deleteLater();
-        }
-        rows_[i] = buildRow(static_cast<Variant>(i));
-        rows_[i]->hide();
+    const bool minimal = variant == Variant::minimal;
+    const StripFields& f = fields_;
+    r.state->setState(f.live, f.held);
+    const bool onAir = f.outputMissing || f.playing;
+    r.onAir->setState(onAir, f.outputMissing ? "OUTPUT MISSING" : "NOW PLAYING");
+    if (r.holdLED) {
+        r.holdLED->setOn(f.held);
+        r.hogLED->setOn(f.hogLocked);
+        r.outputLED->setOn(f.outputMissing);
     }
-    updateGeometry();
-    choose();
+    const QString title = QString::fromStdString(f.lcdTitle).toUpper();
+    if (r.lcdTitle->text() != title)
+        r.lcdTitle->setText(title);
+    r.lcd->setLines(QString::fromStdString(f.lcd), minimal ? std::nullopt : last_);
+    r.lcd->setWhenCut(f.lcdWhenCut.empty() ? std::nullopt : std::optional(QString::fromStdString(f.lcdWhenCut)));
+    if (r.meter)
+        r.meter->setLevel(f.meterDB);
+    if (f.margin)
+        r.margin->setMargin(*f.margin);
+    setShown(r.marginSection, f.margin.has_value());
+
+    const auto& seq = f.sequence;
+    setShown(r.go, seq.has_value());
+    setShown(r.next, seq.has_value());
+    if (seq) {
+        r.go->setKeyStyle({consoleAmber(), seq->waitingForGo, false, QColor(Qt::black)});
+        r.go->setEnabled(seq->waitingForGo);
+        setHelp(r.go,
+                seq->waitingForGo
+                    ? QString("Play step %1: %2 (Return)").arg(seq->step + 1).arg(QString::fromStdString(seq->title))
+                    : QString("GO lights up when a step is waiting for it"));
+    }
+    setShown(r.hold, f.live);
+    setShown(r.standby, f.live);
+    setShown(r.live, !f.live);
+    r.hold->setKeyStyle({f.held ? consoleAmber() : kGrey, f.held});
+    setHelp(r.standby,
+            f.restricted ? "Needs the setup code" : "Stop the schedule and put this computer's sound settings back");
+    setHelp(r.live,
+            f.engineRunning ? "Start the schedule and keep other sound off the PA"
+                            : "Choose the PA device in Settings \u25b8 Speakers first");
+    if (r.liveFade->isEnabled() == f.canGoLive)
+        r.liveFade->setEnabled(!f.canGoLive);
+    if (r.mon) {
+        setShown(r.mon, f.monitorOn.has_value());
+        const bool on = f.monitorOn.value_or(false);
+        r.mon->setKeyStyle(
+            {on ? consoleAmber() : kGrey, on, false, on ? std::optional<QColor>(Qt::black) : std::nullopt});
+        setHelp(r.mon,
+                on ? "Monitor on: this computer plays what the PA gets. Click to turn it off."
+                   : "Monitor: hear what the PA gets on this computer");
+        const QString name = on ? "Monitor on" : "Monitor off";
+        if (r.mon->accessibleName() != name)
+            r.mon->setAccessibleName(name);
+    }
+    r.stop->setKeyStyle({kStopRed, f.playing});
 }
 
 void ConsoleStrip::choose()
@@ -206,34 +320,48 @@ void ConsoleStrip::choose()
     }
     // The rows are placed by hand, not by a layout, so that the widest row's minimum never
     // becomes the strip's own.
+    const bool changed = pick != shown_;
     shown_ = pick;
     for (int i = 0; i < 3; ++i) {
-        if (i == static_cast<int>(pick))
-            rows_[i]->setGeometry(0, 0, width(), height());
-        rows_[i]->setVisible(i == static_cast<int>(pick));
+        QWidget* row = rows_[i].widget;
+        if (i == static_cast<int>(pick) && row->geometry() != QRect(0, 0, width(), height()))
+            row->setGeometry(0, 0, width(), height());
+        setShown(row, i == static_cast<int>(pick));
     }
+    if (changed)
+        emit variantChanged();
 }
 
 int ConsoleStrip::rowMinimumWidth(Variant variant) const
 {
-    return rows_[static_cast<int>(variant)]->minimumSizeHint().width();
+    // A row fits when its LCD can have its ideal width; the LCD gives way down to its least
+    // only in the narrowest row.
+    const Row& r = rows_[static_cast<int>(variant)];
+    const int least = r.readout->minimumSizeHint().width();
+    return r.widget->minimumSizeHint().width() - least + std::max(least, kLCDIdealWidth);
 }
 
 QAbstractButton* ConsoleStrip::key(const QString& label) const
 {
-    return rows_[static_cast<int>(shown_)]->findChild<QAbstractButton*>(label);
+    QWidget* row = rows_[static_cast<int>(shown_)].widget;
+    auto* k = row->findChild<QAbstractButton*>(label);
+    return k && k->isVisibleTo(row) ? k : nullptr;
+}
+
+LCD* ConsoleStrip::lcd() const
+{
+    return rows_[static_cast<int>(shown_)].lcd;
 }
 
 QSize ConsoleStrip::sizeHint() const
 {
-    return rows_[0]->sizeHint();
+    return rows_[0].widget->sizeHint();
 }
 
 QSize ConsoleStrip::minimumSizeHint() const
 {
-    return {rows_[2]->minimumSizeHint().width(), rows_[0]->minimumSizeHint().height()};
+    return {rows_[2].widget->minimumSizeHint().width(), rows_[0].widget->minimumSizeHint().height()};
 }
-
 void ConsoleStrip::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

@@ -77,6 +77,7 @@ StatusHeaderView::StatusHeaderView(AppModel& app, Extras extras, QWidget* parent
     outer->setContentsMargins(12 + 12, 8 + 10, 12 + 12, 6 + 10);
     strip_ = new ConsoleStrip(std::move(actions), this);
     outer->addWidget(strip_);
+    connect(strip_, &ConsoleStrip::variantChanged, this, &StatusHeaderView::refreshSoon);
     monitorProblem_ = new QLabel(this);
     monitorProblem_->setObjectName(QStringLiteral("monitorProblem"));
     monitorProblem_->setAlignment(Qt::AlignRight);
@@ -97,19 +98,35 @@ StatusHeaderView::StatusHeaderView(AppModel& app, Extras extras, QWidget* parent
             app_.engine().go();
     });
 
-    tick_ = new QTimer(this);
-    tick_->setInterval(1000);
-    connect(tick_, &QTimer::timeout, this, &StatusHeaderView::refresh);
-    tick_->start();
-
+    // Every published value the strip shows.
+    PAEngine* engine = &app_.engine();
+    for (auto signal : {&PAEngine::playingChanged, &PAEngine::deviceMissingChanged, &PAEngine::runningChanged,
+                        &PAEngine::zoneJobsChanged, &PAEngine::playingZoneNamesChanged, &PAEngine::micChanged,
+                        &PAEngine::remoteLiveChanged, &PAEngine::marginsChanged})
+        connect(engine, signal, this, &StatusHeaderView::refreshSoon);
+    connect(&app_.isolation(), &IsolationController::isArmedChanged, this, &StatusHeaderView::refreshSoon);
+    connect(&app_.isolation(), &IsolationController::checksChanged, this, &StatusHeaderView::refreshSoon);
+    connect(&app_.scheduler(), &Scheduler::isHeldChanged, this, &StatusHeaderView::refreshSoon);
+    connect(&app_.scheduler(), &Scheduler::nextFireChanged, this, &StatusHeaderView::refreshSoon);
+    connect(&app_, &AppModel::activeZonesChanged, this, &StatusHeaderView::refreshSoon);
     connect(model_.get(), &StatusHeaderModel::changed, this,
             [this] { QTimer::singleShot(0, this, [this] { present(); }); });
     connect(&app_, &AppModel::liveChanged, this, &StatusHeaderView::refresh);
     connect(&app_.volunteer(), &VolunteerLock::changed, this, &StatusHeaderView::refresh);
+    // The last line follows the store: a play that ends is saved.
+    lastPlay_ = newestFinishedPlay(app_.store());
+    saveObserver_ = app_.store().addSaveObserver([this] {
+        lastPlay_ = newestFinishedPlay(app_.store());
+        refreshSoon();
+    });
     refresh();
 }
 
-StatusHeaderView::~StatusHeaderView() = default;
+StatusHeaderView::~StatusHeaderView()
+{
+    followClock(false);
+    app_.store().removeSaveObserver(saveObserver_);
+}
 
 HeaderState StatusHeaderView::readState()
 {
@@ -122,26 +139,95 @@ HeaderState StatusHeaderView::readState()
     s.isRunning = engine.isRunning();
     s.meterPeakDB = engine.meterPeakDB();
     s.locked = app_.volunteer().isLocked();
+    s.micOpen = engine.micOpen();
+    s.micMarginDB = engine.micMarginDB();
+    s.remoteLiveOpen = engine.remoteLiveOpen();
+    s.phoneMarginDB = engine.phoneMarginDB();
     if (extras_.monitor)
         s.monitorOn = extras_.monitor->isOn();
-    s.last = newestFinishedPlay(app_.store());
+    s.last = lastPlay_;
     return s;
+}
+
+void StatusHeaderView::refreshSoon()
+{
+    if (refreshPosted_)
+        return;
+    refreshPosted_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (refreshPosted_)
+                refresh();
+        },
+        Qt::QueuedConnection);
+}
+
+void StatusHeaderView::followClock(bool follow)
+{
+    if (!follow) {
+        app_.executor().cancel(tick_);
+        tick_ = 0;
+        return;
+    }
+    if (tick_)
+        return;
+    // Just past the clock's next whole second, when a countdown to a cue (at a whole minute)
+    // shows its next value; each tick's refresh arms the next one while the line follows the
+    // clock.
+    const auto sinceEpoch = app_.clock().now().time_since_epoch();
+    const auto intoSecond = std::chrono::duration_cast<Milliseconds>(sinceEpoch) % Milliseconds(1000);
+    const Milliseconds wait = Milliseconds(1000) - intoSecond + Milliseconds(5);
+    tick_ = app_.executor().postDelayed(wait, [this] {
+        tick_ = 0;
+        refresh();
+    });
+}
+
+void StatusHeaderView::followMeter(bool follow)
+{
+    if (follow == followingMeter_)
+        return;
+    followingMeter_ = follow;
+    PAEngine* engine = &app_.engine();
+    if (follow) {
+        connect(engine, &PAEngine::meterChanged, this, [this] { strip_->setMeterLevel(app_.engine().meterPeakDB()); });
+    } else {
+        // The meter shows what goes to the PA: once nothing does, it reads silence, whatever
+        // level the engine published last.
+        disconnect(engine, &PAEngine::meterChanged, this, nullptr);
+    }
 }
 
 void StatusHeaderView::refresh()
 {
+    refreshPosted_ = false;
     const TimePoint now = app_.clock().now();
-    const auto fields = stripFields(readState(), now, *calendar_);
+    const HeaderState state = readState();
+    auto fields = stripFields(state, now, *calendar_);
+    const bool soundToThePA =
+        state.nextUp.isPlaying || !state.nextUp.zoneJobs.empty() || state.micOpen || state.remoteLiveOpen;
+    // Only a meter on screen follows the level: the row shown may have none, and a window
+    // closed to the tray shows nothing.
+    followMeter(soundToThePA && isVisible() && strip_->variant() == ConsoleStrip::Variant::full);
+    if (!soundToThePA)
+        fields.meterDB = -160;
+    followClock(lineFollowsTheClock(state.nextUp));
     std::optional<QString> last;
     if (fields.last)
         last = QString::fromStdString(
             lastAnnouncementLine(fields.last->title, fields.last->at, fields.last->outcome, *calendar_));
     strip_->setFields(fields, last);
     const bool monitorFails = extras_.monitor && extras_.monitor->isOn() && extras_.monitor->problem();
-    monitorProblem_->setVisible(monitorFails);
-    monitorProblem_->setText(
-        monitorFails ? QStringLiteral("MON: ") + QString::fromStdString(*extras_.monitor->problem()) : QString());
-    returnKey_->setEnabled(fields.sequence && fields.sequence->waitingForGo);
+    const QString problem =
+        monitorFails ? QStringLiteral("MON: ") + QString::fromStdString(*extras_.monitor->problem()) : QString();
+    if (monitorProblem_->text() != problem)
+        monitorProblem_->setText(problem);
+    if (monitorProblem_->isHidden() == monitorFails)
+        monitorProblem_->setVisible(monitorFails);
+    const bool goKey = fields.sequence && fields.sequence->waitingForGo;
+    if (returnKey_->isEnabled() != goKey)
+        returnKey_->setEnabled(goKey);
 }
 
 void StatusHeaderView::present()
@@ -175,6 +261,18 @@ void StatusHeaderView::present()
     }
     presenting_ = false;
     refresh();
+}
+
+void StatusHeaderView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    refreshSoon();
+}
+
+void StatusHeaderView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    followMeter(false);
 }
 
 void StatusHeaderView::paintEvent(QPaintEvent*)

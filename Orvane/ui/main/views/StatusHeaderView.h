@@ -1,8 +1,12 @@
 #pragma once
 // The status header above every page of the main window: a dark panel around the console strip,
-// rebuilt once a second from the application object, with the Go Live alerts, the setup-code
-// prompt and the "Go to Standby?" confirmation. The logic is StatusHeaderModel's. Main thread.
+// with the Go Live alerts, the setup-code prompt and the "Go to Standby?" confirmation. The strip
+// is filled again when a value it shows is published anew (the engine, the isolation, the
+// scheduler, the lock, the monitor, a save of the store), once a second while the LCD's line
+// follows the clock, and the program meter follows the engine's level only while it is on screen
+// and sound goes to the PA: at rest nothing in it runs or repaints. The logic is StatusHeaderModel's. Main thread.
 
+#include "Orvane/base/MainExecutor.h"
 #include "Orvane/ui/main/StatusHeaderModel.h"
 #include "Orvane/ui/main/views/ConsoleStrip.h"
 
@@ -13,7 +17,6 @@
 
 class QLabel;
 class QShortcut;
-class QTimer;
 
 namespace orvane {
 
@@ -41,22 +44,36 @@ public:
     ConsoleStrip& strip() { return *strip_; }
     // Under the keys, while the monitor is on but cannot play: why (no output to monitor on…).
     QLabel* monitorProblem() const { return monitorProblem_; }
-    // Rebuilds the strip now (the one-second tick does this by itself).
+    // Fills the strip now (each change and the one-second tick do this by themselves).
     void refresh();
+    // Whether the one-second tick runs now (only while the LCD's line follows the clock).
+    bool ticking() const { return tick_ != 0; }
+    // Whether the program meter follows the engine's level now.
+    bool followingMeter() const { return followingMeter_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void present();
     HeaderState readState();
+    // One refresh after the current event, however many changes came in it.
+    void refreshSoon();
+    void followClock(bool follow);
+    void followMeter(bool follow);
 
     AppModel& app_;
     Extras extras_;
     std::unique_ptr<StatusHeaderModel> model_;
     ConsoleStrip* strip_ = nullptr;
     QLabel* monitorProblem_ = nullptr;
-    QTimer* tick_ = nullptr;
+    TaskId tick_ = 0;
+    bool followingMeter_ = false;
+    bool refreshPosted_ = false;
+    std::optional<LastPlay> lastPlay_;
+    std::uint64_t saveObserver_ = 0;
     QShortcut* returnKey_ = nullptr;
     bool presenting_ = false;
     std::unique_ptr<Calendar> calendar_;
