@@ -8,6 +8,7 @@
 #include "Orvane/app/AppShellHost.h"
 #include "Orvane/app/DemoLibrary.h"
 #include "Orvane/app/DesktopEntry.h"
+#include "Orvane/app/FirstPaintNotice.h"
 #include "Orvane/app/ImportSheetModel.h"
 #include "Orvane/app/LoginItem.h"
 #include "Orvane/app/MenuCleaner.h"
@@ -107,10 +108,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace orvane;
 namespace fs = std::filesystem;
@@ -215,6 +218,10 @@ int main(int argc, char** argv)
     QLocalServer::removeServer(name);
     instance.setSocketOptions(QLocalServer::UserAccessOption);
     instance.listen(name);
+
+    // espeak-ng reads its voice files meanwhile, off the main thread: the window does not wait
+    // for them.
+    std::future<SpeechSynthesizerChoice> voicesChoice = std::async(std::launch::async, chooseSpeechSynthesizer);
 
     applyDarkPalette(application);
     const fs::path program = QCoreApplication::applicationFilePath().toStdString();
@@ -395,7 +402,7 @@ int main(int argc, char** argv)
         microphone = std::make_unique<PulseAudioRecorder>();
     else
         microphone = std::make_unique<SimulatedAudioRecorder>();
-    const SpeechSynthesizerChoice voices = chooseSpeechSynthesizer();
+    const SpeechSynthesizerChoice voices = voicesChoice.get();
     model.log().add(voices.logLine);
     QtProcessRunner speechRunner;
     SpeechGenerator speech(executor, voices.make, defaults, speechRunner);
@@ -431,7 +438,13 @@ int main(int argc, char** argv)
         if (*actions[which])
             (*actions[which])();
     };
-    menuCommands.settings = [&] { settings.present(&window); };
+    // The settings window's panes are made when it first opens, not before the first window.
+    std::function<void()> makeSettingsContent;
+    menuCommands.settings = [&] {
+        if (makeSettingsContent)
+            std::exchange(makeSettingsContent, nullptr)();
+        settings.present(&window);
+    };
     menuCommands.quit = requestQuit;
     menuCommands.help = [&] { help.open("index"); };
     menuCommands.openDemo = [&] { commands.openDemoLibrary(); };
@@ -549,7 +562,7 @@ int main(int argc, char** argv)
         };
         return s;
     };
-    settings.setContent(new SettingsView(settingsServices()));
+    makeSettingsContent = [&] { settings.setContent(new SettingsView(settingsServices())); };
     pages.add(SidebarItem::settings,
               [&](QWidget* parent) -> QWidget* { return new SettingsView(settingsServices(), parent); });
     auto* rootView = new RootView(RootView::Parts{rootModel, pages, model.isDemo(), [&] { commands.leaveDemo(); },
@@ -621,6 +634,8 @@ int main(int argc, char** argv)
             tray->hide();
     } else {
         rootModel.appear();
+        if (env("ORVANE_ANNOUNCE_FIRST_PAINT") == "1")
+            announceFirstPaint(window);
         window.show();
     }
     if (env("ORVANE_START_LIVE") == "1")

@@ -7,8 +7,9 @@
 // The planner's drag of a pole as the operator makes it: the page moves the pole and asks for
 // the coverage (on the worker threads), the map widget shows the step and whatever estimate came
 // back. Goal: 30 frames/s or more ("fps"; the anchor "fps_without_estimate" is the map widget's
-// step alone, measured in the same run), and the colours final within 0.3 s of the drop
-// ("catch_up_ms": shadow and full estimate of the dropped pole).
+// step alone, measured in the same run), and the map painted with the final estimate within
+// 0.2 s of the release ("catch_up_ms", the median of seven drops, with "catch_up_ms_min" and
+// "catch_up_ms_max": the dropped pole's shadow, the full estimate, the overlay and a paint).
 
 #include "bench/BenchSite.h"
 
@@ -35,6 +36,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -301,18 +303,36 @@ void BM_PlannerPoleDrag(benchmark::State& state)
     }
     const double frameMs = double(frames.nsecsElapsed()) / 1e6 / std::max(1, step);
 
-    // The drop, then the colours catching up: the dropped pole's shadow and the full estimate.
-    QElapsedTimer drop;
-    drop.start();
-    page.onMovePole(v.dragged, at, true);
-    const double settled = settleMilliseconds(page.session());
-    const double catchUp = settled < 0 ? -1 : double(drop.nsecsElapsed()) / 1e6;
+    // Drops, then the colours catching up: from the release of the pole until the map has been
+    // painted with the final estimate (the dropped pole's shadow and the full estimate, the
+    // widget's overlay from it, a paint). Seven drops, each a little further from the start.
+    std::vector<double> catchUps;
+    for (int drop = 1; drop <= 7; ++drop) {
+        const GeoPoint to{start.lat + 0.00002 * drop, start.lon - 0.00003 * drop};
+        page.onMovePole(v.dragged, to, false);
+        QCoreApplication::processEvents();
+        QElapsedTimer release;
+        release.start();
+        page.onMovePole(v.dragged, to, true);
+        if (settleMilliseconds(page.session()) < 0)
+            break;
+        QCoreApplication::processEvents(); // what the session's last signals asked of the widget
+        map.render(&image);
+        catchUps.push_back(double(release.nsecsElapsed()) / 1e6);
+    }
     page.onMovePole(v.dragged, start, true); // back where it stood, for the next run
     settleMilliseconds(page.session());
+    std::ranges::sort(catchUps);
 
     state.counters["fps"] = 1000.0 / frameMs;
     state.counters["fps_without_estimate"] = 1000.0 / anchorMs;
-    state.counters["catch_up_ms"] = catchUp;
+    if (catchUps.size() < 7) {
+        state.SkipWithError("the estimate did not settle after a drop");
+        return;
+    }
+    state.counters["catch_up_ms"] = catchUps[catchUps.size() / 2];
+    state.counters["catch_up_ms_min"] = catchUps.front();
+    state.counters["catch_up_ms_max"] = catchUps.back();
 }
 BENCHMARK(BM_PlannerPoleDrag)->Unit(benchmark::kMillisecond)->Iterations(120)->UseRealTime();
 

@@ -1,6 +1,7 @@
 // Launch with a big show: open a library and fetch the library lists the views start from.
 // Beside it, a raw SQLite read of the same rows (every column of every announcement and cue,
-// copied out), measured in the same run (the counter "x_raw"). Two shows: 10,000 announcements,
+// copied out), measured in the same run right after each open (the counter "x_raw", the median
+// of the ratios, with "x_raw_min" and "x_raw_max"). Two shows: 10,000 announcements,
 // 2,000 cues and 100,000 play log rows (goal: within twice the raw read), and 2,000
 // announcements, 5,000 cues and 60,000 play log rows (goal: within 1.5 times).
 //
@@ -19,6 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <map>
@@ -167,17 +169,6 @@ double threadMilliseconds()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-double rawReadMilliseconds(const std::filesystem::path& base)
-{
-    double best = 1e300;
-    for (int i = 0; i < 5; ++i) {
-        const double start = threadMilliseconds();
-        benchmark::DoNotOptimize(rawRead(base));
-        best = std::min(best, threadMilliseconds() - start);
-    }
-    return best;
-}
-
 void rawSqliteRead(benchmark::State& state, const Show& show)
 {
     const auto base = library(show);
@@ -192,7 +183,7 @@ void rawSqliteRead(benchmark::State& state, const Show& show)
 void openAndFetch(benchmark::State& state, const Show& show)
 {
     const auto base = library(show);
-    double best = 1e300;
+    std::vector<double> ratios;
     for (auto _ : state) {
         const double start = threadMilliseconds();
         auto store = LibraryStore::open(base, false, clock());
@@ -207,11 +198,23 @@ void openAndFetch(benchmark::State& state, const Show& show)
             return;
         }
         benchmark::DoNotOptimize(announcements.data());
-        best = std::min(best, threadMilliseconds() - start);
+        const double took = threadMilliseconds() - start;
+        // The raw read right after, in the same conditions: how many times its processor time
+        // this took (processor time of this thread, so that other work on the machine does not
+        // count).
+        state.PauseTiming();
+        const double rawStart = threadMilliseconds();
+        benchmark::DoNotOptimize(rawRead(base));
+        ratios.push_back(took / std::max(threadMilliseconds() - rawStart, 1e-3));
+        state.ResumeTiming();
     }
-    // The raw read measured beside it, in the same run: how many times its processor time this
-    // took (the best of each, so neither counts time the machine spent elsewhere).
-    state.counters["x_raw"] = best / rawReadMilliseconds(base);
+    std::ranges::sort(ratios);
+    if (ratios.empty())
+        return;
+    const std::size_t n = ratios.size();
+    state.counters["x_raw"] = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+    state.counters["x_raw_min"] = ratios.front();
+    state.counters["x_raw_max"] = ratios.back();
 }
 
 void BM_RawSqliteReadOfTheSameRows(benchmark::State& state)

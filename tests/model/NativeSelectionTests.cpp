@@ -27,14 +27,19 @@ TEST(NativeSelection, ReadsEveryColumnAsTheQtDriverDoes)
 {
     TempFolder folder;
     RawDatabase raw(folder.path() / "cells.sqlite");
-    // One row per stored form: NULL, integers, reals, texts (a UUID, JSON lists, a number, words,
-    // an empty one) and blobs (doubles, bytes, an empty one).
-    raw.script({QStringLiteral("CREATE TABLE cells (v)"),
-                QStringLiteral("INSERT INTO cells VALUES (NULL), (0), (-7), (1734300000123456789), (2.5), (-0.0),"
-                               "('9B1DEB4D-3B7D-4BAD-9BDD-2B0D7B3DCB6D'), ('[1,-2,3]'),"
-                               "('[\"9B1DEB4D-3B7D-4BAD-9BDD-2B0D7B3DCB6D\"]'), ('12'), ('12.75'), ('words'),"
-                               "(''), (X'000000000000F83F'), (X'00000000000000800000000000001040'), (X'01FF'),"
-                               "(X''), ('caf\u00e9')")});
+    // One row per stored form: NULL, integers, reals, texts (UUIDs good and bad, JSON lists, a
+    // number, words, an empty one) and blobs (doubles, bytes, an empty one).
+    raw.script(
+        {QStringLiteral("CREATE TABLE cells (v)"),
+         QStringLiteral("INSERT INTO cells VALUES (NULL), (0), (-7), (1734300000123456789), (2.5), (-0.0),"
+                        "('9B1DEB4D-3B7D-4BAD-9BDD-2B0D7B3DCB6D'), ('[1,-2,3]'),"
+                        "('[\"9B1DEB4D-3B7D-4BAD-9BDD-2B0D7B3DCB6D\"]'), ('12'), ('12.75'), ('words'),"
+                        "(''), (X'000000000000F83F'), (X'00000000000000800000000000001040'), (X'01FF'),"
+                        "(X''), ('caf\u00e9'),"
+                        // Ids in lower case, with a letter past F, with braces and with
+                        // a dash moved.
+                        "('9b1deb4d-3b7d-4bad-9bdd-2b0d7b3dcb6d'), ('9B1DEB4D-3B7D-4BAD-9BDD-2B0D7B3DCB6G'),"
+                        "('{9B1DEB4D-3B7D-4BAD-9BDD-2B0D7B3DCB6D}'), ('9B1DEB4D3-B7D-4BAD-9BDD-2B0D7B3DCB6D')")});
     const std::vector<AttributeType> types{AttributeType::uuid,    AttributeType::text,        AttributeType::integer,
                                            AttributeType::real,    AttributeType::boolean,     AttributeType::date,
                                            AttributeType::data,    AttributeType::integerList, AttributeType::realList,
@@ -57,7 +62,7 @@ TEST(NativeSelection, ReadsEveryColumnAsTheQtDriverDoes)
         }
         ++rows;
     }
-    EXPECT_EQ(rows, 18);
+    EXPECT_EQ(rows, 22);
     EXPECT_FALSE((*native)->next());
     EXPECT_FALSE((*native)->error());
 }

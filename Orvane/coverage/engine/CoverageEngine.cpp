@@ -319,7 +319,8 @@ std::vector<float> CoverageEngine::hornLevels(const CoverageHorn& horn, double b
 }
 
 CoverageResult CoverageEngine::estimate(const std::vector<CoverageHorn>& horns, double ambientDB, double buildingLossDB,
-                                        double sensitivityOffsetDB, double listenerHeightM, int rowStep) const
+                                        double sensitivityOffsetDB, double listenerHeightM, int rowStep,
+                                        const std::atomic<bool>* abandon) const
 {
     rowStep = std::max(rowStep, 1);
     CoverageResult result;
@@ -378,6 +379,8 @@ CoverageResult CoverageEngine::estimate(const std::vector<CoverageHorn>& horns, 
         for (int row = firstRow; row < endRow; ++row) {
             if (row % rowStep != 0)
                 continue;
+            if (abandon && abandon->load(std::memory_order_relaxed))
+                return;
             for (std::size_t col = 0; col < width; col += kBlock) {
                 const std::size_t count = std::min(kBlock, width - col);
                 const std::size_t b = std::size_t(row) * width + col;

@@ -14,6 +14,7 @@
 #include "Orvane/coverage/engine/CoverageTypes.h"
 #include "Orvane/coverage/model/GeoFrame.h"
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -56,8 +57,11 @@ public:
     // horn that is on. With a `rowStep` above 1 only every rowStep-th row is worked out (from the
     // north edge) and the rows below it up to the next repeat it: a coarse picture for a fraction
     // of the time. Reads the engine only, so estimates may run on several threads at once.
+    // Once `abandon` is set the rows not yet begun are left undone: the result is then only
+    // good for dropping.
     CoverageResult estimate(const std::vector<CoverageHorn>& horns, double ambientDB, double buildingLossDB,
-                            double sensitivityOffsetDB, double listenerHeightM, int rowStep = 1) const;
+                            double sensitivityOffsetDB, double listenerHeightM, int rowStep = 1,
+                            const std::atomic<bool>* abandon = nullptr) const;
 
     // The level of one horn alone in every cell (empty for a horn whose pole is unknown).
     std::vector<float> hornLevels(const CoverageHorn& horn, double buildingLossDB, double sensitivityOffsetDB,

@@ -182,7 +182,10 @@ CoverageSession::EstimateOutcome CoverageSession::runEstimate(const EstimateJob&
                                                       job.shadows, reuse);
     const EngineInputs& in = job.inputs;
     out.result = out.engine->estimate(job.horns, in.ambientDB, in.buildingLossDB, in.sensitivityOffsetDB,
-                                      in.listenerHeightMeters, job.detail == Detail::coarse ? kCoarseRowStep : 1);
+                                      in.listenerHeightMeters, job.detail == Detail::coarse ? kCoarseRowStep : 1,
+                                      job.abandoned.get());
+    if (job.abandoned->load())
+        return out; // dropped unseen: no heat map for it
     out.heatmap = heatmapImage(out.result.levels, job.grid.width, job.grid.height, out.engine->buildingMask(),
                                out.result.loadW, job.grid.cellMeters, job.ambientDB);
     return out;
@@ -232,6 +235,12 @@ void CoverageSession::requestEstimate(Request request)
         // Asked for again when the running one is back; the shadows meanwhile at once.
         estimateWaiting_ = request;
         scheduleShadows();
+        // A coarse picture still being worked out is no longer worth waiting for once the full
+        // one can start: with a new shadow, or with none on its way.
+        const bool fullNext =
+            request.detail == Detail::full && (!request.coarseWhileShadowsPending || pendingShadows_.empty());
+        if (fullNext && runningDetail_ == Detail::coarse && runningAbandoned_)
+            runningAbandoned_->store(true);
         return;
     }
     startEstimate(request);
@@ -256,6 +265,8 @@ void CoverageSession::startEstimate(Request request)
             return;
     }
     estimateRunning_ = true;
+    runningDetail_ = job->detail;
+    runningAbandoned_ = job->abandoned;
     QPointer<CoverageSession> weak(this);
     // The horns stay on the main thread: the store's objects are let go only there.
     estimates_.start([weak, job, reuse = engine_, horns]() -> MainContinuation {
@@ -265,9 +276,11 @@ void CoverageSession::startEstimate(Request request)
             if (!session)
                 return;
             session->estimateRunning_ = false;
-            // Not when an estimate asked for later is shown already, or the map data was read
-            // again meanwhile.
-            if (job->generation == session->generation_ && job->sequence > session->shownSequence_)
+            session->runningAbandoned_.reset();
+            // Not when it was stopped, an estimate asked for later is shown already, or the map
+            // data was read again meanwhile.
+            if (!job->abandoned->load() && job->generation == session->generation_ &&
+                job->sequence > session->shownSequence_)
                 session->adopt(*job, std::move(*outcome), std::move(*horns));
             if (auto waiting = std::exchange(session->estimateWaiting_, std::nullopt))
                 session->startEstimate(*waiting);

@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QUuid>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -71,7 +72,9 @@ public:
     // estimate works out every third row of cells and repeats it in the two below, for a third
     // of the time, while the hand moves; the full one follows when it rests. While building
     // shadows are on their way these estimates are coarse: each shadow that arrives asks for the
-    // full one. An estimate whose inputs equal those of the result shown is not run again.
+    // full one. An estimate whose inputs equal those of the result shown is not run again. A
+    // coarse estimate still running when a shadow arrives, or when the full one is asked for
+    // with every shadow known, is stopped and dropped: the full one starts at once.
     enum class Detail { full, coarse };
     void recomputeInBackground(Detail detail = Detail::full);
     // True while a background estimate runs (a request waiting behind it waits for it);
@@ -124,6 +127,8 @@ private:
         std::vector<CoverageHorn> horns;
         EngineInputs inputs;
         double ambientDB = 0;
+        // Set when a newer estimate makes this one pointless (a coarse one before the full).
+        std::shared_ptr<std::atomic<bool>> abandoned = std::make_shared<std::atomic<bool>>(false);
         bool operator==(const EstimateJob&) const = delete;
     };
     // What the result shown was worked out from (horns, site values, poles, detail).
@@ -181,6 +186,9 @@ private:
     std::uint64_t shownSequence_ = 0;
     std::optional<ShownInputs> shown_;
     bool estimateRunning_ = false;
+    // The running estimate's detail and the flag that stops it.
+    Detail runningDetail_ = Detail::full;
+    std::shared_ptr<std::atomic<bool>> runningAbandoned_;
     std::optional<Request> estimateWaiting_;
 };
 

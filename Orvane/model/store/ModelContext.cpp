@@ -360,17 +360,30 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
             k.object = std::move(o);
             keyed.push_back(std::move(k));
         }
-        std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        const auto before = [&](const Keyed& a, const Keyed& b) {
             for (std::size_t i = 0; i < order.size(); ++i) {
                 const int c = compareValues(a.keys[i], b.keys[i]);
                 if (c != 0)
                     return order[i].second->ascending ? c < 0 : c > 0;
             }
             return a.place < b.place;
-        });
+        };
         candidates.clear();
-        for (auto& k : keyed)
-            candidates.push_back(std::move(k.object));
+        // Rows are read in row id order, which is often the order asked for already (rows made
+        // in the order of their dates): then one pass finds it so. Else the entries are sorted
+        // by reference, not moved around with their keys.
+        if (std::is_sorted(keyed.begin(), keyed.end(), before)) {
+            for (auto& k : keyed)
+                candidates.push_back(std::move(k.object));
+        } else {
+            std::vector<Keyed*> sorted;
+            sorted.reserve(keyed.size());
+            for (auto& k : keyed)
+                sorted.push_back(&k);
+            std::sort(sorted.begin(), sorted.end(), [&](const Keyed* a, const Keyed* b) { return before(*a, *b); });
+            for (Keyed* k : sorted)
+                candidates.push_back(std::move(k->object));
+        }
         if (request.limit && candidates.size() > *request.limit)
             candidates.resize(*request.limit);
     };

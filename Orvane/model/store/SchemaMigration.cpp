@@ -16,6 +16,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <map>
 #include <set>
 
 namespace orvane {
@@ -34,28 +35,40 @@ std::expected<std::set<std::string>, StoreError> userTables(QSqlDatabase& db)
 
 std::expected<void, StoreError> checkShapes(QSqlDatabase& db, const SchemaVersion& version)
 {
+    // Every table's columns in one query (table_info as a table-valued function of each name).
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT m.name, p.name FROM sqlite_master AS m, pragma_table_info(m.name) AS p "
+                               "WHERE m.type = 'table'")))
+        return std::unexpected(sql::errorOf(q, "checking the tables"));
+    std::map<std::string, std::set<std::string>> columns;
+    while (q.next())
+        columns[q.value(0).toString().toStdString()].insert(q.value(1).toString().toStdString());
     for (const auto& shape : version.models) {
-        QSqlQuery q(db);
-        // table_info takes the table name as a bound argument of the table-valued function.
-        q.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)"));
-        q.addBindValue(QString::fromStdString(shape.name));
-        if (!q.exec())
-            return std::unexpected(sql::errorOf(q, "checking table " + shape.name));
-        std::set<std::string> columns;
-        while (q.next())
-            columns.insert(q.value(0).toString().toStdString());
+        const auto table = columns.find(shape.name);
         for (const auto& a : shape.attributes)
-            if (!columns.contains(a.name))
+            if (table == columns.end() || !table->second.contains(a.name))
                 return std::unexpected(StoreError{"the store's table " + shape.name + " lacks the column " + a.name +
                                                   " of version " + version.versionIdentifier});
     }
     return {};
 }
 
-// Creates the indexes a store lacks (IF NOT EXISTS: a store that has them is left alone).
+// Creates the indexes a store lacks; a store that has them all is only asked which it has.
 std::expected<void, StoreError> createIndexes(QSqlDatabase& db)
 {
+    std::set<std::string> present;
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'")))
+            return std::unexpected(sql::errorOf(q, "reading the store's indexes"));
+        while (q.next())
+            present.insert(q.value(0).toString().toStdString());
+    }
     for (const StoreIndex& index : OrvaneMigrationPlan::indexes()) {
+        if (present.contains(index.name))
+            continue;
         QStringList columns;
         for (const auto& a : index.attributes)
             columns << sql::quoted(a);

@@ -96,6 +96,36 @@ AttributeValue listFromJson(std::string_view text, AttributeType type)
     return out;
 }
 
+// The stored form of an id, 36 characters of hex digits and dashes, read without the general
+// parser: every row holds one or more. Nothing for any other text, as json::parseUuid.
+std::optional<QUuid> storedUuid(std::string_view text)
+{
+    if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')
+        return std::nullopt;
+    std::uint8_t bytes[16];
+    std::size_t at = 0;
+    for (std::size_t b = 0; b < 16; ++b) {
+        if (at == 8 || at == 13 || at == 18 || at == 23)
+            ++at;
+        int pair = 0;
+        for (int k = 0; k < 2; ++k, ++at) {
+            const char c = text[at];
+            int digit;
+            if (c >= '0' && c <= '9')
+                digit = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                digit = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                digit = c - 'A' + 10;
+            else
+                return std::nullopt;
+            pair = pair * 16 + digit;
+        }
+        bytes[b] = std::uint8_t(pair);
+    }
+    return QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char*>(bytes), 16));
+}
+
 std::string_view bytesOf(sqlite3_stmt* statement, int column)
 {
     const void* data = sqlite3_column_blob(statement, column);
@@ -387,7 +417,7 @@ AttributeValue NativeSelection::value(int column, AttributeType type) const
     switch (type) {
     case AttributeType::uuid:
         if (kind == SQLITE_TEXT) {
-            const auto id = json::parseUuid(bytesOf(statement_, column));
+            const auto id = storedUuid(bytesOf(statement_, column));
             if (id)
                 return *id;
             return std::monostate{};

@@ -282,6 +282,38 @@ TEST_F(CoverageSessionTest, BackgroundEstimatesStayCoarseUntilTheShadowsAreIn)
     EXPECT_EQ(session.result()->loadW, 15);
 }
 
+// The pole dropped while a coarse estimate is worked out: when its shadow arrives, the coarse
+// one is stopped and never shown, and the full one follows at once.
+TEST_F(CoverageSessionTest, ACoarseEstimateOvertakenByTheShadowIsDropped)
+{
+    using Detail = CoverageSession::Detail;
+    const auto p1 = addPole("P1", 30, 50);
+    const auto p2 = addPole("P2", 60, 30);
+    addHorn(p1, "Z1-1", 90);
+    addHorn(p2, "Z1-2", 180, 7.5);
+    ManualRunner estimates;
+    CoverageSession session(*context, site, tasks, estimates);
+    tasks.runAll();
+    estimates.runAll();
+    int published = 0;
+    QObject::connect(&session, &CoverageSession::resultChanged, [&] { ++published; });
+
+    movePole(p1, 40, 50);
+    session.recomputeInBackground(Detail::full); // coarse: the shadow is on its way
+    ASSERT_EQ(estimates.pendingCount(), 1u);
+    tasks.runAll(); // the shadow comes while the coarse one runs
+    estimates.runNext();
+    EXPECT_EQ(published, 0) << "the coarse estimate was shown";
+    ASSERT_EQ(estimates.pendingCount(), 1u);
+    estimates.runNext();
+    EXPECT_EQ(published, 1);
+    EXPECT_FALSE(session.estimating());
+    CoverageSession fresh(*context, site, tasks);
+    tasks.runAll();
+    EXPECT_EQ(session.result(), fresh.result());
+    EXPECT_EQ(session.heatmap(), fresh.heatmap());
+}
+
 TEST_F(CoverageSessionTest, ShadowsFromBeforeAReloadAreNeverUsed)
 {
     const auto p1 = addPole("P1", 30, 50);
