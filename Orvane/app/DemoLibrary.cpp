@@ -61,7 +61,9 @@ void importWith(const std::optional<fs::path>& folder, LibraryStore& store, Time
     auto manifest = transfer::readExportFolder(*folder);
     if (!manifest)
         return done(std::unexpected(manifest.error()));
-    transfer::importShow(*folder, *manifest, store, options, now, calendar, services, std::move(done));
+    transfer::ImportServices checked = services;
+    checked.manifestChecked = true; // by the reader above
+    transfer::importShow(*folder, *manifest, store, options, now, calendar, checked, std::move(done));
 }
 
 } // namespace

@@ -231,6 +231,7 @@ void ImportSheetModel::runImport()
         }
     };
     services.cancelled = [self] { return !self || self->cancelRequested_; };
+    services.manifestChecked = true; // the folder's reader checked it
     ShellHost* host = &host_;
     transfer::importShow(pending_.folder, pending_.manifest, host_.store(), options, host_.clock().now(), calendar,
                          services,

@@ -6,8 +6,8 @@ namespace orvane {
 
 transfer::AudioImporter pipelineImporter(const Clock& clock, BackgroundRunner& runner)
 {
-    return [&clock, &runner](const std::filesystem::path& file, LibraryStore& store, const std::string& title,
-                             SourceKind source, const std::string& detail,
+    return [&clock, &runner](const std::filesystem::path& file, std::uintmax_t readBytes, LibraryStore& store,
+                             const std::string& title, SourceKind source, const std::string& detail,
                              Completion<transfer::ImportedAudioResult> done) {
         ImportPipeline::importAudio(
             file, store, title, source, detail,
@@ -19,7 +19,9 @@ transfer::AudioImporter pipelineImporter(const Clock& clock, BackgroundRunner& r
                     : transfer::ImportedAudio::Outcome::matched;
                 done(transfer::ImportedAudio{kind, outcome->announcement ? outcome->announcement->id : QUuid()});
             },
-            ImportPipeline::Environment{&runner, &clock});
+            ImportPipeline::Environment{&runner, &clock,
+                                        readBytes == transfer::kWholeFile ? std::nullopt
+                                                                          : std::optional<std::uintmax_t>(readBytes)});
     };
 }
 

@@ -188,12 +188,15 @@ void ShellCommands::beginImport()
     auto chosen = dialogs_.open(panel);
     if (!chosen)
         return;
-    auto manifest = transfer::readExportFolder(*chosen);
-    if (!manifest) {
-        host_.showToast(manifest.error().description());
-        return;
-    }
-    host_.setPendingImport(PendingImport{QUuid::createUuid(), *chosen, std::move(*manifest)});
+    // Reading and checking a large manifest takes a while: off the main thread.
+    ShellHost* host = &host_;
+    runInBackground(
+        runner_, [folder = *chosen] { return transfer::readExportFolder(folder); },
+        [host, folder = *chosen](std::expected<TransferManifest, TransferError> manifest) {
+            if (!manifest)
+                return host->showToast(manifest.error().description());
+            host->setPendingImport(PendingImport{QUuid::createUuid(), folder, std::move(*manifest)});
+        });
 }
 
 void ShellCommands::replaceAudio(const Announcement& announcement)

@@ -30,7 +30,8 @@ std::filesystem::path libraryLocation(const Defaults& defaults, const std::files
 class ShellCommands {
 public:
     // `ownLibrary` is the operator's library folder (LibraryStore::defaultBaseURL at run time);
-    // the demo folder lies beside it. `runner` runs the long file work of replace and save.
+    // the demo folder lies beside it. `runner` runs the long file work of replace and save, and
+    // the reading of an export folder.
     ShellCommands(ShellHost& host, Dialogs& dialogs, std::filesystem::path ownLibrary,
                   BackgroundRunner& runner = sharedBackgroundRunner());
 

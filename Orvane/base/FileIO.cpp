@@ -64,6 +64,24 @@ int createAndWrite(const std::filesystem::path& file, std::string_view bytes, Fi
     return error;
 }
 
+// Where a write to `file` lands: a symbolic link is followed to the name it holds, whether or
+// not a file of that name exists yet; a chain of links to its end.
+std::expected<std::filesystem::path, std::string> followLinks(std::filesystem::path file)
+{
+    namespace fs = std::filesystem;
+    constexpr int kMostLinks = 40; // as the kernel allows on one path
+    for (int hops = 0; hops <= kMostLinks; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(file, ec)))
+            return file;
+        const fs::path next = fs::read_symlink(file, ec);
+        if (ec)
+            return std::unexpected(ec.message());
+        file = next.is_absolute() ? next : file.parent_path() / next;
+    }
+    return std::unexpected(errnoText(ELOOP));
+}
+
 } // namespace
 
 std::expected<std::string, std::string> readWholeFile(const std::filesystem::path& file)
@@ -89,13 +107,11 @@ std::expected<void, std::string> writeFileAtomically(const std::filesystem::path
                                                      FileAccess access)
 {
     namespace fs = std::filesystem;
+    auto followed = followLinks(file);
+    if (!followed)
+        return std::unexpected(followed.error());
+    const fs::path target = std::move(*followed);
     std::error_code ec;
-    fs::path target = file;
-    if (fs::is_symlink(fs::symlink_status(file, ec))) {
-        const fs::path resolved = fs::weakly_canonical(file, ec);
-        if (!ec)
-            target = resolved;
-    }
     if (target.has_parent_path())
         fs::create_directories(target.parent_path(), ec);
     if (ec)

@@ -19,7 +19,7 @@ enum class FileAccess { shared, ownerOnly };
 // every write, the sync to disk and the close are checked, and when any of them fails (a full
 // disk, a folder that cannot be written) the old file stays exactly as it was, the temporary
 // file is removed and the error says why ("No space left on device"). A symbolic link is followed:
-// the file it points at is replaced, the link stays.
+// the file it points at is replaced (or made, when the link leads to no file yet), the link stays.
 std::expected<void, std::string> writeFileAtomically(const std::filesystem::path& file, std::string_view bytes,
                                                      FileAccess access = FileAccess::shared);
 

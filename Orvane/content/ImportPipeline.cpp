@@ -412,8 +412,57 @@ struct AttemptOutcome {
     bool ownsCopy = true; // false when the copy found a file already there
 };
 
-// Copies the source byte for byte (never over an existing file), then analyses the copy.
-AttemptOutcome copyAndAnalyze(const fs::path& source, const Attempt& attempt, std::string hash)
+// Copies the first `length` bytes of the source (those that were hashed) to the new file
+// `target`, never over an existing one; an empty text, or why not. A failed copy is removed.
+std::string copyPrefix(const fs::path& source, const fs::path& target, std::uintmax_t length)
+{
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return std::generic_category().message(errno);
+    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (out < 0) {
+        const int code = errno;
+        ::close(in);
+        return std::generic_category().message(code);
+    }
+    std::string why;
+    std::vector<char> chunk(std::min<std::uintmax_t>(kHashChunkBytes, std::max<std::uintmax_t>(length, 1)));
+    for (std::uintmax_t left = length; left > 0 && why.empty();) {
+        const ssize_t count = ::read(in, chunk.data(), std::min<std::uintmax_t>(chunk.size(), left));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            why = std::generic_category().message(errno);
+            break;
+        }
+        if (count == 0) {
+            why = "it changed while it was read";
+            break;
+        }
+        for (std::size_t done = 0; done < std::size_t(count);) {
+            const ssize_t n = ::write(out, chunk.data() + done, std::size_t(count) - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                why = std::generic_category().message(n < 0 ? errno : ENOSPC);
+                break;
+            }
+            done += std::size_t(n);
+        }
+        left -= std::uintmax_t(count);
+    }
+    ::close(in);
+    if (::close(out) != 0 && why.empty())
+        why = std::generic_category().message(errno);
+    if (!why.empty()) {
+        std::error_code ignored;
+        fs::remove(target, ignored);
+    }
+    return why;
+}
+
+// Copies what was hashed of the source (never over an existing file), then analyses the copy.
+AttemptOutcome copyAndAnalyze(const fs::path& source, const Attempt& attempt, std::string hash, std::uintmax_t length)
 {
     std::error_code ec;
     if (fs::exists(fs::symlink_status(attempt.copy, ec)))
@@ -422,10 +471,10 @@ AttemptOutcome copyAndAnalyze(const fs::path& source, const Attempt& attempt, st
                                                         "file of that name is already there.",
                                                         fileName(source))}),
                 false};
-    if (!fs::copy_file(source, attempt.copy, fs::copy_options::none, ec) || ec)
+    if (const std::string why = copyPrefix(source, attempt.copy, length); !why.empty())
         return {std::unexpected(ImportError{
             ImportError::Kind::copy, std::nullopt,
-            fmt::format("The file \"{}\" could not be copied into the library: {}.", fileName(source), ec.message())})};
+            fmt::format("The file \"{}\" could not be copied into the library: {}.", fileName(source), why)})};
     return {analyze(attempt.copy, attempt.cache, std::move(hash))};
 }
 
@@ -466,6 +515,13 @@ SerialQueue& queueFor(const LibraryStore& store)
     return *queue;
 }
 
+ImportError saveError(const LibraryStore& store)
+{
+    return {ImportError::Kind::save, std::nullopt,
+            "The announcement could not be saved in the library: " +
+                store.saveFailure().value_or(std::string("the store refused the change")) + "."};
+}
+
 BackgroundRunner& runnerOf(const Environment& environment)
 {
     return environment.runner ? *environment.runner : sharedBackgroundRunner();
@@ -476,22 +532,59 @@ TimePoint nowOf(const Environment& environment)
     return environment.clock ? environment.clock->now() : SystemClock().now();
 }
 
+struct Hashed {
+    std::string hash;
+    std::uintmax_t length = 0; // the bytes hashed
+};
+
+// SHA-256 of the file's bytes up to `limit` (all of them without one), and how many there were.
+std::expected<Hashed, ImportError> hashPrefix(const fs::path& file, std::optional<std::uintmax_t> limit)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::unexpected(readError(file, errno));
+    std::vector<char> chunk(kHashChunkBytes);
+    Sha256Stream stream;
+    std::uintmax_t length = 0;
+    while (!limit || length < *limit) {
+        const std::size_t want =
+            limit ? std::size_t(std::min<std::uintmax_t>(chunk.size(), *limit - length)) : chunk.size();
+        const ssize_t count = ::read(fd, chunk.data(), want);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            const int code = errno;
+            ::close(fd);
+            return std::unexpected(readError(file, code));
+        }
+        if (count == 0)
+            break;
+        stream.update(std::string_view(chunk.data(), static_cast<std::size_t>(count)));
+        length += std::uintmax_t(count);
+    }
+    ::close(fd); // a failure to close changes nothing that was read
+    return Hashed{sha256Hex(stream.finish()), length};
+}
+
 // Hashes `file` on the runner and hands the hash, or the error, to `next` on the main thread.
 template <typename Next> void hashThen(const fs::path& file, const Environment& environment, Next next)
 {
     runInBackground(
-        runnerOf(environment), [file] { return contentHash(file); }, std::move(next));
+        runnerOf(environment), [file, limit = environment.sourceBytes] { return hashPrefix(file, limit); },
+        std::move(next));
 }
 
 // Copies and analyses on the runner; on failure removes the attempt's files on the main
 // thread before `next` sees the error.
 template <typename Next>
-void copyAndAnalyzeThen(const fs::path& source, const Attempt& attempt, std::string hash,
-                        const Environment& environment, Next next)
+void copyAndAnalyzeThen(const fs::path& source, const Attempt& attempt, Hashed hashed, const Environment& environment,
+                        Next next)
 {
     runInBackground(
         runnerOf(environment),
-        [source, attempt, hash = std::move(hash)] { return copyAndAnalyze(source, attempt, hash); },
+        [source, attempt, hashed = std::move(hashed)] {
+            return copyAndAnalyze(source, attempt, hashed.hash, hashed.length);
+        },
         [attempt, next = std::move(next)](AttemptOutcome outcome) mutable {
             if (!outcome.analysis)
                 removeAttempt(attempt, outcome.ownsCopy, false);
@@ -534,16 +627,16 @@ void queuedAttempt(LibraryStore& store, const fs::path& file, const Environment&
 {
     queueFor(store).enqueue([=, &store](std::function<void()> finished) {
         const Finish<T> finish(done, std::move(finished));
-        hashThen(file, environment, [=, &store](std::expected<std::string, ImportError> hash) {
-            if (!hash)
-                return finish.fail(hash.error());
-            const auto stem = stemFor(*hash, finish);
+        hashThen(file, environment, [=, &store](std::expected<Hashed, ImportError> hashed) {
+            if (!hashed)
+                return finish.fail(hashed.error());
+            const auto stem = stemFor(hashed->hash, finish);
             if (!stem)
                 return;
             auto attempt = makeAttempt(store, *stem, storedExtension(file));
             if (!attempt)
                 return finish.fail(attempt.error());
-            copyAndAnalyzeThen(file, *attempt, *hash, environment,
+            copyAndAnalyzeThen(file, *attempt, *hashed, environment,
                                [=, attempt = *attempt](std::expected<Analysis, ImportError> analysis) {
                                    if (!analysis)
                                        return finish.fail(analysis.error());
@@ -563,26 +656,10 @@ const AudioFormat& analysisFormat()
 
 std::expected<std::string, ImportError> contentHash(const fs::path& file)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::unexpected(readError(file, errno));
-    std::vector<char> chunk(kHashChunkBytes);
-    Sha256Stream stream;
-    for (;;) {
-        const ssize_t count = ::read(fd, chunk.data(), chunk.size());
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            const int code = errno;
-            ::close(fd);
-            return std::unexpected(readError(file, code));
-        }
-        if (count == 0)
-            break;
-        stream.update(std::string_view(chunk.data(), static_cast<std::size_t>(count)));
-    }
-    ::close(fd); // a failure to close changes nothing that was read
-    return sha256Hex(stream.finish());
+    auto hashed = hashPrefix(file, std::nullopt);
+    if (!hashed)
+        return std::unexpected(hashed.error());
+    return std::move(hashed->hash);
 }
 
 std::expected<Analysis, ImportError> analyze(const fs::path& file, const fs::path& cacheFile, std::string contentHash)
@@ -734,7 +811,12 @@ void importAudio(const fs::path& source, LibraryStore& store, std::optional<std:
             row.extraGainDB = 0;
             row.kindRaw = "speech";
             auto live = store.context().insert(std::move(row));
-            store.save(); // a failure is the store's to log; the row stays pending
+            if (!store.save()) {
+                // Not kept as a pending row that a later save might store: the import failed.
+                store.context().remove(live);
+                removeAttempt(attempt, true, true);
+                return finish.fail(saveError(store));
+            }
             finish.succeed(ImportResult{ImportResult::Kind::added, std::move(live)});
         });
 }

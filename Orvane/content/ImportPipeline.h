@@ -74,6 +74,7 @@ struct ImportError {
         load,    // the loader could not decode the copy: see loadError
         write,   // the cache file could not be written
         deleted, // the announcement left the library while its new audio was prepared
+        save,    // the store could not save the row; nothing of the attempt stays
     };
     Kind kind = Kind::read;
     std::optional<AudioFileLoader::LoadError> loadError;
@@ -87,6 +88,9 @@ struct ImportError {
 struct Environment {
     BackgroundRunner* runner = nullptr;
     const Clock* clock = nullptr;
+    // Read at most this many bytes of the source (the size it had when it was checked); what
+    // it grew by since is not read. None: the whole file. The copy holds exactly what was hashed.
+    std::optional<std::uintmax_t> sourceBytes;
 };
 
 // SHA-256 of the file's bytes, streamed in 1 MiB reads: 64 lower-case hexadecimal digits.

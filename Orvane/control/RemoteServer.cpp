@@ -3,8 +3,12 @@
 #include "Orvane/control/RemoteHub.h"
 #include "Orvane/platform/ServiceAdvertiser.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebSocket>
 #include <QWebSocketServer>
+
+#include <algorithm>
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -12,6 +16,54 @@
 #include <netdb.h>
 
 namespace orvane::control {
+
+namespace {
+
+// One address, whether it came over IPv4 or as an IPv4-mapped IPv6 address.
+QString peerKey(const QHostAddress& address)
+{
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4).toString() : address.toString();
+}
+
+struct Held {
+    QString peer;
+    std::uint64_t order = 0;
+};
+
+// Which of `held` gives way before one more from `peer` joins, if any: at the per-address
+// limit the oldest of that address, at the overall limit the oldest of the address holding
+// the most (the oldest overall among equals).
+std::optional<std::size_t> makingRoom(const std::vector<Held>& held, const QString& peer, std::size_t limit,
+                                      std::size_t perAddress)
+{
+    std::map<QString, std::size_t> counts;
+    for (const auto& h : held)
+        ++counts[h.peer];
+    std::optional<QString> from;
+    if (counts[peer] >= perAddress) {
+        from = peer;
+    } else if (held.size() >= limit) {
+        std::size_t most = 0;
+        for (const auto& [address, count] : counts)
+            most = std::max(most, count);
+        std::optional<std::size_t> oldest;
+        for (std::size_t i = 0; i < held.size(); ++i)
+            if (counts[held[i].peer] == most && (!oldest || held[i].order < held[*oldest].order))
+                oldest = i;
+        return oldest;
+    } else {
+        return std::nullopt;
+    }
+    std::optional<std::size_t> oldest;
+    for (std::size_t i = 0; i < held.size(); ++i)
+        if (held[i].peer == *from && (!oldest || held[i].order < held[*oldest].order))
+            oldest = i;
+    return oldest;
+}
+
+} // namespace
 
 std::vector<std::string> localIPv4Addresses()
 {
@@ -58,22 +110,21 @@ void RemoteServer::start(bool advertise, std::optional<std::uint16_t> port)
 {
     if (listener_)
         return;
-    auto listener =
-        std::make_unique<QWebSocketServer>(QStringLiteral("Orvane"), QWebSocketServer::NonSecureMode, nullptr);
-    if (!listener->listen(QHostAddress::Any, port.value_or(0))) {
-        error_ = "Couldn't start the remote listener: " + listener->errorString().toStdString();
+    auto tcp = std::make_unique<QTcpServer>();
+    if (!tcp->listen(QHostAddress::Any, port.value_or(0))) {
+        error_ = "Couldn't start the remote listener: " + tcp->errorString().toStdString();
         emit changed();
         return;
     }
-    listener_ = std::move(listener);
+    tcp_ = std::move(tcp);
+    listener_ = std::make_unique<QWebSocketServer>(QStringLiteral("Orvane"), QWebSocketServer::NonSecureMode);
+    connect(tcp_.get(), &QTcpServer::newConnection, this, &RemoteServer::acceptTcp);
+    connect(tcp_.get(), &QTcpServer::acceptError, this,
+            [this](QAbstractSocket::SocketError error) { acceptFailed(int(error)); });
     connect(listener_.get(), &QWebSocketServer::newConnection, this, &RemoteServer::accept);
-    connect(listener_.get(), &QWebSocketServer::acceptError, this, [this](QAbstractSocket::SocketError) {
-        error_ = "Remote listener failed: " + (listener_ ? listener_->errorString().toStdString() : std::string());
-        stop();
-    });
     // Qt's listen is ready at once.
     isListening_ = true;
-    port_ = listener_->serverPort();
+    port_ = tcp_->serverPort();
     error_.reset();
     if (advertise && advertiser_) {
         advertiser_->advertise(serviceName_, kServiceType, *port_);
@@ -84,11 +135,25 @@ void RemoteServer::start(bool advertise, std::optional<std::uint16_t> port)
 
 void RemoteServer::stop()
 {
+    if (acceptRetry_)
+        executor_.cancel(*acceptRetry_);
+    acceptRetry_.reset();
+    if (tcp_) {
+        tcp_->disconnect(this);
+        tcp_->close();
+    }
+    for (auto& entry : std::exchange(unupgraded_, {})) {
+        if (entry.socket) {
+            entry.socket->abort();
+            entry.socket->deleteLater();
+        }
+    }
     if (listener_) {
         listener_->disconnect(this);
         listener_->close();
         listener_.reset();
     }
+    tcp_.reset(); // after the WebSocket server, which may still refer to sockets it accepted
     if (advertised_ && advertiser_)
         advertiser_->withdraw();
     advertised_ = false;
@@ -104,6 +169,66 @@ void RemoteServer::stop()
         emit changed();
 }
 
+std::size_t RemoteServer::unupgradedCount() const
+{
+    return std::size_t(std::ranges::count_if(unupgraded_, [](const Unupgraded& u) { return !u.socket.isNull(); }));
+}
+
+// Every TCP connection is handed to the WebSocket server for its upgrade; until then it counts
+// against the limits of connections that have not upgraded.
+void RemoteServer::acceptTcp()
+{
+    while (tcp_ && tcp_->hasPendingConnections()) {
+        QTcpSocket* socket = tcp_->nextPendingConnection();
+        if (!socket)
+            return;
+        ++accepted_;
+        std::erase_if(unupgraded_, [](const Unupgraded& u) { return u.socket.isNull(); });
+        const QString peer = peerKey(socket->peerAddress());
+        std::vector<Held> held;
+        for (const auto& u : unupgraded_)
+            held.push_back({u.peer, u.order});
+        if (auto gone = makingRoom(held, peer, kMaxUnupgraded, kMaxUnupgradedPerAddress)) {
+            QPointer<QTcpSocket> old = unupgraded_[*gone].socket;
+            unupgraded_.erase(unupgraded_.begin() + std::ptrdiff_t(*gone));
+            if (old) {
+                old->abort();
+                old->deleteLater();
+            }
+        }
+        // Not the listener's child: once upgraded it goes with its WebSocket, and until then
+        // when it ends (the WebSocket server's handling) or is cut here.
+        socket->setParent(nullptr);
+        unupgraded_.push_back({socket, peer, ++order_});
+        listener_->handleConnection(socket);
+    }
+}
+
+// No descriptor was left for an accept (the process or the system is at its limit): Qt has
+// paused accepting; it resumes a moment later, and the listener stays. Any other failure ends it.
+void RemoteServer::acceptFailed(int error)
+{
+    if (!tcp_)
+        return;
+    if (QAbstractSocket::SocketError(error) == QAbstractSocket::SocketResourceError) {
+        if (acceptRetry_)
+            return;
+        std::weak_ptr<int> alive = alive_;
+        acceptRetry_ = executor_.postDelayed(kAcceptRetry, [this, alive] {
+            if (!alive.lock())
+                return;
+            acceptRetry_.reset();
+            if (tcp_) {
+                tcp_->resumeAccepting();
+                acceptTcp();
+            }
+        });
+        return;
+    }
+    error_ = "Remote listener failed: " + tcp_->errorString().toStdString();
+    stop();
+}
+
 void RemoteServer::accept()
 {
     while (listener_ && listener_->hasPendingConnections()) {
@@ -111,17 +236,35 @@ void RemoteServer::accept()
         if (!socket)
             return;
         socket->setParent(this);
-        if (newSocketCount() >= kMaxNewSockets) {
-            // Served sockets that have not opened a session are at the cap: this one is not kept.
-            socket->abort();
-            socket->deleteLater();
-            continue;
+        const QString peer = peerKey(socket->peerAddress());
+        std::erase_if(unupgraded_, [&](const Unupgraded& u) {
+            if (u.socket.isNull())
+                return true;
+            if (u.socket->peerPort() != socket->peerPort() || u.peer != peer)
+                return false;
+            // The WebSocket works through this socket; it goes after it at the latest.
+            QTcpSocket* tcp = u.socket.data();
+            connect(socket, &QObject::destroyed, tcp, [tcp] { tcp->deleteLater(); });
+            return true;
+        });
+        {
+            std::vector<Held> held;
+            std::vector<RemoteConnection*> keys;
+            for (const auto& [key, entry] : sockets_) {
+                if (entry.connection->isNew()) {
+                    held.push_back({entry.peer, entry.order});
+                    keys.push_back(key);
+                }
+            }
+            // The oldest socket without a session makes room for this one.
+            if (auto gone = makingRoom(held, peer, kMaxNewSockets, kMaxNewSocketsPerAddress))
+                cancel(keys[*gone]);
         }
         socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytesBeforeSession);
         socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytesBeforeSession);
         auto connection = hub_.makeConnection();
         RemoteConnection* key = connection.get();
-        sockets_[key] = {socket, connection, {}, false};
+        sockets_[key] = {socket, connection, {}, false, peer, ++order_};
         QPointer<QWebSocket> guarded(socket);
         connection->send = [guarded](const cairnwire::WireFrame& frame) {
             auto bytes = frame.encoded();
@@ -158,14 +301,6 @@ void RemoteServer::accept()
             cancel(c.get());
         });
     }
-}
-
-std::size_t RemoteServer::newSocketCount() const
-{
-    std::size_t count = 0;
-    for (const auto& [key, entry] : sockets_)
-        count += entry.connection->isNew() ? 1 : 0;
-    return count;
 }
 
 void RemoteServer::received(RemoteConnection* key, QByteArray message)

@@ -67,7 +67,7 @@ Recurrence shiftRecurrence(const Recurrence& rule, std::int64_t days, const Cale
             }
         },
         out.value);
-    return out;
+    return out.stored();
 }
 
 } // namespace orvane::transfer

@@ -5,6 +5,10 @@
 
 #include <fmt/format.h>
 
+#include <map>
+#include <optional>
+#include <sys/stat.h>
+
 namespace orvane::transfer {
 
 namespace fs = std::filesystem;
@@ -34,6 +38,72 @@ std::expected<void, TransferError> checkSlot(const std::optional<std::int64_t>& 
     return {};
 }
 
+// resolveInside for the many names of one folder, with the same answers: the folder and each
+// parent folder are resolved once, and only a name whose last part is a link (or is unusual in
+// any way) is resolved on its own. A manifest names tens of thousands of files in a few folders.
+class InsideFolder {
+public:
+    explicit InsideFolder(const fs::path& folder) : folder_(folder)
+    {
+        std::error_code ec;
+        realFolder_ = fs::weakly_canonical(folder, ec);
+        if (ec)
+            realFolder_.reset();
+    }
+
+    std::expected<void, PathError> check(std::string_view relative)
+    {
+        if (!realFolder_ || relative.empty() || relative.find('\0') != std::string_view::npos)
+            return alone(relative);
+        const fs::path rel(relative);
+        if (rel.is_absolute() || rel.has_root_name() || rel.has_root_directory())
+            return alone(relative);
+        for (const auto& part : rel)
+            if (part == "..")
+                return alone(relative);
+        const fs::path candidate = (folder_ / rel).lexically_normal();
+        const fs::path leaf = candidate.filename();
+        if (leaf.empty() || leaf == "." || leaf == "..")
+            return alone(relative);
+        struct stat st { };
+        if (::lstat(candidate.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            return alone(relative);
+        const fs::path parent = candidate.parent_path();
+        auto known = parents_.find(parent);
+        if (known == parents_.end()) {
+            std::error_code ec;
+            fs::path real = fs::weakly_canonical(parent, ec);
+            known = parents_.emplace(parent, ec ? std::nullopt : std::optional<fs::path>(std::move(real))).first;
+        }
+        if (!known->second)
+            return alone(relative);
+        const fs::path real = *known->second / leaf;
+        auto f = realFolder_->begin();
+        auto c = real.begin();
+        for (; f != realFolder_->end(); ++f, ++c) {
+            if (f->empty())
+                continue; // trailing separator
+            if (c == real.end() || *f != *c)
+                return std::unexpected(PathError::outside);
+        }
+        if (c == real.end())
+            return std::unexpected(PathError::outside);
+        return {};
+    }
+
+private:
+    std::expected<void, PathError> alone(std::string_view relative) const
+    {
+        if (auto inside = resolveInside(folder_, relative); !inside)
+            return std::unexpected(inside.error());
+        return {};
+    }
+
+    fs::path folder_;
+    std::optional<fs::path> realFolder_;
+    std::map<fs::path, std::optional<fs::path>> parents_;
+};
+
 } // namespace
 
 bool isSafeChimeString(std::string_view chime)
@@ -59,13 +129,16 @@ bool isSafeChimeString(std::string_view chime)
 
 std::expected<void, TransferError> checkManifest(const TransferManifest& manifest, const fs::path& folder)
 {
+    InsideFolder inside(folder);
     for (std::size_t i = 0; i < manifest.items.size(); ++i) {
         const auto& item = manifest.items[i];
-        const std::string where = fmt::format("the announcement \"{}\"", item.title);
-        if (auto file = resolveInside(folder, item.file); !file)
-            return unsafe(fmt::format("{} names the file \"{}\": {}", where, item.file, describe(file.error())));
-        ORVANE_CHECK(checkChime(item.chimeOverride, where));
-        ORVANE_CHECK(checkSlot(item.quickBoardSlot, where));
+        if (auto file = inside.check(item.file); !file)
+            return unsafe(fmt::format("the announcement \"{}\" names the file \"{}\": {}", item.title, item.file,
+                                      describe(file.error())));
+        if (item.chimeOverride && !isSafeChimeString(*item.chimeOverride))
+            ORVANE_CHECK(checkChime(item.chimeOverride, fmt::format("the announcement \"{}\"", item.title)));
+        if (item.quickBoardSlot && (*item.quickBoardSlot < 1 || *item.quickBoardSlot > 9))
+            ORVANE_CHECK(checkSlot(item.quickBoardSlot, fmt::format("the announcement \"{}\"", item.title)));
     }
     if (manifest.sequences) {
         for (const auto& sequence : *manifest.sequences) {

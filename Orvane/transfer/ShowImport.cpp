@@ -16,12 +16,9 @@
 
 #include <QUuid>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
+#include <algorithm>
 #include <map>
 #include <memory>
-#include <unistd.h>
 
 namespace orvane::transfer {
 
@@ -45,29 +42,6 @@ std::string numberedName(const std::string& name, int n)
     if (stem.empty())
         return fmt::format("{} {}", name, n);
     return fmt::format("{} {}{}", stem, n, ext);
-}
-
-// Writes `bytes` to a new file (never over an existing one); a failed write removes it.
-bool writeNewFile(const fs::path& file, std::string_view bytes)
-{
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    const bool ok = ::close(fd) == 0 && done == bytes.size();
-    if (!ok) {
-        std::error_code ignored;
-        fs::remove(file, ignored);
-    }
-    return ok;
 }
 
 struct ChimeCopies {
@@ -117,8 +91,11 @@ ChimeCopies copyChimeFiles(const fs::path& folder, const fs::path& target)
             chosen = numberedName(name, n);
         }
         if (copy) {
-            if (!writeNewFile(target / chosen, *bytes))
+            if (auto written = writeNewFile(target / chosen, *bytes); !written) {
+                out.logLines.push_back(
+                    fmt::format("Chime sound \"{}\" could not be copied: {}", name, written.error()));
                 continue;
+            }
             ++out.copied;
         }
         if (chosen != name) {
@@ -156,18 +133,45 @@ public:
 
     void run()
     {
+        auto self = shared_from_this();
+        if (services_.manifestChecked)
+            return copyChimes();
+        // Read-only work on the manifest, which nothing changes until the check has answered.
+        runInBackground(
+            runner(), [self] { return checkManifest(self->m_, self->folder_); },
+            [self](std::expected<void, TransferError> checked) {
+                if (!checked)
+                    return self->done_(std::unexpected(checked.error()));
+                self->copyChimes();
+            });
+    }
+
+private:
+    BackgroundRunner& runner() const
+    {
         static InlineRunner atOnce;
+        return services_.runner ? *services_.runner : atOnce;
+    }
+
+    void copyChimes()
+    {
         auto self = shared_from_this();
         runInBackground(
-            services_.runner ? *services_.runner : atOnce,
-            [folder = folder_, target = store_.chimesFolder()] { return copyChimeFiles(folder, target); },
+            runner(), [folder = folder_, target = store_.chimesFolder()] { return copyChimeFiles(folder, target); },
             [self](ChimeCopies copies) {
                 self->takeChimes(copies);
                 self->importItems();
             });
     }
 
-private:
+    void reportProgress()
+    {
+        if (services_.progress && next_ != reported_) {
+            reported_ = next_;
+            services_.progress({next_, m_.items.size()});
+        }
+    }
+
     void log(const std::string& line) const
     {
         if (services_.log)
@@ -235,8 +239,11 @@ private:
 
     // One item at a time, each finished before the next starts. An importer that answers at
     // once is looped over here; one that answers later resumes the loop from its completion.
+    // With a runner, the loop gives the main thread back after each slice and goes on from a
+    // hop through the runner, so the window, the scheduler and Stop All are served meanwhile.
     void importItems()
     {
+        const auto sliceStart = std::chrono::steady_clock::now();
         while (next_ < m_.items.size()) {
             if (services_.cancelled && services_.cancelled()) {
                 summary_.cancelled = true;
@@ -250,9 +257,18 @@ private:
                     return; // the loop below goes on
                 self->importItems();
             });
-            if (std::exchange(*insideCall, false))
+            if (std::exchange(*insideCall, false)) {
+                reportProgress();
                 return; // the completion resumes the loop
+            }
+            if (services_.runner && std::chrono::steady_clock::now() - sliceStart >= kImportSlice) {
+                reportProgress();
+                runInBackground(
+                    *services_.runner, [] { return true; }, [self](bool) { self->importItems(); });
+                return;
+            }
         }
+        reportProgress();
         finish();
     }
 
@@ -269,8 +285,8 @@ private:
         auto staged = stage(*held, fs::path(item.file).filename());
         if (!staged)
             return done(std::unexpected(staged.error()));
-        services_.importAudio(*staged, store_, item.title, sourceKindFromRaw(item.sourceKind), item.sourceDetail,
-                              [held, path = *staged, done](ImportedAudioResult result) {
+        services_.importAudio(*staged, held->size(), store_, item.title, sourceKindFromRaw(item.sourceKind),
+                              item.sourceDetail, [held, path = *staged, done](ImportedAudioResult result) {
                                   std::error_code ignored;
                                   fs::remove(path, ignored);
                                   done(std::move(result));
@@ -325,8 +341,6 @@ private:
                     applySlot(LibraryItem{announcement}, *item.quickBoardSlot);
             }
         }
-        if (services_.progress)
-            services_.progress({next_, m_.items.size()});
     }
 
     // The slot rule: take button s for x, or with boardEmptySlotsOnly only a free button for
@@ -541,8 +555,9 @@ private:
     const Calendar calendar_;
     const ImportServices services_;
     Completion<ImportOutcome> done_;
-    std::size_t next_ = 0; // the next item to import
-    fs::path staging_;     // the import's temporary folder, once made
+    std::size_t next_ = 0;     // the next item to import
+    std::size_t reported_ = 0; // items counted in the last progress report
+    fs::path staging_;         // the import's temporary folder, once made
     std::map<QUuid, QUuid> ids_;
     std::map<std::string, QUuid> zoneIDs_;
     Summary summary_;
@@ -571,16 +586,19 @@ std::string Summary::text() const
         parts.push_back(plural(boardSlots, "Quick Board button"));
     if (profile)
         parts.push_back("sound settings");
-    if (!failed.empty())
-        parts.push_back(fmt::format("{} failed: {}", failed.size(), fmt::join(failed, ", ")));
+    if (!failed.empty()) {
+        const std::size_t named = std::min(failed.size(), kTitlesShown);
+        std::string titles = fmt::format("{}", fmt::join(failed.begin(), failed.begin() + std::ptrdiff_t(named), ", "));
+        if (failed.size() > named)
+            titles += fmt::format(" and {} more", failed.size() - named);
+        parts.push_back(fmt::format("{} failed: {}", failed.size(), titles));
+    }
     return fmt::format("{}", fmt::join(parts, " \u00B7 "));
 }
 
 void importShow(const fs::path& folder, const TransferManifest& manifest, LibraryStore& store, const Options& options,
                 TimePoint now, const Calendar& calendar, const ImportServices& services, Completion<ImportOutcome> done)
 {
-    if (auto checked = checkManifest(manifest, folder); !checked)
-        return done(std::unexpected(checked.error()));
     std::make_shared<Import>(folder, manifest, store, options, now, calendar, services, std::move(done))->run();
 }
 

@@ -20,10 +20,13 @@
 
 #include <QUuid>
 
+#include <chrono>
+
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -57,7 +60,9 @@ struct Summary {
     std::int64_t chimes = 0;
     bool cancelled = false; // stopped by the operator after the items counted here
 
-    // "3 announcements added · 2 already in the library · ... · 1 failed: Gate times"
+    // "3 announcements added · 2 already in the library · ... · 1 failed: Gate times". Of many
+    // failed titles the first kTitlesShown are named, then how many more failed.
+    static constexpr std::size_t kTitlesShown = 5;
     std::string text() const;
     bool operator==(const Summary&) const = default;
 };
@@ -72,11 +77,14 @@ struct ImportedAudio {
 
 using ImportedAudioResult = std::expected<ImportedAudio, std::string>;
 
-// The audio import pipeline's shape: (file, store, title, source kind, detail) -> the result,
-// or the error's text, through the completion (on the main thread, possibly at once).
-using AudioImporter =
-    std::function<void(const std::filesystem::path& file, LibraryStore& store, const std::string& title,
-                       SourceKind source, const std::string& detail, Completion<ImportedAudioResult> done)>;
+// The audio import pipeline's shape: (file, its bytes to read, store, title, source kind,
+// detail) -> the result, or the error's text, through the completion (on the main thread,
+// possibly at once). The importer reads at most `readBytes` of the file: its size when it was
+// checked against the limit, whatever it has grown to since; kWholeFile for all of it.
+inline constexpr std::uintmax_t kWholeFile = std::numeric_limits<std::uintmax_t>::max();
+using AudioImporter = std::function<void(const std::filesystem::path& file, std::uintmax_t readBytes,
+                                         LibraryStore& store, const std::string& title, SourceKind source,
+                                         const std::string& detail, Completion<ImportedAudioResult> done)>;
 
 // The largest file the import reads: an item's audio, a chime sound.
 inline constexpr std::uintmax_t kMaxAudioFileBytes = 1024ull * 1024 * 1024;
@@ -101,12 +109,22 @@ struct ImportServices {
     // Asked before each item: true ends the import there. What came in stays; sequences,
     // schedules, zones and sound settings are then left out. May be unset.
     std::function<bool()> cancelled;
+    // The manifest came from readExportFolder, which checked it: the import does not check it
+    // again.
+    bool manifestChecked = false;
 };
+
+// The longest the import works on the main thread at a stretch, when it has a runner: items
+// that answer at once (a missing file, audio the library holds) are handled in slices, and the
+// event loop runs between them.
+inline constexpr std::chrono::milliseconds kImportSlice{20};
 
 using ImportOutcome = std::expected<Summary, TransferError>;
 
-// Runs checkManifest first: a hostile manifest is refused (unsafeEntry) before anything
-// changes. Otherwise never fails: every item whose audio failed is in Summary::failed.
+// Runs checkManifest first (on the runner, unless `services.manifestChecked`): a hostile
+// manifest is refused (unsafeEntry) before anything changes. Otherwise never fails: every item
+// whose audio failed is in Summary::failed. Progress is reported whenever the import hands the
+// main thread back (after an item that waits for its file work, and after each slice).
 // `now` decides which moved schedules are finished; `calendar` moves and judges them. `done`
 // runs once on the main thread (at once when every step completes at once); the store must
 // outlive the import.

@@ -152,7 +152,7 @@ int main(int argc, char** argv)
                 fail("speech for " + f[1] + ": " + spoken->error().description());
             InlineRunner atOnce;
             transfer::ImportedAudioResult imported = std::unexpected(std::string("not finished"));
-            pipelineImporter(*clock, atOnce)(**spoken, *store, f[2], SourceKind::generated,
+            pipelineImporter(*clock, atOnce)(**spoken, transfer::kWholeFile, *store, f[2], SourceKind::generated,
                                              "Spoken by the system voice",
                                              [&](transfer::ImportedAudioResult r) { imported = std::move(r); });
             std::error_code ignored;

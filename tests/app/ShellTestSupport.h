@@ -181,7 +181,7 @@ inline transfer::ImportedAudioResult importAudioNow(const Clock& clock, const fs
 {
     InlineRunner atOnce;
     transfer::ImportedAudioResult result = std::unexpected(std::string("not finished"));
-    pipelineImporter(clock, atOnce)(file, store, title, SourceKind::imported, "",
+    pipelineImporter(clock, atOnce)(file, transfer::kWholeFile, store, title, SourceKind::imported, "",
                                     [&](transfer::ImportedAudioResult r) { result = std::move(r); });
     return result;
 }

@@ -166,6 +166,25 @@ TEST(FileIO, AReplacedFileKeepsItsPermissionsAndItsLinkAndSecretsAreTheOwnersOnl
     EXPECT_EQ(readWholeFile(shared).value(), "two");
     EXPECT_EQ(fs::status(shared).permissions(), fs::perms(0640));
 
+    // Links that lead to no file yet, relative and in a chain, are followed all the same.
+    struct Dangling {
+        const char* name;
+        std::vector<std::pair<fs::path, fs::path>> links; // link -> what it holds
+        fs::path written;
+    };
+    for (const auto& c : {Dangling{"absolute", {{"d1.json", folder / "made1.json"}}, "made1.json"},
+                          Dangling{"relative into a folder", {{"d2.json", "sub/made2.json"}}, "sub/made2.json"},
+                          Dangling{"a chain", {{"d3.json", "d3b.json"}, {"d3b.json", "made3.json"}}, "made3.json"}}) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [name, held] : c.links)
+            fs::create_symlink(held, folder / name);
+        ASSERT_TRUE(writeFileAtomically(folder / c.links.front().first, "new"));
+        EXPECT_TRUE(fs::is_symlink(folder / c.links.front().first));
+        EXPECT_EQ(readWholeFile(folder / c.written).value_or("missing"), "new");
+    }
+    fs::create_symlink("loop.json", folder / "loop.json");
+    EXPECT_FALSE(writeFileAtomically(folder / "loop.json", "never"));
+
     const fs::path secret = folder / "secret";
     ASSERT_TRUE(writeFileAtomically(secret, "open"));
     fs::permissions(secret, fs::perms(0644));

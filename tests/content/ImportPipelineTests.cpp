@@ -7,8 +7,10 @@
 #include "Orvane/model/store/LibraryDeletion.h"
 
 #include <QCoreApplication>
+
 #include <QElapsedTimer>
 #include <QThread>
+#include <fstream>
 
 #include <gmock/gmock.h>
 
@@ -285,6 +287,52 @@ TEST_F(ImportPipelineFixture, FilesThatCannotBeImportedLeaveNoRowAndNoFile)
         EXPECT_THAT(filesIn("Cache"), ::testing::IsEmpty());
     }
     EXPECT_EQ(AudioFileLoader::load(sources() / "empty.wav").error().description(), "The file contains no audio.");
+}
+
+TEST_F(ImportPipelineFixture, AStoreThatCannotSaveFailsTheImportAndKeepsNothing)
+{
+    const auto source = writeTone("Gate.wav", 0.5);
+    {
+        RawDatabase raw(base() / "Orvane.store");
+        raw.exec(QStringLiteral(
+            "CREATE TRIGGER refuse BEFORE INSERT ON \"Announcement\" BEGIN SELECT RAISE(ABORT, 'disk says no'); END"));
+    }
+    auto outcome = importNow(source);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().kind, ImportError::Kind::save);
+    EXPECT_THAT(outcome.error().description, ::testing::HasSubstr("disk says no"));
+    EXPECT_TRUE(store->allAnnouncements().empty());
+    EXPECT_FALSE(store->context().hasChanges()) << "no row is left for a later save to store";
+    EXPECT_THAT(filesIn("Originals"), ::testing::IsEmpty());
+    EXPECT_THAT(filesIn("Cache"), ::testing::IsEmpty());
+
+    // Once the store saves again, the same file comes in.
+    RawDatabase(base() / "Orvane.store").exec(QStringLiteral("DROP TRIGGER refuse"));
+    EXPECT_TRUE(importNow(source));
+}
+
+// A file checked at one size and grown before it is read: only the bytes that were checked are
+// hashed, copied and decoded.
+TEST_F(ImportPipelineFixture, AFileGrownAfterItsCheckIsReadOnlyAsFarAsTheCheck)
+{
+    const auto source = writeTone("Grown.wav", 0.25);
+    const std::string checked = bytesOf(source);
+    {
+        std::ofstream grow(source, std::ios::binary | std::ios::app);
+        grow << std::string(1 << 20, 'x');
+    }
+    std::optional<Outcome> outcome;
+    auto env = environment();
+    env.sourceBytes = checked.size();
+    ImportPipeline::importAudio(
+        source, *store, std::nullopt, SourceKind::imported, std::nullopt, [&](Outcome o) { outcome = std::move(o); },
+        env);
+    runner.runAll();
+    ASSERT_TRUE(outcome && *outcome) << (outcome && !*outcome ? outcome->error().description : "unfinished");
+    const auto& row = (*outcome)->announcement;
+    EXPECT_EQ(bytesOf(audio() / row->sourceFile), checked);
+    EXPECT_EQ(row->contentHash, sha256Hex(sha256(checked)));
+    EXPECT_NEAR(row->duration, 0.25, 1e-6);
 }
 
 TEST_F(ImportPipelineFixture, SilenceHasTheSilenceLevelsAndAFlatWaveform)

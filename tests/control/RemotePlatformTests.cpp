@@ -54,7 +54,8 @@ TEST(AvahiServiceAdvertiser, WithoutADaemonLogsAndCarriesOn)
 // process, so a test using it runs in a process of its own (as CTest runs each test).
 class PrivateAvahi {
 public:
-    PrivateAvahi()
+    enum class Bus { now, later };
+    explicit PrivateAvahi(Bus when = Bus::now)
     {
         if (QStandardPaths::findExecutable("dbus-daemon").isEmpty() ||
             !std::filesystem::exists("/usr/sbin/avahi-daemon")) {
@@ -88,16 +89,20 @@ public:
                             "[server]\nuse-ipv4=yes\nuse-ipv6=no\nallow-interfaces=lo\n"
                             "enable-dbus=yes\n[publish]\npublish-addresses=no\n"
                             "publish-hinfo=no\npublish-workstation=no\n");
-        bus.start("dbus-daemon", {"--config-file=" + dir.path() + "/bus.conf", "--nofork"});
-        if (!bus.waitForStarted(10000) ||
-            !testing::spinUntil([&] { return std::filesystem::exists(folder / "bus"); }, 10000)) {
-            skip = "the private message bus did not start";
-            return;
-        }
         ::setenv("DBUS_SYSTEM_BUS_ADDRESS", busAddress.c_str(), 1);
         auto env = QProcessEnvironment::systemEnvironment();
         daemon.setProcessEnvironment(env);
         holder.setProcessEnvironment(env);
+        if (when == Bus::now && !startBus())
+            skip = "the private message bus did not start";
+    }
+    bool startBus()
+    {
+        bus.start("dbus-daemon", {"--config-file=" + dir.path() + "/bus.conf", "--nofork"});
+        return bus.waitForStarted(10000) &&
+            testing::spinUntil(
+                   [&] { return std::filesystem::exists(std::filesystem::path(dir.path().toStdString()) / "bus"); },
+                   10000);
     }
     ~PrivateAvahi()
     {
@@ -186,6 +191,27 @@ TEST(AvahiServiceAdvertiser, FollowsTheDaemonAndTakesTheAlternativeOfAHeldName)
     EXPECT_FALSE(advertiser.isPublished());
     ASSERT_TRUE(avahi.startDaemon());
     EXPECT_TRUE(testing::spinUntil([&] { return advertiser.isPublished(); }, 20000));
+    advertiser.withdraw();
+}
+
+// No system bus yet when the announcement starts (the program started before it): the client is
+// tried again and the service is published once the bus and the daemon are there.
+TEST(AvahiServiceAdvertiser, WaitsForASystemBusThatIsNotThereYet)
+{
+    testing::coreApplication();
+    PrivateAvahi avahi(PrivateAvahi::Bus::later);
+    if (!avahi.skip.empty())
+        GTEST_SKIP() << avahi.skip;
+    std::vector<std::string> notices;
+    AvahiServiceAdvertiser advertiser;
+    advertiser.setNotices([&](const std::string& line) { notices.push_back(line); });
+    advertiser.advertise("Orvane on Test", "_orvanelink._tcp", 4711);
+    ASSERT_TRUE(testing::spinUntil([&] { return !notices.empty(); }));
+    EXPECT_TRUE(notices[0].starts_with("Phone remote: no network announcement yet")) << notices[0];
+
+    ASSERT_TRUE(avahi.startBus());
+    ASSERT_TRUE(avahi.startDaemon());
+    EXPECT_TRUE(testing::spinUntil([&] { return advertiser.isPublished(); }, 60000));
     advertiser.withdraw();
 }
 

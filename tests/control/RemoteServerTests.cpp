@@ -2,15 +2,26 @@
 // the session, refusals that close the socket, and the first-frame deadline. Delays run on a
 // fake executor; socket traffic on the Qt event loop.
 
+#include "ControlTestSupport.h"
 #include "PhoneClient.h"
 
 #include "CairnWire/PairingCode.h"
 #include "Orvane/control/RemoteServer.h"
 #include "Orvane/platform/sim/SimulatedServiceAdvertiser.h"
 
+#include "Orvane/base/FileIO.h"
+
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace orvane::control::test {
 namespace {
@@ -19,7 +30,7 @@ using namespace std::chrono_literals;
 
 const QUuid kRequest = QUuid::fromString(QStringLiteral("{11111111-2222-3333-4444-555555555555}"));
 
-class RemoteServerTest : public testing::Test {
+class RemoteServerTest : public ::testing::Test {
 protected:
     RemoteServerTest() { coreApplication(); }
 
@@ -277,22 +288,143 @@ TEST_F(RemoteServerTest, OversizedFramesAreRefusedBeforeTheirBytesArrive)
     EXPECT_TRUE(waitUntil([&] { return server.socketCount() == 0; }));
 }
 
-TEST_F(RemoteServerTest, SocketsWithoutASessionAreCapped)
+// Idle WebSockets from the phone's own address: the oldest give way to newer ones, so the cap
+// holds and a paired phone that connects last still gets its session and plays.
+TEST_F(RemoteServerTest, IdleSocketsGiveWayToAPairedPhone)
 {
     server.start(false);
-    std::vector<std::unique_ptr<RawSocket>> silent;
-    for (std::size_t i = 0; i < RemoteServer::kMaxNewSockets; ++i) {
-        silent.push_back(std::make_unique<RawSocket>(*server.port()));
-        ASSERT_TRUE(silent.back()->opened);
-    }
-    ASSERT_TRUE(waitUntil([&] { return server.socketCount() == RemoteServer::kMaxNewSockets; }));
-    RawSocket extra(*server.port());
-    EXPECT_TRUE(waitUntil([&] { return extra.refused(); }));
-    EXPECT_EQ(server.socketCount(), RemoteServer::kMaxNewSockets);
+    Phone phone;
+    storePhone(phone);
+    const std::size_t held = std::min(RemoteServer::kMaxNewSockets, RemoteServer::kMaxNewSocketsPerAddress);
+    for (const std::size_t idle : {RemoteServer::kMaxNewSockets, std::size_t(100)}) {
+        SCOPED_TRACE(idle);
+        std::vector<std::unique_ptr<RawSocket>> silent;
+        for (std::size_t i = 0; i < idle; ++i) {
+            silent.push_back(std::make_unique<RawSocket>(*server.port()));
+            ASSERT_TRUE(silent.back()->opened);
+        }
+        ASSERT_TRUE(waitUntil([&] { return server.socketCount() == held; }));
+        EXPECT_TRUE(waitUntil([&] { return silent.front()->refused(); })) << "the oldest gave way";
+        EXPECT_FALSE(silent.back()->refused());
 
-    // Once the silent ones are cut, a phone gets its session.
-    executor.advance(RemoteServer::kFirstFrameDeadline);
-    ASSERT_TRUE(waitUntil([&] { return server.socketCount() == 0; }));
+        PhoneClient client(phone);
+        ASSERT_TRUE(client.open(url()));
+        ASSERT_TRUE(client.handshake(hub.identity().publicKey()));
+        const auto played = client.request(RemoteMessage{RemoteMessage::Play{3, kRequest}});
+        ASSERT_TRUE(played);
+        EXPECT_EQ(*played, (RemoteMessage{RemoteMessage::Result{kRequest, true, std::nullopt}}));
+        EXPECT_EQ(server.socketCount(), held) << "the phone took the place of the oldest idle one";
+    }
+}
+
+// Plain TCP connections to the port from a child process, which may hold more descriptors than
+// this one; they stay open until the flood goes. Opened in batches that the listener takes in
+// before the next: more at once than its backlog holds would be dropped by the system before
+// the program ever saw them.
+class ConnectionFlood {
+public:
+    explicit ConnectionFlood(quint16 port)
+    {
+        int ask[2];
+        int answer[2];
+        if (::pipe2(ask, O_CLOEXEC) != 0 || ::pipe2(answer, O_CLOEXEC) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // The child makes system calls only.
+            ::close(ask[1]);
+            ::close(answer[0]);
+            rlimit limit{};
+            ::getrlimit(RLIMIT_NOFILE, &limit);
+            limit.rlim_cur = limit.rlim_max;
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(port);
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            int count = 0;
+            while (::read(ask[0], &count, sizeof count) == sizeof count) {
+                char opened = 1;
+                for (int i = 0; i < count; ++i) {
+                    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+                    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+                        opened = 0;
+                }
+                (void)::write(answer[1], &opened, 1);
+            }
+            ::_exit(0); // the test has closed its end: every connection closes with the child
+        }
+        ::close(ask[0]);
+        ::close(answer[1]);
+        ask_ = ask[1];
+        answer_ = answer[0];
+    }
+    ~ConnectionFlood()
+    {
+        if (ask_ >= 0)
+            ::close(ask_);
+        if (answer_ >= 0)
+            ::close(answer_);
+        if (pid_ > 0)
+            ::waitpid(pid_, nullptr, 0);
+    }
+    // `count` more connections, connected once this returns true.
+    bool open(int count)
+    {
+        char opened = 0;
+        return pid_ > 0 && ::write(ask_, &count, sizeof count) == sizeof count && ::read(answer_, &opened, 1) == 1 &&
+            opened == 1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int ask_ = -1;
+    int answer_ = -1;
+};
+
+// This process's own descriptor limit, lowered for one test.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(rlim_t soft)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &before_);
+        rlimit lowered = before_;
+        lowered.rlim_cur = std::min(soft, before_.rlim_max);
+        ok = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &before_); }
+    bool ok = false;
+
+private:
+    rlimit before_{};
+};
+
+// More connections that never upgrade than the process has descriptors: the listener holds a
+// bounded number of them, the store and the files still open and save, and a paired phone
+// still gets in.
+TEST_F(RemoteServerTest, AFloodOfPlainConnectionsLeavesDescriptorsForTheProgram)
+{
+    constexpr int kFlood = 1100;
+    orvane::testing::TestLibrary library;
+    ASSERT_TRUE(library.store) << library.openError;
+    server.start(false);
+    const DescriptorLimit limit(1024);
+    ASSERT_TRUE(limit.ok);
+    ConnectionFlood flood(*server.port());
+    for (int opened = 0; opened < kFlood;) {
+        const int batch = std::min(20, kFlood - opened);
+        ASSERT_TRUE(flood.open(batch));
+        opened += batch;
+        ASSERT_TRUE(waitUntil([&] { return server.acceptedCount() >= std::uint64_t(opened); }))
+            << server.acceptedCount() << " of " << opened;
+    }
+    EXPECT_LE(server.unupgradedCount(), RemoteServer::kMaxUnupgradedPerAddress);
+    EXPECT_TRUE(server.isListening());
+
+    library.announcement("Gate times");
+    EXPECT_FALSE(library.store->saveFailure()) << *library.store->saveFailure();
+    EXPECT_TRUE(writeFileAtomically(library.folder.path() / "settings.json", "{}"));
+
     Phone phone;
     storePhone(phone);
     PhoneClient client(phone);

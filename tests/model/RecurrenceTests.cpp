@@ -231,6 +231,28 @@ TEST(RecurrenceValues, InstantsWithFractionsRoundTripExactly)
     }
 }
 
+// Rules made at the clock's own instants (to the nanosecond) are, read back, the rules that
+// were made: the program holds what it stores.
+TEST(RecurrenceValues, RulesMadeAtTheClocksInstantsReadBackEqual)
+{
+    using namespace std::chrono;
+    const SystemClock clock;
+    const TimePoint base = clock.now();
+    std::size_t differ = 0;
+    for (std::int64_t i = 0; i < 50'000; ++i) {
+        const TimePoint t = base + nanoseconds(i * 7'919 + i % 1'000);
+        for (const Recurrence& r : {Recurrence::once(t), Recurrence::weekly({2, 4}, {9, 30}, t, t + hours(30))}) {
+            auto back = Recurrence::fromJsonText(r.toJson().dump());
+            ASSERT_TRUE(back.has_value()) << back.error().message;
+            differ += *back == r ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(differ, 0u);
+    // Made twice, a rule is the same rule.
+    const TimePoint now = clock.now();
+    EXPECT_EQ(Recurrence::once(now), Recurrence::once(std::get<Recurrence::Once>(Recurrence::once(now).value).at));
+}
+
 TEST(RecurrenceValues, AStoredInstantIsTheNumberItReadsAndWritesBackBitForBit)
 {
     const Calendar calendar("UTC", "en_US");

@@ -7,6 +7,7 @@
 #include "Orvane/transfer/FolderFile.h"
 #include "Orvane/transfer/ShowExport.h"
 
+#include <fstream>
 #include <functional>
 
 #include <sys/stat.h>
@@ -225,6 +226,44 @@ TEST_F(TransferFixture, PipesAndOversizedFilesAreLeftOutAndTheRestComesIn)
     EXPECT_TRUE(logged("is larger than 1024 MB")) << ::testing::PrintToString(logLines);
     EXPECT_TRUE(logged("\"long.wav\" is larger than 64 MB")) << ::testing::PrintToString(logLines);
     EXPECT_FALSE(fs::exists(target->chimesFolder() / "pipe.wav"));
+}
+
+// A file that grows after it passed the size check: the importer is told to read only the
+// bytes that were checked.
+TEST_F(TransferFixture, AFileGrownAfterItsCheckIsReadOnlyAsFarAsTheCheck)
+{
+    auto source = openLibrary("Source");
+    fillShow(*source);
+    auto exported = exportShow(ExportRequest{root() / "out", "Show", true, ""}, *source, clock);
+    ASSERT_TRUE(exported) << exported.error();
+    auto manifest = readExportFolder(exported->folder);
+    ASSERT_TRUE(manifest);
+    std::vector<std::uintmax_t> checked;
+    for (const auto& item : manifest->items)
+        checked.push_back(fs::file_size(exported->folder / item.file));
+
+    std::vector<std::pair<std::uintmax_t, std::uintmax_t>> seen; // (bytes to read, size when read)
+    ImportServices s = services();
+    s.importAudio = [&seen](const fs::path& file, std::uintmax_t readBytes, LibraryStore& store,
+                            const std::string& title, SourceKind kind, const std::string& detail,
+                            Completion<ImportedAudioResult> done) {
+        {
+            std::ofstream grow(file, std::ios::binary | std::ios::app);
+            grow << std::string(1 << 20, 'x');
+        }
+        seen.emplace_back(readBytes, fs::file_size(file));
+        done(importByCopy(file, store, title, kind, detail));
+    };
+    auto target = openLibrary("Target");
+    std::optional<ImportOutcome> outcome;
+    importShow(exported->folder, *manifest, *target, {}, clock.now(), calendar, s,
+               [&](ImportOutcome o) { outcome = std::move(o); });
+    ASSERT_TRUE(outcome && *outcome);
+    ASSERT_EQ(seen.size(), checked.size());
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].first, checked[i]) << i;
+        EXPECT_EQ(seen[i].second, checked[i] + (1 << 20)) << i << ": the importer sees the grown file";
+    }
 }
 
 TEST(ExportFolderReader, AcceptsOldFormatsAndAnEmptyShow)

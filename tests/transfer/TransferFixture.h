@@ -196,8 +196,8 @@ protected:
     ImportServices services()
     {
         ImportServices s;
-        s.importAudio = [](const fs::path& file, LibraryStore& store, const std::string& title, SourceKind source,
-                           const std::string& detail, Completion<ImportedAudioResult> done) {
+        s.importAudio = [](const fs::path& file, std::uintmax_t, LibraryStore& store, const std::string& title,
+                           SourceKind source, const std::string& detail, Completion<ImportedAudioResult> done) {
             done(importByCopy(file, store, title, source, detail));
         };
         s.outputDevices = [this] { return devices; };

@@ -169,6 +169,29 @@ template <typename T, typename F> void mixOptional(std::size_t& seed, const std:
 
 } // namespace
 
+TimePoint Recurrence::storedInstant(TimePoint t)
+{
+    const double seconds = toReferenceSeconds(t);
+    return canHoldReferenceSeconds(seconds) ? fromReferenceSeconds(seconds) : t;
+}
+
+Recurrence Recurrence::stored() const
+{
+    Recurrence out = *this;
+    std::visit(
+        [](auto& r) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(r)>, Once>) {
+                r.at = storedInstant(r.at);
+            } else {
+                r.start = storedInstant(r.start);
+                if (r.end)
+                    r.end = storedInstant(*r.end);
+            }
+        },
+        out.value);
+    return out;
+}
+
 // ---- hashing -------------------------------------------------------------------------------
 
 std::size_t Recurrence::hashValue() const

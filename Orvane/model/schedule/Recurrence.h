@@ -81,27 +81,37 @@ struct Recurrence {
     using Value = std::variant<Once, Daily, Weekly, Interval, Monthly>;
     Value value = Once{};
 
-    static Recurrence once(TimePoint at) { return {Once{at}}; }
+    // The factories hold each instant as the stored form keeps it (see storedInstant), so the
+    // rule the program holds is the rule it reads back.
+    static Recurrence once(TimePoint at) { return {Once{storedInstant(at)}}; }
     static Recurrence daily(TimeOfDay time, TimePoint start, std::optional<TimePoint> end = std::nullopt)
     {
-        return {Daily{time, start, end}};
+        return Recurrence{Daily{time, start, end}}.stored();
     }
     static Recurrence weekly(std::set<std::int64_t> weekdays, TimeOfDay time, TimePoint start,
                              std::optional<TimePoint> end = std::nullopt)
     {
-        return {Weekly{std::move(weekdays), time, start, end}};
+        return Recurrence{Weekly{std::move(weekdays), time, start, end}}.stored();
     }
     static Recurrence interval(std::int64_t minutes, TimeOfDay windowStart, TimeOfDay windowEnd,
                                std::optional<std::set<std::int64_t>> weekdays, TimePoint start,
                                std::optional<TimePoint> end = std::nullopt)
     {
-        return {Interval{minutes, windowStart, windowEnd, std::move(weekdays), start, end}};
+        return Recurrence{Interval{minutes, windowStart, windowEnd, std::move(weekdays), start, end}}.stored();
     }
     static Recurrence monthly(std::int64_t week, std::int64_t weekday, std::optional<std::set<std::int64_t>> months,
                               TimeOfDay time, TimePoint start, std::optional<TimePoint> end = std::nullopt)
     {
-        return {Monthly{week, weekday, std::move(months), time, start, end}};
+        return Recurrence{Monthly{week, weekday, std::move(months), time, start, end}}.stored();
     }
+
+    // The instant the stored form (a double of seconds since 2001) gives back for `t`: the
+    // clock's nanoseconds rounded to the nearest number a double holds. Whole microseconds
+    // stay as they are; an instant outside the stored range is left alone (it is refused when
+    // written).
+    static TimePoint storedInstant(TimePoint t);
+    // This rule with every instant as the stored form keeps it.
+    Recurrence stored() const;
 
     bool operator==(const Recurrence&) const = default;
     std::size_t hashValue() const;

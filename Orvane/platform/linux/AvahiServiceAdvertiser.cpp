@@ -8,10 +8,12 @@
 #include <avahi-common/error.h>
 #include <avahi-common/malloc.h>
 #include <avahi-common/thread-watch.h>
+#include <avahi-common/timeval.h>
 #include <fmt/format.h>
 
 #include <QObject>
 
+#include <algorithm>
 #include <utility>
 
 namespace orvane {
@@ -60,26 +62,60 @@ void AvahiServiceAdvertiser::advertise(const std::string& name, const std::strin
         post(std::string(kPrefix) + "couldn't start the network announcement; phones can still use the address");
         return;
     }
-    int error = 0;
+    retries_ = 0;
     // The client is made before the poll thread starts, so its first callbacks run here. With
     // NO_FAIL it waits for a daemon that is not there yet, and for one that went away.
+    makeClient();
+    avahi_threaded_poll_start(poll_);
+}
+
+bool AvahiServiceAdvertiser::makeClient()
+{
+    int error = 0;
     client_ =
         avahi_client_new(avahi_threaded_poll_get(poll_), AVAHI_CLIENT_NO_FAIL,
                          reinterpret_cast<AvahiClientCallback>(&AvahiServiceAdvertiser::clientChanged), this, &error);
-    if (!client_) {
-        post(fmt::format("{}no network announcement ({}); phones can still use the address", kPrefix,
-                         avahi_strerror(error)));
-        avahi_threaded_poll_free(poll_);
-        poll_ = nullptr;
-        return;
+    if (client_) {
+        retries_ = 0;
+        return true;
     }
-    avahi_threaded_poll_start(poll_);
+    if (retries_ == 0)
+        post(fmt::format("{}no network announcement yet ({}); it is tried again, and phones can still use the "
+                         "address",
+                         kPrefix, avahi_strerror(error)));
+    scheduleRetry();
+    return false;
+}
+
+// On Avahi's thread, or before it starts.
+void AvahiServiceAdvertiser::scheduleRetry()
+{
+    const int delay = std::min(kMostRetryDelayMs, kFirstRetryMs << std::min(retries_, 5));
+    ++retries_;
+    timeval when{};
+    avahi_elapse_time(&when, unsigned(delay), 0);
+    const AvahiPoll* api = avahi_threaded_poll_get(poll_);
+    if (retry_)
+        api->timeout_update(retry_, &when);
+    else
+        retry_ = api->timeout_new(api, &when, &AvahiServiceAdvertiser::retryClient, this);
+}
+
+void AvahiServiceAdvertiser::retryClient(AvahiTimeout* timeout, void* self)
+{
+    auto* me = static_cast<AvahiServiceAdvertiser*>(self);
+    avahi_threaded_poll_get(me->poll_)->timeout_update(timeout, nullptr); // disarmed until needed again
+    if (!me->client_)
+        me->makeClient();
 }
 
 void AvahiServiceAdvertiser::withdraw()
 {
     if (poll_)
         avahi_threaded_poll_stop(poll_);
+    if (retry_)
+        avahi_threaded_poll_get(poll_)->timeout_free(retry_);
+    retry_ = nullptr;
     if (client_)
         avahi_client_free(client_); // frees the group too
     client_ = nullptr;
@@ -123,12 +159,7 @@ void AvahiServiceAdvertiser::clientChanged(AvahiClient* client, int state, void*
                          "the network announcement stopped (the Avahi daemon went away); it returns with the daemon");
             avahi_client_free(client);
             me->client_ = nullptr;
-            int error = 0;
-            me->client_ = avahi_client_new(
-                avahi_threaded_poll_get(me->poll_), AVAHI_CLIENT_NO_FAIL,
-                reinterpret_cast<AvahiClientCallback>(&AvahiServiceAdvertiser::clientChanged), me, &error);
-            if (!me->client_)
-                me->post(fmt::format("{}the network announcement can't resume: {}", kPrefix, avahi_strerror(error)));
+            me->makeClient(); // or later, when it cannot be made now
             break;
         }
         me->post(

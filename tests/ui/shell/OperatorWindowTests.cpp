@@ -10,6 +10,7 @@
 
 #include "Orvane/app/AppShellHost.h"
 #include "Orvane/app/DemoLibrary.h"
+#include "Orvane/app/ImportSheetModel.h"
 #include "Orvane/app/ShellCommands.h"
 #include "Orvane/audio/AudioBuffer.h"
 #include "Orvane/base/UndoManager.h"
@@ -21,6 +22,7 @@
 #include "Orvane/ui/library/LibraryUndo.h"
 #include "Orvane/ui/main/RootPageModel.h"
 #include "Orvane/ui/main/views/QuickBoardView.h"
+#include "Orvane/ui/shell/ImportSheet.h"
 #include "Orvane/ui/shell/MainWindow.h"
 #include "Orvane/ui/shell/ShellMenus.h"
 #include "Orvane/ui/shell/TrayMenuController.h"
@@ -28,6 +30,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -486,6 +489,139 @@ TEST(OperatorWindow, TheFirstRunSheetComesBackWithTheWindow)
     ASSERT_TRUE(presenter.sheet());
     EXPECT_TRUE(presenter.sheet()->isVisible()) << "setup is not finished";
     EXPECT_EQ(made, 1);
+}
+
+// Runs the event loop (the thread pool's answers come through it) until `done` holds, for at
+// most a minute.
+bool spinUntil(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 12'000 && !done(); ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!done())
+            QThread::msleep(5);
+    }
+    return done();
+}
+
+// A show of 60,000 announcements whose audio files are missing, chosen through File > Import
+// in the window: the folder is read off the main thread, the sheet imports while the event
+// loop keeps serving queued calls (Stop All among them), Cancel stops it partway, and the
+// result and its event name the failures in a short summary.
+TEST(OperatorWindow, AShowOf60000AnnouncementsImportsWhileTheWindowServesAndCancels)
+{
+    widgetApp();
+    AppScene scene;
+    scene.standardDevices();
+    AppModel& app = scene.make();
+    app.selectPADevice(std::string("usb-pa"));
+    settle(scene);
+
+    constexpr std::size_t kItems = 60'000;
+    const std::filesystem::path folder = scene.support / "Big Show";
+    std::filesystem::create_directories(folder / "Audio");
+    {
+        TransferManifest m;
+        m.exportedAt = scene.clock.now();
+        for (std::size_t i = 0; i < kItems; ++i) {
+            TransferManifest::Item item;
+            item.id = QUuid::createUuid();
+            item.title = "Call " + std::to_string(i);
+            item.file = "Audio/" + item.title + ".wav";
+            item.sourceKind = "imported";
+            item.sourceDetail = item.title + ".wav";
+            m.items.push_back(std::move(item));
+        }
+        ASSERT_TRUE(writeFileAtomically(folder / "manifest.json", *m.encode()));
+    }
+
+    MainWindow window(&app.log());
+    RootPageModel root(scene.defaults, app.volunteer(), false);
+    WindowPresentations presentations(app, root);
+    ScriptedDialogs dialogs;
+    const Calendar calendar("UTC", "en_US");
+    AppShellHost host(app, AppShellHost::Hooks{{}, {}, "1.0", [&] { return AudioDevice::allOutputs(scene.hw); }});
+    WindowPresenter::Sheets sheets;
+    sheets.importSheet = [&](QWidget* parent) -> QDialog* {
+        const auto& pending = app.pendingImport();
+        auto* model = new ImportSheetModel(host, PendingImport{pending->id, pending->folder, pending->manifest});
+        auto* sheet = new ImportSheet(*model, parent);
+        model->setParent(sheet);
+        return sheet;
+    };
+    sheets.bringForward = [&] { window.bringForward(); };
+    WindowPresenter presenter(presentations, app, dialogs, calendar, &window, sheets);
+    window.show();
+    ShellCommands commands(host, dialogs, scene.libraryFolder());
+
+    // Chooses the folder and waits for the sheet.
+    auto openSheet = [&]() -> ImportSheet* {
+        dialogs.panelAnswers = {folder};
+        commands.beginImport();
+        ImportSheet* sheet = nullptr;
+        spinUntil([&] { return (sheet = qobject_cast<ImportSheet*>(presenter.sheet())) != nullptr; });
+        return sheet;
+    };
+    auto modelOf = [](ImportSheet* sheet) { return sheet->findChild<ImportSheetModel*>(); };
+
+    // Imported to the end, while queued calls are served and Stop All ends what plays.
+    std::vector<float> tone(48000, 0.1f);
+    ASSERT_TRUE(app.audition().toggleItem(
+        {QUuid::createUuid(), "Doors", std::make_shared<const AudioBuffer>(48000, std::vector{tone, tone})},
+        std::string("usb-pa")));
+    ASSERT_TRUE(app.audition().playingID());
+    ImportSheet* sheet = openSheet();
+    ASSERT_TRUE(sheet);
+    ImportSheetModel* model = modelOf(sheet);
+    ASSERT_TRUE(model);
+    sheet->importButton()->click();
+    ASSERT_TRUE(model->working());
+    int served = 0;
+    bool stoppedWhileWorking = false;
+    std::function<void()> queueNext = [&] {
+        QMetaObject::invokeMethod(
+            &window,
+            [&] {
+                if (!model->working())
+                    return;
+                if (++served == 3) {
+                    app.stopEverything();
+                    stoppedWhileWorking = !app.audition().playingID();
+                }
+                queueNext();
+            },
+            Qt::QueuedConnection);
+    };
+    queueNext();
+    ASSERT_TRUE(spinUntil([&] { return model->result().has_value(); }));
+    EXPECT_TRUE(stoppedWhileWorking);
+    EXPECT_GT(served, 3) << "queued calls kept being served while the import worked";
+    EXPECT_EQ(model->result()->failed.size(), kItems);
+    const QString shown = sheet->resultLabel()->text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("60000 failed: Call 0, Call 1, Call 2, Call 3, Call 4 and 59995 more")))
+        << shown.toStdString();
+    QApplication::processEvents();
+    saveShot(*sheet, QStringLiteral("import-sheet-big-show"));
+    const auto events = app.store().context().fetch<SystemEvent>().value_or(std::vector<Live<SystemEvent>>{});
+    const auto logged =
+        std::ranges::find_if(events, [](const auto& e) { return e->title == "Imported schedule and library"; });
+    ASSERT_NE(logged, events.end());
+    EXPECT_LT((*logged)->detail.size(), 1000u) << "a summary, not every title";
+    sheet->doneButton()->click();
+    settle(scene);
+
+    // Cancel partway: the import stops with what it had handled.
+    sheet = openSheet();
+    ASSERT_TRUE(sheet);
+    model = modelOf(sheet);
+    sheet->importButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return model->progress().done > 0; }));
+    ASSERT_LT(model->progress().done, kItems);
+    sheet->cancelButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return model->result().has_value(); }));
+    EXPECT_TRUE(model->result()->cancelled);
+    EXPECT_LT(model->result()->failed.size(), kItems);
+    EXPECT_TRUE(sheet->resultLabel()->text().startsWith(QStringLiteral("\u26A0 Cancelled")))
+        << sheet->resultLabel()->text().toStdString();
 }
 
 } // namespace
