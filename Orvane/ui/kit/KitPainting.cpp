@@ -1,5 +1,6 @@
 #include "Orvane/ui/kit/KitPainting.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QIcon>
 #include <QImage>
@@ -134,6 +135,22 @@ QPixmap symbolPixmap(const QString& symbolName, const QColor& color, int side, d
     }
     pixmap.setDevicePixelRatio(pixelRatio);
     return pixmap;
+}
+
+QString symbolRichText(const QString& symbolName, const QColor& color, const QString& richText, int side)
+{
+    // The picture travels inside the text, twice as sharp as its size, so a label needs nothing
+    // else to draw it.
+    const QImage image = symbolPixmap(symbolName, color, side, 2).toImage();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QStringLiteral("<img src=\"data:image/png;base64,%1\" width=\"%2\" height=\"%2\" "
+                          "style=\"vertical-align: middle\"> %3")
+        .arg(QString::fromLatin1(png.toBase64()))
+        .arg(side)
+        .arg(richText);
 }
 
 QIcon symbolIcon(const QString& symbolName, const QColor& color, int side)

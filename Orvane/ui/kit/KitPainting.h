@@ -41,5 +41,8 @@ void paintSymbol(QPainter& painter, const QRectF& rect, const QString& symbolNam
 QPixmap symbolPixmap(const QString& symbolName, const QColor& color, int side, double pixelRatio = 2);
 // The symbol as a button's icon: in the colour, and dimmed while the button is disabled.
 QIcon symbolIcon(const QString& symbolName, const QColor& color, int side = 16);
+// Rich text for a label: the symbol's icon inline, `side` points square, then a space and the
+// rich text that follows (escape plain text first).
+QString symbolRichText(const QString& symbolName, const QColor& color, const QString& richText, int side = 12);
 
 } // namespace orvane

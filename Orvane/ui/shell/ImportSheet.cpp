@@ -2,6 +2,8 @@
 
 #include "Orvane/app/ImportSheetModel.h"
 #include "Orvane/model/schedule/Calendar.h"
+#include "Orvane/ui/kit/ConsolePalette.h"
+#include "Orvane/ui/kit/KitPainting.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -227,8 +229,10 @@ void ImportSheet::refresh()
     finished_->setVisible(done);
     if (done) {
         const bool warn = model_.resultSymbol() == "exclamationmark.triangle";
-        result_->setText((warn ? QStringLiteral("\u26A0 ") : QStringLiteral("\u2714 ")) +
-                         QString::fromStdString(model_.result()->text()));
+        result_->setText(
+            symbolRichText(warn ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("checkmark.circle"),
+                           warn ? systemOrange() : palette().color(QPalette::WindowText),
+                           QString::fromStdString(model_.result()->text()).toHtmlEscaped()));
         done_->setDefault(true);
         done_->setFocus();
     }

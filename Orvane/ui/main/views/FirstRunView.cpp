@@ -2,6 +2,7 @@
 
 #include "Orvane/ui/kit/ConsolePalette.h"
 #include "Orvane/ui/kit/HelpButton.h"
+#include "Orvane/ui/kit/KitPainting.h"
 #include "Orvane/ui/main/FirstRunModel.h"
 
 #include <QButtonGroup>
@@ -188,7 +189,8 @@ QWidget* FirstRunView::stepContent()
             v->addWidget(button);
         }
         if (const auto warning = model_.deviceWarning()) {
-            auto* w = text(QStringLiteral("\u26A0 ") + *warning);
+            auto* w = text(symbolRichText(QStringLiteral("exclamationmark.triangle.fill"), systemOrange(),
+                                          warning->toHtmlEscaped()));
             w->setStyleSheet(QStringLiteral("color: %1").arg(systemOrange().name()));
             v->addWidget(w);
         }
@@ -269,11 +271,13 @@ QWidget* FirstRunView::stepContent()
             break;
         }
         for (const auto& line : model_.checkLines()) {
-            const QString icon = !line.ok ? QStringLiteral("\u24D8")
-                : *line.ok                ? QStringLiteral("\u2713")
-                                          : QStringLiteral("\u26A0");
-            v->addWidget(text(QStringLiteral("%1  <b>%2</b><br>%3")
-                                  .arg(icon, line.title.toHtmlEscaped(), line.detail.toHtmlEscaped())));
+            const QString symbol = !line.ok ? QStringLiteral("info.circle")
+                : *line.ok                  ? QStringLiteral("checkmark")
+                                            : QStringLiteral("exclamationmark.triangle.fill");
+            const QColor tint = line.ok && !*line.ok ? systemOrange() : QColor(Qt::white); // as the text
+            v->addWidget(text(symbolRichText(
+                symbol, tint,
+                QStringLiteral("<b>%1</b><br>%2").arg(line.title.toHtmlEscaped(), line.detail.toHtmlEscaped()))));
         }
         auto* buttons = new QHBoxLayout;
         auto* energy = new QPushButton(QStringLiteral("Open Energy Settings"));

@@ -4,6 +4,7 @@
 #include "Orvane/devices/SilentOutputRow.h"
 #include "Orvane/ui/kit/ConsolePalette.h"
 #include "Orvane/ui/kit/HelpButton.h"
+#include "Orvane/ui/kit/KitPainting.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -82,7 +83,9 @@ void SilentOutputRowView::refresh()
     action_->setEnabled(d.buttonEnabled);
     note_->setText(d.note ? qs(*d.note) : QString());
     note_->setVisible(d.note.has_value());
-    error_->setText(d.error ? QStringLiteral("\u26A0 ") + qs(*d.error) : QString());
+    error_->setText(d.error ? symbolRichText(QStringLiteral("exclamationmark.triangle.fill"), systemOrange(),
+                                             qs(*d.error).toHtmlEscaped())
+                            : QString());
     error_->setVisible(d.error.has_value());
 }
 

@@ -1,6 +1,7 @@
 #include "Orvane/ui/settings/views/SettingsView.h"
 
 #include "Orvane/app/AppModel.h"
+#include "Orvane/ui/kit/KitPainting.h"
 #include "Orvane/ui/settings/SettingsPageModel.h"
 #include "Orvane/ui/settings/views/PaneTile.h"
 #include "Orvane/ui/settings/views/SettingsPaneView.h"
@@ -48,14 +49,14 @@ SettingsView::SettingsView(SettingsServices services, QWidget* parent)
     auto* boxRow = new QHBoxLayout(box);
     boxRow->setContentsMargins(8, 6, 8, 6);
     boxRow->setSpacing(6);
-    auto* glass = new QLabel(QStringLiteral("⌕"));
-    glass->setStyleSheet(QStringLiteral("color: #a9adb3;"));
+    auto* glass = new QLabel;
+    glass->setPixmap(symbolPixmap(QStringLiteral("magnifyingglass"), QColor(0xa9, 0xad, 0xb3), 13));
     boxRow->addWidget(glass);
     search_ = new QLineEdit;
     search_->setPlaceholderText(QStringLiteral("Search"));
     boxRow->addWidget(search_, 1);
     clear_ = new QToolButton;
-    clear_->setText(QStringLiteral("✕"));
+    clear_->setIcon(symbolIcon(QStringLiteral("xmark"), QColor(0xa9, 0xad, 0xb3), 12));
     clear_->setAutoRaise(true);
     clear_->setAccessibleName(QStringLiteral("Clear search"));
     clear_->setToolTip(QStringLiteral("Clear search"));

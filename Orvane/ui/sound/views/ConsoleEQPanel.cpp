@@ -315,9 +315,8 @@ QWidget* ConsoleEQPanel::shapedNote()
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(14, 14, 14, 14);
     layout->setSpacing(14);
-    auto* symbol = new QLabel(QStringLiteral("\u2261"));
-    symbol->setFont(kitFont(22, QFont::Bold));
-    symbol->setStyleSheet(QStringLiteral("color: rgb(255, 173, 61);"));
+    auto* symbol = new QLabel;
+    symbol->setPixmap(symbolPixmap(QStringLiteral("slider.horizontal.3"), QColor(255, 173, 61), 22));
     layout->addWidget(symbol);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);

@@ -1,6 +1,7 @@
 #include "Orvane/ui/sound/views/PageText.h"
 
 #include "Orvane/ui/kit/ConsolePalette.h"
+#include "Orvane/ui/kit/KitPainting.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -39,7 +40,8 @@ QLabel* warningLabel(const QString& text, QWidget* parent)
 
 void setWarningText(QLabel* label, const QString& text)
 {
-    label->setText(QStringLiteral("\u26A0 ") + text);
+    label->setText(
+        symbolRichText(QStringLiteral("exclamationmark.triangle.fill"), systemOrange(), text.toHtmlEscaped()));
 }
 
 void makeSegment(QAbstractButton* button)

@@ -3,6 +3,7 @@
 #include "Orvane/app/AppModel.h"
 #include "Orvane/engine/PAEngine.h"
 #include "Orvane/ui/kit/ConsolePalette.h"
+#include "Orvane/ui/kit/KitPainting.h"
 #include "Orvane/ui/kit/LiteralLabel.h"
 #include "Orvane/ui/sound/views/PageText.h"
 
@@ -27,9 +28,8 @@ ZoneOutputRow::ZoneOutputRow(AppModel& app, ZoneOutput zone, bool locked, QWidge
     name_->setPlaceholderText(QStringLiteral("Zone name"));
     name_->setFixedWidth(150);
     row->addWidget(name_);
-    auto* arrow = captionLabel(QStringLiteral("\u2190"));
-    arrow->setWordWrap(false);
-    arrow->setAccessibleName({});
+    auto* arrow = new QLabel;
+    arrow->setPixmap(symbolPixmap(QStringLiteral("arrow.left"), withOpacity(Qt::white, 0.55), 12));
     row->addWidget(arrow);
     device_ = new QToolButton;
     device_->setPopupMode(QToolButton::InstantPopup);

@@ -135,7 +135,9 @@ TEST_F(SilentOutputView, RefusesWhileLiveAndShowsTheLastFailure)
     QTest::mouseClick(view->actionButton(), Qt::LeftButton);
     finishJobs();
     EXPECT_FALSE(view->errorLabel()->isHidden());
-    EXPECT_EQ(view->errorLabel()->text(), "\u26A0 pactl not found");
+    // The warning symbol, then the error.
+    EXPECT_TRUE(view->errorLabel()->text().startsWith("<img src=\"data:image/png"));
+    EXPECT_TRUE(view->errorLabel()->text().endsWith("> pactl not found"));
     EXPECT_TRUE(scene.logged("Silent Output install failed: pactl not found"));
     shotOf("5-failed");
 }

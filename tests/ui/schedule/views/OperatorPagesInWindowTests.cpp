@@ -567,7 +567,8 @@ TEST(OperatorPagesInWindow, EverySymbolDrawnHasItsIcon)
           "First aid", "Thanks to our sponsors", "Fireworks", "Raffle", "Closing time", "Doors open"})
         add(announcementSymbol(title));
     for (const char* symbol : {"exclamationmark.triangle.fill", "lock", "lock.open", "play.fill", "stop.fill",
-                               "headphones", "trash", "plus", "arrow.turn.down.right", "chevron.left", "chevron.right"})
+                               "headphones", "trash", "plus", "arrow.turn.down.right", "chevron.left", "chevron.right",
+                               "arrow.left", "magnifyingglass", "xmark", "slider.horizontal.3"})
         add(symbol);
     const QString unknown = symbolResource(QStringLiteral("no such symbol"));
     for (const QString& name : names) {
