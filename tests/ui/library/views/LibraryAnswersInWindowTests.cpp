@@ -172,8 +172,7 @@ TEST(LibraryAnswersInWindow, ALargeImportEndsInAnAlertThatFitsWithEveryReasonInT
     // offscreen test has none of).
     static_cast<QObject&>(list).event(&drop);
     ASSERT_TRUE(w.waitFor([&] { return page.workspace().openSheet() != nullptr; }))
-        << page.workspace().progressLabel()->text().toStdString() << " "
-        << ::testing::PrintToString(w.logLines());
+        << page.workspace().progressLabel()->text().toStdString() << " " << ::testing::PrintToString(w.logLines());
     QDialog* alert = page.workspace().openSheet();
 
     const QString message = alert->findChild<QLabel*>(QStringLiteral("message"))->text();
