@@ -94,7 +94,9 @@ TEST_F(AppPlay, EmergencyToneItemsWaitForThePIN)
     EXPECT_EQ(app.emergencyRequest()->item.id(), live->id);
 }
 
-TEST_F(AppPlay, RefusedPlayShowsTheNoticeButAFailedBuildDoesNot)
+// A refused play names the PA device; a play that never reached the engine names its own
+// reason instead, never the device.
+TEST_F(AppPlay, RefusedPlayShowsTheNoticeAndAFailedBuildItsOwnReason)
 {
     AppModel& app = start();
     const auto doors = announcement("Doors");
@@ -107,7 +109,8 @@ TEST_F(AppPlay, RefusedPlayShowsTheNoticeButAFailedBuildDoesNot)
     ASSERT_EQ(app.toast(), std::nullopt);
     // The engine's refusal from before does not explain a play that never reached it.
     app.play(broken);
-    EXPECT_EQ(app.toast(), std::nullopt);
+    ASSERT_TRUE(app.toast().has_value());
+    EXPECT_EQ(*app.toast(), "Couldn't play: The audio file for \"Broken\" is missing.");
 }
 
 TEST_F(AppPlay, EmergencyPINOutcomes)

@@ -146,16 +146,17 @@ TEST_F(SpeechGeneratorTest, WritesTheSynthesizerBuffersIntoASpeechFile)
     const std::string name = made->filename().string();
     EXPECT_TRUE(name.starts_with("ld-speech-") && name.ends_with(".caf") && name.size() == 10 + 36 + 4) << name;
 
-    // Stored in the working format, levelled: a step with no loudness and its peak under the
-    // ceiling keeps its level, so the buffers' samples are still there, at 48 kHz.
+    // Stored in the working format, levelled as a whole: the buffers' samples are still there
+    // in the same proportion, at 48 kHz, on both channels.
     auto reader = AudioFileLoader::openForReading(*made);
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->processingFormat(), kWorkingFormat);
     const auto audio = reader->readAll();
     ASSERT_TRUE(audio);
     EXPECT_NEAR(double(audio->frameLength()), 1500.0 * 48000 / 22050, 2);
-    EXPECT_NEAR(audio->channel(0)[1000], 0.5f, 0.01);
-    EXPECT_NEAR(audio->channel(1)[2600], -0.25f, 0.01);
+    ASSERT_GT(audio->channel(0)[1000], 0.1f);
+    EXPECT_NEAR(audio->channel(1)[2600] / audio->channel(0)[1000], -0.5, 0.01);
+    EXPECT_EQ(audio->channel(0)[1000], audio->channel(1)[1000]);
     EXPECT_EQ(test::filesIn(temporary).size(), 1u) << "the synthesizer's own file is gone";
 
     // An identifier no installed voice has: the default voice speaks, without an error.

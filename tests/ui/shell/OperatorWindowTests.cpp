@@ -252,7 +252,12 @@ TEST(OperatorWindow, APadPressedWithoutAPADeviceOffersToChooseOne)
         devices->setCurrentIndex(pa);
         if (!choose) {
             shelltest::saveShot(*offer, QStringLiteral("board-device-offer"));
-            shelltest::saveShot(board, QStringLiteral("board-device-offer-board"));
+            for (const QSize size : {QSize(1600, 1000), QSize(1300, 760)}) {
+                board.resize(size);
+                settle(scene);
+                shelltest::saveShot(
+                    board, QStringLiteral("board-device-offer-board-%1x%2").arg(size.width()).arg(size.height()));
+            }
             offer->reject();
             settle(scene);
             EXPECT_EQ(board.deviceOffer(), nullptr);

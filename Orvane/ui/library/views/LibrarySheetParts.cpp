@@ -94,12 +94,13 @@ int messageRoom(QWidget* parent)
     return std::max(120, (room > 0 ? room : 600) - kAlertChrome);
 }
 
-// The scrolling holder of an alert's message, as high as the text up to the room there is.
-void fitMessage(QScrollArea* area, QLabel* label, int width)
+// The scrolling holder of an alert's message, as high as the text up to the room the window
+// under the alert leaves.
+void fitMessage(QDialog* alert, QScrollArea* area, QLabel* label, int width)
 {
     const int textHeight = label->heightForWidth(width);
     area->setFixedHeight(
-        std::min(std::max(textHeight, label->fontMetrics().height()), messageRoom(area->parentWidget())) +
+        std::min(std::max(textHeight, label->fontMetrics().height()), messageRoom(alert->parentWidget())) +
         2 * area->frameWidth());
 }
 
@@ -153,7 +154,7 @@ void setAlertMessage(QDialog* alert, const QString& message)
     // The label's width: the sheet's, less its margins and room for the scroll bar.
     const int width =
         alert->width() - margins.left() - margins.right() - area->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    fitMessage(area, label, width);
+    fitMessage(alert, area, label, width);
 }
 
 QDialog* openConfirmation(QWidget* parent, const QString& title, const QString& message, const QString& acceptText,

@@ -23,6 +23,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -167,8 +168,11 @@ TEST(LibraryAnswersInWindow, ALargeImportEndsInAnAlertThatFitsWithEveryReasonInT
     QWidget& list = page.view();
     QDropEvent drop(QPointF(list.width() / 2, list.height() / 2), Qt::CopyAction, &mime, Qt::LeftButton,
                     Qt::NoModifier);
-    QApplication::sendEvent(&list, &drop);
-    ASSERT_TRUE(w.waitFor([&] { return page.workspace().openSheet() != nullptr; }));
+    // Straight to the list, as the toolkit hands it a drop (past its drag manager, which an
+    // offscreen test has none of).
+    static_cast<QObject&>(list).event(&drop);
+    ASSERT_TRUE(w.waitFor([&] { return page.workspace().openSheet() != nullptr; }))
+        << page.workspace().progressLabel()->text().toStdString() << " " << ::testing::PrintToString(w.logLines());
     QDialog* alert = page.workspace().openSheet();
 
     const QString message = alert->findChild<QLabel*>(QStringLiteral("message"))->text();
@@ -185,6 +189,11 @@ TEST(LibraryAnswersInWindow, ALargeImportEndsInAnAlertThatFitsWithEveryReasonInT
     });
     EXPECT_EQ(failures, 3) << "each failure with its reason in the operator log";
 
+    auto* area = alert->findChild<QScrollArea*>(QStringLiteral("messageArea"));
+    ASSERT_NE(area, nullptr);
+    alert->show();
+    w.settle();
+    EXPECT_EQ(area->verticalScrollBar()->maximum(), 0) << "the summed-up message shows whole";
     for (const QSize size : {OperatorWindow::kMinimum, OperatorWindow::kLarge}) {
         w.view->resize(size);
         w.settle();
