@@ -39,6 +39,8 @@ public:
     void reset();
     // The gain reduction now, dB >= 0.
     float reductionDB() const;
+    // Nothing detected and no gain reduction: silence in leaves it so, and comes out unchanged.
+    bool atRest() const { return envelope_ == 0 && gain_ == 1; }
 
 private:
     // Steps whose gains are worked out together.
@@ -70,6 +72,8 @@ public:
     // Render thread.
     void process(float* left, float* right, std::uint32_t frames);
     void reset() { gain_ = 1; }
+    // No gain reduction: silence in leaves it so, and comes out unchanged.
+    bool atRest() const { return gain_ == 1; }
 
 private:
     float preGain_ = 1;

@@ -255,14 +255,20 @@ void RenderGraph::runChains(std::span<const ChainRun> runs, std::uint32_t frames
         const ChainParams& p = c.params;
         if (p.eqWet != 0.0f)
             mixDry(run, p.eqWet, p.eqDry);
+        // Silence into dynamics at rest comes out as the same silence and leaves them at rest
+        // (a zone's idle program, the master chain while only zone jobs play).
+        const bool restingSilence = c.limiter.atRest() && (p.compressorWet == 0.0f || c.compressor.atRest()) &&
+            block::peak(run.left, run.right, frames) == 0.0f;
         if (p.compressorWet == 0.0f) {
             scale(run.left, run.right, p.compressorDry);
         } else {
             keepDry(run, p.compressorWet, p.compressorDry);
-            c.compressor.process(run.left, run.right, frames);
+            if (!restingSilence)
+                c.compressor.process(run.left, run.right, frames);
             mixDry(run, p.compressorWet, p.compressorDry);
         }
-        c.limiter.process(run.left, run.right, frames);
+        if (!restingSilence)
+            c.limiter.process(run.left, run.right, frames);
         if (run.noise && keepAwakeVolume_ != 0.0f)
             run.noise->addTo(run.left, run.right, frames, keepAwakeVolume_);
         scale(run.left, run.right, p.outputGain);
@@ -420,10 +426,7 @@ void RenderGraph::process(std::span<float* const> out, std::uint32_t frames, std
         tapR = copyR_;
     }
 
-    float loudest = 0;
-    for (std::uint32_t i = 0; i < frames; ++i)
-        loudest = std::max({loudest, std::fabs(tapL[i]), std::fabs(tapR[i])});
-    tapSound_ = loudest > kTapSilence;
+    tapSound_ = block::peak(tapL, tapR, frames) > kTapSilence;
     if (tap) {
         for (std::uint32_t i = 0; i < frames; ++i) {
             tapFrames_[2 * i] = tapL[i];

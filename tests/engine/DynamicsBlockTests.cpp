@@ -148,3 +148,43 @@ TEST(DynamicsBlocks, MatchThePlainLoopsToTheLastPlaces)
 
 } // namespace
 } // namespace orvane
+
+namespace orvane {
+namespace {
+
+// The render graph passes silence by dynamics at rest without running them: that holds only
+// while silence into them at rest comes out as the same silence, signed zeros kept, and leaves
+// them at rest; sound, and the release after it, do not count as rest.
+TEST(DynamicsBlocks, SilenceAtRestChangesNothing)
+{
+    Compressor compressor;
+    compressor.setParams({-24, 8, 0.01f, 0.12f, 6});
+    Limiter limiter;
+    limiter.setParams({0.002f, 0.05f, 3});
+    ASSERT_TRUE(compressor.atRest());
+    ASSERT_TRUE(limiter.atRest());
+    std::vector<float> left(300, 0.0f), right(300, -0.0f);
+    compressor.process(left.data(), right.data(), 300);
+    limiter.process(left.data(), right.data(), 300);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        ASSERT_EQ(left[i], 0.0f);
+        ASSERT_FALSE(std::signbit(left[i])) << i;
+        ASSERT_TRUE(std::signbit(right[i])) << i;
+    }
+    EXPECT_TRUE(compressor.atRest());
+    EXPECT_TRUE(limiter.atRest());
+
+    std::fill(left.begin(), left.end(), 0.9f);
+    std::fill(right.begin(), right.end(), -0.9f);
+    compressor.process(left.data(), right.data(), 300);
+    limiter.process(left.data(), right.data(), 300);
+    EXPECT_FALSE(compressor.atRest());
+    EXPECT_FALSE(limiter.atRest());
+    std::fill(left.begin(), left.end(), 0.0f);
+    std::fill(right.begin(), right.end(), 0.0f);
+    compressor.process(left.data(), right.data(), 300);
+    EXPECT_FALSE(compressor.atRest()) << "the release is still under way";
+}
+
+} // namespace
+} // namespace orvane
