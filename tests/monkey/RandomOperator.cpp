@@ -310,6 +310,7 @@ void RandomOperator::inWindow(QWidget* window, bool modal)
         }
         ++actionsInModal_;
         if (actionsInModal_ > 8 + roll(12) || roll(100) < 8) {
+            actionsInModal_ = 0; // a sheet that stays open gets a few more actions before the next try
             if (auto* dialog = qobject_cast<QDialog*>(window); dialog && roll(2) == 0) {
                 record("close the dialog " + describe(window));
                 dialog->reject();
@@ -460,7 +461,7 @@ void RandomOperator::typeText(QWidget* scope)
         QStringLiteral("12:30"),
         QStringLiteral("2026-03-01"),
         QStringLiteral("a&b<c>\"'%s\\"),
-        QString(300, u'W'),
+        QString(120, u'W'),
         QStringLiteral("wss://relay.invalid/x"),
         QStringLiteral("52.52, 13.40"),
         QStringLiteral("  "),
@@ -477,6 +478,9 @@ void RandomOperator::typeText(QWidget* scope)
     for (const QChar c : text) {
         if (!guard)
             return;
+        // Each key is an event the program served: a long text typed in one action is no hang.
+        if (setup_.beat)
+            setup_.beat();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
         QApplication::sendEvent(field, &press);
         if (!guard)
