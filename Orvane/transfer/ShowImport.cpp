@@ -27,6 +27,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kChimeRef = "custom:Chimes/";
+// Failed items logged one by one with their reason; the rest are counted in one line.
+constexpr std::size_t kFailuresLogged = 50;
 
 std::string plural(std::int64_t n, std::string_view word)
 {
@@ -189,6 +191,9 @@ private:
             importCues();
             importSoundSettings();
         }
+        if (summary_.failed.size() > kFailuresLogged)
+            log(fmt::format("Couldn't import {} more items of the show (not listed one by one)",
+                            summary_.failed.size() - kFailuresLogged));
         store_.save();
         clearEmergencyToneDefaultsNoting(store_, [this](const std::string& note) { log(note); });
         done_(summary_);
@@ -318,8 +323,10 @@ private:
         const TransferManifest::Item& item = m_.items[next_++];
         if (!result) {
             summary_.failed.push_back(item.title);
-            // The summary names the title; the operator log keeps why.
-            log("Couldn't import \"" + item.title + "\": " + result.error());
+            // The summary names the title; the operator log keeps why, for the first failures
+            // (finish() counts the rest in one line, so a broken show does not flood the log).
+            if (summary_.failed.size() <= kFailuresLogged)
+                log("Couldn't import \"" + item.title + "\": " + result.error());
         } else {
             if (result->outcome == ImportedAudio::Outcome::matched) {
                 ++summary_.matched;

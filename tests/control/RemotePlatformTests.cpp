@@ -19,8 +19,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace orvane {
@@ -48,6 +51,28 @@ TEST(AvahiServiceAdvertiser, WithoutADaemonLogsAndCarriesOn)
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(lines[0].starts_with("Phone remote: ")) << lines[0];
 }
+
+// Held by one process of the machine at a time: an Avahi daemon keeps its pid file and socket in
+// /run/avahi-daemon whatever bus it is on, so the tests that start one take turns, whichever
+// test program they run in. The lock goes with the process, should it die.
+class AvahiTurn {
+public:
+    AvahiTurn() : fd_(::open("/tmp/orvane-tests-avahi.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666))
+    {
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) { }
+    }
+    ~AvahiTurn()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    AvahiTurn(const AvahiTurn&) = delete;
+    AvahiTurn& operator=(const AvahiTurn&) = delete;
+
+private:
+    int fd_;
+};
 
 // A private system bus with an Avahi daemon on it that the test starts and stops; this process
 // talks to it through DBUS_SYSTEM_BUS_ADDRESS. The bus library reads that variable once per
@@ -144,6 +169,7 @@ public:
         holder.waitForFinished(10000);
     }
 
+    AvahiTurn turn; // first: taken before anything starts, given back after everything stopped
     std::string skip;
     std::string busAddress;
     QTemporaryDir dir;

@@ -625,7 +625,7 @@ TEST(OperatorWindow, AShowOf60000AnnouncementsImportsWhileTheWindowServesAndCanc
     ASSERT_TRUE(spinUntil([&] { return model->result().has_value(); }));
     EXPECT_TRUE(model->result()->cancelled);
     EXPECT_LT(model->result()->failed.size(), kItems);
-    EXPECT_TRUE(sheet->resultLabel()->text().startsWith(QStringLiteral("\u26A0 Cancelled")))
+    EXPECT_TRUE(sheet->resultLabel()->text().contains(QStringLiteral("Cancelled \u00B7")))
         << sheet->resultLabel()->text().toStdString();
 }
 
