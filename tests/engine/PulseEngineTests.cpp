@@ -430,8 +430,14 @@ TEST_F(PulseEngineTest, CuesWakingTheOutputAsItsSinkSuspendsAreHeardWholeWithout
     other.waitForFinished();
     std::map<std::string, PlayOutcome> outcomes;
     engine->onPlaybackEnded = [&](const PlayRequest& r, PlayOutcome outcome) { outcomes[r.title] = outcome; };
-    // The sink is recorded where a recording leaves the sink to suspend (PulseAudio); PipeWire
-    // keeps a sink awake while anything records it, and there the outcomes alone tell.
+    constexpr double kToneSeconds = 0.25;
+    // The first cue wakes the suspended sink, which takes the output's rate as it resumes.
+    ASSERT_TRUE(waitUntil([&] { return sinkSuspended(sink.name()); }, 15000));
+    engine->play(request("First", tone(1000, 0.3f, kToneSeconds)));
+    ASSERT_TRUE(waitUntil([&] { return outcomes.contains("First") && output->resting(); }));
+    // From here the sink is recorded where a recording leaves it to suspend (PulseAudio; the
+    // recording starts at the sink's new rate); PipeWire keeps a sink awake while anything
+    // records it, and there the outcomes alone tell.
     PassiveMonitorRecording recording;
     std::string why;
     ASSERT_TRUE(recording.start("orvane_engine_suspend.monitor", why)) << why;
@@ -443,7 +449,6 @@ TEST_F(PulseEngineTest, CuesWakingTheOutputAsItsSinkSuspendsAreHeardWholeWithout
 
     const char* asked = std::getenv("ORVANE_SUSPEND_WAKES");
     const int wakes = asked ? std::max(1, std::atoi(asked)) : 12;
-    constexpr double kToneSeconds = 0.25;
     QElapsedTimer timer;
     for (int wake = 0; wake < wakes; ++wake) {
         // From 880 to 1120 ms after the output rested: the first wakes spread over that span,
@@ -468,7 +473,8 @@ TEST_F(PulseEngineTest, CuesWakingTheOutputAsItsSinkSuspendsAreHeardWholeWithout
     });
     if (recorded)
         cut = std::max(cut, wakes - int(whole));
-    std::cout << "suspend wakes: " << wakes << ", cut: " << cut << (recorded ? " (recorded)" : " (by outcome)") << "\n";
+    std::cout << "suspend wakes: " << outcomes.size() << ", cut: " << cut
+              << (recorded ? " (recorded)" : " (by outcome)") << "\n";
     std::string told;
     for (const auto& line : logs)
         told += line + "\n";
