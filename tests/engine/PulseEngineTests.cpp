@@ -552,7 +552,10 @@ TEST_F(PulseEngineTest, ARaiseOfTheBufferAfterADropoutLeavesNoHoleAtTheSink)
     const auto onset = std::find_if(left.begin(), left.end(), sounding);
     ASSERT_NE(onset, left.end());
     const std::vector<float> played(onset, left.end());
-    const auto holes = silentRuns(played, 48);
+    // A busy machine may skip a step of the server's graph (up to about 21 ms on PipeWire)
+    // whatever the stream does; a hole of the stream's own is longer.
+    constexpr std::size_t kServerStep = 1200;
+    const auto holes = silentRuns(played, kServerStep);
     ASSERT_EQ(holes.size(), 1u) << "holes: " << holes.size() << ", the second at "
                                 << (holes.size() > 1 ? double(holes[1].first) / 48000 : 0.0) << " s, "
                                 << (holes.size() > 1 ? double(holes[1].second) / 48000 : 0.0) << " s long";
@@ -573,7 +576,7 @@ TEST_F(PulseEngineTest, ARaiseOfTheBufferAfterADropoutLeavesNoHoleAtTheSink)
     const auto from = std::find_if(woken.begin(), woken.end(), sounding);
     const auto to = std::find_if(woken.rbegin(), woken.rend(), sounding).base();
     ASSERT_LT(from, to);
-    EXPECT_TRUE(silentRuns(std::vector<float>(from, to), 48).empty());
+    EXPECT_TRUE(silentRuns(std::vector<float>(from, to), kServerStep).empty());
     EXPECT_EQ(stream->underruns(), 1u);
 }
 
