@@ -59,11 +59,8 @@ public:
         hardware = PulseAudioHardware::connect(&why);
         ASSERT_NE(hardware, nullptr) << why;
         if (!options.defaultSink.empty()) {
-            ASSERT_TRUE(pactl({"set-default-sink", QString::fromStdString(options.defaultSink)}));
+            ASSERT_TRUE(setDefaultSink(options.defaultSink));
             restoreSink_ = options.defaultSink;
-            // PipeWire's session manager takes a new default a moment after the server confirmed
-            // it; one taken later would undo the application's own change of the default.
-            ASSERT_TRUE(waitUntil([&] { return pactl({"get-default-sink"}) == options.defaultSink; }, 20000));
         }
         std::filesystem::create_directories(support);
         if (!options.savedDevice.empty()) {

@@ -34,7 +34,7 @@ TEST(IsolationOnPulse, GoLiveMovesTheDefaultOffThePAAndStandbyPutsItBackUnmuted)
 
     for (auto level : {IsolationLevel::routing, IsolationLevel::lockdown}) {
         SCOPED_TRACE(std::string(rawValue(level)));
-        ASSERT_TRUE(test::pactl({"set-default-sink", "orvane_test_pa"}));
+        ASSERT_TRUE(test::setDefaultSink("orvane_test_pa"));
         ASSERT_TRUE(test::pactl({"set-sink-mute", "orvane_test_speakers", "0"}));
         AudioDeviceMonitor monitor(*hw);
         test::FakePA pa;
@@ -93,7 +93,7 @@ TEST(IsolationOnPulse, AnotherHolderOfThePASinkIsNamedAndLeftAlone)
     test::coreApplication();
     auto hw = PulseAudioHardware::connect();
     ASSERT_TRUE(hw);
-    ASSERT_TRUE(test::pactl({"set-default-sink", "orvane_test_pa"}));
+    ASSERT_TRUE(test::setDefaultSink("orvane_test_pa"));
     const AudioObjectID paID = AudioDevice::find(*hw, "orvane_test_pa")->id;
 
     QProcess holder;
@@ -173,7 +173,7 @@ TEST(IsolationOnPulse, RecoveryLeavesOtherProgramsPlayingWhereTheyPlay)
     test::coreApplication();
     auto hw = PulseAudioHardware::connect();
     ASSERT_TRUE(hw);
-    ASSERT_TRUE(test::pactl({"set-default-sink", "orvane_test_speakers"})); // as Go Live left it
+    ASSERT_TRUE(test::setDefaultSink("orvane_test_speakers")); // as Go Live left it
 
     QTemporaryDir dir;
     const QString tone = dir.filePath("tone.raw");

@@ -64,7 +64,11 @@ TEST_F(PulseAudioHardwareTest, ListsSinksWithTheirProperties)
     EXPECT_EQ(hw->nominalSampleRate(pa), rate.toDouble());
     EXPECT_EQ(hw->transportType(pa), audioTransport::virtualDevice);
     EXPECT_EQ(hw->isHidden(pa), false);
-    EXPECT_GT(hw->outputLatencyFrames(pa).value_or(0), 0u);
+    // An idle sink may be suspended (the test servers suspend idle sinks as desktops do), and a
+    // suspended sink has no latency; a recording of its monitor keeps it running.
+    test::MonitorRecording awake("orvane_test_pa");
+    ASSERT_TRUE(awake.started());
+    EXPECT_TRUE(test::waitUntil([&] { return hw->outputLatencyFrames(pa).value_or(0) > 0; }));
     // Monitor sources are not devices of their own.
     EXPECT_EQ(idOf("orvane_test_pa.monitor"), kAudioNoDevice);
     EXPECT_EQ(hw->deviceUID(99999).error(), audioStatus::badObject);

@@ -66,6 +66,15 @@ inline std::optional<std::string> pactl(const QStringList& arguments)
     return process.readAllStandardOutput().trimmed().toStdString();
 }
 
+// Makes the sink the server's default output and waits until the server reports it so:
+// PipeWire's session manager takes a new default a moment after the server confirmed it, and
+// one taken later would undo what the test does next.
+inline bool setDefaultSink(const std::string& name)
+{
+    return pactl({"set-default-sink", QString::fromStdString(name)}) &&
+        waitUntil([&] { return pactl({"get-default-sink"}) == name; }, 20000);
+}
+
 // A null sink loaded for the length of a test.
 class TestSink {
 public:

@@ -67,9 +67,11 @@ struct PulseOutputStream::Impl {
     std::int64_t serverOffset = 0;
     bool serverOffsetKnown = false;
     // Where the sound written before the current drain ends, in written bytes (-1 when no drain
-    // is in question): the stream running dry there is the drain's end, even when sound came
-    // again before the server's word of it arrived.
+    // is in question), and where the fill that woke the stream from it ends: the stream running
+    // dry before that fill was played out is the drain's end, even when sound came again before
+    // the server's word of it arrived (the server says where it ran dry, a little after it).
     std::int64_t drainEnd = -1;
+    std::int64_t wakeFillEnd = -1;
     // The sink's configured latency as the server last reported it, asked for at each rest.
     std::uint64_t sinkLatencyUsec = 0;
     std::vector<float> interleaved;
@@ -205,7 +207,8 @@ struct PulseOutputStream::Impl {
         if (d->phase.load() != Phase::playing)
             return;
         const std::int64_t at = pa_stream_get_underflow_index(s);
-        if (d->drainEnd >= 0 && d->serverOffsetKnown && at >= 0 && at - d->serverOffset <= d->drainEnd)
+        const std::int64_t end = std::max(d->drainEnd, d->wakeFillEnd);
+        if (d->drainEnd >= 0 && d->serverOffsetKnown && at >= 0 && at - d->serverOffset <= end)
             return; // the drain ran out just before sound came again
         d->drainEnd = -1;
         d->owner->countUnderrun();
@@ -266,6 +269,7 @@ struct PulseOutputStream::Impl {
             return;
         phase = Phase::draining;
         drainEnd = written;
+        wakeFillEnd = -1;
         serverOffsetKnown = false;
         if (stream && pa_stream_get_state(stream) == PA_STREAM_READY)
             if (auto* op = pa_stream_update_timing_info(stream, &Impl::drainTimed, this))
@@ -334,6 +338,7 @@ struct PulseOutputStream::Impl {
         const std::size_t lead = std::min(pa_usec_to_bytes(leadUsec, &spec), writable / 2);
         writeSilence(lead);
         render(stream, writable - lead);
+        wakeFillEnd = written;
     }
 
     // Lock held: writes `bytes` of silence.
@@ -404,6 +409,7 @@ struct PulseOutputStream::Impl {
         written = 0;
         serverOffsetKnown = false;
         drainEnd = -1;
+        wakeFillEnd = -1;
         owner->setResting(false);
     }
 };
