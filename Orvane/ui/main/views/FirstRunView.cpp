@@ -178,8 +178,8 @@ QWidget* FirstRunView::stepContent()
             // A radio mark: the chosen row is the checked one, for the eye and for assistive tools.
             button->setCheckable(true);
             button->setChecked(row.chosen);
-            button->setIcon(symbolIcon(row.chosen ? QStringLiteral("largecircle.fill.circle") : QStringLiteral("circle"),
-                                       Qt::white, 18));
+            button->setIcon(symbolIcon(
+                row.chosen ? QStringLiteral("largecircle.fill.circle") : QStringLiteral("circle"), Qt::white, 18));
             button->setIconSize(QSize(18, 18));
             button->setStyleSheet(
                 QStringLiteral("text-align: left; padding: 10px; border-radius: 10px; color: white; "

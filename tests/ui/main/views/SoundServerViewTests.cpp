@@ -75,7 +75,7 @@ TEST_F(ViewsOnSoundServer, FirstRunListsTheServersSinksAndPinsTheChosenOne)
     // The rebuilt list marks the new choice, and only it.
     EXPECT_TRUE(waitUntil([&] {
         return rowWith("Test_Speakers") && rowWith("Test_Speakers")->isChecked() && rowWith("Test_PA") &&
-               !rowWith("Test_PA")->isChecked();
+            !rowWith("Test_PA")->isChecked();
     }));
 }
 
