@@ -113,6 +113,25 @@ void paintSymbol(QPainter& p, const QRectF& rect, const QString& symbolName, con
             QPainter ip(&image);
             QSvgRenderer svg(symbolResource(symbolName));
             svg.render(&ip, QRectF(0, 0, px, px));
+            ip.end();
+            // An icon drawn wholly translucent (the set's unchosen radio mark) gets the full
+            // strength of the colour: how strong a symbol shows is the colour's to say. Icons with
+            // solid ink keep their lighter second tone.
+            int strongest = 0;
+            for (int y = 0; y < px; ++y) {
+                const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+                for (int x = 0; x < px; ++x)
+                    strongest = std::max(strongest, qAlpha(line[x]));
+            }
+            if (strongest > 0 && strongest < 255)
+                for (int y = 0; y < px; ++y) {
+                    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+                    for (int x = 0; x < px; ++x) {
+                        const int alpha = std::min(255, qAlpha(line[x]) * 255 / strongest);
+                        line[x] = qRgba(0, 0, 0, alpha); // the colour is filled in below
+                    }
+                }
+            ip.begin(&image);
             ip.setCompositionMode(QPainter::CompositionMode_SourceIn);
             ip.fillRect(image.rect(), color);
         }

@@ -5,6 +5,7 @@
 #include "Orvane/coverage/ui/views/PlannerLook.h"
 #include "Orvane/coverage/ui/views/RebuildingBox.h"
 #include "Orvane/coverage/ui/views/WireRunRow.h"
+#include "Orvane/ui/kit/KitPainting.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -167,12 +168,10 @@ InspectorPanel::InspectorPanel(CoveragePageModel& page, QWidget* parent) : QScro
         [this](QVBoxLayout& rows, QWidget& owner) {
             rows.addWidget(sectionLabel(QStringLiteral("Checks"), &owner));
             for (const IsolationCheck& check : model_.checks()) {
-                auto* title =
-                    new QLabel(InspectorModel::checkSymbol(check.status) == QStringLiteral("checkmark")
-                                   ? QStringLiteral("✓ ") + check.title
-                                   : check.status == IsolationCheck::Status::off ? QStringLiteral("○ ") + check.title
-                                                                                 : QStringLiteral("⚠ ") + check.title,
-                               &owner);
+                auto* title = new QLabel(&owner);
+                title->setText(symbolRichText(InspectorModel::checkSymbol(check.status),
+                                              title->palette().color(QPalette::WindowText),
+                                              check.title.toHtmlEscaped()));
                 title->setWordWrap(true);
                 title->setAccessibleDescription(InspectorModel::checkSymbol(check.status));
                 rows.addWidget(title);

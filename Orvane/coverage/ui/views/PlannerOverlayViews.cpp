@@ -2,6 +2,7 @@
 
 #include "Orvane/ui/kit/ConsolePalette.h"
 #include "Orvane/ui/kit/HelpButton.h"
+#include "Orvane/ui/kit/KitPainting.h"
 #include "Orvane/ui/kit/LiteralLabel.h"
 
 #include <QFontDatabase>
@@ -44,6 +45,15 @@ QLabel* whiteLabel(const QString& text, QWidget* parent, double opacity = 1)
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, QColor::fromRgbF(1, 1, 1, float(opacity)));
     label->setPalette(palette);
+    return label;
+}
+
+// A symbol's icon in white, the size of a line of the plate's text.
+QLabel* symbolLabel(const QString& symbolName, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setPixmap(symbolPixmap(symbolName, Qt::white, 14));
+    label->setObjectName(symbolName);
     return label;
 }
 
@@ -123,8 +133,11 @@ void CoverageStatsBar::setStats(const std::optional<CoverageResult>& result, dou
         values_[i]->setText(tiles[i].value);
     const AmpReadout readout = ampReadout(result ? result->loadW : 0, ampRatedW);
     amp_->setText(readout.text);
-    warning_->setText(readout.warning == AmpWarning::none ? QString()
-                                                          : QStringLiteral("⚠ ") + ampWarningText(readout.warning));
+    warning_->setText(readout.warning == AmpWarning::none
+                          ? QString()
+                          : symbolRichText(QStringLiteral("exclamationmark.triangle.fill"),
+                                           warning_->palette().color(QPalette::WindowText),
+                                           ampWarningText(readout.warning).toHtmlEscaped()));
     QFont font = warning_->font();
     font.setBold(readout.warning == AmpWarning::over);
     warning_->setFont(font);
@@ -239,7 +252,7 @@ MapNoticeView::MapNoticeView(QWidget* parent) : QWidget(parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 7, 12, 7);
     row->setSpacing(10);
-    row->addWidget(whiteLabel(QStringLiteral("ℹ"), this));
+    row->addWidget(symbolLabel(QStringLiteral("info.circle"), this));
     text_ = whiteLabel({}, this);
     text_->setWordWrap(true);
     row->addWidget(text_, 1);
@@ -303,7 +316,7 @@ PlacingBarView::PlacingBarView(std::function<void()> finish, std::function<void(
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 7, 12, 7);
     row->setSpacing(10);
-    row->addWidget(whiteLabel(QStringLiteral("☝"), this));
+    row->addWidget(symbolLabel(QStringLiteral("hand.point.up"), this));
     instruction_ = whiteLabel({}, this);
     instruction_->setMinimumWidth(0);
     instruction_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -374,11 +387,16 @@ CanvasToolbarView::CanvasToolbarView(Actions actions, QWidget* parent) : QWidget
         button->setAutoRaise(true);
         button->setToolTip(item.help);
         button->setAccessibleName(toolbarAccessibilityLabel(item));
-        static const std::map<K, QString> glyphs{{K::undo, QStringLiteral("↶")},
-                                                 {K::redo, QStringLiteral("↷")},
-                                                 {K::duplicate, QStringLiteral("❐")},
-                                                 {K::remove, QStringLiteral("✕")}};
-        button->setText(item.title.isEmpty() ? glyphs.at(item.kind) : literalLabel(item.title));
+        static const std::map<K, QString> symbols{{K::undo, QStringLiteral("arrow.uturn.backward")},
+                                                  {K::redo, QStringLiteral("arrow.uturn.forward")},
+                                                  {K::duplicate, QStringLiteral("plus.square.on.square")},
+                                                  {K::remove, QStringLiteral("xmark")}};
+        if (item.title.isEmpty()) {
+            button->setIcon(symbolIcon(symbols.at(item.kind), button->palette().color(QPalette::ButtonText)));
+            button->setObjectName(symbols.at(item.kind));
+        } else {
+            button->setText(literalLabel(item.title));
+        }
         if (item.kind == K::settings || item.kind == K::panel)
             button->setCheckable(true);
         // A key runs the button's action at once (a button's own shortcut clicks it later).

@@ -4,6 +4,7 @@
 #include "Orvane/coverage/ui/views/PlannerLook.h"
 #include "Orvane/coverage/ui/views/RebuildingBox.h"
 #include "Orvane/ui/kit/ConsolePalette.h"
+#include "Orvane/ui/kit/KitPainting.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -38,7 +39,8 @@ PoleCard::PoleCard(CoveragePageModel& page, Live<Pole> pole, std::function<void(
     headline.setBold(true);
     title_->setFont(headline);
     header->addWidget(title_, 1);
-    auto* closeButton = new QPushButton(QStringLiteral("✕"), this);
+    auto* closeButton = new QPushButton(this);
+    closeButton->setIcon(symbolIcon(QStringLiteral("xmark"), closeButton->palette().color(QPalette::ButtonText)));
     closeButton->setFlat(true);
     closeButton->setToolTip(QStringLiteral("Close (Esc)"));
     closeButton->setAccessibleName(QStringLiteral("Close"));

@@ -34,12 +34,13 @@ void widen(ColumnFrame& frame, int need)
         frame.maximum = std::max(frame.maximum, need);
 }
 
+// The sort key's arrow: drawn after the caption, this many points square.
+constexpr int kSortArrowSide = 10;
+
 int captionWidth(const char* caption, bool arrow)
 {
-    QString text = QString::fromUtf8(caption);
-    if (arrow)
-        text += QStringLiteral(" \u25B4");
-    return QFontMetrics(headerFont()).horizontalAdvance(text) + 2;
+    const int text = QFontMetrics(headerFont()).horizontalAdvance(QString::fromUtf8(caption));
+    return text + (arrow ? kSortArrowSide + 6 : 0) + 2;
 }
 
 LibraryColumn fitted(LibraryColumn column, int content = 0)
@@ -166,17 +167,26 @@ QString ChimeLabel::text() const
 
 QPushButton* sortHeaderButton(const char* caption, bool current, bool ascending)
 {
-    QString shown = QString::fromUtf8(caption);
-    if (current)
-        shown += ascending ? QStringLiteral(" \u25B4") : QStringLiteral(" \u25BE");
-    auto* button = new QPushButton(shown);
+    auto* button = new QPushButton(QString::fromUtf8(caption));
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(headerFont()); // the same letters as the plain column titles
+    const int alpha = current ? 190 : 107;
+    if (current) {
+        // The arrow after the caption: the button is laid out right to left, so its icon comes
+        // after the text, still aligned where the cells below start.
+        button->setIcon(symbolIcon(ascending ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"),
+                                   QColor(255, 255, 255, alpha), kSortArrowSide));
+        button->setIconSize(QSize(kSortArrowSide, kSortArrowSide));
+        button->setLayoutDirection(Qt::RightToLeft);
+        button->setAccessibleDescription(ascending ? QStringLiteral("Sorted ascending")
+                                                   : QStringLiteral("Sorted descending"));
+    }
     // Captions start where the cells below them start.
-    button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 2px 0; border: none; "
-                                         "color: rgba(255,255,255,%1); }")
-                              .arg(current ? 190 : 107));
+    button->setStyleSheet(QStringLiteral("QPushButton { text-align: %1; padding: 2px 0; border: none; "
+                                         "color: rgba(255,255,255,%2); }")
+                              .arg(current ? QStringLiteral("right") : QStringLiteral("left"))
+                              .arg(alpha));
     const std::string help = sortHeaderHelp(caption);
     button->setToolTip(QString::fromStdString(help));
     button->setAccessibleName(QString::fromStdString(help));

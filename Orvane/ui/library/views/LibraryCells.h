@@ -54,7 +54,8 @@ private:
     ClippedText* name_ = nullptr;
 };
 
-// A column title that sorts: "TITLE ▴" while it is the key; "Sort by title" as its help.
+// A column title that sorts: "TITLE" with an up or down arrow after it while it is the key;
+// "Sort by title" as its help.
 QPushButton* sortHeaderButton(const char* caption, bool current, bool ascending);
 
 } // namespace orvane

@@ -279,9 +279,16 @@ QWidget* LibraryView::makeRow(const QString& id)
         auto* stack = new QVBoxLayout(first);
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(2);
-        auto* title = titleText("\u2630 " + s->title);
+        auto* heading = new QHBoxLayout;
+        heading->setSpacing(5);
+        auto* symbol = new QLabel;
+        symbol->setObjectName(QStringLiteral("list.bullet"));
+        symbol->setPixmap(symbolPixmap(QStringLiteral("list.bullet"), secondary(), 13));
+        heading->addWidget(symbol, 0, Qt::AlignTop);
+        auto* title = titleText(s->title);
         title->setObjectName(QStringLiteral("title"));
-        stack->addWidget(title);
+        heading->addWidget(title, 1);
+        stack->addLayout(heading);
         auto* summary =
             new ClippedText(qs(stepsSummary(*s, model_.store())), kitFont(11, QFont::Normal), secondary(), 1);
         summary->setObjectName(QStringLiteral("summary"));

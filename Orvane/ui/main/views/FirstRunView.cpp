@@ -173,10 +173,14 @@ QWidget* FirstRunView::stepContent()
                                              "headphone jack."),
                               true));
         for (const auto& row : rows) {
-            auto* button = new QPushButton(
-                QStringLiteral("%1  %2\n      %3")
-                    .arg(row.chosen ? QStringLiteral("\u25C9") : QStringLiteral("\u25CB"), row.name, row.subtitle));
+            auto* button = new QPushButton(QStringLiteral("%1\n%2").arg(row.name, row.subtitle));
             button->setObjectName(QStringLiteral("deviceRow"));
+            // A radio mark: the chosen row is the checked one, for the eye and for assistive tools.
+            button->setCheckable(true);
+            button->setChecked(row.chosen);
+            button->setIcon(symbolIcon(
+                row.chosen ? QStringLiteral("largecircle.fill.circle") : QStringLiteral("circle"), Qt::white, 18));
+            button->setIconSize(QSize(18, 18));
             button->setStyleSheet(
                 QStringLiteral("text-align: left; padding: 10px; border-radius: 10px; color: white; "
                                "background: %1")

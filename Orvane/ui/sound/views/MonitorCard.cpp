@@ -2,6 +2,7 @@
 
 #include "Orvane/devices/AudioDeviceMonitor.h"
 #include "Orvane/engine/MonitorController.h"
+#include "Orvane/ui/kit/KitPainting.h"
 #include "Orvane/ui/kit/SectionLabel.h"
 #include "Orvane/ui/sound/MonitorCardModel.h"
 #include "Orvane/ui/sound/views/Card.h"
@@ -103,8 +104,10 @@ void MonitorCard::refresh()
                                       resolved.device ? std::optional(resolved.device->name) : std::nullopt);
     status_->setVisible(status.has_value());
     if (status) {
-        status_->setText(status->warning ? QStringLiteral("\u26a0 ") + QString::fromStdString(status->text)
-                                         : QString::fromStdString(status->text));
+        const QString text = QString::fromStdString(status->text);
+        status_->setText(status->warning ? symbolRichText(QStringLiteral("exclamationmark.triangle.fill"),
+                                                          systemOrange(), text.toHtmlEscaped())
+                                         : text);
         status_->setStyleSheet(status->warning ? QStringLiteral("color: rgb(255, 149, 0);") : QString());
     }
 }

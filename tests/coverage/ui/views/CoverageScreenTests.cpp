@@ -4,6 +4,7 @@
 
 #include "app/AppFixture.h"
 #include "coverage/ui/views/CoverageViewSupport.h"
+#include "ui/SymbolGlyphs.h"
 
 #include "Orvane/coverage/model/CoverageDerived.h"
 #include "Orvane/coverage/ui/views/CoverageScreen.h"
@@ -12,6 +13,7 @@
 #include "Orvane/model/entities/Pole.h"
 
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -77,6 +79,43 @@ TEST(CoverageScreenTest, OpenedWithAHornOnShowsNoNothingToColourNotice)
     EXPECT_GT(page->model().session().result()->loadW, 0);
     EXPECT_FALSE(page->colourNotice()->isVisibleTo(page));
     shot(screen, QStringLiteral("coverage"), QStringLiteral("opened-with-a-horn-on"));
+}
+
+// The planner's symbols (the toolbar's keys, the pole card's close key, the checks, the notices)
+// are the program's icons, not letters that look as the machine's fonts draw them.
+TEST(CoverageScreenTest, SymbolsAreDrawnAsIcons)
+{
+    AppScene scene;
+    scene.seed([](LibraryStore& store) {
+        store.context().insert(makeNewSite(store.currentProfile()->id, "Fairground", "", 40, -75));
+    });
+    AppModel& app = scene.make();
+    CoverageScreen screen(app, nullptr);
+    CoveragePage* page = screen.view().page();
+    ASSERT_TRUE(page);
+    page->model().setTool(MapTool::pole);
+    page->model().onClickMap({40.0001, -75.0001}, false);
+    ASSERT_TRUE(page->model().selectedPole());
+    for (const QSize size : {QSize(1300, 760), QSize(1600, 1000)}) {
+        screen.resize(size);
+        shot(screen, QStringLiteral("coverage"), QStringLiteral("symbols-%1").arg(size.width()));
+        EXPECT_EQ(orvane::testing::symbolGlyphsShown(screen), QStringList());
+        using K = ToolbarItem::Kind;
+        for (const K kind : {K::undo, K::redo, K::duplicate, K::remove}) {
+            QToolButton* key = page->toolbar()->item(kind);
+            ASSERT_TRUE(key);
+            EXPECT_FALSE(key->icon().isNull());
+            EXPECT_TRUE(key->text().isEmpty());
+        }
+        QWidget* card = screen.findChild<QWidget*>(QStringLiteral("Pole card"));
+        ASSERT_TRUE(card && card->isVisibleTo(&screen));
+        QPushButton* close = nullptr;
+        for (auto* button : card->findChildren<QPushButton*>())
+            if (button->accessibleName() == QStringLiteral("Close"))
+                close = button;
+        ASSERT_TRUE(close);
+        EXPECT_FALSE(close->icon().isNull());
+    }
 }
 
 // Switching to another venue map keeps the file actions published: the old page, deleted

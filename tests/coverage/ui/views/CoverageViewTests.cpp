@@ -153,7 +153,12 @@ TEST_F(CoverageViewTest, PageWithInspectorSettingsAndPoleCard)
     EXPECT_EQ(undo.undoActionName(), "Aim Horn");
 
     // The close button clears the selection.
-    QTest::mouseClick(child<QPushButton>(*page.poleCard(), QStringLiteral("✕")), Qt::LeftButton);
+    QPushButton* close = nullptr;
+    for (auto* button : page.poleCard()->findChildren<QPushButton*>())
+        if (button->accessibleName() == QStringLiteral("Close"))
+            close = button;
+    ASSERT_TRUE(close);
+    QTest::mouseClick(close, Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(page.model().selection(), CoverageSelection{});
     EXPECT_EQ(page.poleCard(), nullptr);

@@ -56,9 +56,12 @@ TEST(PlannerOverlayViews, StatsStripShowsTheResultAndTheAmpWarning)
     result.loadW = 50;
     stats->setStats(result, 60, true);
     const QStringList shown = labels();
-    for (const char* text :
-         {"72 %", "8 %", "94 dB", "50 / 60 W", "⚠ Near the amp's rating", "Working out building shadows…"})
+    for (const char* text : {"72 %", "8 %", "94 dB", "50 / 60 W", "Working out building shadows…"})
         EXPECT_TRUE(shown.contains(text)) << text;
+    // The warning with the warning symbol's icon before it.
+    const QStringList warning = shown.filter(QStringLiteral("Near the amp's rating"));
+    ASSERT_EQ(warning.size(), 1);
+    EXPECT_TRUE(warning.front().contains(QStringLiteral("<img")));
     EXPECT_TRUE(stats->findChild<QProgressBar*>()->isVisibleTo(stats));
     shot(*backdrop, kView, QStringLiteral("stats"));
     stats->setStats(result, 60, false);

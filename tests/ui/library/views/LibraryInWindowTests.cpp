@@ -213,7 +213,13 @@ TEST(LibraryInWindow, RowsShowTheMissingFileTheHotMarkAndTheEmergencyChimeUnderT
     w.settle();
     QTest::mouseClick(buttonNamed<QPushButton>(view, QStringLiteral("LAST PLAYED")), Qt::LeftButton);
     w.settle();
-    ASSERT_NE(buttonNamed<QPushButton>(view, QStringLiteral("LAST PLAYED \u25BE")), nullptr);
+    QPushButton* lastPlayed = nullptr; // the header shown now, not one the click left to be deleted
+    for (auto* b : view.findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("LAST PLAYED") && b->isVisibleTo(&view))
+            lastPlayed = b;
+    ASSERT_NE(lastPlayed, nullptr);
+    EXPECT_EQ(lastPlayed->accessibleDescription(), QStringLiteral("Sorted descending"));
+    EXPECT_FALSE(lastPlayed->icon().isNull());
     whole();
     QTest::mouseClick(buttonNamed<QPushButton>(view, QStringLiteral("TITLE")), Qt::LeftButton);
     w.settle();

@@ -72,8 +72,11 @@ TEST_F(ViewsOnSoundServer, FirstRunListsTheServersSinksAndPinsTheChosenOne)
     QTest::mouseClick(rowWith("Test_Speakers"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return app->engine().pinnedDeviceUID() == "orvane_test_speakers"; }));
     EXPECT_TRUE(view.continueButton()->isEnabled());
-    EXPECT_TRUE(
-        waitUntil([&] { return rowWith("Test_Speakers") && rowWith("Test_Speakers")->text().contains(u'\u25C9'); }));
+    // The rebuilt list marks the new choice, and only it.
+    EXPECT_TRUE(waitUntil([&] {
+        return rowWith("Test_Speakers") && rowWith("Test_Speakers")->isChecked() && rowWith("Test_PA") &&
+            !rowWith("Test_PA")->isChecked();
+    }));
 }
 
 TEST_F(ViewsOnSoundServer, GoLiveInTheWindowMovesTheDefaultOffThePAAndStandbyPutsItBack)

@@ -5,6 +5,7 @@
 // after another selection, and the mouse wheel over value fields that have no focus. PNGs go to
 // <build>/screenshots/<view>/ at 1300 × 760 and 1600 × 1000.
 
+#include "ui/SymbolGlyphs.h"
 #include "ui/library/views/OperatorWindow.h"
 
 #include "app/ShellTestSupport.h"
@@ -566,9 +567,32 @@ TEST(OperatorPagesInWindow, EverySymbolDrawnHasItsIcon)
          {"Lost child", "Lost and found", "Storm shelter", "Parking", "Parade", "Welcome", "Pancake breakfast",
           "First aid", "Thanks to our sponsors", "Fireworks", "Raffle", "Closing time", "Doors open"})
         add(announcementSymbol(title));
-    for (const char* symbol : {"exclamationmark.triangle.fill", "lock", "lock.open", "play.fill", "stop.fill",
-                               "headphones", "trash", "plus", "arrow.turn.down.right", "chevron.left", "chevron.right",
-                               "arrow.left", "magnifyingglass", "xmark", "slider.horizontal.3"})
+    for (const char* symbol : {"exclamationmark.triangle.fill",
+                               "lock",
+                               "lock.open",
+                               "play.fill",
+                               "stop.fill",
+                               "headphones",
+                               "trash",
+                               "plus",
+                               "arrow.turn.down.right",
+                               "chevron.left",
+                               "chevron.right",
+                               "arrow.left",
+                               "magnifyingglass",
+                               "xmark",
+                               "slider.horizontal.3",
+                               "list.bullet",
+                               "chevron.up",
+                               "chevron.down",
+                               "hand.point.up",
+                               "info.circle",
+                               "checkmark",
+                               "circle",
+                               "largecircle.fill.circle",
+                               "arrow.uturn.backward",
+                               "arrow.uturn.forward",
+                               "plus.square.on.square"})
         add(symbol);
     const QString unknown = symbolResource(QStringLiteral("no such symbol"));
     for (const QString& name : names) {
@@ -591,6 +615,19 @@ TEST(OperatorPagesInWindow, EverySymbolDrawnHasItsIcon)
         EXPECT_GT(inked, 20);
         EXPECT_EQ(offColour, 0);
     }
+    // The library's rows and column titles: a sequence's mark and the sort arrow are icons.
+    w.addSequence("Opening", {});
+    auto& library = w.reopen<LibraryPage>(SidebarItem::library);
+    QTest::mouseClick(buttonNamed<QPushButton>(library, QStringLiteral("Sequences")), Qt::LeftButton);
+    w.settle();
+    auto* mark = library.findChild<QLabel*>(QStringLiteral("list.bullet"));
+    ASSERT_TRUE(mark && mark->isVisibleTo(&library));
+    EXPECT_FALSE(mark->pixmap().isNull());
+    auto* title = library.findChild<ClippedText*>(QStringLiteral("title"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QStringLiteral("Opening"));
+    EXPECT_EQ(symbolGlyphsShown(library), QStringList());
+    w.shots("library", QStringLiteral("sequence-symbols"));
     w.reopen<QWidget>(SidebarItem::settings);
     w.shots("settings", QStringLiteral("settings-list"));
     w.reopen<QuickBoardView>(SidebarItem::quickBoard);
