@@ -17,10 +17,10 @@ export QT_QPA_PLATFORM=offscreen
 mkdir -p "$build"
 log="$build/build.log"
 if ! { cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_SANITIZE=ON \
-         "${launcher[@]}" && cmake --build "$build" --parallel "${ORVANE_SANITIZE_JOBS:-2}" --target orvane_sanitized; } \
+         "${launcher[@]}" && cmake --build "$build" --parallel "${ORVANE_SANITIZE_JOBS:-$(nproc)}" --target orvane_sanitized; } \
        >"$log" 2>&1; then
     tail -n 200 "$log"
     exit 1
 fi
 bash "$source/scripts/build-times" "$build" 3
-exec ctest --test-dir "$build" -L sanitized --output-on-failure --parallel "${ORVANE_SANITIZE_JOBS:-2}" --timeout 600 "$@"
+exec ctest --test-dir "$build" -L sanitized --output-on-failure --parallel "${ORVANE_SANITIZE_JOBS:-$(nproc)}" --timeout 600 "$@"
