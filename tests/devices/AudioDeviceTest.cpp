@@ -343,13 +343,14 @@ TEST(AudioDeviceOnPulse, CandidatesFollowTheSilentOutputDevice)
     auto has = [](const std::vector<std::string>& list, std::string_view uid) {
         return std::find(list.begin(), list.end(), uid) != list.end();
     };
-    EXPECT_TRUE(has(candidates(), "orvane_test_usb_box"));
+    // The hardware layer hears of new sinks from the server's events, a moment after they load.
+    ASSERT_TRUE(test::waitUntil([&] { return has(candidates(), "orvane_test_usb_box"); }, 20000));
     EXPECT_FALSE(has(candidates(), "orvane_test_builtin_speakers"));
     EXPECT_EQ(AudioDevice::find(*hw, "orvane_test_usb_box")->connection, Connection::usb);
 
     test::TestSink silent(std::string(AudioDevice::silentOutputUID), "Orvane_Silent_Output");
     ASSERT_TRUE(silent.loaded());
-    EXPECT_TRUE(AudioDevice::silentOutputInstalled(*hw));
+    ASSERT_TRUE(test::waitUntil([&] { return AudioDevice::silentOutputInstalled(*hw); }, 20000));
     EXPECT_TRUE(AudioDevice::find(*hw, AudioDevice::silentOutputUID)->isSystemInternal);
     EXPECT_TRUE(has(candidates(), "orvane_test_builtin_speakers"));
     EXPECT_FALSE(has(candidates(), AudioDevice::silentOutputUID));

@@ -84,8 +84,12 @@ public:
         auto module = pactl({"load-module", "module-null-sink", QString::fromStdString("sink_name=" + name),
                              QString::fromStdString("sink_properties=\"device.description=" + description +
                                                     (properties.empty() ? "" : " " + properties) + "\"")});
-        if (module)
+        // The server may list a new sink a moment after it loaded it (PipeWire does): loaded
+        // means listed.
+        if (module && waitUntil([&] { return sinkListed(name); }, 20000))
             module_ = *module;
+        else if (module)
+            pactl({"unload-module", QString::fromStdString(*module)});
     }
     ~TestSink() { unload(); }
     bool loaded() const { return !module_.empty(); }
@@ -97,6 +101,18 @@ public:
     }
 
 private:
+    static bool sinkListed(const std::string& name)
+    {
+        const auto sinks = pactl({"list", "short", "sinks"});
+        if (!sinks)
+            return false;
+        // One line a sink: index, name, driver, format, state.
+        for (const QString& line : QString::fromStdString(*sinks).split('\n'))
+            if (line.section('\t', 1, 1).toStdString() == name)
+                return true;
+        return false;
+    }
+
     std::string module_;
 };
 
