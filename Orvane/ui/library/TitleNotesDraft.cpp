@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <utility>
+
 namespace orvane {
 
 TitleNotesDraft draftOf(const Announcement& announcement)
@@ -63,6 +65,8 @@ void TitleNotesEditor::putBack()
 
 void TitleNotesEditor::leave()
 {
+    if (std::exchange(left_, true))
+        return;
     write();
 }
 

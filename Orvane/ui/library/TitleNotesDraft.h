@@ -51,7 +51,8 @@ public:
     bool keep();
     // Cancel and Escape.
     void putBack();
-    // The inspector goes away: a savable draft is written when the item still exists.
+    // The inspector goes away: a savable draft is written when the item still exists. Once only:
+    // an inspector left while its page changes is deleted later, maybe after the store is gone.
     void leave();
 
 protected:
@@ -64,6 +65,7 @@ private:
     bool write();
 
     TitleNotesDraft draft_;
+    bool left_ = false;
 };
 
 template <typename E> class DraftEditor final : public TitleNotesEditor {
