@@ -59,15 +59,7 @@ TEST(CoverageScreenTest, ShowsTheChosenMapOverTheApplication)
 TEST(CoverageScreenTest, OpenedWithAHornOnShowsNoNothingToColourNotice)
 {
     AppScene scene;
-    scene.seed([](LibraryStore& store) {
-        ModelContext& context = store.context();
-        const auto site = context.insert(makeNewSite(store.currentProfile()->id, "Fairground", "", 40, -75));
-        const auto pole = context.insert(Pole{QUuid::createUuid(), std::nullopt, "A", 40.0002, -75, 20, false, false});
-        context.modify(pole, [&](Pole& p) { p.site = site->id; });
-        const auto horn =
-            context.insert(Horn{QUuid::createUuid(), std::nullopt, std::nullopt, "A-1", std::nullopt, 0, 10, 15, true});
-        context.modify(horn, [&](Horn& h) { h.pole = pole->id; });
-    });
+    scene.seed(seedFairgroundWithOneHorn);
     AppModel& app = scene.make();
     CoverageScreen screen(app, nullptr);
     screen.resize(1300, 760);
