@@ -49,7 +49,7 @@ struct MapVenue : bench::BenchSite {
     QByteArray buildings, streets;
 };
 
-MapVenue& venue()
+MapVenue& mapVenue()
 {
     static MapVenue* v = [] {
         bench::guiApplication();
@@ -126,7 +126,7 @@ MapVenue& venue()
 // A step of a pole drag: the page's newest scene, the held grab applied, the canvas painted.
 void dragStep(benchmark::State& state, bool wholeMap)
 {
-    MapVenue& v = venue();
+    MapVenue& v = mapVenue();
     FakeClock clock;
     CanvasPointer pointer(clock);
     pointer.setMap(&v.viewport);
@@ -170,7 +170,7 @@ BENCHMARK(BM_CoverageMapDragStepWithOverlay)->Unit(benchmark::kMillisecond);
 // widget, then the widget paints all three layers.
 void BM_CoverageMapWidgetDragStep(benchmark::State& state)
 {
-    MapVenue& v = venue();
+    MapVenue& v = mapVenue();
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         state.SkipWithError("the widget needs a QApplication");
         return;
@@ -249,7 +249,7 @@ double settleMilliseconds(CoverageSession& session)
 
 void BM_PlannerPoleDrag(benchmark::State& state)
 {
-    MapVenue& v = venue();
+    MapVenue& v = mapVenue();
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         state.SkipWithError("the widget needs a QApplication");
         return;

@@ -104,7 +104,7 @@ std::filesystem::path library(const Show& show)
     return b;
 }
 
-std::filesystem::path bigLibrary()
+std::filesystem::path bigLibraryFile()
 {
     return library(kBigShow);
 }
@@ -243,7 +243,7 @@ BENCHMARK(BM_OpenLibraryOf2000ItemsAnd5000CuesAndFetchIt)->Unit(benchmark::kMill
 
 void BM_FetchLibraryOnOpenStore(benchmark::State& state)
 {
-    auto store = LibraryStore::open(bigLibrary(), false, clock());
+    auto store = LibraryStore::open(bigLibraryFile(), false, clock());
     if (!store) {
         state.SkipWithError(store.error().message.c_str());
         return;
@@ -258,7 +258,7 @@ BENCHMARK(BM_FetchLibraryOnOpenStore)->Unit(benchmark::kMillisecond);
 // A view refresh: the list the view holds keeps its objects live, so rows are not decoded again.
 void BM_RefetchLibraryWhileViewsHoldIt(benchmark::State& state)
 {
-    auto store = orvane::LibraryStore::open(bigLibrary(), false, clock());
+    auto store = orvane::LibraryStore::open(bigLibraryFile(), false, clock());
     if (!store) {
         state.SkipWithError(store.error().message.c_str());
         return;

@@ -14,14 +14,14 @@
 
 namespace {
 
-constexpr std::size_t kFrames = 48000 * 600;
+constexpr std::size_t kLoudnessFrames = 48000 * 600;
 
 const orvane::AudioBuffer& tenMinutes()
 {
     static const orvane::AudioBuffer buffer = [] {
         std::mt19937 generator(7);
         std::normal_distribution<float> noise(0.0f, 0.1f);
-        std::vector<std::vector<float>> channels(2, std::vector<float>(kFrames));
+        std::vector<std::vector<float>> channels(2, std::vector<float>(kLoudnessFrames));
         for (auto& channel : channels)
             for (float& s : channel)
                 s = noise(generator);
@@ -37,8 +37,8 @@ const std::vector<float>& interleaved()
 {
     static const std::vector<float> frames = [] {
         const auto& buffer = tenMinutes();
-        std::vector<float> out(kFrames * 2);
-        for (std::size_t i = 0; i < kFrames; ++i) {
+        std::vector<float> out(kLoudnessFrames * 2);
+        for (std::size_t i = 0; i < kLoudnessFrames; ++i) {
             out[2 * i] = buffer.channel(0)[i];
             out[2 * i + 1] = buffer.channel(1)[i];
         }
@@ -50,7 +50,7 @@ const std::vector<float>& interleaved()
 double libraryLoudness()
 {
     ebur128_state* meter = ebur128_init(2, 48000, EBUR128_MODE_I);
-    ebur128_add_frames_float(meter, interleaved().data(), kFrames);
+    ebur128_add_frames_float(meter, interleaved().data(), kLoudnessFrames);
     double loudness = 0;
     ebur128_loudness_global(meter, &loudness);
     ebur128_destroy(&meter);
@@ -81,7 +81,7 @@ void ours(benchmark::State& state)
         value = orvane::integratedLoudness(buffer);
         benchmark::DoNotOptimize(value);
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kFrames));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kLoudnessFrames));
     compareMeters(state, value, libraryLoudness());
 }
 
@@ -93,7 +93,7 @@ void libebur128(benchmark::State& state)
         value = libraryLoudness();
         benchmark::DoNotOptimize(value);
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kFrames));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kLoudnessFrames));
     compareMeters(state, orvane::integratedLoudness(tenMinutes()), value);
 }
 

@@ -57,7 +57,7 @@ QCoreApplication& coreApplication()
 
 using MonitorRecorder = orvane::test::StampedMonitorRecording;
 
-std::shared_ptr<const AudioBuffer> tone(double seconds)
+std::shared_ptr<const AudioBuffer> cueTone(double seconds)
 {
     std::vector<float> samples(std::size_t(seconds * 48000));
     for (std::size_t i = 0; i < samples.size(); ++i)
@@ -98,7 +98,7 @@ void BM_ScheduledCueChimeLatency(benchmark::State& state)
         a.cacheFile = "Cache/tone.wav";
         a.loudnessLUFS = -18;
         std::filesystem::create_directories(store.cacheFolder());
-        if (!AudioFileWriter::write(*tone(0.2), store.audioFolder() / a.cacheFile,
+        if (!AudioFileWriter::write(*cueTone(0.2), store.audioFolder() / a.cacheFile,
                                     AudioFileWriter::FileType::wavFloat32)) {
             state.SkipWithError("cannot write the tone file");
             return;

@@ -24,7 +24,7 @@ struct WorkOrderVenue : bench::BenchSite {
     std::unique_ptr<CoverageSession> session;
 };
 
-WorkOrderVenue& venue()
+WorkOrderVenue& workOrderVenue()
 {
     static WorkOrderVenue* v = [] {
         bench::guiApplication();
@@ -81,7 +81,7 @@ WorkOrderVenue& venue()
 
 void BM_WorkOrderExport(benchmark::State& state)
 {
-    WorkOrderVenue& v = venue();
+    WorkOrderVenue& v = workOrderVenue();
     LocalMapSnapshotter snapshotter(v.site->buildings, v.site->streets);
     for (auto _ : state) {
         const WorkOrderPDF::Rendered out =
@@ -101,7 +101,7 @@ namespace {
 // The export's parts alone.
 void BM_WorkOrderParts(benchmark::State& state)
 {
-    WorkOrderVenue& v = venue();
+    WorkOrderVenue& v = workOrderVenue();
     LocalMapSnapshotter snapshotter(v.site->buildings, v.site->streets);
     const WorkOrderPlan plan = WorkOrderPlan::make(*v.context, v.site);
     const auto route = WorkOrderPDF::routeMapImage(*v.context, plan, &snapshotter);

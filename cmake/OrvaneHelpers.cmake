@@ -185,6 +185,8 @@ function(orvane_unity_alone out)
   file(STRINGS ${ORVANE_HELPERS_DIR}/unity-alone.txt lines REGEX "^[^#]")
   set(alone)
   foreach(line IN LISTS lines)
+    # The reason after `#` is for the reader.
+    string(REGEX REPLACE "#.*$" "" line "${line}")
     string(STRIP "${line}" line)
     if(line)
       list(APPEND alone ${root}/${line})

@@ -3,6 +3,7 @@
 
 #include "Orvane/app/AppModel.h"
 
+#include "Orvane/base/Joined.h"
 #include "Orvane/engine/PAEngine.h"
 #include "Orvane/model/entities/DerivedProperties.h"
 #include "Orvane/model/store/LibraryStore.h"
@@ -16,14 +17,6 @@ namespace {
 bool contains(const std::vector<std::string>& list, const std::string& value)
 {
     return std::ranges::find(list, value) != list.end();
-}
-
-std::string joined(const std::vector<std::string>& parts, const std::string& separator)
-{
-    std::string text;
-    for (const auto& part : parts)
-        text += (text.empty() ? "" : separator) + part;
-    return text;
 }
 
 } // namespace

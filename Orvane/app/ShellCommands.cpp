@@ -2,6 +2,7 @@
 
 #include "Orvane/app/DemoLibrary.h"
 #include "Orvane/base/Defaults.h"
+#include "Orvane/base/Joined.h"
 #include "Orvane/content/ImportPipeline.h"
 #include "Orvane/model/entities/Announcement.h"
 #include "Orvane/model/schedule/Calendar.h"
@@ -135,17 +136,6 @@ void ShellCommands::loadDemoAtLaunch(std::function<void()> finished)
 // ---- library files ---------------------------------------------------------------------------
 
 namespace {
-
-std::string joined(const std::vector<std::string>& titles)
-{
-    std::string out;
-    for (const auto& t : titles) {
-        if (!out.empty())
-            out += ", ";
-        out += t;
-    }
-    return out;
-}
 
 fs::path storedFile(LibraryStore& store, const Announcement& announcement)
 {

@@ -1,5 +1,7 @@
 #include "Orvane/audio/AudioFileLoader.h"
 
+#include "Orvane/audio/FFmpegErrorText.h"
+
 #include <fmt/format.h>
 
 extern "C" {
@@ -25,13 +27,6 @@ namespace {
 constexpr double kSpareFrames = 4096;
 // Frames handed to the converter per call (its counts are int).
 constexpr std::uint32_t kConvertChunk = 1u << 20;
-
-std::string ffmpegText(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
 
 bool isWholeRate(double rate)
 {

@@ -1,6 +1,7 @@
 #include "Orvane/audio/AudioFileReader.h"
 
 #include "Orvane/audio/BlockMath.h"
+#include "Orvane/audio/FFmpegErrorText.h"
 #include "Orvane/base/SystemLog.h"
 
 #include <fmt/format.h>
@@ -41,13 +42,6 @@ constexpr std::uint64_t kLossySlackFrames = 8192;
 
 // The first room read() makes for the frames it returns; it doubles up to the frames asked for.
 constexpr std::size_t kReadStepFrames = 1 << 16;
-
-std::string ffmpegText(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
 
 LoadError fail(Kind kind, std::string detail)
 {

@@ -415,3 +415,6 @@ void EQFilter::reset()
 }
 
 } // namespace orvane
+
+#undef ORVANE_WIDER_VECTORS_EIGHT
+#undef ORVANE_WIDER_VECTORS

@@ -1,5 +1,6 @@
 #include "Orvane/devices/IsolationController.h"
 
+#include "Orvane/base/Joined.h"
 #include "Orvane/devices/AudioDeviceMonitor.h"
 #include "Orvane/devices/FocusShortcutInstaller.h"
 #include "Orvane/platform/SleepInhibitor.h"
@@ -16,17 +17,6 @@ namespace orvane {
 namespace {
 
 constexpr std::string_view kDot = " · ";
-
-std::string joined(const std::vector<std::string>& parts, std::string_view separator)
-{
-    std::string out;
-    for (const auto& p : parts) {
-        if (!out.empty())
-            out += separator;
-        out += p;
-    }
-    return out;
-}
 
 bool contains(const std::vector<std::string>& list, std::string_view item)
 {

@@ -1,9 +1,9 @@
 #include "Orvane/devices/SilentOutputInstaller.h"
 
 #include "Orvane/base/MainExecutor.h"
+#include "Orvane/base/Utf8.h"
 
 #include <QFile>
-#include <QStringDecoder>
 #include <QThreadPool>
 #include <QXmlStreamReader>
 
@@ -11,14 +11,6 @@
 
 namespace orvane {
 namespace {
-
-bool validUtf8(const std::string& bytes)
-{
-    const QByteArray raw = QByteArray::fromStdString(bytes);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)QString(decoder(raw));
-    return !decoder.hasError();
-}
 
 std::string trimmed(std::string_view text)
 {

@@ -3,6 +3,7 @@
 // (PAEngineSequence.cpp).
 
 #include "Orvane/base/Clock.h"
+#include "Orvane/base/Joined.h"
 #include "Orvane/base/MainExecutor.h"
 #include "Orvane/engine/PAEngine.h"
 #include "Orvane/engine/Renderer.h"
@@ -19,14 +20,6 @@ namespace orvane {
 namespace {
 
 constexpr double kWorkingRate = 48000;
-
-std::string joined(const std::vector<std::string>& names)
-{
-    std::string text;
-    for (const auto& name : names)
-        text += (text.empty() ? "" : ", ") + name;
-    return text;
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "Orvane/audio/AudioBuffer.h"
 #include "Orvane/base/DurationText.h"
+#include "Orvane/base/Joined.h"
 #include "Orvane/model/entities/Announcement.h"
 #include "Orvane/model/entities/PlaySequence.h"
 #include "Orvane/model/entities/PlaybackEvent.h"
@@ -24,17 +25,6 @@ constexpr std::string_view kDot = " · ";
 double seconds(const AudioBuffer* buffer)
 {
     return buffer && buffer->sampleRate() > 0 ? buffer->frameLength() / buffer->sampleRate() : 0;
-}
-
-std::string joined(const std::vector<std::string>& parts, std::string_view separator)
-{
-    std::string out;
-    for (const auto& part : parts) {
-        if (!out.empty())
-            out += separator;
-        out += part;
-    }
-    return out;
 }
 
 std::string lowerCase(const std::string& text)

@@ -2,6 +2,7 @@
 
 #include "Orvane/audio/AudioFileLoader.h"
 #include "Orvane/audio/BuiltInChimeSound.h"
+#include "Orvane/base/Joined.h"
 #include "Orvane/base/Json.h"
 #include "Orvane/base/Paths.h"
 #include "Orvane/engine/PAEngine.h"
@@ -17,17 +18,6 @@
 namespace orvane {
 
 namespace {
-
-std::string joined(const std::vector<std::string>& parts, std::string_view separator)
-{
-    std::string out;
-    for (const auto& part : parts) {
-        if (!out.empty())
-            out += separator;
-        out += part;
-    }
-    return out;
-}
 
 std::string quoted(const std::string& text)
 {

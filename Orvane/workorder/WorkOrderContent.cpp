@@ -6,6 +6,7 @@
 #include "Orvane/coverage/model/AmpLoad.h"
 #include "Orvane/coverage/model/CompassName.h"
 #include "Orvane/coverage/model/CoverageDerived.h"
+#include "Orvane/coverage/model/CoverageRelations.h"
 #include "Orvane/coverage/model/LocationLine.h"
 #include "Orvane/coverage/model/SiteLoad.h"
 
@@ -191,11 +192,6 @@ std::vector<std::vector<Cell>> zoneCheckRows(const std::vector<WorkOrderPlan::Zo
         rows.push_back(std::move(row));
     }
     return rows;
-}
-
-template <typename E> LiveList<E> orEmpty(std::expected<LiveList<E>, StoreError> fetched)
-{
-    return fetched ? std::move(*fetched) : LiveList<E>{};
 }
 
 std::vector<std::vector<Cell>> tapLogRows(ModelContext& context, const WorkOrderPlan& plan)

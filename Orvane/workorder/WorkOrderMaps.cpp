@@ -4,6 +4,7 @@
 #include "Orvane/coverage/engine/CoverageSession.h"
 #include "Orvane/coverage/model/AmpLoad.h"
 #include "Orvane/coverage/model/CoverageDerived.h"
+#include "Orvane/coverage/model/CoverageRelations.h"
 #include "Orvane/coverage/model/GeoFrame.h"
 #include "Orvane/coverage/model/LocationLine.h"
 
@@ -20,11 +21,6 @@ constexpr double kM = kMetersPerDegree;
 constexpr double kRouteWidth = 1400;
 constexpr double kRouteHeight = 1050;
 constexpr double kCoverageWidth = 1048;
-
-template <typename E> LiveList<E> orEmpty(std::expected<LiveList<E>, StoreError> fetched)
-{
-    return fetched ? std::move(*fetched) : LiveList<E>{};
-}
 
 QImage canvas(int width, int height)
 {

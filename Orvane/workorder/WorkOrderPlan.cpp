@@ -1,8 +1,10 @@
 #include "Orvane/workorder/WorkOrderPlan.h"
 
+#include "Orvane/base/QtText.h"
 #include "Orvane/coverage/model/AmpLoad.h"
 #include "Orvane/coverage/model/CompassName.h"
 #include "Orvane/coverage/model/CoverageDerived.h"
+#include "Orvane/coverage/model/CoverageRelations.h"
 #include "Orvane/coverage/model/LocationLine.h"
 #include "Orvane/coverage/model/TextRules.h"
 
@@ -15,19 +17,9 @@
 namespace orvane {
 namespace {
 
-QString text(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
 QString plural(const QString& word, long long n)
 {
     return n == 1 ? word : word + QLatin1Char('s');
-}
-
-template <typename E> LiveList<E> orEmpty(std::expected<LiveList<E>, StoreError> fetched)
-{
-    return fetched ? std::move(*fetched) : LiveList<E>{};
 }
 
 } // namespace
@@ -68,7 +60,7 @@ WorkOrderPlan::Zone WorkOrderPlan::Zone::make(ModelContext& context, const WireR
         std::stable_sort(zoneHorns.begin(), zoneHorns.end(),
                          [](const Live<Horn>& a, const Live<Horn>& b) { return a->label < b->label; });
         SpeakerGroup group;
-        group.pole = text(pole->label);
+        group.pole = qs(pole->label);
         group.count = int(zoneHorns.size());
         for (const Live<Horn>& horn : zoneHorns) {
             group.aims.push_back(horn->aimDeg);
@@ -82,7 +74,7 @@ WorkOrderPlan::Zone WorkOrderPlan::Zone::make(ModelContext& context, const WireR
     }
     std::stable_sort(zone.groups.begin(), zone.groups.end(),
                      [](const SpeakerGroup& a, const SpeakerGroup& b) { return a.alongFt < b.alongFt; });
-    zone.name = run.zoneLabel ? text(*run.zoneLabel) : QStringLiteral("Wire run");
+    zone.name = run.zoneLabel ? qs(*run.zoneLabel) : QStringLiteral("Wire run");
     zone.number = numberAfterWord(QStringLiteral("zone"), lowercased(zone.name));
     zone.gaugeAWG = run.gaugeAWG;
     zone.planFt = std::ceil(zone.measuredFt * 1.05 / 10.0) * 10.0;
@@ -105,7 +97,7 @@ WorkOrderPlan WorkOrderPlan::make(ModelContext& context, const Live<Site>& site)
             std::vector<GeoPoint> path = wireRunPath(*run);
             const double length = pathLengthFeet(path);
             plan.futureRuns.push_back(
-                FutureRun{run->zoneLabel ? text(*run->zoneLabel) : QStringLiteral("Future"), length, std::move(path)});
+                FutureRun{run->zoneLabel ? qs(*run->zoneLabel) : QStringLiteral("Future"), length, std::move(path)});
         }
     }
     std::stable_sort(plan.zones.begin(), plan.zones.end(), [](const Zone& a, const Zone& b) {
@@ -130,9 +122,9 @@ WorkOrderPlan WorkOrderPlan::make(ModelContext& context, const Live<Site>& site)
         plan.points.push_back(Point{QStringLiteral("Head-end / amp rack"), *plan.headEnd_});
     for (const Live<Pole>& pole : orEmpty(sortedPoles(context, *site))) {
         const LiveList<Horn> horns = orEmpty(hornsOf(context, pole->id));
-        QString base = text(pole->label);
+        QString base = qs(pole->label);
         if (!horns.empty() && horns.front()->zoneLabel)
-            base = text(*horns.front()->zoneLabel);
+            base = qs(*horns.front()->zoneLabel);
         const QString name = pole->isFuture ? base + QStringLiteral(" future (not in scope)")
                                             : base + QStringLiteral(" – ") + QString::number(horns.size()) +
                 QLatin1Char(' ') + plural(QStringLiteral("speaker"), static_cast<long long>(horns.size()));
@@ -150,7 +142,7 @@ WorkOrderPlan WorkOrderPlan::make(ModelContext& context, const Live<Site>& site)
 QString WorkOrderPlan::scopeText() const
 {
     if (!info.scope.empty())
-        return text(info.scope);
+        return qs(info.scope);
     double feet = 0;
     int speakers = 0;
     for (const Zone& zone : zones) {
@@ -174,9 +166,9 @@ QString WorkOrderPlan::hornPositionText(ModelContext& context, const Horn& horn)
     const Live<Pole> pole = poleOf(context, horn);
     if (!pole)
         return {};
-    const QString poleLabel = text(pole->label);
+    const QString poleLabel = qs(pole->label);
     if (horn.zoneLabel) {
-        const QString zoneName = text(*horn.zoneLabel);
+        const QString zoneName = qs(*horn.zoneLabel);
         const auto zone = std::find_if(zones.begin(), zones.end(), [&](const Zone& z) { return z.name == zoneName; });
         if (zone != zones.end()) {
             const auto group = std::find_if(zone->groups.begin(), zone->groups.end(),

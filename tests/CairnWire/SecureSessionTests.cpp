@@ -39,7 +39,7 @@ Pair fixedPair()
     return {std::move(*mac), std::move(*phone)};
 }
 
-const QUuid kId = QUuid::fromString(QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"));
+const QUuid kAnnouncementId = QUuid::fromString(QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"));
 
 Bytes sealedBytes(SecureSession& session, const RemoteMessage& message)
 {
@@ -72,17 +72,17 @@ TEST(SecureSession, FixedKeysDeriveTheKnownDirectionKeysAndFirstBox)
     const std::string firstBox =
         "000000000000000190815fbf1c2e0fa9a9b6343e82490eaa1bd6c6305dfd476ac9750547f6eacf72eb768f4acce2fef2be9b31d9abedd3"
         "3f949f03d25f8068263a83b9993a36df63430774ecd0b3f203464e4ae54e100732";
-    EXPECT_EQ(toHex(sealedBytes(*phone, M{M::StopAll{kId}})), firstBox);
+    EXPECT_EQ(toHex(sealedBytes(*phone, M{M::StopAll{kAnnouncementId}})), firstBox);
     auto opened = mac->open(fromHex(firstBox));
     ASSERT_TRUE(opened.has_value());
-    EXPECT_EQ(*opened, (M{M::StopAll{kId}}));
+    EXPECT_EQ(*opened, (M{M::StopAll{kAnnouncementId}}));
 }
 
 TEST(SecureSession, BothRolesExchangeMessagesBothWaysWithRisingCounters)
 {
     auto [mac, phone] = fixedPair();
-    const RemoteMessage fromPhone[] = {M{M::RequestBoard{}}, M{M::Play{3, kId}}, M{M::LiveAudio{1, Bytes(960, 7)}}};
-    const RemoteMessage fromMac[] = {M{M::Board{{BoardButton{3, "Gates", 4.5, "x"}}}}, M{M::Result{kId, true, {}}}};
+    const RemoteMessage fromPhone[] = {M{M::RequestBoard{}}, M{M::Play{3, kAnnouncementId}}, M{M::LiveAudio{1, Bytes(960, 7)}}};
+    const RemoteMessage fromMac[] = {M{M::Board{{BoardButton{3, "Gates", 4.5, "x"}}}}, M{M::Result{kAnnouncementId, true, {}}}};
     for (const auto& m : fromPhone)
         EXPECT_EQ(mac->open(sealedBytes(*phone, m)), m);
     for (const auto& m : fromMac)
@@ -117,9 +117,9 @@ TEST(SecureSession, BoxesCarryTheirCounterBigEndian)
 TEST(SecureSession, RefusedBoxesLeaveTheCountersAsTheyWere)
 {
     auto [mac, phone] = fixedPair();
-    const Bytes first = sealedBytes(*phone, M{M::Go{kId}});
-    const Bytes second = sealedBytes(*phone, M{M::NextStep{kId}});
-    const Bytes third = sealedBytes(*phone, M{M::StopAll{kId}});
+    const Bytes first = sealedBytes(*phone, M{M::Go{kAnnouncementId}});
+    const Bytes second = sealedBytes(*phone, M{M::NextStep{kAnnouncementId}});
+    const Bytes third = sealedBytes(*phone, M{M::StopAll{kAnnouncementId}});
     ASSERT_TRUE(mac->open(second).has_value());
 
     Bytes flipped = third;
@@ -159,7 +159,7 @@ TEST(SecureSession, RefusedBoxesLeaveTheCountersAsTheyWere)
     EXPECT_EQ(wrong->receiveCounter(), 0u);
 
     // The genuine box still opens after all of that.
-    EXPECT_EQ(mac->open(third), (M{M::StopAll{kId}}));
+    EXPECT_EQ(mac->open(third), (M{M::StopAll{kAnnouncementId}}));
     EXPECT_EQ(mac->receiveCounter(), 3u);
 }
 

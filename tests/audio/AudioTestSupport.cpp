@@ -238,4 +238,12 @@ std::vector<float> speechLike(double rate, std::size_t frames, unsigned seed)
     return samples;
 }
 
+double rmsOf(std::span<const float> samples)
+{
+    double sum = 0;
+    for (const float s : samples)
+        sum += static_cast<double>(s) * s;
+    return std::sqrt(sum / samples.size());
+}
+
 } // namespace orvane::test

@@ -33,6 +33,9 @@ std::string writeWithSndfile(const std::filesystem::path& file, int format, int 
 // Encodes planar channels as AAC in an MPEG-4 container with FFmpeg's own encoder.
 std::string writeM4A(const std::filesystem::path& file, int rate, const std::vector<std::vector<float>>& channels);
 
+// Root mean square of the samples.
+double rmsOf(std::span<const float> samples);
+
 // Mean frequency of a tone from its rising zero crossings, interpolated between samples.
 double zeroCrossingFrequency(std::span<const float> samples, double rate);
 

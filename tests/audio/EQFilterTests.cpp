@@ -13,19 +13,12 @@
 namespace orvane {
 namespace {
 
-using Kind = ProcessingChain::EQBand::Kind;
+using BandKind = ProcessingChain::EQBand::Kind;
+using test::rmsOf;
 
-ProcessingChain::EQBand band(Kind kind, double frequency, double gainDB, double q, bool bypass = false)
+ProcessingChain::EQBand band(BandKind kind, double frequency, double gainDB, double q, bool bypass = false)
 {
     return ProcessingChain::EQBand{0, kind, frequency, gainDB, q, bypass};
-}
-
-double rmsOf(std::span<const float> samples)
-{
-    double sum = 0;
-    for (const float s : samples)
-        sum += static_cast<double>(s) * s;
-    return std::sqrt(sum / samples.size());
 }
 
 // Gain in dB that the filter gives a steady sine, measured after it has settled.
@@ -60,12 +53,12 @@ TEST(EQFilter, SoundsAsTheResponseMathSays)
         std::vector<ProcessingChain::EQBand> bands;
         double globalGainDB;
     } cases[] = {
-        {"parametric +6 dB at 1 kHz", {band(Kind::parametric, 1000, 6, 1)}, 0},
-        {"low shelf +9 dB at 200 Hz", {band(Kind::lowShelf, 200, 9, 0.7)}, 0},
-        {"high shelf -6 dB at 6 kHz", {band(Kind::highShelf, 6000, -6, 0.7)}, 2},
-        {"high-pass at 120 Hz", {band(Kind::highPass, 120, 0, 0.7)}, 0},
-        {"low-pass at 8 kHz, q below the floor", {band(Kind::lowPass, 8000, 0, 0.05)}, 0},
-        {"bypassed band", {band(Kind::parametric, 1000, 12, 2, true)}, 0},
+        {"parametric +6 dB at 1 kHz", {band(BandKind::parametric, 1000, 6, 1)}, 0},
+        {"low shelf +9 dB at 200 Hz", {band(BandKind::lowShelf, 200, 9, 0.7)}, 0},
+        {"high shelf -6 dB at 6 kHz", {band(BandKind::highShelf, 6000, -6, 0.7)}, 2},
+        {"high-pass at 120 Hz", {band(BandKind::highPass, 120, 0, 0.7)}, 0},
+        {"low-pass at 8 kHz, q below the floor", {band(BandKind::lowPass, 8000, 0, 0.05)}, 0},
+        {"bypassed band", {band(BandKind::parametric, 1000, 12, 2, true)}, 0},
         {"graphic EQ with low cut", graphic.eqBands, graphic.eqGlobalGainDB},
     };
     for (const auto& c : cases) {
@@ -86,7 +79,7 @@ TEST(EQFilter, StagesSideBySideGiveExactlyTheStageByStageResult)
     for (const std::size_t bandCount : {std::size_t(1), std::size_t(2), std::size_t(12), std::size_t(70)}) {
         std::vector<ProcessingChain::EQBand> bands;
         for (std::size_t b = 0; b < bandCount; ++b)
-            bands.push_back(band(b % 2 ? Kind::parametric : Kind::lowShelf, 40.0 * double(b + 1), b % 3 ? 4.0 : -6.0,
+            bands.push_back(band(b % 2 ? BandKind::parametric : BandKind::lowShelf, 40.0 * double(b + 1), b % 3 ? 4.0 : -6.0,
                                  0.7 + 0.1 * double(b % 5)));
         EQFilter filter(1, 48000);
         filter.setBands(bands, -1.5, false);
@@ -192,9 +185,9 @@ TEST(EQFilter, FilteredTogetherExactlyAsThePlainFilter)
          })},
     };
     const std::vector<ProcessingChain::EQBand> graphic = ProcessingChain::graphicBands({-3, 0, 2, 0, 4, 0, -2}, 100.0);
-    const std::vector<ProcessingChain::EQBand> shelves = {band(Kind::lowShelf, 150, 6, 0.7),
-                                                          band(Kind::highShelf, 7000, -4, 0.7)};
-    const std::vector<ProcessingChain::EQBand> one = {band(Kind::highPass, 120, 0, 0.7)};
+    const std::vector<ProcessingChain::EQBand> shelves = {band(BandKind::lowShelf, 150, 6, 0.7),
+                                                          band(BandKind::highShelf, 7000, -4, 0.7)};
+    const std::vector<ProcessingChain::EQBand> one = {band(BandKind::highPass, 120, 0, 0.7)};
     struct Setup {
         std::vector<ProcessingChain::EQBand> bands;
         double gainDB;
@@ -312,7 +305,7 @@ TEST(EQFilter, SilenceIntoAFilterAtRestIsSkippedExactly)
 TEST(EQFilter, BypassedEQLeavesTheSamplesAlone)
 {
     ProcessingChain chain;
-    chain.eqBands = {band(Kind::parametric, 1000, 12, 1)};
+    chain.eqBands = {band(BandKind::parametric, 1000, 12, 1)};
     chain.eqGlobalGainDB = 3;
     chain.eqBypass = true;
     auto samples = test::sine(1000, 48000, 4800, 0.5f);

@@ -170,20 +170,20 @@ TEST(HowlDetector, SignatureIgnoresLevelAndResetForgets)
     EXPECT_EQ(HowlDetector::signature({{1004, -3, 10}}), HowlDetector::signature({{996, -20, 50}}));
 }
 
-using Kind = FeedbackGuard::Action::Kind;
+using ActionKind = FeedbackGuard::Action::Kind;
 
 TEST(FeedbackGuard, PlaceDeepenLowerTheLevelThenMute)
 {
     FeedbackGuard guard;
     const std::vector<HowlDetector::Howl> howl = {{2500, -3, 12}};
     auto actions = guard.update(howl, 0);
-    ASSERT_EQ(actions, (std::vector<FeedbackGuard::Action>{{Kind::placed, 2500, -6}}));
+    ASSERT_EQ(actions, (std::vector<FeedbackGuard::Action>{{ActionKind::placed, 2500, -6}}));
     EXPECT_EQ(actions[0].message(), "Feedback at 2.50 kHz: notch -6 dB");
     EXPECT_TRUE(guard.update(howl, 0.1).empty());
     double t = 0.1;
     for (double depth : {-9.0, -12.0, -15.0, -18.0}) {
         t += 0.2;
-        EXPECT_EQ(guard.update(howl, t), (std::vector<FeedbackGuard::Action>{{Kind::deepened, 2500, depth}}));
+        EXPECT_EQ(guard.update(howl, t), (std::vector<FeedbackGuard::Action>{{ActionKind::deepened, 2500, depth}}));
     }
     // At the deepest: the level steps down by 3 dB at most every 0.5 s, to -12 dB.
     std::vector<double> levels;
@@ -191,9 +191,9 @@ TEST(FeedbackGuard, PlaceDeepenLowerTheLevelThenMute)
     for (int i = 0; i < 60 && !mutedAt; ++i) {
         t += 0.1;
         for (const auto& a : guard.update(howl, t)) {
-            if (a.kind == Kind::gainDown)
+            if (a.kind == ActionKind::gainDown)
                 levels.push_back(a.value);
-            if (a.kind == Kind::muted)
+            if (a.kind == ActionKind::muted)
                 mutedAt = t;
         }
     }
@@ -201,7 +201,7 @@ TEST(FeedbackGuard, PlaceDeepenLowerTheLevelThenMute)
     ASSERT_TRUE(mutedAt);
     EXPECT_TRUE(guard.muted);
     EXPECT_EQ(guard.responseDB(2500), -96);
-    EXPECT_EQ(FeedbackGuard::Action({Kind::muted, 440, 0}).message(), "Muted: feedback at 440 Hz kept growing");
+    EXPECT_EQ(FeedbackGuard::Action({ActionKind::muted, 440, 0}).message(), "Muted: feedback at 440 Hz kept growing");
 }
 
 TEST(FeedbackGuard, FollowBurstReleaseEaseAndRecover)
@@ -211,15 +211,15 @@ TEST(FeedbackGuard, FollowBurstReleaseEaseAndRecover)
     // 1.5 % away: inside the match, outside 1 %: the notch moves to the midpoint and widens.
     const auto followed = guard.update({{1015, -3, 12}}, 1);
     ASSERT_EQ(followed.size(), 1u);
-    EXPECT_EQ(followed[0].kind, Kind::followed);
+    EXPECT_EQ(followed[0].kind, ActionKind::followed);
     EXPECT_DOUBLE_EQ(followed[0].frequency, 1007.5);
     EXPECT_NEAR(followed[0].value, 0.15, 1e-12);
-    EXPECT_EQ(FeedbackGuard::Action({Kind::followed, 1007.5, 0.15}).message(),
+    EXPECT_EQ(FeedbackGuard::Action({ActionKind::followed, 1007.5, 0.15}).message(),
               "Feedback moved: notch now 1.01 kHz, 0.15 oct wide");
 
     // Two more placements fill the burst window; a fourth new howl turns the level down instead.
     guard.update({{3000, -3, 12}, {4000, -3, 12}}, 2);
-    EXPECT_EQ(guard.update({{5000, -3, 12}}, 3), (std::vector<FeedbackGuard::Action>{{Kind::gainDown, 0, -3}}));
+    EXPECT_EQ(guard.update({{5000, -3, 12}}, 3), (std::vector<FeedbackGuard::Action>{{ActionKind::gainDown, 0, -3}}));
     EXPECT_EQ(guard.notches.size(), 3u);
 
     // A ninth notch releases the one that rang least recently, in the same update.
@@ -229,8 +229,8 @@ TEST(FeedbackGuard, FollowBurstReleaseEaseAndRecover)
     full.update({{500, -3, 12}}, 47);                      // the first rang again: 800 Hz rang least recently
     const auto ninth = full.update({{9000, -3, 12}}, 48);
     ASSERT_EQ(ninth.size(), 2u);
-    EXPECT_EQ(ninth[0], (FeedbackGuard::Action{Kind::released, 800, 0}));
-    EXPECT_EQ(ninth[1].kind, Kind::placed);
+    EXPECT_EQ(ninth[0], (FeedbackGuard::Action{ActionKind::released, 800, 0}));
+    EXPECT_EQ(ninth[1].kind, ActionKind::placed);
 
     // Quiet: notches ease by 1 dB every 10 s, a -6 dB notch goes after six steps; the level
     // comes back by 1 dB every 10 s.
@@ -243,9 +243,9 @@ TEST(FeedbackGuard, FollowBurstReleaseEaseAndRecover)
         for (const auto& a : quiet.update({}, s))
             all.push_back(a);
     const std::vector<FeedbackGuard::Action> expected = {
-        {Kind::eased, 2000, -5}, {Kind::gainUp, 0, -2},   {Kind::eased, 2000, -4},
-        {Kind::gainUp, 0, -1},   {Kind::eased, 2000, -3}, {Kind::gainUp, 0, 0},
-        {Kind::eased, 2000, -2}, {Kind::eased, 2000, -1}, {Kind::released, 2000, 0},
+        {ActionKind::eased, 2000, -5}, {ActionKind::gainUp, 0, -2},   {ActionKind::eased, 2000, -4},
+        {ActionKind::gainUp, 0, -1},   {ActionKind::eased, 2000, -3}, {ActionKind::gainUp, 0, 0},
+        {ActionKind::eased, 2000, -2}, {ActionKind::eased, 2000, -1}, {ActionKind::released, 2000, 0},
     };
     EXPECT_EQ(all, expected);
     EXPECT_DOUBLE_EQ(quiet.responseDB(2000), 0);
@@ -255,11 +255,11 @@ TEST(FeedbackGuard, PreemptBelowTheMarginOnly)
 {
     FeedbackGuard guard;
     EXPECT_TRUE(guard.preempt(1800, 3.0, 0).empty());
-    EXPECT_EQ(guard.preempt(1800, 2.9, 0), (std::vector<FeedbackGuard::Action>{{Kind::preempted, 1800, -3}}));
-    EXPECT_EQ(FeedbackGuard::Action({Kind::preempted, 1800, -3}).message(),
+    EXPECT_EQ(guard.preempt(1800, 2.9, 0), (std::vector<FeedbackGuard::Action>{{ActionKind::preempted, 1800, -3}}));
+    EXPECT_EQ(FeedbackGuard::Action({ActionKind::preempted, 1800, -3}).message(),
               "Close to feedback at 1.80 kHz: notch -3 dB before it rings");
     EXPECT_TRUE(guard.preempt(1800, 1, 0.5).empty()); // within preemptEvery
-    EXPECT_EQ(guard.preempt(1800, 1, 1.5), (std::vector<FeedbackGuard::Action>{{Kind::preempted, 1800, -6}}));
+    EXPECT_EQ(guard.preempt(1800, 1, 1.5), (std::vector<FeedbackGuard::Action>{{ActionKind::preempted, 1800, -6}}));
     EXPECT_TRUE(guard.placements.empty());
     // The notch cuts at its frequency and hardly an octave away.
     EXPECT_NEAR(guard.responseDB(1800), -6, 0.01);

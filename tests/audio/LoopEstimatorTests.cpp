@@ -14,7 +14,7 @@ using namespace orvane;
 
 namespace {
 
-constexpr double kRate = 24000;
+constexpr double kEstimateRate = 24000;
 
 // A reference of white noise and a microphone that hears it `delay` samples later at `gain`.
 class Room {
@@ -58,7 +58,7 @@ double noCorrection(double)
 
 TEST(LoopEstimator, FindsTheDelayAndTheLoopGainAfterItsProbeTime)
 {
-    LoopEstimator phone(kRate, 0.45, 1.5);
+    LoopEstimator phone(kEstimateRate, 0.45, 1.5);
     Room room(4800, 0.5f);
     room.feed(phone, 43567);
     EXPECT_FALSE(phone.delaySamples()); // the first search needs 10800 + 32768 samples in both streams
@@ -85,7 +85,7 @@ TEST(LoopEstimator, FindsTheDelayAndTheLoopGainAfterItsProbeTime)
 
 TEST(LoopEstimator, NothingWithoutProbeAudio)
 {
-    LoopEstimator mic(kRate, 0.45, 3);
+    LoopEstimator mic(kEstimateRate, 0.45, 3);
     Room room(4800, 0.5f);
     for (int i = 0; i < 40; ++i)
         room.feed(mic, 2400, false);
@@ -97,7 +97,7 @@ TEST(LoopEstimator, NothingWithoutProbeAudio)
 
 TEST(LoopEstimator, SmallDelayMovesKeepTheAveragesLargeOnesClearThem)
 {
-    LoopEstimator phone(kRate, 0.45, 1.5);
+    LoopEstimator phone(kEstimateRate, 0.45, 1.5);
     Room room(4800, 0.5f);
     for (int i = 0; i < 40; ++i)
         room.feed(phone, 2400);

@@ -11,13 +11,7 @@
 namespace orvane {
 namespace {
 
-double rmsOf(std::span<const float> samples)
-{
-    double sum = 0;
-    for (const float s : samples)
-        sum += static_cast<double>(s) * s;
-    return std::sqrt(sum / samples.size());
-}
+using test::rmsOf;
 
 TEST(TestTone, EveryToneHasItsLengthFadesAndLevel)
 {

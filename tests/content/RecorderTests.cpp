@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using State = Recorder::State;
-using Kind = State::Kind;
+using StateKind = State::Kind;
 
 class RecorderTest : public ::testing::Test {
 protected:
@@ -34,7 +34,7 @@ protected:
     {
         recorder.start();
         executor.advance(3000ms);
-        ASSERT_EQ(recorder.state().kind, Kind::recording);
+        ASSERT_EQ(recorder.state().kind, StateKind::recording);
     }
 
     QTemporaryDir dir;
@@ -183,27 +183,27 @@ TEST_F(RecorderTest, DiscardInEachState)
     struct Case {
         const char* name;
         std::function<void()> reach;
-        Kind kind;
+        StateKind kind;
     };
     const Case cases[] = {
-        {"idle", [] {}, Kind::idle},
-        {"counting in", [&] { recorder.start(), executor.advance(1000ms); }, Kind::countIn},
-        {"recording", [&] { record(); }, Kind::recording},
-        {"recorded", [&] { record(), recorder.stop(); }, Kind::recorded},
+        {"idle", [] {}, StateKind::idle},
+        {"counting in", [&] { recorder.start(), executor.advance(1000ms); }, StateKind::countIn},
+        {"recording", [&] { record(); }, StateKind::recording},
+        {"recorded", [&] { record(), recorder.stop(); }, StateKind::recorded},
         {"failed",
          [&] {
              input.refusesToStart = true;
              recorder.start(), executor.advance(3000ms);
              input.refusesToStart = false;
          },
-         Kind::failed},
+         StateKind::failed},
         {"denied",
          [&] {
              input.status = MicrophonePermission::denied;
              recorder.start(), executor.runPending();
              input.status = MicrophonePermission::authorized;
          },
-         Kind::denied},
+         StateKind::denied},
     };
     for (const auto& c : cases) {
         c.reach();
@@ -291,7 +291,7 @@ TEST(RecorderOnTheSoundServer, RecordsTheToneOfTheDefaultSource)
     recorder.stop();
     if (previous)
         test::pactl({"set-default-source", QString::fromStdString(*previous)});
-    ASSERT_EQ(recorder.state().kind, Kind::recorded);
+    ASSERT_EQ(recorder.state().kind, StateKind::recorded);
 
     auto reader = AudioFileLoader::openForReading(recorder.state().take);
     ASSERT_TRUE(reader);

@@ -14,7 +14,7 @@ namespace orvane {
 namespace {
 
 namespace fs = std::filesystem;
-using Kind = AudioFileLoader::LoadError::Kind;
+using LoadKind = AudioFileLoader::LoadError::Kind;
 
 constexpr double kRate = 10000;
 constexpr std::uint32_t kFrames = 30000; // 3 s
@@ -108,14 +108,14 @@ TEST_F(TrimTest, SpansWithoutFramesAndUnusableTimesAreRefused)
         const auto trimmed = trimAudioFile(source, c.start, c.end, temporary);
         ASSERT_FALSE(trimmed) << c.name;
         ASSERT_TRUE(trimmed.error().load) << c.name;
-        EXPECT_EQ(trimmed.error().load->kind, Kind::empty) << c.name;
+        EXPECT_EQ(trimmed.error().load->kind, LoadKind::empty) << c.name;
         EXPECT_EQ(trimmed.error().description(), "The file contains no audio.");
     }
     EXPECT_TRUE(temporaryFiles().empty());
 
     const auto missing = trimAudioFile(source.parent_path() / "gone.wav", 0, 1, temporary);
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().load->kind, Kind::notFound);
+    EXPECT_EQ(missing.error().load->kind, LoadKind::notFound);
 
     // A "folder" that is a file: nothing can be written inside it.
     const auto unwritable = trimAudioFile(source, 0, 1, source);

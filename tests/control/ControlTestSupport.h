@@ -3,6 +3,7 @@
 // model, and waiting on the event loop for something the system delivers.
 
 #include "Orvane/control/ControlModel.h"
+#include "Orvane/control/HotKeyCombo.h"
 #include "Orvane/model/store/LibraryStore.h"
 #include "Orvane/model/values/SequenceStep.h"
 
@@ -18,6 +19,9 @@
 #include <vector>
 
 namespace orvane::testing {
+
+// A key no desktop takes for itself, for the hot-key tests.
+inline const HotKeyCombo kF13{105, 0, "F13"};
 
 inline QCoreApplication& coreApplication()
 {

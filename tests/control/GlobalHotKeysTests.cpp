@@ -16,7 +16,7 @@ namespace {
 
 using Action = GlobalHotKeys::Action;
 constexpr std::uint32_t kSig = GlobalHotKeys::kSignature;
-const HotKeyCombo kF13{105, 0, "F13"};
+using testing::kF13;
 const HotKeyCombo kCmdS{1, 0x1900, "⌃⌥⌘S"};
 
 std::vector<std::uint32_t> registeredIDs(const SimulatedHotKeyBackend& backend)

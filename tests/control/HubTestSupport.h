@@ -8,11 +8,16 @@
 #include "CairnWire/WireFrame.h"
 #include "Orvane/control/RemoteHub.h"
 
+#include <QUuid>
+
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace orvane::control::test {
+
+// The id a phone gives its request, in the tests that send one.
+inline const QUuid kRequest = QUuid::fromString(QStringLiteral("{11111111-2222-3333-4444-555555555555}"));
 
 using cairnwire::Bytes;
 using cairnwire::RemoteMessage;

@@ -17,7 +17,6 @@ namespace {
 using namespace std::chrono_literals;
 using cairnwire::Relay::EnvelopeType;
 
-const QUuid kRequest = QUuid::fromString(QStringLiteral("{11111111-2222-3333-4444-555555555555}"));
 
 QByteArray arrayOf(const Bytes& b)
 {

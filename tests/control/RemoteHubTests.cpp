@@ -13,7 +13,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QUuid kRequest = QUuid::fromString(QStringLiteral("{11111111-2222-3333-4444-555555555555}"));
 const std::string kStandby = "The computer is in Standby. Nothing plays until it goes Live.";
 
 class HubTest : public testing::Test {

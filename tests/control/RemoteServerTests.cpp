@@ -28,7 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QUuid kRequest = QUuid::fromString(QStringLiteral("{11111111-2222-3333-4444-555555555555}"));
 
 class RemoteServerTest : public ::testing::Test {
 protected:

@@ -18,7 +18,7 @@ namespace orvane {
 namespace {
 
 using Action = GlobalHotKeys::Action;
-const HotKeyCombo kF13{105, 0, "F13"};
+using testing::kF13;
 const HotKeyCombo kF14{107, 0, "F14"};
 
 class X11HotKeys : public ::testing::Test {

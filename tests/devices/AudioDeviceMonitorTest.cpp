@@ -17,13 +17,7 @@ namespace {
 using Change = AudioDeviceMonitor::Change;
 using test::simDevice;
 
-std::vector<std::string> uids(const std::vector<AudioDevice>& devices)
-{
-    std::vector<std::string> out;
-    for (const auto& d : devices)
-        out.push_back(d.uid);
-    return out;
-}
+using test::uids;
 
 // What the monitor shows when a report arrives.
 struct Report {

@@ -15,13 +15,7 @@ using Connection = AudioDevice::Connection;
 using test::record;
 using test::simDevice;
 
-std::vector<std::string> uids(const std::vector<AudioDevice>& devices)
-{
-    std::vector<std::string> out;
-    for (const auto& d : devices)
-        out.push_back(d.uid);
-    return out;
-}
+using test::uids;
 
 TEST(AudioDevice, ConnectionFollowsTheTransportType)
 {

@@ -4,7 +4,20 @@
 #include "Orvane/devices/AudioDevice.h"
 #include "Orvane/platform/sim/SimulatedAudioHardware.h"
 
+#include <string>
+#include <vector>
+
 namespace orvane::test {
+
+// The devices' uids, in order.
+inline std::vector<std::string> uids(const std::vector<AudioDevice>& devices)
+{
+    std::vector<std::string> out;
+    for (const auto& d : devices)
+        out.push_back(d.uid);
+    return out;
+}
+
 
 inline SimulatedDevice simDevice(std::string uid, std::string name, std::int64_t outputs, std::int64_t inputs = 0,
                                  std::uint32_t transport = audioTransport::usb)

@@ -21,7 +21,7 @@ namespace {
 
 using testing::wall;
 
-std::string show(std::optional<TimePoint> t)
+std::string showMinute(std::optional<TimePoint> t)
 {
     if (!t)
         return "none";
@@ -58,7 +58,7 @@ TEST(CalendarZones, WallTimesFollowTheSystemRulesWhereTheyChangedAfter2022)
     for (const auto& c : cases) {
         const Calendar calendar(c.zone, "en_US");
         EXPECT_EQ(calendar.timeZoneId(), c.zone);
-        EXPECT_EQ(show(calendar.instantOf(c.day, 9, 0)), show(wall(c.expected))) << c.zone;
+        EXPECT_EQ(showMinute(calendar.instantOf(c.day, 9, 0)), showMinute(wall(c.expected))) << c.zone;
     }
 }
 
@@ -66,12 +66,12 @@ TEST(CalendarZones, SkippedAndRepeatedWallTimesFollowTheSystemRules)
 {
     const Calendar newYork("America/New_York", "en_US");
     // 02:30 does not exist on 2025-03-09: the next valid time is 03:00 EDT.
-    EXPECT_EQ(show(newYork.instantOf({2025, 3, 9}, 2, 30)), show(wall("2025-03-09 03:00 -04:00")));
+    EXPECT_EQ(showMinute(newYork.instantOf({2025, 3, 9}, 2, 30)), showMinute(wall("2025-03-09 03:00 -04:00")));
     // 01:30 occurs twice on 2025-11-02: the first, in EDT.
-    EXPECT_EQ(show(newYork.instantOf({2025, 11, 2}, 1, 30)), show(wall("2025-11-02 01:30 -04:00")));
+    EXPECT_EQ(showMinute(newYork.instantOf({2025, 11, 2}, 1, 30)), showMinute(wall("2025-11-02 01:30 -04:00")));
     // Cairo's change at midnight into Friday 2025-04-25: 00:30 does not exist.
     const Calendar cairo("Africa/Cairo", "en_US");
-    EXPECT_EQ(show(cairo.instantOf({2025, 4, 25}, 0, 30)), show(wall("2025-04-25 01:00 +03:00")));
+    EXPECT_EQ(showMinute(cairo.instantOf({2025, 4, 25}, 0, 30)), showMinute(wall("2025-04-25 01:00 +03:00")));
 }
 
 TEST(CalendarZones, StableZonesAgreeWithIcuOverTheirHistory)
@@ -134,7 +134,7 @@ TEST(CalendarZones, AYearWithoutSummerTimeBetweenYearsWithItKeepsStandardTime)
                     if (played != expectedTime) {
                         ++differences;
                         ADD_FAILURE() << c.zone << " " << year << "-" << month << "-" << day << " 12:00 plays at "
-                                      << show(played) << ", not " << show(expectedTime);
+                                      << showMinute(played) << ", not " << showMinute(expectedTime);
                     }
                 }
     }
@@ -172,7 +172,7 @@ TEST(CalendarZones, NamesThatAreNotPlainZoneNamesOrFilesThatAreNotZonesAreRefuse
     EXPECT_TRUE(systemTimeZone("Good", base));
 
     const Calendar unknown("Nowhere/Special", "en_US");
-    EXPECT_EQ(show(unknown.instantOf({2025, 7, 1}, 9, 0)), show(wall("2025-07-01 09:00 +00:00")));
+    EXPECT_EQ(showMinute(unknown.instantOf({2025, 7, 1}, 9, 0)), showMinute(wall("2025-07-01 09:00 +00:00")));
 }
 
 } // namespace

@@ -47,7 +47,7 @@ TEST(LinuxHostSleepSettings, ReadsGsettingsValues)
 }
 
 // The login manager's properties as the bus hands them out.
-class FakeLoginManager final : public QDBusVirtualObject {
+class FakeLoginSettings final : public QDBusVirtualObject {
 public:
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
@@ -76,7 +76,7 @@ TEST_F(LinuxHostSleepSettingsOnBus, ReadsTheLoginManagerAndTheDesktop)
         const bool type = argv.back() == "sleep-inactive-ac-type";
         return ProcessResult{ProcessResult::End::finished, 0, type ? "'suspend'\n" : "uint32 1200\n", {}, {}};
     });
-    FakeLoginManager login;
+    FakeLoginSettings login;
     {
         // No login manager on the bus yet: only the desktop is known, so no claim is made.
         LinuxHostSleepSettings settings(gsettings, client(), 2000);

@@ -2,6 +2,8 @@
 
 #include "Orvane/playlogic/PlayQueue.h"
 
+#include "playlogic/TierLetters.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -13,7 +15,7 @@ namespace {
 
 // One line of a script: an operation on a named request, and what the queue must say and hold
 // afterwards. Operations: "decide", "enqueue", "remove", "end" (the engine drops `current`).
-struct Line {
+struct QueueLine {
     std::string op;
     std::string name;
     PlayTier tier = PlayTier::board;
@@ -23,14 +25,14 @@ struct Line {
     std::vector<std::string> waiting;
 };
 
-struct Script {
+struct QueueScript {
     std::string what;
-    std::vector<Line> lines;
+    std::vector<QueueLine> lines;
 };
 
 class Names {
 public:
-    PlayRequest make(const Line& line)
+    PlayRequest make(const QueueLine& line)
     {
         PlayRequest request;
         request.title = line.name;
@@ -60,11 +62,11 @@ private:
     std::map<std::string, QUuid> idOfName_;
 };
 
-constexpr auto S = PlayTier::scheduled;
-constexpr auto B = PlayTier::board;
-constexpr auto L = PlayTier::liveMic;
+using test::B;
+using test::L;
+using test::S;
 
-const std::vector<Script> kScripts = {
+const std::vector<QueueScript> kQueueScripts = {
     {"an empty queue starts anything; equal tiers never interrupt",
      {{"decide", "A", S, {}, "start", "A", {}},
       {"decide", "B", S, {}, "queued 0", "A", {"B"}},
@@ -109,11 +111,11 @@ const std::vector<Script> kScripts = {
 
 TEST(PlayQueue, ScriptedDecisions)
 {
-    for (const Script& script : kScripts) {
+    for (const QueueScript& script : kQueueScripts) {
         SCOPED_TRACE(script.what);
         PlayQueue queue;
         Names names;
-        for (const Line& line : script.lines) {
+        for (const QueueLine& line : script.lines) {
             SCOPED_TRACE(line.op + " " + line.name);
             if (line.op == "decide") {
                 EXPECT_EQ(names.describe(queue.decide(names.make(line))), line.decision);

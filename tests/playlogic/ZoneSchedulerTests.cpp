@@ -1,6 +1,9 @@
 // The zone arbiter driven through scripted arrivals, ends and restarts.
 
+#include "Orvane/base/Joined.h"
 #include "Orvane/playlogic/ZoneScheduler.h"
+
+#include "playlogic/TierLetters.h"
 
 #include <gtest/gtest.h>
 
@@ -38,9 +41,9 @@ struct Script {
     std::vector<Line> lines;
 };
 
-constexpr auto S = PlayTier::scheduled;
-constexpr auto B = PlayTier::board;
-constexpr auto L = PlayTier::liveMic;
+using test::B;
+using test::L;
+using test::S;
 const ZoneChannels kZoneA{0};
 const ZoneChannels kZoneAB{0, 1};
 const ZoneChannels kZoneB{2, 3};
@@ -221,14 +224,6 @@ const std::vector<Script> kScripts = {
       {.op = "finish", .name = "P"}}},
 };
 
-std::string joined(const std::vector<std::string>& names)
-{
-    std::string text;
-    for (const auto& name : names)
-        text += (text.empty() ? "" : " ") + name;
-    return text;
-}
-
 PlayRequest requestFor(const Line& line)
 {
     PlayRequest request{
@@ -281,7 +276,7 @@ TEST(ZoneScheduler, ScriptedAdmissions)
             } else if (line.op == "removeHeld") {
                 scheduler.removeHeld(ids.at(line.name));
             } else {
-                EXPECT_EQ(joined(titles(scheduler.nextToStart(line.blocked))), line.expect);
+                EXPECT_EQ(joined(titles(scheduler.nextToStart(line.blocked)), " "), line.expect);
             }
             EXPECT_EQ(titles(scheduler.playing), line.playing);
             EXPECT_EQ(titles(scheduler.held), line.held);

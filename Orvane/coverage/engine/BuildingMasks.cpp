@@ -1,5 +1,7 @@
 #include "Orvane/coverage/engine/BuildingMasks.h"
 
+#include "Orvane/coverage/model/GeoFrame.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -7,13 +9,6 @@
 
 namespace orvane {
 namespace {
-
-std::size_t cellsOf(int width, int height)
-{
-    if (width <= 0 || height <= 0)
-        return 0;
-    return std::size_t(width) * std::size_t(height);
-}
 
 // An inclusive index range from two real bounds, clamped to [0, last]; empty when the bounds do
 // not overlap it (or are not numbers).

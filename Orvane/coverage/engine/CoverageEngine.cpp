@@ -2,6 +2,7 @@
 
 #include "Orvane/base/FastMath.h"
 #include "Orvane/coverage/engine/ParallelBlocks.h"
+#include "Orvane/coverage/model/GeoFrame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,13 +17,6 @@ constexpr float kLowest = -3.4028235e38f;
 constexpr std::size_t kBlock = 512;       // cells worked on together in one estimate pass
 constexpr std::size_t kRowsCells = 16384; // about this many cells per block of rows
 constexpr int kMaxDominantHorns = 32768;
-
-std::size_t cellsOf(const CoverageGrid& grid)
-{
-    if (grid.width <= 0 || grid.height <= 0)
-        return 0;
-    return std::size_t(grid.width) * std::size_t(grid.height);
-}
 
 // Calls work(firstRow, endRow) for blocks of rows, spread over the worker threads.
 template <typename F> void forEachRowBlock(const CoverageGrid& grid, F&& work)

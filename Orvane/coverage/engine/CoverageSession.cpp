@@ -3,6 +3,7 @@
 #include "Orvane/base/Json.h"
 #include "Orvane/coverage/engine/GeoJSON.h"
 #include "Orvane/coverage/model/CoverageDerived.h"
+#include "Orvane/coverage/model/GeoFrame.h"
 
 #include <fmt/format.h>
 
@@ -23,13 +24,6 @@ BackgroundRunner& inlineEstimates()
 {
     static InlineRunner runner;
     return runner;
-}
-
-std::size_t cellsOf(const CoverageGrid& grid)
-{
-    if (grid.width <= 0 || grid.height <= 0)
-        return 0;
-    return std::size_t(grid.width) * std::size_t(grid.height);
 }
 
 LiveList<Pole> polesInOrder(ModelContext& context, const Site& site)

@@ -18,15 +18,6 @@
 namespace orvane::CoverageKML {
 namespace {
 
-// Values from a file: a number that is not finite is unreadable.
-std::optional<double> finiteNumber(const QString& text)
-{
-    const std::optional<double> value = parseFloatingText(text);
-    if (!value || !std::isfinite(*value))
-        return std::nullopt;
-    return value;
-}
-
 // A tap is a power: a negative one is unreadable too.
 std::optional<double> tapNumber(const QString& text)
 {
@@ -47,6 +38,14 @@ std::optional<double> parseFloatingText(const QString& text)
     char* end = nullptr;
     const double value = strtod_l(bytes.constData(), &end, cLocale);
     if (end != bytes.constData() + bytes.size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> finiteNumber(const QString& text)
+{
+    const std::optional<double> value = parseFloatingText(text);
+    if (!value || !std::isfinite(*value))
         return std::nullopt;
     return value;
 }

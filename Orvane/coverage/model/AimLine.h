@@ -31,4 +31,8 @@ AimLine readAimLine(const QString& name, const std::vector<GeoPoint>& path, cons
 // with white space.
 std::optional<double> parseFloatingText(const QString& text);
 
+// A number of a file, as parseFloatingText reads it: none when it is not finite either, since
+// such a value cannot be a position, a height or an aim.
+std::optional<double> finiteNumber(const QString& text);
+
 } // namespace orvane::CoverageKML

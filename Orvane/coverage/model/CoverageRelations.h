@@ -19,6 +19,7 @@
 #include <QHash>
 
 #include <expected>
+#include <utility>
 #include <vector>
 
 namespace orvane {
@@ -26,6 +27,12 @@ namespace orvane {
 template <typename E> using LiveList = std::vector<Live<E>>;
 
 template <typename E> using Fetched = std::expected<LiveList<E>, StoreError>;
+
+// What a fetch found, or nothing when it failed: for callers that show what they can.
+template <typename E> LiveList<E> orEmpty(Fetched<E> fetched)
+{
+    return fetched ? std::move(*fetched) : LiveList<E>{};
+}
 
 Fetched<Pole> polesOf(ModelContext& context, const QUuid& siteID);
 Fetched<Horn> hornsOf(ModelContext& context, const QUuid& poleID);

@@ -6,6 +6,8 @@
 // longitude convert with an equirectangular approximation about the centre, using the cosine
 // of the centre latitude across the whole frame.
 
+#include <cstddef>
+
 namespace orvane {
 
 // Metres per degree of latitude (mean earth radius 6 371 008.8 m times pi / 180).
@@ -18,6 +20,19 @@ struct CoverageGrid {
     double cellMeters = 1.0;
     bool operator==(const CoverageGrid&) const = default;
 };
+
+// The number of cells of a grid of width by height; none when either is not positive.
+inline std::size_t cellsOf(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    return std::size_t(width) * std::size_t(height);
+}
+
+inline std::size_t cellsOf(const CoverageGrid& grid)
+{
+    return cellsOf(grid.width, grid.height);
+}
 
 struct FramePoint {
     double x = 0;

@@ -158,6 +158,8 @@ JsonResult<HornPlan> HornPlan::decode(const QByteArray& data)
     return plan;
 }
 
+#undef HP_TRY
+
 std::string layoutReadFailureText(const JsonError& error)
 {
     return "That layout file couldn't be read: " + error.message;

@@ -5,6 +5,7 @@
 #include "Orvane/base/Clock.h"
 #include "Orvane/coverage/model/AmpLoad.h"
 #include "Orvane/coverage/model/CoverageDerived.h"
+#include "Orvane/coverage/model/CoverageRelations.h"
 #include "Orvane/coverage/model/LocationLine.h"
 #include "Orvane/coverage/model/SiteValues.h"
 #include "Orvane/coverage/model/TextRules.h"
@@ -39,11 +40,6 @@ std::string zoneText(const std::optional<std::string>& zoneLabel)
     if (const auto n = zoneNumber(QString::fromStdString(*zoneLabel)))
         return "Z" + std::to_string(*n);
     return *zoneLabel;
-}
-
-template <typename E> LiveList<E> orEmpty(Fetched<E> fetched)
-{
-    return fetched ? std::move(*fetched) : LiveList<E>{};
 }
 
 } // namespace

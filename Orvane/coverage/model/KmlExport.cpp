@@ -3,6 +3,7 @@
 #include "Orvane/coverage/model/AmpLoad.h"
 #include "Orvane/coverage/model/CompassName.h"
 #include "Orvane/coverage/model/CoverageDerived.h"
+#include "Orvane/coverage/model/CoverageRelations.h"
 #include "Orvane/coverage/model/GeoFrame.h"
 #include "Orvane/coverage/model/SiteValues.h"
 #include "Orvane/coverage/model/TextRules.h"
@@ -23,11 +24,6 @@ constexpr double kAimLineMeters = 18.288;
 constexpr const char* kDot = " \u00B7 ";
 // The standard mid grey (50 % white).
 const CoverageColor kMidGrey{0.5, 0.5, 0.5, 1};
-
-template <typename E> LiveList<E> orEmpty(Fetched<E> fetched)
-{
-    return fetched ? std::move(*fetched) : LiveList<E>{};
-}
 
 bool allowedInXml(char32_t c)
 {

@@ -40,7 +40,7 @@ double distance(const GeoPoint& a, const GeoPoint& b)
     return distanceMeters(a.lat, a.lon, b.lat, b.lon);
 }
 
-QString zoneText(std::int64_t zone)
+QString zoneNameOf(std::int64_t zone)
 {
     return QStringLiteral("Zone %1").arg(zone);
 }
@@ -205,7 +205,7 @@ void applyForeign(const ParseResult& parsed, Maker& make)
                 label = base + letters(index);
             }
             const Live<Pole> pole = make.pole(label, p->record.point, 20, p->future);
-            const std::optional<QString> groupZone = zone ? std::optional<QString>(zoneText(*zone)) : std::nullopt;
+            const std::optional<QString> groupZone = zone ? std::optional<QString>(zoneNameOf(*zone)) : std::nullopt;
 
             std::vector<const AimLine*> matches;
             for (const AimLine& a : aimLines)
@@ -252,7 +252,7 @@ void applyForeign(const ParseResult& parsed, Maker& make)
             }
         }
         const bool near = nearest && best < kRunZoneMeters;
-        const QString zoneLabel = near && nearest->zone ? zoneText(*nearest->zone) : run->name;
+        const QString zoneLabel = near && nearest->zone ? zoneNameOf(*nearest->zone) : run->name;
         make.run(zoneLabel, *run, (near && nearest->pole->isFuture) || isTrue(run->data, "future"));
     }
 }

@@ -12,15 +12,6 @@
 namespace orvane::CoverageKML {
 namespace {
 
-// Numbers of a file: a value that is not finite cannot be a position or a height.
-std::optional<double> finiteNumber(const QString& text)
-{
-    const std::optional<double> value = parseFloatingText(text);
-    if (!value || !std::isfinite(*value))
-        return std::nullopt;
-    return value;
-}
-
 std::vector<GeoPoint> coordinateList(const QString& text)
 {
     std::vector<GeoPoint> out;

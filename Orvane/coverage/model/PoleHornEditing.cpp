@@ -2,6 +2,7 @@
 
 #include "Orvane/coverage/model/AmpLoad.h"
 #include "Orvane/coverage/model/CoverageDerived.h"
+#include "Orvane/coverage/model/CoverageRelations.h"
 #include "Orvane/coverage/model/GeoFeatures.h"
 #include "Orvane/coverage/model/GeoFrame.h"
 #include "Orvane/coverage/model/SiteValues.h"
@@ -19,11 +20,6 @@ namespace {
 
 constexpr double kStreetReachMeters = 60;
 constexpr double kDuplicateOffsetMeters = 12;
-
-template <typename E> LiveList<E> orEmpty(Fetched<E> fetched)
-{
-    return fetched ? std::move(*fetched) : LiveList<E>{};
-}
 
 std::optional<std::string> zoneTextOf(const std::optional<std::string>& zoneLabel)
 {

@@ -1,6 +1,7 @@
 #include "Orvane/coverage/ui/CanvasSceneBuilder.h"
 
 #include "Orvane/coverage/model/CoverageDerived.h"
+#include "Orvane/coverage/model/CoverageRelations.h"
 #include "Orvane/coverage/model/LocationLine.h"
 #include "Orvane/coverage/model/SiteValues.h"
 #include "Orvane/coverage/model/TextRules.h"
@@ -13,11 +14,6 @@
 namespace orvane {
 
 namespace {
-
-template <typename E> LiveList<E> orEmpty(Fetched<E> fetched)
-{
-    return fetched ? std::move(*fetched) : LiveList<E>{};
-}
 
 // Zone colours by label: finding a zone number runs a regular expression, and a site has few
 // zones and many poles.

@@ -3,6 +3,8 @@
 
 #include "Orvane/model/schedule/Recurrence.h"
 
+#include "Orvane/base/Joined.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -13,17 +15,6 @@ namespace orvane {
 namespace {
 
 constexpr std::string_view kEnDash = "\u2013";
-
-std::string joined(const std::vector<std::string>& parts, std::string_view separator)
-{
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            out += separator;
-        out += parts[i];
-    }
-    return out;
-}
 
 // Entry `number − 1` of a list of names, for a number the caller has checked.
 const std::string& nameOf(const std::vector<std::string>& names, std::int64_t number)

@@ -334,7 +334,7 @@ int yearOf(std::int64_t seconds)
 }
 
 // One local-time state: its name, its standard offset and its daylight saving, in ms.
-using State = std::tuple<std::string, std::int32_t, std::int32_t>;
+using OffsetState = std::tuple<std::string, std::int32_t, std::int32_t>;
 
 // The footer's two yearly changes as ICU rules from `fromYear` on: to daylight, to standard.
 // Each change leads to one of the two offsets; the smaller counts as standard, so that a rule
@@ -420,10 +420,10 @@ std::unique_ptr<icu::TimeZone> buildZone(std::string_view id, const ZoneFile& fi
             raw = *lastStandard * 1000;
         else if (!t.isDst)
             lastStandard = t.utOffset;
-        return State{t.abbreviation, raw, total - raw};
+        return OffsetState{t.abbreviation, raw, total - raw};
     };
-    const State initial = stateFor(file.types[0]);
-    std::map<State, std::vector<UDate>> starts;
+    const OffsetState initial = stateFor(file.types[0]);
+    std::map<OffsetState, std::vector<UDate>> starts;
     for (std::size_t i = 0; i < count; ++i)
         starts[stateFor(file.types[file.typeOf[i]])].push_back(UDate(file.times[i]) * 1000.0);
 
@@ -447,7 +447,7 @@ std::unique_ptr<icu::TimeZone> buildZone(std::string_view id, const ZoneFile& fi
                     inYear[r]->getName(name);
                     std::string n;
                     name.toUTF8String(n);
-                    starts[State{n, raw, inYear[r]->getDSTSavings()}].push_back(when);
+                    starts[OffsetState{n, raw, inYear[r]->getDSTSavings()}].push_back(when);
                 }
             }
             finals = annualRules(*footer, count ? lastYear + 1 : 1970);

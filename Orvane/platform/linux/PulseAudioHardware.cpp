@@ -66,17 +66,6 @@ AudioObjectID sourceID(std::uint32_t index)
     return 2 * index + 3;
 }
 
-std::map<std::string, std::string> readProperties(pa_proplist* list)
-{
-    std::map<std::string, std::string> out;
-    void* state = nullptr;
-    while (const char* key = pa_proplist_iterate(list, &state)) {
-        if (const char* value = pa_proplist_gets(list, key))
-            out[key] = value;
-    }
-    return out;
-}
-
 // Sinks and sources carry the same fields under the same names.
 template <typename Info> Endpoint fromInfo(const Info& i, bool isSink)
 {

@@ -1,12 +1,26 @@
 #pragma once
 // Which capture source belongs to the same sound card as a sink, from their server
 // properties: the same "device.bus_path" when both have one, else the same "alsa.card".
-// A PA interface's microphone input is the capture source of its card.
+// A PA interface's microphone input is the capture source of its card. Any thread.
+
+#include <pulse/proplist.h>
 
 #include <map>
 #include <string>
 
 namespace orvane {
+
+// The properties of a sink, source or client as the server lists them.
+inline std::map<std::string, std::string> readProperties(pa_proplist* list)
+{
+    std::map<std::string, std::string> out;
+    void* state = nullptr;
+    while (const char* key = pa_proplist_iterate(list, &state)) {
+        if (const char* value = pa_proplist_gets(list, key))
+            out[key] = value;
+    }
+    return out;
+}
 
 // Whether a sink or source names its card at all (a virtual one usually does not).
 inline bool hasCard(const std::map<std::string, std::string>& properties)

@@ -21,16 +21,6 @@ constexpr std::uint32_t kMaxChannels = 32;
 constexpr std::size_t kMaxFrames = 4096; // per delivery; longer fragments go in parts
 constexpr std::uint32_t kFragmentFrames = 240;
 
-std::map<std::string, std::string> propertiesOf(pa_proplist* list)
-{
-    std::map<std::string, std::string> out;
-    void* state = nullptr;
-    while (const char* key = pa_proplist_iterate(list, &state))
-        if (const char* value = pa_proplist_gets(list, key))
-            out[key] = value;
-    return out;
-}
-
 } // namespace
 
 struct PulseInputStream::Impl {
@@ -71,7 +61,7 @@ struct PulseInputStream::Impl {
         if (!eol && info) {
             pair->second->any = true;
             pair->second->name = info->name ? info->name : "";
-            pair->second->properties = propertiesOf(info->proplist);
+            pair->second->properties = readProperties(info->proplist);
         }
         PulseStreamConnection::signal(pair->first->connection.loop());
     }
@@ -86,7 +76,7 @@ struct PulseInputStream::Impl {
             f.name = info->name ? info->name : "";
             f.channels = info->channel_map.channels;
             f.map = info->channel_map;
-            f.properties = propertiesOf(info->proplist);
+            f.properties = readProperties(info->proplist);
             listing->sources.push_back(std::move(f));
         }
         PulseStreamConnection::signal(listing->loop);

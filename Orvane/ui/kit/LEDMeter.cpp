@@ -11,8 +11,6 @@
 namespace orvane {
 
 namespace {
-constexpr double kPad = 5;
-constexpr double kGap = 2;
 constexpr double kLong = 14;
 constexpr double kShort = 5;
 } // namespace
@@ -43,10 +41,10 @@ void LEDMeter::setVertical(bool vertical)
 
 QSize LEDMeter::sizeHint() const
 {
-    const double run = segments_ > 0 ? double(segments_) * kShort + double(segments_ - 1) * kGap : 0;
+    const double run = segments_ > 0 ? double(segments_) * kShort + double(segments_ - 1) * kLEDSegmentGap : 0;
     const double across = segments_ > 0 ? kLong : 0;
-    return vertical_ ? QSize(int(across + 2 * kPad), int(run + 2 * kPad))
-                     : QSize(int(run + 2 * kPad), int(across + 2 * kPad));
+    return vertical_ ? QSize(int(across + 2 * kLEDPlatePad), int(run + 2 * kLEDPlatePad))
+                     : QSize(int(run + 2 * kLEDPlatePad), int(across + 2 * kLEDPlatePad));
 }
 
 QRectF LEDMeter::segmentRect(std::int64_t i) const
@@ -54,10 +52,10 @@ QRectF LEDMeter::segmentRect(std::int64_t i) const
     const QSize s = sizeHint();
     const QPointF origin((width() - s.width()) / 2.0, (height() - s.height()) / 2.0);
     if (vertical_) {
-        const double y = kPad + double(segments_ - 1 - i) * (kShort + kGap);
-        return QRectF(origin.x() + kPad, origin.y() + y, kLong, kShort);
+        const double y = kLEDPlatePad + double(segments_ - 1 - i) * (kShort + kLEDSegmentGap);
+        return QRectF(origin.x() + kLEDPlatePad, origin.y() + y, kLong, kShort);
     }
-    return QRectF(origin.x() + kPad + double(i) * (kShort + kGap), origin.y() + kPad, kShort, kLong);
+    return QRectF(origin.x() + kLEDPlatePad + double(i) * (kShort + kLEDSegmentGap), origin.y() + kLEDPlatePad, kShort, kLong);
 }
 
 void LEDMeter::paintEvent(QPaintEvent*)

@@ -11,6 +11,11 @@
 
 namespace orvane {
 
+// The plate's margin around its segments and the gap between two segments, in points; the margin
+// meter lays its segments out on the same plate.
+inline constexpr double kLEDPlatePad = 5;
+inline constexpr double kLEDSegmentGap = 2;
+
 class LEDMeter : public QWidget {
     Q_OBJECT
 public:

@@ -18,7 +18,7 @@ namespace {
 constexpr double kDot = 9;
 constexpr double kLampPadX = 12;
 constexpr double kLampPadY = 7;
-constexpr double kGlowRoom = 6; // room around lamps for their glow
+constexpr double kLampGlowRoom = 6; // room around lamps for their glow
 
 QFont lampFont()
 {
@@ -33,8 +33,8 @@ QFont ledLabelFont()
 QSize lampSize(const QString& text)
 {
     const QSizeF t = idealTextSize(text, lampFont());
-    return QSize(int(std::ceil(t.width() + 2 * kLampPadX + 2 * kGlowRoom)),
-                 int(std::ceil(t.height() + 2 * kLampPadY + 2 * kGlowRoom)));
+    return QSize(int(std::ceil(t.width() + 2 * kLampPadX + 2 * kLampGlowRoom)),
+                 int(std::ceil(t.height() + 2 * kLampPadY + 2 * kLampGlowRoom)));
 }
 
 // The rounded plate of the text lamps: gradient fill, black rim, glow.
@@ -42,7 +42,7 @@ void paintLamp(QPainter& p, const QRectF& bounds, const QColor& top, const QColo
                double glowRadius, const QString& text, const QColor& textColor)
 {
     p.setRenderHint(QPainter::Antialiasing, true);
-    const QRectF plate = bounds.adjusted(kGlowRoom, kGlowRoom, -kGlowRoom, -kGlowRoom);
+    const QRectF plate = bounds.adjusted(kLampGlowRoom, kLampGlowRoom, -kLampGlowRoom, -kLampGlowRoom);
     const QPainterPath shape = roundedRectPath(plate, 6);
     paintGlow(p, shape, glow, glowRadius);
     QLinearGradient fill(plate.topLeft(), plate.bottomLeft());

@@ -3,6 +3,7 @@
 #include "Orvane/ui/kit/ConsolePalette.h"
 #include "Orvane/ui/kit/ControlMath.h"
 #include "Orvane/ui/kit/KitPainting.h"
+#include "Orvane/ui/kit/LEDMeter.h"
 #include "Orvane/ui/kit/Readout.h"
 
 #include <QPainter>
@@ -12,8 +13,6 @@
 namespace orvane {
 
 namespace {
-constexpr double kPad = 5;
-constexpr double kGap = 2;
 constexpr double kPartsGap = 6;
 } // namespace
 
@@ -42,8 +41,8 @@ void MarginMeter::setMargin(double db)
 
 QSize MarginMeter::plateSize() const
 {
-    const double run = segments_ > 0 ? double(segments_) * 5 + double(segments_ - 1) * kGap : 0;
-    return QSize(int(run + 2 * kPad), int((segments_ > 0 ? 14 : 0) + 2 * kPad));
+    const double run = segments_ > 0 ? double(segments_) * 5 + double(segments_ - 1) * kLEDSegmentGap : 0;
+    return QSize(int(run + 2 * kLEDPlatePad), int((segments_ > 0 ? 14 : 0) + 2 * kLEDPlatePad));
 }
 
 QSize MarginMeter::sizeHint() const
@@ -63,7 +62,7 @@ void MarginMeter::paintEvent(QPaintEvent*)
     const QColor color = marginMeterColor(db_);
     const std::int64_t lit = marginMeterLitCount(db_, segments_);
     for (std::int64_t n = 0; n < segments_; ++n) {
-        paintSegment(p, QRectF(plate.left() + kPad + double(n) * (5 + kGap), plate.top() + kPad, 5, 14), color,
+        paintSegment(p, QRectF(plate.left() + kLEDPlatePad + double(n) * (5 + kLEDSegmentGap), plate.top() + kLEDPlatePad, 5, 14), color,
                      n < lit);
     }
     const QString text = QString::fromStdString(marginReadoutText(db_));

@@ -11,8 +11,8 @@
 namespace orvane {
 
 namespace {
-constexpr double kPadX = 5;
-constexpr double kPadY = 3;
+constexpr double kReadoutPadX = 5;
+constexpr double kReadoutPadY = 3;
 QFont readoutFont()
 {
     return kitFont(12, QFont::DemiBold, KitFontDesign::monospaced);
@@ -22,7 +22,7 @@ QFont readoutFont()
 QSize readoutSize(const QString& text)
 {
     const QSizeF t = idealTextSize(text, readoutFont());
-    return QSize(int(std::ceil(t.width() + 2 * kPadX)), int(std::ceil(t.height() + 2 * kPadY)));
+    return QSize(int(std::ceil(t.width() + 2 * kReadoutPadX)), int(std::ceil(t.height() + 2 * kReadoutPadY)));
 }
 
 void paintReadout(QPainter& p, const QRectF& rect, const QString& text, bool dim)
@@ -30,7 +30,7 @@ void paintReadout(QPainter& p, const QRectF& rect, const QString& text, bool dim
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.fillPath(roundedRectPath(rect, 4), plateDark());
-    const QRectF inner = rect.adjusted(kPadX, kPadY, -kPadX, -kPadY);
+    const QRectF inner = rect.adjusted(kReadoutPadX, kReadoutPadY, -kReadoutPadX, -kReadoutPadY);
     paintGlowingLine(p, inner, text, readoutFont(), 0.7, Qt::AlignCenter,
                      dim ? withOpacity(readoutAmber(), 0.4) : readoutAmber(),
                      dim ? QColor(Qt::transparent) : withOpacity(readoutAmber(), 0.55));
@@ -58,7 +58,7 @@ QSize Readout::sizeHint() const
 
 QSize Readout::minimumSizeHint() const
 {
-    return QSize(int(2 * kPadX), sizeHint().height());
+    return QSize(int(2 * kReadoutPadX), sizeHint().height());
 }
 
 void Readout::paintEvent(QPaintEvent*)

@@ -1,6 +1,7 @@
 #include "Orvane/ui/library/SequenceEditing.h"
 
 #include "Orvane/base/DurationText.h"
+#include "Orvane/base/Joined.h"
 #include "Orvane/model/entities/DerivedProperties.h"
 #include "Orvane/model/store/LibraryStore.h"
 
@@ -14,14 +15,6 @@ namespace {
 std::string counted(std::size_t n, const char* noun)
 {
     return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
-
-std::string joined(const std::vector<std::string>& parts, const char* separator)
-{
-    std::string out;
-    for (const auto& part : parts)
-        out += (out.empty() ? "" : separator) + part;
-    return out;
 }
 
 template <typename F> void editSteps(LibraryStore& store, const QUuid& sequenceID, F&& edit)

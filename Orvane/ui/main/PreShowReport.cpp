@@ -1,5 +1,6 @@
 #include "Orvane/ui/main/PreShowReport.h"
 
+#include "Orvane/base/QtText.h"
 #include "Orvane/model/entities/PlaybackEvent.h"
 #include "Orvane/model/entities/SystemEvent.h"
 #include "Orvane/model/store/LibraryStore.h"
@@ -26,11 +27,6 @@ QString timeOfDay(TimePoint at, const QTimeZone& zone)
 {
     const auto seconds = std::chrono::floor<std::chrono::seconds>(at).time_since_epoch().count();
     return QDateTime::fromSecsSinceEpoch(seconds, zone).time().toString(QStringLiteral("HH:mm:ss"));
-}
-
-QString text(const std::string& s)
-{
-    return QString::fromStdString(s);
 }
 
 } // namespace
@@ -68,7 +64,7 @@ QString reportText(const std::vector<PreShowItem>& items, const PreShowCheck::St
         zone = QTimeZone::utc();
     QStringList lines;
     lines << QStringLiteral("Orvane \u00B7 Pre-Show Check report");
-    lines << text(calendar.formatSkeleton(time, "yMMMdjmmss")) + " \u00B7 " + host + " \u00B7 version " + version;
+    lines << qs(calendar.formatSkeleton(time, "yMMMdjmmss")) + " \u00B7 " + host + " \u00B7 version " + version;
     lines << QStringLiteral("State: ") + (state.isLive ? "LIVE" : "STANDBY") + (state.isHeld ? " \u00B7 HOLD" : "");
     lines << QString();
     int number = 0;
@@ -81,10 +77,10 @@ QString reportText(const std::vector<PreShowItem>& items, const PreShowCheck::St
     else
         lines << "Last " + QString::number(rows.size()) + " Log rows:";
     for (const auto& row : rows) {
-        QString line = "  " + timeOfDay(row.at, zone) + "  " + text(row.event) + " \u00B7 " + text(row.trigger) +
-            " \u00B7 " + text(row.outcome);
+        QString line = "  " + timeOfDay(row.at, zone) + "  " + qs(row.event) + " \u00B7 " + qs(row.trigger) +
+            " \u00B7 " + qs(row.outcome);
         if (!row.detail.empty())
-            line += " \u00B7 " + text(row.detail);
+            line += " \u00B7 " + qs(row.detail);
         lines << line;
     }
     return lines.join('\n');

@@ -15,7 +15,7 @@ struct SidebarRow {
     std::string_view symbol;
 };
 
-constexpr std::array<SidebarRow, 7> kRows{{
+constexpr std::array<SidebarRow, 7> kSidebarRows{{
     {SidebarItem::quickBoard, "quickBoard", "Quick Board", "square.grid.3x3.fill"},
     {SidebarItem::schedule, "schedule", "Schedule", "calendar"},
     {SidebarItem::library, "library", "Library", "waveform"},
@@ -27,7 +27,7 @@ constexpr std::array<SidebarRow, 7> kRows{{
 
 const SidebarRow& row(SidebarItem item)
 {
-    return kRows[static_cast<std::size_t>(item)];
+    return kSidebarRows[static_cast<std::size_t>(item)];
 }
 
 } // namespace
@@ -39,7 +39,7 @@ std::string_view rawValue(SidebarItem item)
 
 std::optional<SidebarItem> sidebarItemFromRaw(std::string_view raw)
 {
-    for (const auto& r : kRows)
+    for (const auto& r : kSidebarRows)
         if (r.raw == raw)
             return r.item;
     return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "Orvane/app/AppModel.h"
 #include "Orvane/app/Dialogs.h"
+#include "Orvane/base/Joined.h"
 #include "Orvane/devices/IsolationController.h"
 #include "Orvane/engine/AuditionPlayer.h"
 #include "Orvane/engine/MonitorController.h"
@@ -23,14 +24,6 @@ std::string statusLine(const TrayState& s)
     if (s.isLive)
         return s.isHeld ? "LIVE \u00B7 on hold" : "LIVE";
     return "STANDBY";
-}
-
-std::string joined(const std::vector<std::string>& names)
-{
-    std::string text;
-    for (const auto& name : names)
-        text += (text.empty() ? "" : ", ") + name;
-    return text;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Orvane/ui/shell/TrayMenuController.h"
 
 #include "Orvane/app/AppModel.h"
+#include "Orvane/base/QtText.h"
 #include "Orvane/devices/IsolationController.h"
 #include "Orvane/engine/MonitorController.h"
 #include "Orvane/playback/Scheduler.h"
@@ -21,11 +22,6 @@
 namespace orvane {
 
 namespace {
-
-QString qs(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 // Lines carry titles, which may hold "&".
 void infoLine(QMenu& menu, const std::string& text)

@@ -2,6 +2,8 @@
 
 #include "Orvane/coverage/engine/BuildingMasks.h"
 
+#include "coverage/engine/CellMaskCount.h"
+
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -25,10 +27,7 @@ int cellAt(const CellMask& mask, int col, int row, int width = kSize)
     return mask.at(std::size_t(row) * std::size_t(width) + std::size_t(col));
 }
 
-int setCount(const CellMask& mask)
-{
-    return std::accumulate(mask.begin(), mask.end(), 0);
-}
+using orvane::testing::setCount;
 
 } // namespace
 

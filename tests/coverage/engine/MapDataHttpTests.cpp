@@ -21,7 +21,7 @@ namespace {
 
 using orvane::testing::application;
 
-const QByteArray kValid(R"({"elements":[{"type":"way","id":5,"tags":{"highway":"primary"},)"
+const QByteArray kStreetAnswer(R"({"elements":[{"type":"way","id":5,"tags":{"highway":"primary"},)"
                         R"("geometry":[{"lat":40,"lon":-83},{"lat":40,"lon":-82.999}]}]})");
 
 struct Reply {
@@ -127,7 +127,7 @@ protected:
 
 TEST_F(MapDataHttpTest, SendsTheQueryAndRetriesAServerThatIsDown)
 {
-    server.script = {{503, "down"}, {200, kValid}};
+    server.script = {{503, "down"}, {200, kStreetAnswer}};
     fetch();
     finish();
     ASSERT_TRUE(outcome);
@@ -176,7 +176,7 @@ TEST_F(MapDataHttpTest, AnswersThatEndTheFetch)
 
 TEST_F(MapDataHttpTest, BodyWithoutALength)
 {
-    QByteArray body = kValid;
+    QByteArray body = kStreetAnswer;
     body.append(QByteArray(50000, ' '));
     server.script = {Reply{200, body, false}};
     fetch();

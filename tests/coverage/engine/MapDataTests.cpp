@@ -4,6 +4,8 @@
 #include "Orvane/coverage/engine/GeoJSON.h"
 #include "Orvane/coverage/engine/OSMImport.h"
 
+#include "coverage/engine/CellMaskCount.h"
+
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -47,12 +49,9 @@ JsonValue plain(const Json& value)
     return JsonValue::parse(value.dump());
 }
 
-int setCount(const CellMask& mask)
-{
-    return std::accumulate(mask.begin(), mask.end(), 0);
-}
+using orvane::testing::setCount;
 
-const GeoFrame kFrame{40.0, -75.0, 100, 100, 1.0};
+const GeoFrame kSmallFrame{40.0, -75.0, 100, 100, 1.0};
 
 } // namespace
 
@@ -245,7 +244,7 @@ TEST(GeoJSON, BuildingOutlinesInFrameMetres)
          JsonValue::object()},
         {"LineString", JsonValue::array({{-75.0, 40.0}, {-74.999, 40.0}}), JsonValue::object()},
     });
-    const auto outlines = GeoJSON::buildingOutlines(data, kFrame);
+    const auto outlines = GeoJSON::buildingOutlines(data, kSmallFrame);
     ASSERT_EQ(outlines.size(), 1u);
     ASSERT_EQ(outlines[0].size(), 4u);
     EXPECT_EQ(outlines[0][0], (FramePoint{50, 50}));
@@ -268,12 +267,12 @@ TEST(GeoJSON, StreetsAreDrawnAtTheirWidth)
         {JsonValue::object(), 10},
     };
     for (const auto& [properties, cells] : cases) {
-        const CellMask mask = GeoJSON::rasterizeStreets(street(properties), kFrame);
+        const CellMask mask = GeoJSON::rasterizeStreets(street(properties), kSmallFrame);
         ASSERT_EQ(mask.size(), 100u * 100u);
         EXPECT_EQ(setCount(mask), cells * 100) << properties.dump();
     }
-    EXPECT_EQ(setCount(GeoJSON::rasterizeStreets(QByteArray("not JsonValue"), kFrame)), 0);
-    EXPECT_EQ(setCount(GeoJSON::rasterizeStreets(street(JsonValue{{"widthTag", 1e300}}), kFrame)), 100 * 100);
+    EXPECT_EQ(setCount(GeoJSON::rasterizeStreets(QByteArray("not JsonValue"), kSmallFrame)), 0);
+    EXPECT_EQ(setCount(GeoJSON::rasterizeStreets(street(JsonValue{{"widthTag", 1e300}}), kSmallFrame)), 100 * 100);
 }
 
 TEST(GeoJSON, StreetsNearTheLayout)

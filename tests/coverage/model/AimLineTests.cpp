@@ -11,7 +11,7 @@ using CoverageKML::readAimLine;
 
 namespace {
 const std::vector<GeoPoint> kEast{{40, -75}, {40, -74.999}};
-const std::optional<QString> none;
+const std::optional<QString> noText;
 } // namespace
 
 TEST(AimLine, ReadsTheNameWithoutData)
@@ -25,11 +25,11 @@ TEST(AimLine, ReadsTheNameWithoutData)
     };
     const Case cases[] = {
         {u"Z1-4 7.5 W", QStringLiteral("Z1-4"), QStringLiteral("Z1"), 7.5, true},
-        {u"spk 30w", none, none, 15, true},
+        {u"spk 30w", noText, noText, 15, true},
         {u"Z3-1 30W OFF", QStringLiteral("Z3-1"), QStringLiteral("Z3"), 30, false},
-        {u"Takeoff 2", none, none, 15, false},
+        {u"Takeoff 2", noText, noText, 15, false},
         {u"horn Z12-3, 3.75W", QStringLiteral("Z12-3"), QStringLiteral("Z12"), 3.75, true},
-        {u"z1-4 15 Watts", none, none, 15, true}, // lower-case z is no id; "W" must end a word
+        {u"z1-4 15 Watts", noText, noText, 15, true}, // lower-case z is no id; "W" must end a word
         {u"Z2-1 30 WX 7.5W", QStringLiteral("Z2-1"), QStringLiteral("Z2"), 7.5, true},
         // Digits of another script match the patterns but do not read as a wattage.
         {u"Z\u0661-\u0662 \u0663\u0660W", QString::fromUtf16(u"Z\u0661-\u0662"), QString::fromUtf16(u"Z\u0661"), 15,

@@ -1,6 +1,8 @@
 #include "Orvane/coverage/model/AmpLoad.h"
 #include "Orvane/coverage/model/CoverageChecks.h"
 
+#include "coverage/model/NonFinite.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,8 +12,8 @@
 using namespace orvane;
 
 namespace {
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using orvane::testing::kInf;
+using orvane::testing::kNaN;
 using Status = IsolationCheck::Status;
 } // namespace
 

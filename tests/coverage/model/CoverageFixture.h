@@ -12,6 +12,10 @@
 
 namespace orvane::testing {
 
+// Where the sites of these tests lie.
+inline constexpr double kSiteLat = 40;
+inline constexpr double kSiteLon = -75;
+
 class CoverageStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -24,7 +28,7 @@ protected:
 
     Live<Site> addSite(const std::string& name, std::optional<QUuid> profile = std::nullopt, double ampRatedW = 0)
     {
-        Site site = makeNewSite(profile, name, "", 40, -75);
+        Site site = makeNewSite(profile, name, "", kSiteLat, kSiteLon);
         site.ampRatedW = ampRatedW;
         return context->insert(std::move(site));
     }

@@ -1,6 +1,8 @@
 #include "Orvane/coverage/model/GeoFrame.h"
 #include "Orvane/coverage/model/GeoPoint.h"
 
+#include "coverage/model/NonFinite.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -11,8 +13,8 @@ using namespace orvane;
 
 namespace {
 const GeoFrame kFrame{40.0, -75.0, 350.0, 280.0, 1.0};
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using orvane::testing::kInf;
+using orvane::testing::kNaN;
 } // namespace
 
 TEST(GeoFrame, ConvertsAboutTheCentreAndBack)

@@ -14,12 +14,12 @@ namespace {
 using ::testing::ElementsAre;
 namespace kml = CoverageKML;
 
-constexpr double kLat = 40;
-constexpr double kLon = -75;
+using orvane::testing::kSiteLat;
+using orvane::testing::kSiteLon;
 // A point `meters` north of the reference point.
 GeoPoint north(double meters)
 {
-    return GeoPoint{kLat + meters / 111195.08023353292, kLon};
+    return GeoPoint{kSiteLat + meters / 111195.08023353292, kSiteLon};
 }
 
 kml::PoleRecord point(const QString& label, GeoPoint at, const QString& description = {},

@@ -11,8 +11,8 @@ using orvane::testing::CoverageStoreTest;
 
 namespace {
 
-constexpr double kLat = 40;
-constexpr double kLon = -75;
+using orvane::testing::kSiteLat;
+using orvane::testing::kSiteLon;
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 // Degrees of latitude for a great-circle distance along a meridian.
@@ -30,7 +30,7 @@ QByteArray streets(std::initializer_list<Street> list)
 {
     Json features = Json::array();
     for (const Street& s : list) {
-        const double lat = kLat + s.northMeters / kMetersPerDegree;
+        const double lat = kSiteLat + s.northMeters / kMetersPerDegree;
         Json properties = Json{{"highway", "residential"}};
         if (s.name)
             properties["name"] = s.name;
@@ -38,7 +38,7 @@ QByteArray streets(std::initializer_list<Street> list)
             Json{{"type", "Feature"},
                  {"geometry",
                   {{"type", "LineString"},
-                   {"coordinates", Json::array({Json::array({kLon - 0.01, lat}), Json::array({kLon + 0.01, lat})})}}},
+                   {"coordinates", Json::array({Json::array({kSiteLon - 0.01, lat}), Json::array({kSiteLon + 0.01, lat})})}}},
                  {"properties", properties}});
     }
     return QByteArray::fromStdString(Json{{"type", "FeatureCollection"}, {"features", features}}.dump());
@@ -104,7 +104,7 @@ TEST(LocationLine, NearestStreetText)
         {QByteArray("not json"), std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(nearestStreetText(c.data, kLat, kLon), c.text) << c.data.left(300).toStdString();
+        EXPECT_EQ(nearestStreetText(c.data, kSiteLat, kSiteLon), c.text) << c.data.left(300).toStdString();
 }
 
 TEST(LocationLine, ReadsTheStoredFeatureShapes)
@@ -139,8 +139,8 @@ TEST_F(LocationLineTest, LineFromZoneStreetAndDistance)
 
     const auto pole = addPole(site, "Z1-3");
     context->modify(pole, [](Pole& p) {
-        p.lat = kLat;
-        p.lon = kLon;
+        p.lat = kSiteLat;
+        p.lon = kSiteLon;
     });
     const auto futurePole = addPole(site, "F", true);
     const auto inZone = addHorn(pole, "Z1-3", 15, true, "Zone 1");
@@ -161,8 +161,8 @@ TEST_F(LocationLineTest, LineFromZoneStreetAndDistance)
     // The head-end 55 ft or 65 ft north of the pole.
     const auto headEndAt = [&](double feet) {
         context->modify(site, [&](Site& s) {
-            s.headEndLat = kLat + degreesNorth(feet * 0.3048);
-            s.headEndLon = kLon;
+            s.headEndLat = kSiteLat + degreesNorth(feet * 0.3048);
+            s.headEndLon = kSiteLon;
         });
     };
     headEndAt(55);
@@ -175,11 +175,11 @@ TEST_F(LocationLineTest, LineFromZoneStreetAndDistance)
     // A future run of the zone is passed over; a current one measures along its path, and one
     // with fewer than two points puts the pole at the head-end.
     const double metersPer240Ft = 240 * 0.3048;
-    addRun(site, "Zone 1", {{kLat - 0.01, kLon}, {kLat, kLon}}, 14, 0, true);
+    addRun(site, "Zone 1", {{kSiteLat - 0.01, kSiteLon}, {kSiteLat, kSiteLon}}, 14, 0, true);
     EXPECT_EQ(hornLocationLine(*context, *inZone, *site), "Zone 1" + dot + "Main & 5th, ~1,250 ft");
-    const auto run = addRun(site, "Zone 1", {{kLat - metersPer240Ft / kMetersPerDegree, kLon}, {kLat + 0.01, kLon}});
+    const auto run = addRun(site, "Zone 1", {{kSiteLat - metersPer240Ft / kMetersPerDegree, kSiteLon}, {kSiteLat + 0.01, kSiteLon}});
     EXPECT_EQ(hornLocationLine(*context, *inZone, *site), "Zone 1" + dot + "Main & 5th, ~240 ft");
-    setWireRunPath(*context, run, {{kLat, kLon}});
+    setWireRunPath(*context, run, {{kSiteLat, kSiteLon}});
     EXPECT_EQ(hornLocationLine(*context, *inZone, *site), "Zone 1" + dot + "near head-end");
 
     context->modify(site, [](Site& s) { s.streets = emptyFeatureCollection(); });

@@ -1,6 +1,8 @@
 // The rule draft: rules to drafts and back, defaults kept for what a rule does not set, and the
 // order of the validation messages.
 
+#include "ui/schedule/NewYorkCalendar.h"
+
 #include "Orvane/model/schedule/Calendar.h"
 #include "Orvane/ui/schedule/CueDraft.h"
 
@@ -13,7 +15,7 @@ namespace {
 
 const TimePoint kNow = TimePoint(std::chrono::seconds(1780300800)); // 2026-06-01 08:00 UTC
 const TimePoint kStart = kNow - 48h;
-const Calendar kNewYork("America/New_York", "en_US");
+using orvane::testing::kNewYork;
 
 struct RoundTrip {
     const char* name;

@@ -1,6 +1,8 @@
 // The day timeline: occurrences of the day, the match window of logged plays at its edges,
 // every status, the order and overlap flags, daylight-saving days and the row identifier.
 
+#include "ui/schedule/NewYorkCalendar.h"
+
 #include "Orvane/model/schedule/Calendar.h"
 #include "Orvane/ui/schedule/ScheduleTimeline.h"
 
@@ -12,7 +14,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const Calendar kNewYork("America/New_York", "en_US");
+using orvane::testing::kNewYork;
 const Calendar kBerlin("Europe/Berlin", "de_DE");
 // 2026-06-01 00:00 in New York (04:00 UTC).
 const TimePoint kDay = TimePoint(std::chrono::seconds(1780286400));

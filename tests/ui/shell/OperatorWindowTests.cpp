@@ -88,7 +88,7 @@ QString drawn(const QString& text)
     return out;
 }
 
-QAction* action(QMenu& menu, const QString& drawnText)
+QAction* drawnAction(QMenu& menu, const QString& drawnText)
 {
     for (QAction* a : menu.actions())
         if (drawn(a->text()) == drawnText)
@@ -175,7 +175,7 @@ TEST(OperatorWindow, WhileLockedTheMenusShowWhatRefusesDisabled)
     QMenu& file = *menus.fileMenu();
     QMenu& help = *menus.helpMenu();
     const auto enabled = [](QMenu& menu, const QString& text) {
-        QAction* a = action(menu, text);
+        QAction* a = drawnAction(menu, text);
         EXPECT_NE(a, nullptr) << text.toStdString();
         return a && a->isEnabled();
     };
@@ -191,8 +191,8 @@ TEST(OperatorWindow, WhileLockedTheMenusShowWhatRefusesDisabled)
     EXPECT_TRUE(enabled(file, QStringLiteral("Quit Orvane")));
     EXPECT_FALSE(enabled(help, QStringLiteral("Load Demo Library…")));
     EXPECT_FALSE(enabled(help, QStringLiteral("Add Sample Content to My Library…")));
-    action(file, QStringLiteral("Export Schedule & Library…"))->trigger();
-    action(help, QStringLiteral("Add Sample Content to My Library…"))->trigger();
+    drawnAction(file, QStringLiteral("Export Schedule & Library…"))->trigger();
+    drawnAction(help, QStringLiteral("Add Sample Content to My Library…"))->trigger();
     EXPECT_EQ(exported + samples, 0);
 
     // What the operator sees: the disabled items are drawn dimmer than Settings.
@@ -207,8 +207,8 @@ TEST(OperatorWindow, WhileLockedTheMenusShowWhatRefusesDisabled)
                 best = std::max(best, qGray(drawnMenu.pixel(x, y)));
         return best;
     };
-    EXPECT_LT(brightestIn(action(file, QStringLiteral("Export Schedule & Library…"))) + 40,
-              brightestIn(action(file, QStringLiteral("Settings…"))));
+    EXPECT_LT(brightestIn(drawnAction(file, QStringLiteral("Export Schedule & Library…"))) + 40,
+              brightestIn(drawnAction(file, QStringLiteral("Settings…"))));
     saveShot(file, QStringLiteral("menu-file-locked-in-window"));
     file.hide();
 
@@ -340,7 +340,7 @@ TEST(OperatorWindow, TrayStopAllEndsAPreviewAndTheMonitorItemSwitchesTheMonitor)
     menu.adjustSize();
     saveShot(menu, QStringLiteral("tray-menu"));
 
-    QAction* monitor = action(menu, QStringLiteral("Monitor on This Computer"));
+    QAction* monitor = drawnAction(menu, QStringLiteral("Monitor on This Computer"));
     ASSERT_TRUE(monitor);
     EXPECT_TRUE(monitor->isCheckable());
     EXPECT_FALSE(monitor->isChecked());
@@ -348,7 +348,7 @@ TEST(OperatorWindow, TrayStopAllEndsAPreviewAndTheMonitorItemSwitchesTheMonitor)
     EXPECT_TRUE(app.paMonitor().isOn());
 
     // Only a preview plays: Stop All is offered and ends it.
-    QAction* stop = action(menu, QStringLiteral("Stop All"));
+    QAction* stop = drawnAction(menu, QStringLiteral("Stop All"));
     ASSERT_TRUE(stop);
     EXPECT_TRUE(stop->isEnabled());
     stop->trigger();

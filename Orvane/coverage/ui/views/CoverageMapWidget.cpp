@@ -19,7 +19,6 @@ namespace orvane {
 
 namespace {
 
-const QColor kGround(0x24, 0x29, 0x26);
 // How far an arrow key pans the map when the page does not take it.
 constexpr double kArrowPanPoints = 60;
 constexpr int kMostCachedTiles = 256;
@@ -218,7 +217,7 @@ void CoverageMapWidget::paintLayers(QPainter& painter, const QRect& area)
 
 void CoverageMapWidget::paintBackground(QPainter& painter, const QRect& area)
 {
-    painter.fillRect(area, kGround);
+    painter.fillRect(area, LocalMapTiles::groundColor());
     if (!tiles_)
         return;
     if (tiles_->revision() != tileRevision_) {

@@ -14,7 +14,6 @@ namespace orvane {
 
 namespace {
 
-const QColor kGround(0x24, 0x29, 0x26);
 const QColor kBuildingFill(0x3b, 0x41, 0x46);
 const QColor kBuildingEdge(0x52, 0x59, 0x5f);
 const QColor kStreet(0x6e, 0x72, 0x6c);
@@ -96,10 +95,15 @@ void LocalMapTiles::setMapData(const QByteArray& buildings, const QByteArray& st
     ++revision_;
 }
 
+QColor LocalMapTiles::groundColor()
+{
+    return QColor(0x24, 0x29, 0x26);
+}
+
 QImage LocalMapTiles::tile(int z, int x, int y)
 {
     QImage image(kTileSize, kTileSize, QImage::Format_ARGB32_Premultiplied);
-    image.fill(kGround);
+    image.fill(groundColor());
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     const double scale = kTileSize * std::exp2(z); // points per world fraction

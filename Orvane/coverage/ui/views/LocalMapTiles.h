@@ -6,6 +6,7 @@
 #include "Orvane/coverage/ui/views/MapTileSource.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QPointF>
 #include <QRectF>
 
@@ -21,6 +22,9 @@ public:
     QImage tile(int z, int x, int y) override;
     std::uint64_t revision() const override { return revision_; }
     QString attribution() const override;
+
+    // The plain ground the tiles are drawn on; a map shows it where no tile has come yet.
+    static QColor groundColor();
 
 private:
     struct Shape {

@@ -1,5 +1,6 @@
 #include "Orvane/ui/library/views/AnnouncementInspector.h"
 
+#include "Orvane/base/QtText.h"
 #include "Orvane/model/entities/Announcement.h"
 #include "Orvane/model/store/LibraryStore.h"
 #include "Orvane/ui/kit/ChimePicker.h"
@@ -26,11 +27,6 @@
 namespace orvane {
 
 namespace {
-
-QString text(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 QPushButton* actionButton(const char* title, const char* help, std::function<void()> run)
 {
@@ -163,7 +159,7 @@ AnnouncementInspector::AnnouncementInspector(LibraryStore& store, QUuid id, Libr
         const auto a = store_.announcementWithID(id_);
         if (!a)
             return;
-        openConfirmation(this, text("Play \"" + a->title + "\" on the PA now?"),
+        openConfirmation(this, qs("Play \"" + a->title + "\" on the PA now?"),
                          QStringLiteral("Everyone within earshot of the speakers will hear it."),
                          QStringLiteral("Play on PA"), false, withID(services_.playOnPA, id_));
     });
@@ -211,16 +207,16 @@ void AnnouncementInspector::refresh()
     const auto a = store_.announcementWithID(id_);
     if (!a)
         return;
-    measurements_->setText(text(measurementsText(*a)));
+    measurements_->setText(qs(measurementsText(*a)));
     if (chime_)
         chime_->refresh();
     const auto emergency = model_.emergencyCaption();
-    showCaption(emergency_, emergency ? text(*emergency) : QString());
-    gain_->setText(text(extraGainText(a->extraGainDB)));
+    showCaption(emergency_, emergency ? qs(*emergency) : QString());
+    gain_->setText(qs(extraGainText(a->extraGainDB)));
     gainDown_->setEnabled(a->extraGainDB > -12);
     gainUp_->setEnabled(a->extraGainDB < 6);
     (model_.isMusic() ? music_ : speech_)->setChecked(true);
-    usedBy_->setText(text(announcementUsedByText(*a, store_)));
+    usedBy_->setText(qs(announcementUsedByText(*a, store_)));
     const bool previewing = services_.chimes && services_.chimes->playingID() == id_;
     preview_->setText(previewing ? QStringLiteral("Stop preview") : QStringLiteral("Preview on this computer"));
     preview_->setIcon(style()->standardIcon(previewing ? QStyle::SP_MediaStop : QStyle::SP_MediaVolume));
@@ -233,7 +229,7 @@ void AnnouncementInspector::togglePreview()
     if (!a)
         return;
     if (const auto failure = host_.previewAnnouncement(a))
-        showCaption(error_, text(*failure)); // stays until the inspector is made anew, or it no longer holds
+        showCaption(error_, qs(*failure)); // stays until the inspector is made anew, or it no longer holds
     refresh();
 }
 

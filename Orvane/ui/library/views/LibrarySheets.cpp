@@ -1,6 +1,7 @@
 #include "Orvane/ui/library/views/LibrarySheets.h"
 
 #include "Orvane/base/Defaults.h"
+#include "Orvane/base/QtText.h"
 #include "Orvane/content/ExternalTTS.h"
 #include "Orvane/content/Recorder.h"
 #include "Orvane/ui/kit/ChimePicker.h"
@@ -34,11 +35,6 @@ namespace {
 constexpr double kRateScale = 1000; // slider steps per unit of speech rate
 constexpr double kTrimScale = 100;  // slider steps per second of a take
 
-QString text(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
 // A chime picker with the default row and the emergency tones, bound to `chime`.
 ChimePicker* sheetChimePicker(ChimeSource* chimes, std::optional<ChimeChoice>& chime)
 {
@@ -67,7 +63,7 @@ QSlider* speedSlider(double rate)
 ImportChimeSheet::ImportChimeSheet(LibraryPageModel& page, ChimeSource* chimes, QWidget* parent) : QDialog(parent)
 {
     const int count = page.pendingImport() ? int(page.pendingImport()->size()) : 0;
-    QBoxLayout* layout = setUpSheet(this, text(importSheetHeading(count)), 480);
+    QBoxLayout* layout = setUpSheet(this, qs(importSheetHeading(count)), 480);
     if (auto* picker = sheetChimePicker(chimes, page.importChime))
         layout->addWidget(picker);
     layout->addWidget(captionLabel(QStringLiteral("You can change it later for each announcement in the side panel.")));
@@ -229,7 +225,7 @@ std::vector<QPushButton*> RecordSheet::stateButtons() const
 
 void RecordSheet::refreshLevel()
 {
-    area_->setText(text(model_->areaText()));
+    area_->setText(qs(model_->areaText()));
     level_->setValue(int(RecordSheetModel::levelBar(recorder_->levelDB()) * 1000));
 }
 
@@ -243,7 +239,7 @@ void RecordSheet::refresh()
     }
     const auto kind = recorder_->state().kind;
     using Kind = Recorder::State::Kind;
-    input_->setText(text(m.inputLine()));
+    input_->setText(qs(m.inputLine()));
     refreshLevel();
     QFont font = this->font();
     QString colour;
@@ -279,13 +275,13 @@ void RecordSheet::refresh()
             slider->setRange(0, end);
             slider->setValue(int(value * kTrimScale + 0.5));
         }
-        startText_->setText(text(RecordSheetModel::secondsText(m.trimStart)));
-        endText_->setText(text(RecordSheetModel::secondsText(m.trimEnd)));
+        startText_->setText(qs(RecordSheetModel::secondsText(m.trimStart)));
+        endText_->setText(qs(RecordSheetModel::secondsText(m.trimEnd)));
         waveform_->update();
     }
     if (title_->text().toStdString() != m.title)
-        title_->setText(text(m.title));
-    showCaption(error_, m.error() ? text(*m.error()) : QString());
+        title_->setText(qs(m.title));
+    showCaption(error_, m.error() ? qs(*m.error()) : QString());
 
     // The state's buttons, made afresh when the set changes.
     std::vector<std::string> titles;
@@ -299,8 +295,8 @@ void RecordSheet::refresh()
             b->deleteLater();
         }
         for (const auto& title : wanted) {
-            auto* b = new QPushButton(text(title));
-            b->setProperty("state", text(title));
+            auto* b = new QPushButton(qs(title));
+            b->setProperty("state", qs(title));
             b->setAutoDefault(false);
             if (title == "Record") {
                 b->setIcon(style()->standardIcon(QStyle::SP_DialogYesButton));
@@ -427,8 +423,8 @@ void GenerateSheet::fillVoices()
             defaults_.set("generateExternalVoice", m.externalVoice);
         }
         for (const auto& name : names)
-            voice_->addItem(text(name), text(name));
-        voice_->setCurrentIndex(voice_->findData(text(m.externalVoice)));
+            voice_->addItem(qs(name), qs(name));
+        voice_->setCurrentIndex(voice_->findData(qs(m.externalVoice)));
         return;
     }
     voice_->addItem(QStringLiteral("System default"), QString());
@@ -436,10 +432,10 @@ void GenerateSheet::fillVoices()
         const char* mark = v.quality == VoiceQuality::premium ? " (Premium)"
             : v.quality == VoiceQuality::enhanced             ? " (Enhanced)"
                                                               : "";
-        voice_->addItem(text(v.name + mark), text(v.identifier));
+        voice_->addItem(qs(v.name + mark), qs(v.identifier));
     }
     // A stored voice that is no longer installed leaves the picker without a selection.
-    voice_->setCurrentIndex(voice_->findData(text(m.voiceID)));
+    voice_->setCurrentIndex(voice_->findData(qs(m.voiceID)));
 }
 
 void GenerateSheet::refresh()
@@ -452,8 +448,8 @@ void GenerateSheet::refresh()
     }
     listen_->setEnabled(m.canRun());
     save_->setEnabled(m.canRun());
-    save_->setText(text(m.mainButtonTitle()));
-    showCaption(error_, m.error() ? text(*m.error()) : QString());
+    save_->setText(qs(m.mainButtonTitle()));
+    showCaption(error_, m.error() ? qs(*m.error()) : QString());
 }
 
 } // namespace orvane

@@ -1,6 +1,7 @@
 #include "Orvane/ui/library/views/LibraryView.h"
 
 #include "Orvane/base/DurationText.h"
+#include "Orvane/base/QtText.h"
 #include "Orvane/model/entities/DerivedProperties.h"
 #include "Orvane/model/schedule/Calendar.h"
 #include "Orvane/ui/kit/ColumnLayout.h"
@@ -35,11 +36,6 @@
 namespace orvane {
 
 namespace {
-
-QString qs(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 QColor secondary()
 {

@@ -1,5 +1,6 @@
 #include "Orvane/ui/library/views/LibraryWorkspace.h"
 
+#include "Orvane/base/QtText.h"
 #include "Orvane/model/store/LibraryStore.h"
 #include "Orvane/ui/kit/Segments.h"
 #include "Orvane/ui/library/LibraryHost.h"
@@ -28,11 +29,6 @@
 namespace orvane {
 
 namespace {
-
-QString text(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 // A pane for several items is made for exactly those items: another set of the same size gets
 // its own.
@@ -195,20 +191,20 @@ void LibraryWorkspace::sync()
     showAnnouncements_->setChecked(!sequences);
     showSequences_->setChecked(sequences);
     inspectorButton_->setChecked(model_.showInspector);
-    progress_->setText(text(model_.importProgressText()));
+    progress_->setText(qs(model_.importProgressText()));
     view_->reload();
     syncPane();
 
     // The sheets the model calls for, one of each at a time.
     if (const auto& pending = model_.pendingDelete(); pending && !deleteSheet_)
         deleteSheet_ = openConfirmation(
-            this, text(pending->title), text(model_.pendingDeleteMessage()), QStringLiteral("Delete"), true,
+            this, qs(pending->title), qs(model_.pendingDeleteMessage()), QStringLiteral("Delete"), true,
             [this] { model_.confirmDelete(); }, [this] { model_.cancelDelete(); });
     if (const auto& message = model_.message(); message && !message->empty()) {
         if (!alert_)
-            alert_ = openAlert(this, QStringLiteral("Library"), text(*message), [this] { model_.dismissMessage(); });
+            alert_ = openAlert(this, QStringLiteral("Library"), qs(*message), [this] { model_.dismissMessage(); });
         else
-            setAlertMessage(alert_, text(*message)); // lines added while it is open, which closing it clears
+            setAlertMessage(alert_, qs(*message)); // lines added while it is open, which closing it clears
     }
     if (model_.pendingImport() && !chimeSheet_) {
         chimeSheet_ = new ImportChimeSheet(model_, services_.chimes, this);

@@ -1,5 +1,6 @@
 #include "Orvane/ui/main/views/Banners.h"
 
+#include "Orvane/base/QtText.h"
 #include "Orvane/engine/AuditionPlayer.h"
 #include "Orvane/playback/Scheduler.h"
 #include "Orvane/ui/kit/ConsolePalette.h"
@@ -15,14 +16,6 @@
 
 namespace orvane {
 
-namespace {
-
-QString qs(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
-} // namespace
 
 DemoBanner::DemoBanner(std::function<void()> leaveDemo, QWidget* parent) : QWidget(parent)
 {

@@ -1,5 +1,6 @@
 #include "Orvane/ui/main/views/RootView.h"
 
+#include "Orvane/base/QtText.h"
 #include "Orvane/ui/kit/KitPainting.h"
 #include "Orvane/ui/kit/Look.h"
 #include "Orvane/ui/main/RootPageModel.h"
@@ -63,11 +64,6 @@ QIcon sidebarIcon(SidebarItem item)
         icon.addPixmap(pixmap, mode);
     }
     return icon;
-}
-
-QString qs(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 } // namespace

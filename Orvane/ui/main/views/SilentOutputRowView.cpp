@@ -1,5 +1,6 @@
 #include "Orvane/ui/main/views/SilentOutputRowView.h"
 
+#include "Orvane/base/QtText.h"
 #include "Orvane/devices/IsolationController.h"
 #include "Orvane/devices/SilentOutputRow.h"
 #include "Orvane/ui/kit/ConsolePalette.h"
@@ -16,10 +17,6 @@
 namespace orvane {
 
 namespace {
-QString qs(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
 
 QLabel* caption(const QString& objectName)
 {

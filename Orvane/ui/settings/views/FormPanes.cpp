@@ -4,6 +4,7 @@
 #include "Orvane/app/AppModel.h"
 #include "Orvane/app/LoginItem.h"
 #include "Orvane/base/Defaults.h"
+#include "Orvane/base/QtText.h"
 #include "Orvane/content/ExternalTTS.h"
 #include "Orvane/control/HotKeySetup.h"
 #include "Orvane/devices/IsolationController.h"
@@ -29,14 +30,6 @@
 
 namespace orvane {
 
-namespace {
-
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
-} // namespace
 
 void SettingsPaneView::general(QVBoxLayout* form)
 {

@@ -1,6 +1,7 @@
 #include "Orvane/ui/settings/views/RemoteSettingsSection.h"
 
 #include "Orvane/app/AppModel.h"
+#include "Orvane/base/QtText.h"
 #include "Orvane/control/RemoteController.h"
 #include "Orvane/ui/settings/PairingSheetModel.h"
 #include "Orvane/ui/settings/RemotePageModel.h"
@@ -19,12 +20,6 @@
 
 namespace orvane {
 
-namespace {
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-} // namespace
 
 RemoteSettingsSection::RemoteSettingsSection(const SettingsServices& services, QWidget* parent)
     : QWidget(parent),

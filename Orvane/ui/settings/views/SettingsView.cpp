@@ -1,6 +1,7 @@
 #include "Orvane/ui/settings/views/SettingsView.h"
 
 #include "Orvane/app/AppModel.h"
+#include "Orvane/base/QtText.h"
 #include "Orvane/ui/kit/KitPainting.h"
 #include "Orvane/ui/settings/SettingsPageModel.h"
 #include "Orvane/ui/settings/views/PaneTile.h"
@@ -18,12 +19,6 @@
 
 namespace orvane {
 
-namespace {
-QString qs(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-} // namespace
 
 SettingsView::SettingsView(SettingsServices services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)), page_(new SettingsPageModel(services_.app.defaults(), this))

@@ -1,5 +1,6 @@
 #include "Orvane/ui/sound/views/ConsoleEQControls.h"
 
+#include "Orvane/base/QtText.h"
 #include "Orvane/ui/kit/ConsolePalette.h"
 #include "Orvane/ui/kit/Faders.h"
 #include "Orvane/ui/kit/KitPainting.h"
@@ -22,11 +23,6 @@
 namespace orvane {
 
 namespace {
-
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 QLabel* stripTitle(const QString& text)
 {

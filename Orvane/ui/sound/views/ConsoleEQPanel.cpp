@@ -1,6 +1,7 @@
 #include "Orvane/ui/sound/views/ConsoleEQPanel.h"
 
 #include "Orvane/app/AppModel.h"
+#include "Orvane/base/QtText.h"
 #include "Orvane/engine/PAEngine.h"
 #include "Orvane/ui/kit/ConsoleKeyStyle.h"
 #include "Orvane/ui/kit/ConsolePalette.h"
@@ -24,11 +25,6 @@
 namespace orvane {
 
 namespace {
-
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 ConsoleKeyStyle plainKey(bool amber, bool lit)
 {

@@ -1,6 +1,7 @@
 #include "Orvane/ui/sound/views/LiveMicCard.h"
 
 #include "Orvane/app/AppModel.h"
+#include "Orvane/base/QtText.h"
 #include "Orvane/engine/PAEngine.h"
 #include "Orvane/ui/kit/KitPainting.h"
 #include "Orvane/ui/kit/PTTButton.h"
@@ -22,11 +23,6 @@
 namespace orvane {
 
 namespace {
-
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 // The notch slider runs over log10 of the frequency in thousandths.
 constexpr double kSliderScale = 1000;

@@ -1,6 +1,7 @@
 #include "Orvane/ui/sound/views/OutputSettingsView.h"
 
 #include "Orvane/app/AppModel.h"
+#include "Orvane/base/QtText.h"
 #include "Orvane/devices/AudioDeviceMonitor.h"
 #include "Orvane/engine/PAEngine.h"
 #include "Orvane/ui/kit/ConsoleKeyStyle.h"
@@ -23,12 +24,6 @@
 
 namespace orvane {
 
-namespace {
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-} // namespace
 
 OutputSettingsView::OutputSettingsView(AppModel& app, Part part, Services services, QWidget* parent)
     : QWidget(parent),

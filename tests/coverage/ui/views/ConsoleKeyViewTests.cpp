@@ -11,7 +11,6 @@ using namespace orvane::test;
 
 namespace {
 
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WidgetApplication);
 
 double capLightness(QWidget& key)
 {

@@ -23,9 +23,8 @@ using namespace orvane::test;
 
 namespace {
 
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WidgetApplication);
 
-const QString kView = QStringLiteral("coverage-map");
+const QString kMapView = QStringLiteral("coverage-map");
 
 double lightness(const QImage& image, QPointF at)
 {
@@ -69,7 +68,7 @@ TEST(CoverageMapPixels, AWedgeLiesWhereItsHornAims)
         EXPECT_NEAR(lightness(image, behind), ground, 0.01);
         EXPECT_NEAR(lightness(image, across), ground, 0.01);
         if (c.aimDeg == 90) {
-            const QString dir = QStringLiteral(ORVANE_SCREENSHOT_DIR "/") + kView;
+            const QString dir = QStringLiteral(ORVANE_SCREENSHOT_DIR "/") + kMapView;
             QDir().mkpath(dir);
             EXPECT_TRUE(image.save(dir + QStringLiteral("/horn-aimed-east.png")));
         }
@@ -169,7 +168,7 @@ TEST_F(CoverageMapWidgetTest, TheMapFitsTheFrameAndShowsTheSite)
     EXPECT_NEAR(std::min(frame.left(), frame.top()), 20, 1);
     ASSERT_EQ(map->pointer().scene().poles.size(), 2u);
     EXPECT_FALSE(map->overlay().image.isNull());
-    shot(*map, kView, QStringLiteral("site"));
+    shot(*map, kMapView, QStringLiteral("site"));
 
     // A map sized while hidden fits at that size too.
     CoverageMapWidget hidden(host.fakeClock);
@@ -185,7 +184,7 @@ TEST_F(CoverageMapWidgetTest, PressesGoToTheCanvasWhereItHitsSomethingElseToTheM
     EXPECT_EQ(page->selection().pole, poleA->id);
     EXPECT_EQ(page->selection().horn, hornA1->id);
     EXPECT_EQ(map->pointer().scene().selectedPole, poleA->id);
-    shot(*map, kView, QStringLiteral("selected-pole"));
+    shot(*map, kMapView, QStringLiteral("selected-pole"));
 
     // An empty spot in select deselects.
     click(QPoint(60, 600));
@@ -214,7 +213,7 @@ TEST_F(CoverageMapWidgetTest, AimHandlesTurnTheHornAndKeysGoToThePageFirst)
     const double d = map->pointer().geometry().aimHandleDistance({poleA->lat, poleA->lon});
     drag(pole + QPoint(0, -int(std::lround(d))), pole + QPoint(int(std::lround(d)), 0));
     EXPECT_EQ(hornA1->aimDeg, 90);
-    shot(*map, kView, QStringLiteral("aimed-east"));
+    shot(*map, kMapView, QStringLiteral("aimed-east"));
 
     QTest::keyClick(map.get(), Qt::Key_Right, Qt::ShiftModifier);
     EXPECT_EQ(hornA1->aimDeg, 105);
@@ -269,7 +268,7 @@ TEST_F(CoverageMapWidgetTest, DrawingAndMeasuringShowTheirLines)
                       Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(map.get(), &hover);
     EXPECT_EQ(map->pointer().scene().draft.size(), 3u); // head-end, corner, pointer
-    shot(*map, kView, QStringLiteral("drawing-wire"));
+    shot(*map, kMapView, QStringLiteral("drawing-wire"));
 
     page->setTool(MapTool::measure);
     click(at(GeoPoint{39.9995, -75.0015}));
@@ -277,7 +276,7 @@ TEST_F(CoverageMapWidgetTest, DrawingAndMeasuringShowTheirLines)
     EXPECT_TRUE(page->measured());
     ASSERT_FALSE(map->pointer().scene().tags.empty());
     EXPECT_TRUE(map->pointer().scene().tags.back().text.endsWith(" ft"));
-    shot(*map, kView, QStringLiteral("measured"));
+    shot(*map, kMapView, QStringLiteral("measured"));
 }
 
 TEST_F(CoverageMapWidgetTest, WheelAndButtonsZoomAboutTheirPoints)
@@ -295,7 +294,7 @@ TEST_F(CoverageMapWidgetTest, WheelAndButtonsZoomAboutTheirPoints)
     ASSERT_EQ(buttons.size(), 2);
     buttons[1]->click();
     EXPECT_NEAR(map->viewport().zoom(), zoom + MapViewport::kWheelZoomPerNotch - 1, 1e-9);
-    shot(*map, kView, QStringLiteral("zoomed-out"));
+    shot(*map, kMapView, QStringLiteral("zoomed-out"));
 }
 
 } // namespace

@@ -22,7 +22,6 @@ using namespace orvane::test;
 
 namespace {
 
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WidgetApplication);
 
 TEST(CoverageScreenTest, ShowsTheChosenMapOverTheApplication)
 {

@@ -3,6 +3,8 @@
 // states under <build>/screenshots/<view>/, a site with a horn to colour, and the event loop
 // until a session's background work is done.
 
+#include "ui/WidgetApplication.h"
+
 #include "Orvane/coverage/engine/CoverageSettling.h"
 #include "Orvane/coverage/model/CoverageDerived.h"
 #include "Orvane/model/entities/Horn.h"
@@ -18,19 +20,6 @@
 
 namespace orvane::test {
 
-// The widgets need a QApplication before any fixture makes a core one.
-class WidgetApplication : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "orvane_coverage_ui_view_tests";
-        static char* argv[] = {name, nullptr};
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (!QCoreApplication::instance())
-            new QApplication(argc, argv);
-    }
-};
 
 inline void shot(QWidget& widget, const QString& view, const QString& name)
 {

@@ -35,7 +35,6 @@ using namespace orvane::test;
 
 namespace {
 
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WidgetApplication);
 const QString kView = QStringLiteral("coverage");
 
 class CoverageViewTest : public PlannerTest {

@@ -14,7 +14,6 @@ using namespace orvane::test;
 
 namespace {
 
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WidgetApplication);
 
 TEST(LocalMapTiles, StreetsAndBuildingsLandOnTheirPlaces)
 {

@@ -18,7 +18,6 @@ using namespace orvane::test;
 
 namespace {
 
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WidgetApplication);
 
 const QString kView = QStringLiteral("coverage-overlays");
 

@@ -17,7 +17,6 @@ using namespace orvane::test;
 
 namespace {
 
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WidgetApplication);
 
 class WireRunRowTest : public PlannerTest { };
 

@@ -48,10 +48,7 @@ using namespace orvane::viewtest;
 
 namespace {
 
-struct TextClipboard final : Clipboard {
-    void setText(const QString& t) override { text = t; }
-    QString text;
-};
+using orvane::viewtest::TextClipboard;
 
 struct AnsweringDialogs final : Dialogs {
     int alert(const Alert& a) override

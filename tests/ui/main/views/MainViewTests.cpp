@@ -1,7 +1,9 @@
 // The Log and Pre-Show Check pages offscreen, driven with QTest against a real store, with a
 // PNG of each state under <build>/screenshots/<view>/.
 
+#include "ui/WidgetApplication.h"
 #include "ui/main/LogTestSupport.h"
+#include "ui/main/views/ViewTestSupport.h"
 
 #include "Orvane/app/AppLog.h"
 #include "Orvane/app/VolunteerLock.h"
@@ -28,33 +30,16 @@ using namespace orvane::testing;
 
 namespace {
 
-// The widgets need a QApplication before the store fixture makes a core one.
-class WidgetApplication : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "orvane_ui_main_view_tests";
-        static char* argv[] = {name, nullptr};
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (!QCoreApplication::instance())
-            new QApplication(argc, argv);
-    }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WidgetApplication);
 
-void shot(QWidget& widget, const QString& folder, const QString& name)
+// A page that has not been sized yet is shown at 900 by 520.
+void pageShot(QWidget& widget, const QString& folder, const QString& name)
 {
     if (!widget.testAttribute(Qt::WA_Resized))
         widget.resize(900, 520);
-    widget.show();
-    QApplication::processEvents();
-    const QString dir = QStringLiteral(ORVANE_SCREENSHOT_DIR) + u'/' + folder;
-    QDir().mkpath(dir);
-    EXPECT_TRUE(widget.grab().toImage().save(dir + u'/' + name + QStringLiteral(".png")));
+    viewtest::shot(widget, folder, name);
 }
 
-void darken(QWidget& widget)
+void darkenPage(QWidget& widget)
 {
     widget.setAutoFillBackground(true);
     QPalette pal = widget.palette();
@@ -80,10 +65,7 @@ struct FakeState final : PreShowStateSource {
     PreShowCheck::State preShowState() const override { return value; }
 };
 
-struct TextClipboard final : Clipboard {
-    QString text;
-    void setText(const QString& t) override { text = t; }
-};
+using orvane::viewtest::TextClipboard;
 
 } // namespace
 
@@ -103,8 +85,8 @@ TEST_F(LogViewTest, RowsEmptyStateFocusJumpAndExport)
     LogPageModel model(*store, ny, clock);
     FakeDialogs dialogs;
     LogView view(model, dialogs);
-    darken(view);
-    shot(view, "log", "rows");
+    darkenPage(view);
+    pageShot(view, "log", "rows");
     EXPECT_FALSE(view.emptyState()->isVisible());
     ASSERT_NE(view.list(), nullptr);
     EXPECT_EQ(view.list()->items().size(), 6u);
@@ -113,7 +95,7 @@ TEST_F(LogViewTest, RowsEmptyStateFocusJumpAndExport)
     EXPECT_TRUE(model.rows().empty());
     EXPECT_TRUE(view.emptyState()->isVisible());
     EXPECT_TRUE(view.emptyState()->text().contains("No events match &quot;zzz&quot;."));
-    shot(view, "log", "empty-search");
+    pageShot(view, "log", "empty-search");
 
     FakeFocus focus;
     focus.value = old;
@@ -122,11 +104,11 @@ TEST_F(LogViewTest, RowsEmptyStateFocusJumpAndExport)
     EXPECT_EQ(view.filterMenu()->currentText(), "All events");
     EXPECT_EQ(view.dayPicker()->date(), QDate(2026, 6, 10));
     EXPECT_EQ(view.list()->items().size(), 1u);
-    shot(view, "log", "focus-jump");
+    pageShot(view, "log", "focus-jump");
 
     view.dayPicker()->setDate(QDate(2026, 6, 20));
     EXPECT_TRUE(view.emptyState()->text().contains("No events on Saturday, June 20, 2026."));
-    shot(view, "log", "empty-day");
+    pageShot(view, "log", "empty-day");
 
     dialogs.answer = folder.path() / "log.csv";
     QTest::mouseClick(view.exportButton(), Qt::LeftButton);
@@ -155,9 +137,9 @@ TEST_F(PreShowViewTest, LinesFixButtonsLockedAndCopy)
     state.value.coverage = {{"cov", "Levels", IsolationCheck::Status::ok, "fine"}};
     PreShowPageModel model({state, *store, clipboard, log, defaults, clock, &volunteer}, ny, "1.0 (5)", "FOH");
     PreShowCheckView view(model);
-    darken(view);
+    darkenPage(view);
     view.resize(900, 760);
-    shot(view, "pre-show", "lines");
+    pageShot(view, "pre-show", "lines");
     EXPECT_EQ(view.fixButtons().size(), 5); // all but "Live" and "Schedule"
 
     QStringList switched;
@@ -171,11 +153,11 @@ TEST_F(PreShowViewTest, LinesFixButtonsLockedAndCopy)
     EXPECT_TRUE(view.copiedCaption()->isVisible());
     EXPECT_TRUE(clipboard.text.startsWith("Orvane \u00B7 Pre-Show Check report\n"));
     EXPECT_TRUE(clipboard.text.endsWith("Last 1 Log rows:\n  17:30:00  Doors open \u00B7 Schedule \u00B7 played"));
-    shot(view, "pre-show", "copied");
+    pageShot(view, "pre-show", "copied");
 
     ASSERT_TRUE(volunteer.setCode("1234"));
     volunteer.setArmed(true);
     view.refresh();
     EXPECT_TRUE(view.fixButtons().isEmpty());
-    shot(view, "pre-show", "locked");
+    pageShot(view, "pre-show", "locked");
 }

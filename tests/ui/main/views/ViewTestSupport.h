@@ -1,7 +1,9 @@
 #pragma once
 // Shared by the operator views' offscreen tests: a PNG of a widget under
 // <build>/screenshots/<folder>/, the dark window background, and answering the next modal
-// message box.
+// message box, a clipboard that keeps what was copied.
+
+#include "Orvane/ui/main/Clipboard.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -22,6 +24,12 @@ inline void shot(QWidget& widget, const QString& folder, const QString& name)
     QDir().mkpath(dir);
     EXPECT_TRUE(widget.grab().toImage().save(dir + u'/' + name + QStringLiteral(".png")));
 }
+
+// A clipboard that keeps the last text copied to it.
+struct TextClipboard final : Clipboard {
+    void setText(const QString& t) override { text = t; }
+    QString text;
+};
 
 inline void darken(QWidget& widget)
 {

@@ -1,6 +1,7 @@
 // The Schedule page's widgets offscreen on a real store, the real scheduler and volunteer lock
 // and a fake clock, driven with QTest, with a PNG of each state under <build>/screenshots/schedule/.
 
+#include "ui/WidgetApplication.h"
 #include "ui/schedule/ScheduleFixture.h"
 #include "ui/schedule/views/ScheduleShots.h"
 
@@ -38,19 +39,6 @@ using namespace orvane::testing;
 
 namespace {
 
-class WidgetApplication : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "orvane_ui_schedule_view_tests";
-        static char* argv[] = {name, nullptr};
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (!QCoreApplication::instance())
-            new QApplication(argc, argv);
-    }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WidgetApplication);
 
 struct QuietPlayback final : ScheduledPlayback {
     void playScheduled(const LibraryItem&, const QUuid&, const std::optional<std::string>&) override { }
