@@ -3,6 +3,7 @@
 // scripted dialogs that record what they were asked, a host that records notices, relaunches
 // and reveals, tone files, and a small export folder made by the real exporter.
 
+#include "app/WavTone.h"
 #include "model/StoreTestSupport.h"
 
 #include "Orvane/app/Dialogs.h"
@@ -37,31 +38,7 @@ inline const TimePoint kNow = TimePoint(std::chrono::seconds(1772373600));
 // A mono 16-bit 48 kHz WAV tone of 0.2 s.
 inline void writeTone(const fs::path& file, double frequency)
 {
-    const std::uint32_t frames = 9600;
-    std::string bytes;
-    auto put32 = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            bytes += static_cast<char>((v >> (8 * i)) & 0xff);
-    };
-    auto put16 = [&](std::uint16_t v) {
-        bytes += static_cast<char>(v & 0xff);
-        bytes += static_cast<char>(v >> 8);
-    };
-    bytes += "RIFF";
-    put32(36 + frames * 2);
-    bytes += "WAVEfmt ";
-    put32(16);
-    put16(1);
-    put16(1);
-    put32(48000);
-    put32(96000);
-    put16(2);
-    put16(16);
-    bytes += "data";
-    put32(frames * 2);
-    for (std::uint32_t i = 0; i < frames; ++i)
-        put16(static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * frequency * i / 48000))));
-    ASSERT_TRUE(writeFileAtomically(file, bytes));
+    ASSERT_TRUE(writeFileAtomically(file, test::wavTone(48000, 1, 9600, frequency, 8000)));
 }
 
 class ScriptedDialogs : public Dialogs {

@@ -7,6 +7,7 @@
 #include "Orvane/platform/linux/PulseAudioHardware.h"
 #include "Orvane/platform/linux/PulseOutputStream.h"
 #include "engine/EngineFixture.h"
+#include "engine/PulseHardwareFixture.h"
 #include "engine/PulseRecording.h"
 #include "platform/PassiveMonitorRecording.h"
 #include "platform/PulseTestServer.h"
@@ -72,28 +73,22 @@ private:
     std::string module_;
 };
 
-class PulseEngineTest : public ::testing::Test {
+class PulseEngineTest : public PulseHardwareTest {
 protected:
     void SetUp() override
     {
-        if (!testPulseAvailable())
-            GTEST_SKIP() << "no test sound server (ORVANE_TEST_PULSE is unset)";
-        coreApplication();
+        PulseHardwareTest::SetUp();
+        if (setUpStopped())
+            return;
         std::string why;
-        hardware = PulseAudioHardware::connect(&why);
-        ASSERT_NE(hardware, nullptr) << why;
         auto stream = PulseOutputStream::connect(&why);
         ASSERT_NE(stream, nullptr) << why;
         output = stream.get();
-        executor = std::make_unique<QtMainExecutor>();
         engine = std::make_unique<PAEngine>(*hardware, std::move(stream), clock, *executor);
         engine->log = [this](const std::string& line) { logs.push_back(line); };
         engine->onEvent = [this](const SystemEventNote& note) { events.push_back(note); };
         engine->onPlaybackEnded = [this](const PlayRequest& r, PlayOutcome) { ended.push_back(r.title); };
-        ProcessingChain chain = ProcessingChain::flat();
-        chain.compressor.enabled = false;
-        chain.limiterCeilingDB = 0;
-        engine->setChain(chain);
+        engine->setChain(flatChain());
     }
 
     void TearDown() override
@@ -101,13 +96,6 @@ protected:
         engine.reset();
         executor.reset();
         hardware.reset();
-    }
-
-    std::optional<AudioDevice> device(const std::string& uid)
-    {
-        std::optional<AudioDevice> found;
-        waitUntil([&] { return (found = AudioDevice::find(*hardware, uid)).has_value(); });
-        return found;
     }
 
     // Pins the engine to the loaded sink (under ASSERT_NO_FATAL_FAILURE).
@@ -124,9 +112,6 @@ protected:
         return int(std::count_if(events.begin(), events.end(), [&](const auto& e) { return e.title == title; }));
     }
 
-    SystemClock clock;
-    std::unique_ptr<PulseAudioHardware> hardware;
-    std::unique_ptr<QtMainExecutor> executor;
     std::unique_ptr<PAEngine> engine;
     PulseOutputStream* output = nullptr; // the engine's
     std::vector<std::string> logs;

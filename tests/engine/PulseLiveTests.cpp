@@ -10,6 +10,7 @@
 #include "Orvane/platform/linux/PulseInputStream.h"
 #include "Orvane/platform/linux/PulseOutputStream.h"
 #include "engine/EngineFixture.h"
+#include "engine/PulseHardwareFixture.h"
 #include "platform/PulseTestServer.h"
 
 #include <QCoreApplication>
@@ -79,29 +80,23 @@ private:
     std::thread thread_;
 };
 
-class PulseLiveTest : public ::testing::Test {
+class PulseLiveTest : public PulseHardwareTest {
 protected:
     void SetUp() override
     {
-        if (!testPulseAvailable())
-            GTEST_SKIP() << "no test sound server (ORVANE_TEST_PULSE is unset)";
-        coreApplication();
+        PulseHardwareTest::SetUp();
+        if (setUpStopped())
+            return;
         std::string why;
-        hardware = PulseAudioHardware::connect(&why);
-        ASSERT_NE(hardware, nullptr) << why;
         auto output = PulseOutputStream::connect(&why);
         ASSERT_NE(output, nullptr) << why;
         auto input = PulseInputStream::connect(&why);
         ASSERT_NE(input, nullptr) << why;
         microphone = input.get();
-        executor = std::make_unique<QtMainExecutor>();
         engine = std::make_unique<PAEngine>(*hardware, std::move(output), clock, *executor);
         engine->setInputStream(std::move(input));
         engine->log = [this](const std::string& line) { logs.push_back(line); };
-        ProcessingChain chain = ProcessingChain::flat();
-        chain.compressor.enabled = false;
-        chain.limiterCeilingDB = 0;
-        engine->setChain(chain);
+        engine->setChain(flatChain());
     }
 
     void TearDown() override
@@ -133,9 +128,6 @@ protected:
         return text;
     }
 
-    SystemClock clock;
-    std::unique_ptr<PulseAudioHardware> hardware;
-    std::unique_ptr<QtMainExecutor> executor;
     std::unique_ptr<PAEngine> engine;
     PulseInputStream* microphone = nullptr;
     std::vector<std::string> logs;

@@ -12,6 +12,7 @@
 #include "Orvane/platform/linux/PulseAudioHardware.h"
 #include "Orvane/platform/linux/PulseOutputStream.h"
 #include "engine/EngineFixture.h"
+#include "engine/PulseHardwareFixture.h"
 #include "engine/PulseRecording.h"
 #include "platform/PulseTestServer.h"
 
@@ -47,17 +48,13 @@ Heard listen(const std::vector<float>& left, double frequency, double seconds)
     return {true, levels[levels.size() * 3 / 4]};
 }
 
-class PulseMonitorTest : public ::testing::Test {
+class PulseMonitorTest : public PulseHardwareTest {
 protected:
     void SetUp() override
     {
-        if (!testPulseAvailable())
-            GTEST_SKIP() << "no test sound server (ORVANE_TEST_PULSE is unset)";
-        coreApplication();
-        std::string why;
-        hardware = PulseAudioHardware::connect(&why);
-        ASSERT_NE(hardware, nullptr) << why;
-        executor = std::make_unique<QtMainExecutor>();
+        PulseHardwareTest::SetUp();
+        if (setUpStopped())
+            return;
         defaults = std::make_unique<Defaults>(std::filesystem::path(dir.path().toStdString()) / "defaults.json");
         formerDefault = pactl({"get-default-sink"}).value_or("");
         paSink = std::make_unique<TestSink>(kPA, "Monitor_Test_PA");
@@ -72,13 +69,6 @@ protected:
         speakersSink.reset();
     }
 
-    std::optional<AudioDevice> device(const std::string& uid)
-    {
-        std::optional<AudioDevice> found;
-        waitUntil([&] { return (found = AudioDevice::find(*hardware, uid)).has_value(); });
-        return found;
-    }
-
     // Makes the sink the server's default output and waits until the hardware layer sees it.
     bool makeDefault(const std::string& sink)
     {
@@ -91,9 +81,6 @@ protected:
     static std::unique_ptr<AudioOutputStream> pulseStream() { return PulseOutputStream::connect(); }
 
     QTemporaryDir dir;
-    SystemClock clock;
-    std::unique_ptr<PulseAudioHardware> hardware;
-    std::unique_ptr<QtMainExecutor> executor;
     std::unique_ptr<Defaults> defaults;
     std::string formerDefault;
     std::unique_ptr<TestSink> paSink;
@@ -103,10 +90,7 @@ protected:
 TEST_F(PulseMonitorTest, TheMonitorPlaysTheProgramOnItsOwnSink)
 {
     auto engine = std::make_unique<PAEngine>(*hardware, PulseOutputStream::connect(), clock, *executor);
-    ProcessingChain chain = ProcessingChain::flat();
-    chain.compressor.enabled = false;
-    chain.limiterCeilingDB = 0;
-    engine->setChain(chain);
+    engine->setChain(flatChain());
     bool ended = false;
     engine->onPlaybackEnded = [&](const PlayRequest&, PlayOutcome) { ended = true; };
     auto pa = device(kPA);

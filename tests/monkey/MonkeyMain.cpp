@@ -12,6 +12,8 @@
 #include "HangWatchdog.h"
 #include "RandomOperator.h"
 
+#include "tests/app/WavTone.h"
+
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -94,34 +96,8 @@ void onFatalSignal(int number)
 // A 16-bit WAV tone.
 void writeTone(const fs::path& file, int rate, int channels, double seconds, double frequency)
 {
-    const auto frames = static_cast<std::uint32_t>(rate * seconds);
-    const std::uint32_t dataBytes = frames * channels * 2;
-    std::string bytes;
-    auto put32 = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            bytes += static_cast<char>((v >> (8 * i)) & 0xff);
-    };
-    auto put16 = [&](std::uint16_t v) {
-        bytes += static_cast<char>(v & 0xff);
-        bytes += static_cast<char>(v >> 8);
-    };
-    bytes += "RIFF";
-    put32(36 + dataBytes);
-    bytes += "WAVEfmt ";
-    put32(16);
-    put16(1);
-    put16(static_cast<std::uint16_t>(channels));
-    put32(static_cast<std::uint32_t>(rate));
-    put32(static_cast<std::uint32_t>(rate * channels * 2));
-    put16(static_cast<std::uint16_t>(channels * 2));
-    put16(16);
-    bytes += "data";
-    put32(dataBytes);
-    for (std::uint32_t i = 0; i < frames; ++i)
-        for (int c = 0; c < channels; ++c)
-            put16(static_cast<std::uint16_t>(
-                static_cast<std::int16_t>(9000 * std::sin(2 * M_PI * frequency * i / rate))));
-    std::ofstream(file, std::ios::binary) << bytes;
+    std::ofstream(file, std::ios::binary) << orvane::test::wavTone(
+        rate, channels, static_cast<std::uint32_t>(rate * seconds), frequency, 9000);
 }
 
 // The files the operator picks in an open panel: tones of a few kinds, a file that is no audio

@@ -3,7 +3,7 @@
 // a schedule added through the new-schedule sheet that plays when Live. Also the day preview
 // on a simulated audition output.
 
-#include "ScheduleFixture.h"
+#include "ui/schedule/SchedulePageFixture.h"
 
 #include "Orvane/app/VolunteerLock.h"
 #include "Orvane/base/Defaults.h"
@@ -24,45 +24,14 @@ using ScheduleTimeline::StatusKind;
 
 namespace {
 
-struct RecordingPlayback final : ScheduledPlayback {
-    std::vector<std::pair<QUuid, QUuid>> plays; // item, cue
-    void playScheduled(const LibraryItem& item, const QUuid& cue, const std::optional<std::string>&) override
-    {
-        plays.emplace_back(item.id(), cue);
-    }
-    void blockEmergencyFromSchedule(const LibraryItem&, const QUuid&) override { }
-};
-
-class SchedulePageTest : public ScheduleFixture {
+class SchedulePageTest : public SchedulePageFixture {
 protected:
-    void SetUp() override
-    {
-        ScheduleFixture::SetUp();
-        defaults = std::make_unique<Defaults>(std::filesystem::path(dir.path().toStdString()) / "defaults.json");
-        lock = std::make_unique<VolunteerLock>(*defaults, executor);
-        scheduler = std::make_unique<Scheduler>(*store, playback, clock, executor, notifications, calendar);
-        page = std::make_unique<SchedulePageModel>(*store, *scheduler, *lock, *defaults, calendar, clock);
-    }
-    void TearDown() override
-    {
-        page.reset();
-        scheduler.reset();
-        lock.reset();
-    }
     void lockSetup()
     {
         ASSERT_TRUE(lock->setCode("4321"));
         lock->setArmed(true);
         ASSERT_TRUE(lock->isLocked());
     }
-
-    FakeExecutor executor{clock};
-    SimulatedSystemNotifications notifications;
-    RecordingPlayback playback;
-    std::unique_ptr<Defaults> defaults;
-    std::unique_ptr<VolunteerLock> lock;
-    std::unique_ptr<Scheduler> scheduler;
-    std::unique_ptr<SchedulePageModel> page;
 };
 
 TEST_F(SchedulePageTest, LockedPageAsksForTheCodeBeforeAddingAndDeleting)

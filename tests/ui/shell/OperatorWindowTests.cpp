@@ -115,7 +115,17 @@ std::optional<QString> padTitle(QuickBoardView& board, std::int64_t slot)
     return board.pad(slot)->state().title;
 }
 
+// The application on the standard devices, playing to the USB PA.
+AppModel& makeOnPA(AppScene& scene)
+{
+    scene.standardDevices();
+    AppModel& app = scene.make();
+    app.selectPADevice(std::string("usb-pa"));
+    return app;
+}
+
 #ifdef ORVANE_SAMPLE_SHOW
+
 TEST(OperatorWindow, TheBoardShowsTheDemoPadsRightAfterTheDemoLoads)
 {
     widgetApp();
@@ -317,9 +327,7 @@ TEST(OperatorWindow, TrayStopAllEndsAPreviewAndTheMonitorItemSwitchesTheMonitor)
 {
     widgetApp();
     AppScene scene;
-    scene.standardDevices();
-    AppModel& app = scene.make();
-    app.selectPADevice(std::string("usb-pa"));
+    AppModel& app = makeOnPA(scene);
     for (auto role : {DefaultDeviceRole::output, DefaultDeviceRole::systemOutput})
         scene.hw.setDefaultExternally(role, scene.hw.idOf("speakers"));
     settle(scene);
@@ -359,9 +367,7 @@ TEST(OperatorWindow, AnEmergencyHotKeyBringsTheWindowForwardBeforeThePINSheet)
 {
     widgetApp();
     AppScene scene;
-    scene.standardDevices();
-    AppModel& app = scene.make();
-    app.selectPADevice(std::string("usb-pa"));
+    AppModel& app = makeOnPA(scene);
     Announcement evacuate;
     evacuate.id = QUuid::createUuid();
     evacuate.title = "Evacuate";
@@ -426,9 +432,7 @@ TEST(OperatorWindow, LabelsWithAnAmpersandDrawIt)
 {
     widgetApp();
     AppScene scene;
-    scene.standardDevices();
-    AppModel& app = scene.make();
-    app.selectPADevice(std::string("usb-pa"));
+    AppModel& app = makeOnPA(scene);
     settle(scene);
     const auto rock = importTone(scene, "Rock & Roll");
     ASSERT_TRUE(rock);
@@ -516,9 +520,7 @@ TEST(OperatorWindow, AShowOf60000AnnouncementsImportsWhileTheWindowServesAndCanc
 {
     widgetApp();
     AppScene scene;
-    scene.standardDevices();
-    AppModel& app = scene.make();
-    app.selectPADevice(std::string("usb-pa"));
+    AppModel& app = makeOnPA(scene);
     settle(scene);
 
     constexpr std::size_t kItems = 60'000;

@@ -145,9 +145,21 @@ class ImportSheetView : public ::testing::Test {
 protected:
     ImportSheetView() : host((app(), root() / "target")) { }
     fs::path root() const { return fs::path(dir.path().toStdString()); }
+    // Exports a show whose first schedule lies on Monday 2 March 2026, 09:00 in Berlin, and reads
+    // its manifest back: into `folder` and `manifest`.
+    void exportShow()
+    {
+        folder =
+            makeExport(root() / "made", *Calendar("Europe/Berlin", "en_US").instantOf(CalendarDay{2026, 3, 2}, 9, 0));
+        auto read = transfer::readExportFolder(folder);
+        ASSERT_TRUE(read);
+        manifest = std::move(*read);
+    }
 
     QTemporaryDir dir;
     RecordingHost host;
+    fs::path folder;
+    TransferManifest manifest;
 };
 
 TEST_F(ImportSheetView, WithoutSchedulesOrProfileHidesTheDatesAndDisablesSound)
@@ -167,11 +179,8 @@ TEST_F(ImportSheetView, ProposesTheDayShowsTheShiftImportsAndShowsTheResult)
 {
     // The show's first schedule lies on Monday 2 March 2026, 09:00 in Berlin; seen on Sunday
     // 1 March it is proposed unchanged.
-    const fs::path folder =
-        makeExport(root() / "made", *Calendar("Europe/Berlin", "en_US").instantOf(CalendarDay{2026, 3, 2}, 9, 0));
-    auto manifest = transfer::readExportFolder(folder);
-    ASSERT_TRUE(manifest);
-    ImportSheetModel model(host, PendingImport{QUuid::createUuid(), folder, *manifest});
+    ASSERT_NO_FATAL_FAILURE(exportShow());
+    ImportSheetModel model(host, PendingImport{QUuid::createUuid(), folder, manifest});
     ImportSheet sheet(model);
     sheet.show();
     EXPECT_TRUE(sheet.dateRows()->isVisible());
@@ -201,13 +210,10 @@ TEST_F(ImportSheetView, ProposesTheDayShowsTheShiftImportsAndShowsTheResult)
 
 TEST_F(ImportSheetView, ImportsOffTheMainThreadWithProgressAndCancel)
 {
-    const fs::path folder =
-        makeExport(root() / "made", *Calendar("Europe/Berlin", "en_US").instantOf(CalendarDay{2026, 3, 2}, 9, 0));
-    auto manifest = transfer::readExportFolder(folder);
-    ASSERT_TRUE(manifest);
+    ASSERT_NO_FATAL_FAILURE(exportShow());
     ManualRunner files; // the pipeline's file work waits here until the test lets it run
     host.importRunner = &files;
-    ImportSheetModel model(host, PendingImport{QUuid::createUuid(), folder, *manifest});
+    ImportSheetModel model(host, PendingImport{QUuid::createUuid(), folder, manifest});
     ImportSheet sheet(model);
     sheet.show();
 
@@ -245,12 +251,9 @@ TEST_F(ImportSheetView, ImportsOffTheMainThreadWithProgressAndCancel)
 // before and after, while the audio is matched.
 TEST_F(ImportSheetView, ASecondImportOfTheShowSaysItsSchedulesComeAgain)
 {
-    const fs::path folder =
-        makeExport(root() / "made", *Calendar("Europe/Berlin", "en_US").instantOf(CalendarDay{2026, 3, 2}, 9, 0));
-    auto manifest = transfer::readExportFolder(folder);
-    ASSERT_TRUE(manifest);
+    ASSERT_NO_FATAL_FAILURE(exportShow());
     {
-        ImportSheetModel first(host, PendingImport{QUuid::createUuid(), folder, *manifest});
+        ImportSheetModel first(host, PendingImport{QUuid::createUuid(), folder, manifest});
         ImportSheet sheet(first);
         sheet.show();
         EXPECT_FALSE(sheet.findChild<QLabel*>("repeatNote")->isVisible()) << "a first import has nothing to say";
@@ -260,7 +263,7 @@ TEST_F(ImportSheetView, ASecondImportOfTheShowSaysItsSchedulesComeAgain)
     const std::size_t cues = host.store().allCues().size();
     ASSERT_GT(cues, 0u);
 
-    ImportSheetModel again(host, PendingImport{QUuid::createUuid(), folder, *manifest});
+    ImportSheetModel again(host, PendingImport{QUuid::createUuid(), folder, manifest});
     ImportSheet sheet(again);
     sheet.show();
     auto* note = sheet.findChild<QLabel*>("repeatNote");

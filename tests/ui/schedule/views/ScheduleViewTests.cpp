@@ -2,7 +2,7 @@
 // and a fake clock, driven with QTest, with a PNG of each state under <build>/screenshots/schedule/.
 
 #include "ui/WidgetApplication.h"
-#include "ui/schedule/ScheduleFixture.h"
+#include "ui/schedule/SchedulePageFixture.h"
 #include "ui/schedule/views/ScheduleShots.h"
 
 #include "Orvane/app/VolunteerLock.h"
@@ -40,27 +40,12 @@ using namespace orvane::testing;
 namespace {
 
 
-struct QuietPlayback final : ScheduledPlayback {
-    void playScheduled(const LibraryItem&, const QUuid&, const std::optional<std::string>&) override { }
-    void blockEmergencyFromSchedule(const LibraryItem&, const QUuid&) override { }
-};
-
-class ScheduleViewTest : public ScheduleFixture {
+class ScheduleViewTest : public SchedulePageFixture {
 protected:
-    void SetUp() override
-    {
-        ScheduleFixture::SetUp();
-        defaults = std::make_unique<Defaults>(std::filesystem::path(dir.path().toStdString()) / "defaults.json");
-        lock = std::make_unique<VolunteerLock>(*defaults, executor);
-        scheduler = std::make_unique<Scheduler>(*store, playback, clock, executor, notifications, calendar);
-        page = std::make_unique<SchedulePageModel>(*store, *scheduler, *lock, *defaults, calendar, clock);
-    }
     void TearDown() override
     {
         view.reset();
-        page.reset();
-        scheduler.reset();
-        lock.reset();
+        SchedulePageFixture::TearDown();
     }
     ScheduleView& makeView()
     {
@@ -83,13 +68,6 @@ protected:
         return row ? row->badgeText() : QString();
     }
 
-    FakeExecutor executor{clock};
-    SimulatedSystemNotifications notifications;
-    QuietPlayback playback;
-    std::unique_ptr<Defaults> defaults;
-    std::unique_ptr<VolunteerLock> lock;
-    std::unique_ptr<Scheduler> scheduler;
-    std::unique_ptr<SchedulePageModel> page;
     std::optional<ScheduleTimeline::NextFire> next;
     std::unique_ptr<ScheduleView> view;
 };
