@@ -81,8 +81,10 @@ TEST(SecureSession, FixedKeysDeriveTheKnownDirectionKeysAndFirstBox)
 TEST(SecureSession, BothRolesExchangeMessagesBothWaysWithRisingCounters)
 {
     auto [mac, phone] = fixedPair();
-    const RemoteMessage fromPhone[] = {M{M::RequestBoard{}}, M{M::Play{3, kAnnouncementId}}, M{M::LiveAudio{1, Bytes(960, 7)}}};
-    const RemoteMessage fromMac[] = {M{M::Board{{BoardButton{3, "Gates", 4.5, "x"}}}}, M{M::Result{kAnnouncementId, true, {}}}};
+    const RemoteMessage fromPhone[] = {M{M::RequestBoard{}}, M{M::Play{3, kAnnouncementId}},
+                                       M{M::LiveAudio{1, Bytes(960, 7)}}};
+    const RemoteMessage fromMac[] = {M{M::Board{{BoardButton{3, "Gates", 4.5, "x"}}}},
+                                     M{M::Result{kAnnouncementId, true, {}}}};
     for (const auto& m : fromPhone)
         EXPECT_EQ(mac->open(sealedBytes(*phone, m)), m);
     for (const auto& m : fromMac)

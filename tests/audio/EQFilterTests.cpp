@@ -79,8 +79,8 @@ TEST(EQFilter, StagesSideBySideGiveExactlyTheStageByStageResult)
     for (const std::size_t bandCount : {std::size_t(1), std::size_t(2), std::size_t(12), std::size_t(70)}) {
         std::vector<ProcessingChain::EQBand> bands;
         for (std::size_t b = 0; b < bandCount; ++b)
-            bands.push_back(band(b % 2 ? BandKind::parametric : BandKind::lowShelf, 40.0 * double(b + 1), b % 3 ? 4.0 : -6.0,
-                                 0.7 + 0.1 * double(b % 5)));
+            bands.push_back(band(b % 2 ? BandKind::parametric : BandKind::lowShelf, 40.0 * double(b + 1),
+                                 b % 3 ? 4.0 : -6.0, 0.7 + 0.1 * double(b % 5)));
         EQFilter filter(1, 48000);
         filter.setBands(bands, -1.5, false);
 

@@ -17,7 +17,6 @@ namespace {
 using namespace std::chrono_literals;
 using cairnwire::Relay::EnvelopeType;
 
-
 QByteArray arrayOf(const Bytes& b)
 {
     return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));

@@ -28,7 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-
 class RemoteServerTest : public ::testing::Test {
 protected:
     RemoteServerTest() { coreApplication(); }

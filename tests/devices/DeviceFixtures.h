@@ -18,7 +18,6 @@ inline std::vector<std::string> uids(const std::vector<AudioDevice>& devices)
     return out;
 }
 
-
 inline SimulatedDevice simDevice(std::string uid, std::string name, std::int64_t outputs, std::int64_t inputs = 0,
                                  std::uint32_t transport = audioTransport::usb)
 {

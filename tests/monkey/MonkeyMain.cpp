@@ -96,8 +96,8 @@ void onFatalSignal(int number)
 // A 16-bit WAV tone.
 void writeTone(const fs::path& file, int rate, int channels, double seconds, double frequency)
 {
-    std::ofstream(file, std::ios::binary) << orvane::test::wavTone(
-        rate, channels, static_cast<std::uint32_t>(rate * seconds), frequency, 9000);
+    std::ofstream(file, std::ios::binary)
+        << orvane::test::wavTone(rate, channels, static_cast<std::uint32_t>(rate * seconds), frequency, 9000);
 }
 
 // The files the operator picks in an open panel: tones of a few kinds, a file that is no audio

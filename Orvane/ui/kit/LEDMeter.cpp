@@ -55,7 +55,8 @@ QRectF LEDMeter::segmentRect(std::int64_t i) const
         const double y = kLEDPlatePad + double(segments_ - 1 - i) * (kShort + kLEDSegmentGap);
         return QRectF(origin.x() + kLEDPlatePad, origin.y() + y, kLong, kShort);
     }
-    return QRectF(origin.x() + kLEDPlatePad + double(i) * (kShort + kLEDSegmentGap), origin.y() + kLEDPlatePad, kShort, kLong);
+    return QRectF(origin.x() + kLEDPlatePad + double(i) * (kShort + kLEDSegmentGap), origin.y() + kLEDPlatePad, kShort,
+                  kLong);
 }
 
 void LEDMeter::paintEvent(QPaintEvent*)

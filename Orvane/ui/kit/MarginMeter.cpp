@@ -62,8 +62,10 @@ void MarginMeter::paintEvent(QPaintEvent*)
     const QColor color = marginMeterColor(db_);
     const std::int64_t lit = marginMeterLitCount(db_, segments_);
     for (std::int64_t n = 0; n < segments_; ++n) {
-        paintSegment(p, QRectF(plate.left() + kLEDPlatePad + double(n) * (5 + kLEDSegmentGap), plate.top() + kLEDPlatePad, 5, 14), color,
-                     n < lit);
+        paintSegment(
+            p,
+            QRectF(plate.left() + kLEDPlatePad + double(n) * (5 + kLEDSegmentGap), plate.top() + kLEDPlatePad, 5, 14),
+            color, n < lit);
     }
     const QString text = QString::fromStdString(marginReadoutText(db_));
     const QSize readout = readoutSize(text);

@@ -22,7 +22,7 @@ namespace {
 using orvane::testing::application;
 
 const QByteArray kStreetAnswer(R"({"elements":[{"type":"way","id":5,"tags":{"highway":"primary"},)"
-                        R"("geometry":[{"lat":40,"lon":-83},{"lat":40,"lon":-82.999}]}]})");
+                               R"("geometry":[{"lat":40,"lon":-83},{"lat":40,"lon":-82.999}]}]})");
 
 struct Reply {
     int status = 200;

@@ -38,7 +38,8 @@ QByteArray streets(std::initializer_list<Street> list)
             Json{{"type", "Feature"},
                  {"geometry",
                   {{"type", "LineString"},
-                   {"coordinates", Json::array({Json::array({kSiteLon - 0.01, lat}), Json::array({kSiteLon + 0.01, lat})})}}},
+                   {"coordinates",
+                    Json::array({Json::array({kSiteLon - 0.01, lat}), Json::array({kSiteLon + 0.01, lat})})}}},
                  {"properties", properties}});
     }
     return QByteArray::fromStdString(Json{{"type", "FeatureCollection"}, {"features", features}}.dump());
@@ -177,7 +178,8 @@ TEST_F(LocationLineTest, LineFromZoneStreetAndDistance)
     const double metersPer240Ft = 240 * 0.3048;
     addRun(site, "Zone 1", {{kSiteLat - 0.01, kSiteLon}, {kSiteLat, kSiteLon}}, 14, 0, true);
     EXPECT_EQ(hornLocationLine(*context, *inZone, *site), "Zone 1" + dot + "Main & 5th, ~1,250 ft");
-    const auto run = addRun(site, "Zone 1", {{kSiteLat - metersPer240Ft / kMetersPerDegree, kSiteLon}, {kSiteLat + 0.01, kSiteLon}});
+    const auto run =
+        addRun(site, "Zone 1", {{kSiteLat - metersPer240Ft / kMetersPerDegree, kSiteLon}, {kSiteLat + 0.01, kSiteLon}});
     EXPECT_EQ(hornLocationLine(*context, *inZone, *site), "Zone 1" + dot + "Main & 5th, ~240 ft");
     setWireRunPath(*context, run, {{kSiteLat, kSiteLon}});
     EXPECT_EQ(hornLocationLine(*context, *inZone, *site), "Zone 1" + dot + "near head-end");

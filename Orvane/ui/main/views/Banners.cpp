@@ -16,7 +16,6 @@
 
 namespace orvane {
 
-
 DemoBanner::DemoBanner(std::function<void()> leaveDemo, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("demoBanner"));

@@ -30,7 +30,6 @@
 
 namespace orvane {
 
-
 void SettingsPaneView::general(QVBoxLayout* form)
 {
     Defaults& d = services_.app.defaults();

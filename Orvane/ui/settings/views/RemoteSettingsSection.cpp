@@ -20,7 +20,6 @@
 
 namespace orvane {
 
-
 RemoteSettingsSection::RemoteSettingsSection(const SettingsServices& services, QWidget* parent)
     : QWidget(parent),
       services_(services),

@@ -19,7 +19,6 @@
 
 namespace orvane {
 
-
 SettingsView::SettingsView(SettingsServices services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)), page_(new SettingsPageModel(services_.app.defaults(), this))
 {

@@ -24,7 +24,6 @@
 
 namespace orvane {
 
-
 OutputSettingsView::OutputSettingsView(AppModel& app, Part part, Services services, QWidget* parent)
     : QWidget(parent),
       app_(app),

@@ -11,7 +11,6 @@ using namespace orvane::test;
 
 namespace {
 
-
 double capLightness(QWidget& key)
 {
     key.resize(key.sizeHint());

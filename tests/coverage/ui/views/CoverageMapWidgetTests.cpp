@@ -23,7 +23,6 @@ using namespace orvane::test;
 
 namespace {
 
-
 const QString kMapView = QStringLiteral("coverage-map");
 
 double lightness(const QImage& image, QPointF at)

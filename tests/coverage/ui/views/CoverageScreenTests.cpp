@@ -22,7 +22,6 @@ using namespace orvane::test;
 
 namespace {
 
-
 TEST(CoverageScreenTest, ShowsTheChosenMapOverTheApplication)
 {
     AppScene scene;

@@ -20,7 +20,6 @@
 
 namespace orvane::test {
 
-
 inline void shot(QWidget& widget, const QString& view, const QString& name)
 {
     widget.show();

@@ -14,7 +14,6 @@ using namespace orvane::test;
 
 namespace {
 
-
 TEST(LocalMapTiles, StreetsAndBuildingsLandOnTheirPlaces)
 {
     constexpr int z = 18;

@@ -18,7 +18,6 @@ using namespace orvane::test;
 
 namespace {
 
-
 const QString kView = QStringLiteral("coverage-overlays");
 
 // A dark stand-in for the map under the overlays.

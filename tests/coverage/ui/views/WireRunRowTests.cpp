@@ -17,7 +17,6 @@ using namespace orvane::test;
 
 namespace {
 
-
 class WireRunRowTest : public PlannerTest { };
 
 TEST_F(WireRunRowTest, EachControlWritesTheRunAndReportsTheChange)

@@ -30,7 +30,6 @@ using namespace orvane::testing;
 
 namespace {
 
-
 // A page that has not been sized yet is shown at 900 by 520.
 void pageShot(QWidget& widget, const QString& folder, const QString& name)
 {

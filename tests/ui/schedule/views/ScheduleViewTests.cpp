@@ -39,7 +39,6 @@ using namespace orvane::testing;
 
 namespace {
 
-
 class ScheduleViewTest : public SchedulePageFixture {
 protected:
     void TearDown() override
