@@ -254,6 +254,13 @@ bool isSafeDescription(const std::string& text)
                         [](unsigned char c) { return c == '\'' || c == '"' || c == '\\' || c < 0x20; });
 }
 
+// What a listing of sinks or sources gathers on the server's thread.
+struct ListQuery {
+    pa_threaded_mainloop* loop;
+    std::vector<Endpoint> found;
+    int error = 0;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -380,11 +387,6 @@ struct PulseAudioHardware::Impl {
         self->post(self->everythingPending);
     }
 
-    struct ListQuery {
-        pa_threaded_mainloop* loop;
-        std::vector<Endpoint> found;
-        int error = 0;
-    };
     static void sinkCallback(pa_context* c, const pa_sink_info* i, int eol, void* user)
     {
         auto* q = static_cast<ListQuery*>(user);

@@ -29,20 +29,20 @@ constexpr double kLiveBufferCeiling = 40;
 constexpr std::uint64_t kWakeLeadMarginUsec = 2'000;
 constexpr std::uint64_t kWakeLeadCeilingUsec = 40'000;
 
-// Where the stream is in its cycle. Transitions (lock held or on the loop's thread):
-//   stopped  -ready->        playing   (the server took the stream; start drains it at once
-//                                       when rest is allowed)
-//   playing  -beginDrain->   draining  (rest allowed: nothing more is written)
-//   draining -rest->         resting   (the server played out what it held: corked)
-//   draining | resting -wake-> playing (rest no longer allowed: uncorked and filled at once)
-//   any      -teardown->     stopped
-enum class Phase { stopped, playing, draining, resting };
-
 } // namespace
 
 struct PulseOutputStream::Impl {
     // One stream serves the PA, the monitor or a preview: the mixer shows where each one plays.
     static constexpr const char* kName = "Orvane";
+
+    // Where the stream is in its cycle. Transitions (lock held or on the loop's thread):
+    //   stopped  -ready->        playing   (the server took the stream; start drains it at once
+    //                                       when rest is allowed)
+    //   playing  -beginDrain->   draining  (rest allowed: nothing more is written)
+    //   draining -rest->         resting   (the server played out what it held: corked)
+    //   draining | resting -wake-> playing (rest no longer allowed: uncorked and filled at once)
+    //   any      -teardown->     stopped
+    enum class Phase { stopped, playing, draining, resting };
 
     PulseOutputStream* owner = nullptr;
     PulseStreamConnection connection{kName};
