@@ -2,6 +2,7 @@
 
 #include "Orvane/devices/AudioDeviceMonitor.h"
 #include "Orvane/engine/MonitorController.h"
+#include "Orvane/ui/kit/ConsolePalette.h"
 #include "Orvane/ui/kit/KitPainting.h"
 #include "Orvane/ui/kit/SectionLabel.h"
 #include "Orvane/ui/sound/MonitorCardModel.h"
