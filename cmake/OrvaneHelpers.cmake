@@ -80,6 +80,12 @@ function(orvane_test)
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${ARG_NAME} PRIVATE ORVANE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  # TEST_F derives each test's class, outside the unnamed namespace, from its fixture inside it.
+  # In a batch every test file is an included one, where g++ warns about that as a header's
+  # mistake; in a test program it is none. The libraries keep the warning.
+  if(ORVANE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${ARG_NAME} PRIVATE -Wno-subobject-linkage)
+  endif()
   # A sanitizer build registers only the executables it runs (ORVANE_SANITIZE_TESTS), labelled
   # "sanitized", and leaves out their tests of the real sound server: the main build runs those
   # against the test servers.

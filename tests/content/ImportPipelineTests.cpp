@@ -24,7 +24,7 @@ namespace orvane::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using ImportPipeline::ImportError;
+using PipelineError = ImportPipeline::ImportError;
 using ImportPipeline::ImportResult;
 
 std::string uuid(const QUuid& id)
@@ -246,25 +246,25 @@ TEST_F(ImportPipelineFixture, FilesThatCannotBeImportedLeaveNoRowAndNoFile)
     struct Case {
         const char* name;
         std::function<fs::path()> make;
-        ImportError::Kind kind;
+        PipelineError::Kind kind;
     };
     const Case cases[] = {
-        {"zero bytes", [&] { return writeBytes("empty.wav", ""); }, ImportError::Kind::load},
+        {"zero bytes", [&] { return writeBytes("empty.wav", ""); }, PipelineError::Kind::load},
         {"not audio", [&] { return writeBytes("notes.wav", "These are the notes for the stage crew.\n"); },
-         ImportError::Kind::load},
+         PipelineError::Kind::load},
         {"cut short",
          [&] {
              const auto whole = writeTone("whole.wav", 1);
              return writeBytes("cut.wav", bytesOf(whole).substr(0, 40));
          },
-         ImportError::Kind::load},
-        {"missing", [&] { return sources() / "missing.wav"; }, ImportError::Kind::read},
+         PipelineError::Kind::load},
+        {"missing", [&] { return sources() / "missing.wav"; }, PipelineError::Kind::read},
         {"a folder",
          [&] {
              fs::create_directories(sources() / "folder.wav");
              return sources() / "folder.wav";
          },
-         ImportError::Kind::read},
+         PipelineError::Kind::read},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,7 +272,7 @@ TEST_F(ImportPipelineFixture, FilesThatCannotBeImportedLeaveNoRowAndNoFile)
         auto outcome = importNow(source);
         ASSERT_FALSE(outcome);
         EXPECT_EQ(outcome.error().kind, c.kind);
-        if (c.kind == ImportError::Kind::load) {
+        if (c.kind == PipelineError::Kind::load) {
             // The loader's own error, as loading the file gives it.
             const auto loaded = AudioFileLoader::load(source);
             ASSERT_FALSE(loaded);
@@ -299,7 +299,7 @@ TEST_F(ImportPipelineFixture, AStoreThatCannotSaveFailsTheImportAndKeepsNothing)
     }
     auto outcome = importNow(source);
     ASSERT_FALSE(outcome);
-    EXPECT_EQ(outcome.error().kind, ImportError::Kind::save);
+    EXPECT_EQ(outcome.error().kind, PipelineError::Kind::save);
     EXPECT_THAT(outcome.error().description, ::testing::HasSubstr("disk says no"));
     EXPECT_TRUE(store->allAnnouncements().empty());
     EXPECT_FALSE(store->context().hasChanges()) << "no row is left for a later save to store";
@@ -359,7 +359,7 @@ TEST_F(ImportPipelineFixture, AnalysisWritesOnlyANewCacheFile)
         SCOPED_TRACE(c.name);
         const auto analysis = ImportPipeline::analyze(source, c.cache, "hash");
         ASSERT_FALSE(analysis);
-        EXPECT_EQ(analysis.error().kind, ImportError::Kind::write);
+        EXPECT_EQ(analysis.error().kind, PipelineError::Kind::write);
     }
     EXPECT_EQ(bytesOf(taken), "someone else's file");
     EXPECT_FALSE(fs::exists(sources() / "none"));
@@ -425,7 +425,7 @@ TEST_F(ImportPipelineFixture, ACacheWriteThatFailsPartwayLeavesNoFile)
     ::setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, oldHandler);
     ASSERT_FALSE(analysis);
-    EXPECT_EQ(analysis.error().kind, ImportError::Kind::write);
+    EXPECT_EQ(analysis.error().kind, PipelineError::Kind::write);
     EXPECT_THAT(analysis.error().description, ::testing::StartsWith("The decoded audio could not be saved"));
     EXPECT_FALSE(fs::exists(cache));
 }
@@ -447,7 +447,7 @@ TEST_F(ImportPipelineFixture, ContentHashIsTheSha256OfTheBytesInAnyNumberOfChunk
     }
     const auto missing = ImportPipeline::contentHash(sources() / "nothing here.wav");
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().kind, ImportError::Kind::read);
+    EXPECT_EQ(missing.error().kind, PipelineError::Kind::read);
     EXPECT_EQ(missing.error().description,
               "The file \"nothing here.wav\" could not be read: No such file or directory.");
 }
@@ -517,7 +517,7 @@ protected:
             ImportPipeline::replaceAudio(row, file, *store, done, environment());
         runner.runAll();
         EXPECT_TRUE(outcome.has_value()) << "the replacement never finished";
-        return outcome.value_or(std::unexpected(ImportError{}));
+        return outcome.value_or(std::unexpected(PipelineError{}));
     }
     // An item with audio files, a schedule and a Quick Board button.
     Live<Announcement> scheduledItem()
@@ -666,7 +666,7 @@ TEST_F(ImportPipelineReplace, AnItemDeletedMeanwhileGetsNoFiles)
     runner.runAll(); // the copy and analysis
     ASSERT_TRUE(outcome.has_value());
     ASSERT_FALSE(*outcome);
-    EXPECT_EQ(outcome->error().kind, ImportError::Kind::deleted);
+    EXPECT_EQ(outcome->error().kind, PipelineError::Kind::deleted);
     EXPECT_THAT(filesIn("Originals"), ::testing::IsEmpty());
     EXPECT_THAT(filesIn("Cache"), ::testing::IsEmpty());
 }
