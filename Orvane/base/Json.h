@@ -7,6 +7,8 @@
 //  - readers treat a missing key and null alike, ignore unknown keys, refuse an integer with a
 //    fraction, and read UUIDs in any case (they are written upper-case);
 //  - an enumeration with values is an object with exactly one member named after its case.
+// The member readers are StrictJSON's, shared with the remote protocol library; this header
+// names them here and adds the writers, the text parser and the application's own forms.
 
 #include "StrictJSON/JsonRead.h"
 
