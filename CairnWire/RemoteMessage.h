@@ -158,13 +158,16 @@ struct RemoteMessage {
 
     // The case names in declaration order; they are the JSON keys.
     static std::span<const std::string_view> caseNames();
-    std::string_view caseName() const;
+    std::string_view caseName() const { return caseNames()[value.index()]; }
 
     Json toJson() const;
     static WireResult<RemoteMessage> fromJson(const Json& value);
     // UTF-8 JSON; fails when a number is not finite.
-    WireResult<Bytes> encoded() const;
-    static WireResult<RemoteMessage> decode(std::span<const std::uint8_t> bytes);
+    WireResult<Bytes> encoded() const { return WireJSON::encode(toJson()); }
+    static WireResult<RemoteMessage> decode(std::span<const std::uint8_t> bytes)
+    {
+        return WireJSON::decodeMessage<RemoteMessage>(bytes);
+    }
 };
 
 } // namespace cairnwire

@@ -57,12 +57,15 @@ struct WireFrame {
     bool operator==(const WireFrame&) const = default;
 
     static std::span<const std::string_view> caseNames();
-    std::string_view caseName() const;
+    std::string_view caseName() const { return caseNames()[value.index()]; }
 
     Json toJson() const;
     static WireResult<WireFrame> fromJson(const Json& value);
-    WireResult<Bytes> encoded() const;
-    static WireResult<WireFrame> decode(std::span<const std::uint8_t> bytes);
+    WireResult<Bytes> encoded() const { return WireJSON::encode(toJson()); }
+    static WireResult<WireFrame> decode(std::span<const std::uint8_t> bytes)
+    {
+        return WireJSON::decodeMessage<WireFrame>(bytes);
+    }
 };
 
 } // namespace cairnwire

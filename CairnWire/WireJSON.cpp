@@ -33,19 +33,6 @@ constexpr std::array<std::array<std::uint32_t, 256>, 4> makeDecodeTables()
 }
 constexpr auto kDecodeTables = makeDecodeTables();
 
-bool allNumbersFinite(const Json& value)
-{
-    if (value.is_number_float())
-        return std::isfinite(value.get<double>());
-    if (value.is_structured()) {
-        for (const auto& v : value) {
-            if (!allNumbersFinite(v))
-                return false;
-        }
-    }
-    return true;
-}
-
 // ---- reading JSON text --------------------------------------------------------------------------
 //
 // A strict RFC 8259 reader that builds the very value nlohmann's own parser builds from the same
@@ -454,56 +441,39 @@ bool JsonReader::readNumber(Json& out)
     return true;
 }
 
-WireError missing(std::string_view key)
+// A failure of the shared reader as a decoding error.
+WireError decodingFailure(strictjson::ReadError error)
 {
-    return {WireError::Kind::decoding, fmt::format("Missing value for key \"{}\".", key)};
+    return {WireError::Kind::decoding, std::move(error.message)};
 }
 
-WireError wrongType(std::string_view key, std::string_view expected)
+// A shared reader's answer, its failure as a decoding error.
+template <typename T> WireResult<T> decoding(strictjson::ReadResult<T> read)
 {
-    return {WireError::Kind::decoding, fmt::format("Expected {} for key \"{}\".", expected, key)};
+    if (!read)
+        return std::unexpected(decodingFailure(std::move(read.error())));
+    return std::move(*read);
 }
 
-// An integral JSON number in [min, max]; a float counts when it holds a whole number.
-std::optional<std::int64_t> integerIn(const Json& v, std::int64_t min, std::int64_t max)
+// An integer member in [0, max]; out of range fails naming the range.
+template <typename T> WireResult<T> unsignedMember(const Json& object, std::string_view key)
 {
-    std::int64_t result = 0;
-    if (v.is_number_unsigned()) {
-        const auto u = v.get<std::uint64_t>();
-        if (u > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
-            return std::nullopt;
-        result = std::int64_t(u);
-    } else if (v.is_number_integer()) {
-        result = v.get<std::int64_t>();
-    } else if (v.is_number_float()) {
-        const double d = v.get<double>();
-        // 9.2e18 stays inside the signed 64-bit range after conversion.
-        if (!std::isfinite(d) || d != std::trunc(d) || std::fabs(d) >= 9.2e18)
-            return std::nullopt;
-        result = std::int64_t(d);
-    } else {
-        return std::nullopt;
-    }
-    if (result < min || result > max)
-        return std::nullopt;
-    return result;
-}
-
-std::optional<double> finiteNumber(const Json& v)
-{
-    if (!v.is_number())
-        return std::nullopt;
-    const double d = v.get<double>();
-    if (!std::isfinite(d))
-        return std::nullopt;
-    return d;
+    const Json* v = member(object, key);
+    if (!v)
+        return std::unexpected(decodingFailure(strictjson::missing(key)));
+    constexpr auto max = std::numeric_limits<T>::max();
+    auto i = strictjson::integerIn(*v, 0, max);
+    if (!i)
+        return std::unexpected(
+            decodingFailure(strictjson::wrongType(key, fmt::format("an integer from 0 to {}", max))));
+    return T(*i);
 }
 
 } // namespace
 
 WireResult<Bytes> encode(const Json& value)
 {
-    if (!allNumbersFinite(value))
+    if (!strictjson::allNumbersFinite(value))
         return std::unexpected(WireError{WireError::Kind::encoding, "A number is not finite and cannot be written."});
     try {
         const std::string text = value.dump();
@@ -594,24 +564,6 @@ std::string base64url(std::span<const std::uint8_t> bytes)
     return out;
 }
 
-std::string uuidText(const QUuid& id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper().toStdString();
-}
-
-std::optional<QUuid> parseUuid(std::string_view text)
-{
-    if (text.size() != 36)
-        return std::nullopt;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? c != '-' : !std::isxdigit(static_cast<unsigned char>(c)))
-            return std::nullopt;
-    }
-    return QUuid::fromString(QAnyStringView(QByteArrayView(text.data(), qsizetype(text.size()))));
-}
-
 Json number(double value)
 {
     constexpr double kExactIntegers = 9007199254740992.0; // 2^53
@@ -626,143 +578,80 @@ Json date(WireDate value)
     return number(millisecondsOf(value));
 }
 
-const Json* member(const Json& object, std::string_view key)
-{
-    if (!object.is_object())
-        return nullptr;
-    auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return nullptr;
-    return &*it;
-}
-
 WireResult<bool> requireBool(const Json& object, std::string_view key)
 {
-    const Json* v = member(object, key);
-    if (!v)
-        return std::unexpected(missing(key));
-    if (!v->is_boolean())
-        return std::unexpected(wrongType(key, "a Boolean"));
-    return v->get<bool>();
+    return decoding(strictjson::requireBool(object, key));
 }
 
 WireResult<std::int64_t> requireInt(const Json& object, std::string_view key)
 {
-    const Json* v = member(object, key);
-    if (!v)
-        return std::unexpected(missing(key));
-    auto i = integerIn(*v, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
-    if (!i)
-        return std::unexpected(wrongType(key, "an integer"));
-    return *i;
+    return decoding(strictjson::requireInt(object, key));
 }
 
 WireResult<std::uint32_t> requireUInt32(const Json& object, std::string_view key)
 {
-    const Json* v = member(object, key);
-    if (!v)
-        return std::unexpected(missing(key));
-    auto i = integerIn(*v, 0, std::numeric_limits<std::uint32_t>::max());
-    if (!i)
-        return std::unexpected(wrongType(key, "an integer from 0 to 4294967295"));
-    return std::uint32_t(*i);
+    return unsignedMember<std::uint32_t>(object, key);
 }
 
 WireResult<std::uint16_t> requireUInt16(const Json& object, std::string_view key)
 {
-    const Json* v = member(object, key);
-    if (!v)
-        return std::unexpected(missing(key));
-    auto i = integerIn(*v, 0, std::numeric_limits<std::uint16_t>::max());
-    if (!i)
-        return std::unexpected(wrongType(key, "an integer from 0 to 65535"));
-    return std::uint16_t(*i);
+    return unsignedMember<std::uint16_t>(object, key);
 }
 
 WireResult<double> requireDouble(const Json& object, std::string_view key)
 {
-    const Json* v = member(object, key);
-    if (!v)
-        return std::unexpected(missing(key));
-    auto d = finiteNumber(*v);
-    if (!d)
-        return std::unexpected(wrongType(key, "a number"));
-    return *d;
+    auto d = decoding(strictjson::requireDouble(object, key));
+    if (d && !std::isfinite(*d))
+        return std::unexpected(decodingFailure(strictjson::wrongType(key, "a number")));
+    return d;
 }
 
 WireResult<std::optional<double>> optionalDouble(const Json& object, std::string_view key)
 {
-    if (!member(object, key))
-        return std::optional<double>{};
-    auto d = requireDouble(object, key);
-    if (!d)
-        return std::unexpected(d.error());
-    return std::optional<double>(*d);
+    return strictjson::optionalMember(object, key, requireDouble);
 }
-
-namespace {
-
-// The member's text, not copied.
-WireResult<const std::string*> textMember(const Json& object, std::string_view key)
-{
-    const Json* v = member(object, key);
-    if (!v)
-        return std::unexpected(missing(key));
-    if (!v->is_string())
-        return std::unexpected(wrongType(key, "a string"));
-    return &v->get_ref<const std::string&>();
-}
-
-} // namespace
 
 WireResult<std::string> requireString(const Json& object, std::string_view key)
 {
-    auto text = textMember(object, key);
-    if (!text)
-        return std::unexpected(text.error());
-    return **text;
+    return decoding(strictjson::requireString(object, key));
 }
 
 WireResult<std::optional<std::string>> optionalString(const Json& object, std::string_view key)
 {
-    if (!member(object, key))
-        return std::optional<std::string>{};
-    auto s = requireString(object, key);
-    if (!s)
-        return std::unexpected(s.error());
-    return std::optional<std::string>(std::move(*s));
+    return decoding(strictjson::optionalString(object, key));
 }
+
+namespace {
+
+// The member's text, not copied, and what `convert` makes of it; none fails naming `expected`.
+template <typename Convert>
+auto convertedText(const Json& object, std::string_view key, std::string_view expected, Convert convert)
+    -> WireResult<typename std::invoke_result_t<Convert, const std::string&>::value_type>
+{
+    auto text = decoding(strictjson::requireText(object, key));
+    if (!text)
+        return std::unexpected(text.error());
+    auto value = convert(**text);
+    if (!value)
+        return std::unexpected(decodingFailure(strictjson::wrongType(key, expected)));
+    return std::move(*value);
+}
+
+} // namespace
 
 WireResult<Bytes> requireBytes(const Json& object, std::string_view key)
 {
-    auto text = textMember(object, key);
-    if (!text)
-        return std::unexpected(text.error());
-    auto bytes = fromBase64(**text);
-    if (!bytes)
-        return std::unexpected(wrongType(key, "padded Base64 text"));
-    return std::move(*bytes);
+    return convertedText(object, key, "padded Base64 text", [](const std::string& text) { return fromBase64(text); });
 }
 
 WireResult<std::optional<Bytes>> optionalBytes(const Json& object, std::string_view key)
 {
-    if (!member(object, key))
-        return std::optional<Bytes>{};
-    auto b = requireBytes(object, key);
-    if (!b)
-        return std::unexpected(b.error());
-    return std::optional<Bytes>(std::move(*b));
+    return strictjson::optionalMember(object, key, requireBytes);
 }
 
 WireResult<QUuid> requireUuid(const Json& object, std::string_view key)
 {
-    auto text = textMember(object, key);
-    if (!text)
-        return std::unexpected(text.error());
-    auto id = parseUuid(**text);
-    if (!id)
-        return std::unexpected(wrongType(key, "a UUID"));
-    return *id;
+    return convertedText(object, key, "a UUID", [](const std::string& text) { return parseUuid(text); });
 }
 
 WireResult<WireDate> requireDate(const Json& object, std::string_view key)
@@ -775,71 +664,37 @@ WireResult<WireDate> requireDate(const Json& object, std::string_view key)
 
 WireResult<std::optional<WireDate>> optionalDate(const Json& object, std::string_view key)
 {
-    if (!member(object, key))
-        return std::optional<WireDate>{};
-    auto d = requireDate(object, key);
-    if (!d)
-        return std::unexpected(d.error());
-    return std::optional<WireDate>(*d);
+    return strictjson::optionalMember(object, key, requireDate);
 }
 
 WireResult<const Json*> requireObject(const Json& object, std::string_view key)
 {
-    const Json* v = member(object, key);
-    if (!v)
-        return std::unexpected(missing(key));
-    if (!v->is_object())
-        return std::unexpected(wrongType(key, "an object"));
-    return v;
+    return decoding(strictjson::requireObject(object, key));
 }
 
 WireResult<const Json*> optionalObject(const Json& object, std::string_view key)
 {
-    const Json* v = member(object, key);
-    if (!v)
+    if (!member(object, key))
         return static_cast<const Json*>(nullptr);
-    if (!v->is_object())
-        return std::unexpected(wrongType(key, "an object"));
-    return v;
+    return requireObject(object, key);
 }
 
 WireResult<const Json*> requireArray(const Json& object, std::string_view key)
 {
-    const Json* v = member(object, key);
-    if (!v)
-        return std::unexpected(missing(key));
-    if (!v->is_array())
-        return std::unexpected(wrongType(key, "an array"));
-    return v;
+    return decoding(strictjson::requireArray(object, key));
 }
 
 WireResult<CaseMember> oneCase(const Json& value, std::span<const std::string_view> cases, std::string_view typeName)
 {
     if (!value.is_object())
         return std::unexpected(decodingError(typeName, "Expected an object."));
-    std::optional<CaseMember> found;
-    for (auto it = value.begin(); it != value.end(); ++it) {
-        for (std::string_view name : cases) {
-            if (it.key() != name)
-                continue;
-            if (found)
-                return std::unexpected(decodingError(typeName, kOneKeyMessage));
-            found = CaseMember{name, &it.value()};
-        }
-    }
+    const auto found = strictjson::findOneCase(value, cases);
     if (!found)
         return std::unexpected(decodingError(typeName, kOneKeyMessage));
     if (!found->value->is_object())
         return std::unexpected(
             decodingError(typeName, fmt::format("Expected an object for case \"{}\".", found->name)));
-    return *found;
-}
-
-Json caseObject(std::string_view name, Json inner)
-{
-    Json out = Json::object();
-    out[std::string(name)] = std::move(inner);
-    return out;
+    return CaseMember{found->name, found->value};
 }
 
 WireError decodingError(std::string_view typeName, std::string_view detail)

@@ -10,6 +10,7 @@
 // one member that names a case.
 
 #include "CairnWire/WireTypes.h"
+#include "StrictJSON/JsonRead.h"
 
 #include <QUuid>
 
@@ -28,7 +29,7 @@ using Json = nlohmann::ordered_json;
 
 namespace WireJSON {
 
-inline constexpr std::string_view kOneKeyMessage = "Invalid number of keys found, expected one.";
+using strictjson::kOneKeyMessage;
 
 // ---- whole documents ------------------------------------------------------------------------
 
@@ -36,6 +37,15 @@ inline constexpr std::string_view kOneKeyMessage = "Invalid number of keys found
 WireResult<Bytes> encode(const Json& value);
 // Exactly one JSON value, surrounding white space allowed, nothing else.
 WireResult<Json> decode(std::span<const std::uint8_t> bytes);
+
+// A message type's value read from bytes: decode, then Message::fromJson.
+template <typename Message> WireResult<Message> decodeMessage(std::span<const std::uint8_t> bytes)
+{
+    auto json = decode(bytes);
+    if (!json)
+        return std::unexpected(json.error());
+    return Message::fromJson(*json);
+}
 
 // ---- value forms ----------------------------------------------------------------------------
 
@@ -46,9 +56,9 @@ std::optional<Bytes> fromBase64(std::string_view text);
 std::string base64url(std::span<const std::uint8_t> bytes);
 
 // 8-4-4-4-12 hexadecimal digits, upper case.
-std::string uuidText(const QUuid& id);
+using strictjson::uuidText;
 // Accepts exactly the 36-character form in either case.
-std::optional<QUuid> parseUuid(std::string_view text);
+using strictjson::parseUuid;
 
 // A floating-point value as written: whole numbers up to 2^53 without a fraction ("3", not
 // "3.0"), others in shortest round-trip form. A non-finite value is kept so that encode fails.
@@ -57,9 +67,10 @@ Json number(double value);
 Json date(WireDate value);
 
 // ---- reading members ------------------------------------------------------------------------
+// The shared strict reader (StrictJSON/JsonRead.h), its failures as decoding errors.
 
 // The member, or nullptr when it is missing or null (or when `object` is not an object).
-const Json* member(const Json& object, std::string_view key);
+using strictjson::member;
 
 WireResult<bool> requireBool(const Json& object, std::string_view key);
 WireResult<std::int64_t> requireInt(const Json& object, std::string_view key);
@@ -89,7 +100,7 @@ struct CaseMember {
 WireResult<CaseMember> oneCase(const Json& value, std::span<const std::string_view> cases, std::string_view typeName);
 
 // Builds {"name": inner}.
-Json caseObject(std::string_view name, Json inner = Json::object());
+using strictjson::caseObject;
 
 // A decoding error naming what was being read.
 WireError decodingError(std::string_view typeName, std::string_view detail);

@@ -311,7 +311,7 @@ PlaybackService::BuiltSteps PlaybackService::sequenceSteps(const PlaySequence& s
     const auto openingChime = sequenceChime(sequence, route);
     const double gapSeconds = double(profile->preRollGapMS) / 1000.0;
     BuiltSteps built;
-    const auto stored = steps(sequence);
+    const auto& stored = sequence.stepsData.steps();
     for (std::size_t i = 0; i < stored.size(); ++i) {
         const auto& step = stored[i];
         const auto announcement = store_.announcementWithID(step.announcementID);

@@ -42,18 +42,28 @@ const std::map<std::string, std::vector<std::string>>& sideFolders()
     return table;
 }
 
-// Libraries that link nothing of Orvane/.
+// Libraries that link nothing of Orvane/, each with the other such libraries it may include.
+const std::map<std::string, std::vector<std::string>>& standaloneLibraries()
+{
+    static const std::map<std::string, std::vector<std::string>> table{
+        {"StrictJSON", {}},
+        {"CairnWire", {"StrictJSON"}},
+        {"OrvaneSilentOutput", {}},
+    };
+    return table;
+}
+
 bool isStandalone(const std::string& folder)
 {
-    return folder == "CairnWire" || folder == "OrvaneSilentOutput";
+    return standaloneLibraries().contains(folder);
 }
 
 } // namespace
 
 std::optional<std::string> folderOf(const std::string& path)
 {
-    for (const char* standalone : {"CairnWire", "OrvaneSilentOutput"})
-        if (path.starts_with(std::string(standalone) + "/"))
+    for (const auto& [standalone, allowed] : standaloneLibraries())
+        if (path.starts_with(standalone + "/"))
             return standalone;
     if (!path.starts_with("Orvane/"))
         return std::nullopt;
@@ -77,8 +87,8 @@ bool mayInclude(const std::string& from, const std::string& to)
 {
     if (from == to)
         return true;
-    if (isStandalone(from))
-        return false; // nothing of Orvane/ nor of the other library
+    if (auto standalone = standaloneLibraries().find(from); standalone != standaloneLibraries().end())
+        return std::ranges::find(standalone->second, to) != standalone->second.end(); // nothing of Orvane/
     if (isStandalone(to))
         return true;
     if (auto side = sideFolders().find(from); side != sideFolders().end())
@@ -102,7 +112,7 @@ std::vector<Violation> check(const std::filesystem::path& root)
     static const std::regex includeLine(R"(^\s*#\s*include\s*[<"]([^">]+)[">])");
     std::vector<Violation> violations;
     std::vector<fs::path> files;
-    for (const char* top : {"Orvane", "CairnWire", "OrvaneSilentOutput"}) {
+    for (const char* top : {"Orvane", "StrictJSON", "CairnWire", "OrvaneSilentOutput"}) {
         if (!fs::exists(root / top))
             continue;
         for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
@@ -135,8 +145,8 @@ std::vector<Violation> check(const std::filesystem::path& root)
                     violations.push_back({relative, number, included, "includes a folder not in the layer order"});
                     continue;
                 }
-            } else if (included.starts_with("CairnWire/") || included.starts_with("OrvaneSilentOutput/")) {
-                to = folderOf(included);
+            } else if (const auto library = folderOf(included); library && isStandalone(*library)) {
+                to = library;
             }
             if (to && !mayInclude(*from, *to))
                 violations.push_back({relative, number, included, *from + " may not include " + *to});

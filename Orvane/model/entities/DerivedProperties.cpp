@@ -56,10 +56,7 @@ void setProcessing(OutputProfile& profile, const ProcessingChain& chain)
 
 std::vector<SequenceStep> steps(const PlaySequence& sequence)
 {
-    if (auto j = parsed(sequence.stepsData); j && j->is_array())
-        if (auto list = SequenceStep::arrayFromJson(*j))
-            return *list;
-    return {};
+    return sequence.stepsData.steps();
 }
 
 void setSteps(PlaySequence& sequence, const std::vector<SequenceStep>& list)

@@ -1,7 +1,8 @@
 #pragma once
 // Typed values over the JSON and byte forms stored in entities. Reads never fail: an
-// unreadable field gives a fixed fallback. Nothing is cached; every read decodes the field
-// anew and every write encodes anew. Writes change the struct only: for a live object, call
+// unreadable field gives a fixed fallback. A sequence's steps are decoded once, when its
+// bytes are set (StoredSteps); the other fields decode anew on every read. Every write
+// encodes anew. Writes change the struct only: for a live object, call
 // them inside ModelContext::modify, or use the overloads that take the context, which also
 // tell observers of a write that left the bytes as they were.
 
@@ -29,6 +30,8 @@ ProcessingChain processing(const OutputProfile& profile);
 void setProcessing(OutputProfile& profile, const ProcessingChain& chain);
 
 // The steps in playing order; empty when stepsData (or any one step in it) does not decode.
+// A copy of the steps decoded when the bytes were set; `sequence.stepsData.steps()` reads
+// them in place.
 std::vector<SequenceStep> steps(const PlaySequence& sequence);
 // Steps that cannot be encoded leave stepsData as it was.
 void setSteps(PlaySequence& sequence, const std::vector<SequenceStep>& steps);

@@ -2,6 +2,7 @@
 // A sequence of announcements played one after the other.
 
 #include "Orvane/model/store/Schema.h"
+#include "Orvane/model/values/StoredSteps.h"
 
 #include <cstdint>
 #include <optional>
@@ -17,7 +18,7 @@ struct PlaySequence {
     std::string title;
     std::string notes;
     std::optional<std::string> chimeRaw;
-    QByteArray stepsData; // JSON array of sequence steps
+    StoredSteps stepsData; // JSON array of sequence steps, and the steps read from it once
     std::optional<std::int64_t> quickBoardSlot;
     TimePoint createdAt;
     std::optional<TimePoint> lastPlayedAt;

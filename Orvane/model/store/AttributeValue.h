@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QUuid>
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,7 +29,20 @@ inline bool isAbsent(const AttributeValue& v)
 
 // ---- struct member <-> value -----------------------------------------------------------------
 
+// A member kept in a typed form of its own over one of the plain kinds: it names that kind as
+// `Stored`, gives it by stored() and is made from it (StoredSteps).
+template <typename T>
+concept StoredThrough = requires(const T& member)
+{
+    typename T::Stored;
+    {
+        member.stored()
+        } -> std::convertible_to<const typename T::Stored&>;
+};
+
 template <typename T> struct AttributeTypeOf;
+template <StoredThrough T> struct AttributeTypeOf<T> : AttributeTypeOf<typename T::Stored> {
+};
 template <> struct AttributeTypeOf<QUuid> {
     static constexpr AttributeType value = AttributeType::uuid;
 };
@@ -73,6 +87,8 @@ template <typename T> AttributeValue toAttributeValue(const T& member)
         if (!member)
             return std::monostate{};
         return AttributeValue(*member);
+    } else if constexpr (StoredThrough<T>) {
+        return AttributeValue(member.stored());
     } else {
         return AttributeValue(member);
     }
@@ -88,6 +104,9 @@ template <typename T> void assignAttributeValue(T& member, const AttributeValue&
             member = *v;
         else
             member.reset();
+    } else if constexpr (StoredThrough<T>) {
+        if (const auto* v = std::get_if<typename T::Stored>(&value))
+            member = T(*v);
     } else {
         if (const auto* v = std::get_if<T>(&value))
             member = *v;
@@ -102,6 +121,9 @@ template <typename T> void assignAttributeValue(T& member, AttributeValue&& valu
             member = std::move(*v);
         else
             member.reset();
+    } else if constexpr (StoredThrough<T>) {
+        if (auto* v = std::get_if<typename T::Stored>(&value))
+            member = T(std::move(*v));
     } else {
         if (auto* v = std::get_if<T>(&value))
             member = std::move(*v);

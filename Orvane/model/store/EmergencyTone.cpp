@@ -1,6 +1,6 @@
 #include "Orvane/model/store/EmergencyTone.h"
 
-#include "Orvane/model/entities/DerivedProperties.h"
+#include "Orvane/model/entities/PlaySequence.h"
 #include "Orvane/model/store/LibraryStore.h"
 #include "Orvane/model/values/ChimeChoice.h"
 #include "Orvane/model/values/SequenceStep.h"
@@ -20,7 +20,7 @@ bool usesEmergencyTone(const PlaySequence& sequence, LibraryStore& store)
 {
     if (isEmergency(sequence.chimeRaw))
         return true;
-    for (const auto& step : steps(sequence)) {
+    for (const auto& step : sequence.stepsData.steps()) {
         if (isEmergency(step.chimeRaw))
             return true;
         if (auto announcement = store.announcementWithID(step.announcementID);

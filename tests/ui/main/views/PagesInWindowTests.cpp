@@ -9,7 +9,11 @@
 #include "Orvane/audio/AudioFileWriter.h"
 #include "Orvane/base/FileIO.h"
 #include "Orvane/content/ImportPipeline.h"
+#include "Orvane/engine/PAEngine.h"
+#include "Orvane/model/entities/PlaySequence.h"
 #include "Orvane/model/store/LibraryStore.h"
+#include "Orvane/model/values/SequenceStep.h"
+#include "Orvane/model/values/StoredSteps.h"
 #include "Orvane/ui/kit/ConsolePad.h"
 #include "Orvane/ui/kit/SelectableRows.h"
 #include "Orvane/ui/main/Clipboard.h"
@@ -182,6 +186,36 @@ TEST(PagesInWindow, APadPressedOnTheBoardShowsOnTheLogPage)
     w.clickSidebar(QStringLiteral("Quick Board"));
     ASSERT_NE(w.page<QuickBoardView>(), nullptr);
     EXPECT_EQ(w.page<QuickBoardView>()->pad(2)->state().title, QStringLiteral("Doors open"));
+}
+
+// A press of a pad that holds a sequence works on typed steps: the steps' stored text is decoded
+// at most once (when the press reads the row), not again by the emergency-tone check, the play
+// gate or the request builder.
+TEST(PagesInWindow, APadHoldingASequenceDecodesItsStepsAtMostOncePerPress)
+{
+    PagesWindow w;
+    w.addOnPad("Doors open", 2);
+    w.addOnPad("Welcome", 3);
+    LibraryStore& store = w.scene.app->store();
+    std::vector<SequenceStep> list;
+    for (const auto& a : store.allAnnouncements())
+        list.push_back(SequenceStep{QUuid::createUuid(), a->id, StepStart::afterPrevious(0), std::nullopt, 0});
+    ASSERT_EQ(list.size(), 2u);
+    store.context().insert(
+        PlaySequence::make(QUuid::createUuid(), "Opening", "", std::nullopt, list, 5, w.scene.clock.now()));
+    ASSERT_TRUE(store.save());
+    w.clickSidebar(QStringLiteral("Quick Board"));
+    auto* board = w.page<QuickBoardView>();
+    ASSERT_NE(board, nullptr);
+    ASSERT_EQ(board->pad(5)->state().title, QStringLiteral("Opening"));
+
+    const auto before = StoredSteps::decodeCount();
+    QTest::mouseClick(board->pad(5), Qt::LeftButton);
+    w.settle();
+    EXPECT_LE(StoredSteps::decodeCount() - before, 1u);
+    const auto playing = w.scene.app->engine().playingRequest(5);
+    ASSERT_TRUE(playing) << "the press played the sequence";
+    EXPECT_EQ(playing->title, "Opening");
 }
 
 // The Pre-Show Check copies its report, and a line's fix button takes the window to the page
