@@ -15,7 +15,7 @@
 #include "Orvane/ui/main/views/PageRegistry.h"
 #include "Orvane/ui/schedule/AppSchedule.h"
 #include "Orvane/ui/schedule/views/SchedulePage.h"
-#include "Orvane/ui/schedule/views/ScheduleWidgets.h"
+#include "Orvane/ui/schedule/views/ScheduleView.h"
 #include "Orvane/ui/sound/views/ZoneMenu.h"
 
 #include <QApplication>
