@@ -24,6 +24,7 @@
 #include "Orvane/control/AppControlModel.h"
 #include "Orvane/control/ControlServer.h"
 #include "Orvane/control/RemoteControllerPort.h"
+#include "Orvane/coverage/ui/CoveragePageModel.h"
 #include "Orvane/coverage/ui/views/CoverageScreen.h"
 #include "Orvane/devices/AudioDevice.h"
 #include "Orvane/devices/IsolationController.h"
@@ -89,6 +90,7 @@
 #include "Orvane/ui/shell/WidgetDialogs.h"
 #include "Orvane/ui/shell/WindowPresenter.h"
 #include "Orvane/ui/sound/views/OutputSettingsView.h"
+#include "Orvane/workorder/CoverageTransfers.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -343,6 +345,7 @@ int main(int argc, char** argv)
                               },
                               kVersion, [hw] { return AudioDevice::allOutputs(*hw); }};
     WidgetDialogs dialogs;
+    DesktopFileOpener coverageOpener; // opens the planner's written work orders
 
     AppModel::Services services{
         .defaults = defaults,
@@ -476,8 +479,12 @@ int main(int argc, char** argv)
     libraryExtras.exportAudio = [&](const Announcement& a) { commands.saveSoundCopy(a); };
     libraryExtras.betterVoices = [&] { help.open("voices"); };
     addLibraryPage(pages, model, &undo, libraryExtras);
-    pages.add(SidebarItem::coverage,
-              [&](QWidget* parent) -> QWidget* { return new CoverageScreen(model, &undo, {}, parent, &dialogs); });
+    // The planner's file transfers, the work order among them, with the window's dialogs.
+    pages.add(SidebarItem::coverage, [&](QWidget* parent) -> QWidget* {
+        return new CoverageScreen(model, &undo, {}, parent, [&dialogs, &coverageOpener](CoveragePageModel& page) {
+            page.setFileOperations(coverageTransfers(page, {.dialogs = dialogs, .opener = coverageOpener}));
+        });
+    });
     WidgetLogExportDialogs logDialogs(&window);
     pages.add(SidebarItem::log, [&](QWidget* parent) -> QWidget* {
         auto* page = new LogPageModel(model.store(), calendar, clock);

@@ -16,6 +16,7 @@
 #include "Orvane/audio/TestTone.h"
 #include "Orvane/base/Async.h"
 #include "Orvane/base/Clock.h"
+#include "Orvane/base/IsolationCheck.h"
 #include "Orvane/base/MainExecutor.h"
 #include "Orvane/devices/AudioDeviceMonitor.h"
 #include "Orvane/devices/PairedSpeaker.h"
@@ -234,6 +235,9 @@ public:
     void toggleLive(const std::string& source) override;
     std::optional<GoLiveBlock> goLiveBlock();
     std::shared_ptr<const Site> currentCoverageSite();
+    // The readiness checks of the coverage site in use (its amplifier load, then one line per
+    // wire run); empty without a site.
+    std::vector<IsolationCheck> currentCoverageChecks();
     void liveStateChanged(bool live);
     void rearmAfterCrash();
     static constexpr int kRearmChecks = 120;

@@ -42,6 +42,12 @@ std::shared_ptr<const Site> AppModel::currentCoverageSite()
     return activeCoverageSite(store_->context(), profile->id, services_.defaults);
 }
 
+std::vector<IsolationCheck> AppModel::currentCoverageChecks()
+{
+    const auto site = currentCoverageSite();
+    return site ? coverageChecks(store_->context(), site.get()) : std::vector<IsolationCheck>{};
+}
+
 std::optional<AppModel::GoLiveBlock> AppModel::goLiveBlock()
 {
     const auto site = currentCoverageSite();

@@ -1,6 +1,6 @@
 #include "Orvane/devices/AudioDevice.h"
 
-#include "Orvane/devices/AudioObjectAccess.h"
+#include "Orvane/devices/DeviceProperties.h"
 
 #include <algorithm>
 #include <functional>
@@ -205,12 +205,12 @@ bool AudioDevice::canSetVolume(AudioHardware& hw) const
 
 std::expected<void, CoreAudioError> AudioDevice::makeDefaultOutput(AudioHardware& hw) const
 {
-    return audioObject::setDefaultDevice(hw, DefaultDeviceRole::output, id);
+    return deviceProperty::setDefaultDevice(hw, DefaultDeviceRole::output, id);
 }
 
 std::expected<void, CoreAudioError> AudioDevice::makeDefaultSystemOutput(AudioHardware& hw) const
 {
-    return audioObject::setDefaultDevice(hw, DefaultDeviceRole::systemOutput, id);
+    return deviceProperty::setDefaultDevice(hw, DefaultDeviceRole::systemOutput, id);
 }
 
 std::expected<void, CoreAudioError> AudioDevice::takeHogMode(AudioHardware& hw) const
@@ -221,7 +221,7 @@ std::expected<void, CoreAudioError> AudioDevice::takeHogMode(AudioHardware& hw) 
         return {};
     if (current != -1)
         return std::unexpected(CoreAudioError::status(-1, "hog (held by pid " + std::to_string(current) + ")"));
-    if (auto taken = audioObject::setHogModeOwner(hw, id, self); !taken)
+    if (auto taken = deviceProperty::setHogModeOwner(hw, id, self); !taken)
         return taken;
     if (hw.hogModeOwner(id).value_or(-1) != self)
         return std::unexpected(CoreAudioError::status(-1, "hog (not granted)"));

@@ -1,6 +1,6 @@
 #include "Orvane/devices/AudioDeviceMonitor.h"
 
-#include "Orvane/devices/AudioObjectAccess.h"
+#include "Orvane/devices/DeviceProperties.h"
 
 #include <algorithm>
 
@@ -40,7 +40,7 @@ void AudioDeviceMonitor::refresh()
 
 std::optional<std::string> AudioDeviceMonitor::defaultUID(DefaultDeviceRole role)
 {
-    auto id = audioObject::defaultDevice(hardware_, role);
+    auto id = deviceProperty::defaultDevice(hardware_, role);
     if (!id || *id == kAudioNoDevice)
         return std::nullopt;
     auto device = AudioDevice::read(hardware_, *id);

@@ -1,5 +1,6 @@
 #pragma once
-// Keeps one hardware property listener registered for as long as it lives.
+// The device layer's property-change listener over the sound server (AudioHardware): keeps one
+// listener of a device or system property registered for as long as it lives. Main thread.
 
 #include "Orvane/platform/AudioHardware.h"
 

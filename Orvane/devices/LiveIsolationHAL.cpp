@@ -1,7 +1,7 @@
 #include "Orvane/devices/LiveIsolationHAL.h"
 
 #include "Orvane/devices/AudioDeviceMonitor.h"
-#include "Orvane/devices/AudioObjectAccess.h"
+#include "Orvane/devices/DeviceProperties.h"
 
 namespace orvane {
 
@@ -11,8 +11,8 @@ std::expected<void, CoreAudioError> LiveIsolationHAL::setDefault(DefaultDeviceRo
     auto device = AudioDevice::find(hardware, uid);
     if (!device)
         return std::unexpected(CoreAudioError::notFound("device " + std::string(uid)));
-    auto made = keepStreams ? audioObject::setDefaultDeviceKeepingStreams(hardware, role, device->id)
-                            : audioObject::setDefaultDevice(hardware, role, device->id);
+    auto made = keepStreams ? deviceProperty::setDefaultDeviceKeepingStreams(hardware, role, device->id)
+                            : deviceProperty::setDefaultDevice(hardware, role, device->id);
     if (!made)
         return made;
     monitor.refresh();
@@ -47,7 +47,7 @@ void LiveIsolationHAL::setVolume(std::string_view uid, float value)
 
 std::optional<AudioDevice> LiveIsolationHAL::currentDefault(DefaultDeviceRole role)
 {
-    auto id = audioObject::defaultDevice(hardware, role);
+    auto id = deviceProperty::defaultDevice(hardware, role);
     if (!id || *id == kAudioNoDevice)
         return std::nullopt;
     return AudioDevice::read(hardware, *id);

@@ -1,6 +1,7 @@
 #pragma once
-// The isolation controller's access to the audio hardware: default-device moves that refresh
-// the device monitor afterwards, the volume write, and reading the current defaults.
+// The isolation controller's access to the sound server (AudioHardware) and the device monitor:
+// default-device moves that refresh the monitor afterwards, the volume write, and reading the
+// current defaults. Main thread.
 
 #include "Orvane/devices/AudioDevice.h"
 

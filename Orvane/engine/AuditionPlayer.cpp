@@ -5,7 +5,7 @@
 #include "Orvane/base/Json.h"
 #include "Orvane/base/MainExecutor.h"
 #include "Orvane/devices/AudioDevice.h"
-#include "Orvane/devices/AudioObjectAccess.h"
+#include "Orvane/devices/DeviceProperties.h"
 #include "Orvane/devices/PAOutputState.h"
 
 #include <fmt/format.h>
@@ -103,7 +103,7 @@ void AuditionPlayer::stop()
 AuditionPlayer::Result AuditionPlayer::checkSystemOutput(const std::optional<std::string>& paUID) const
 {
     // A failed read, no default output or a device without a uid lets the preview go ahead.
-    auto id = audioObject::defaultDevice(hardware_, DefaultDeviceRole::output);
+    auto id = deviceProperty::defaultDevice(hardware_, DefaultDeviceRole::output);
     if (!id || *id == kAudioNoDevice)
         return {};
     auto device = AudioDevice::read(hardware_, *id);

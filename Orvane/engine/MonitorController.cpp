@@ -3,7 +3,7 @@
 #include "Orvane/base/Defaults.h"
 #include "Orvane/base/MainExecutor.h"
 #include "Orvane/devices/AudioDeviceMonitor.h"
-#include "Orvane/devices/AudioObjectAccess.h"
+#include "Orvane/devices/DeviceProperties.h"
 #include "Orvane/engine/MonitorRing.h"
 #include "Orvane/engine/MonitorSink.h"
 #include "Orvane/engine/PAEngine.h"
@@ -156,7 +156,7 @@ void MonitorController::start()
 
     std::optional<std::string> warning;
     if (device.canMute(hardware_)) {
-        if (auto mute = audioObject::outputMute(hardware_, device.id); mute && *mute)
+        if (auto mute = deviceProperty::outputMute(hardware_, device.id); mute && *mute)
             warning = device.name + kMutedSuffix;
     }
     setProblem(std::move(warning));

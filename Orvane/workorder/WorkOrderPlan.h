@@ -7,7 +7,7 @@
 
 #include "Orvane/coverage/model/CoverageRelations.h"
 #include "Orvane/coverage/model/GeoPoint.h"
-#include "Orvane/workorder/WorkOrderInfo.h"
+#include "Orvane/coverage/model/WorkOrderInfo.h"
 
 #include <QString>
 

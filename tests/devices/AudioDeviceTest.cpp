@@ -1,5 +1,5 @@
 #include "Orvane/devices/AudioDevice.h"
-#include "Orvane/devices/AudioObjectAccess.h"
+#include "Orvane/devices/DeviceProperties.h"
 #include "Orvane/platform/linux/PulseAudioHardware.h"
 #include "devices/DeviceFixtures.h"
 #include "platform/PulseTestServer.h"
@@ -267,13 +267,13 @@ TEST(AudioDevice, MuteAndVolumeControls)
         EXPECT_FALSE(d.canMute(hw)) << d.uid;
         EXPECT_FALSE(d.canSetVolume(hw)) << d.uid;
     }
-    ASSERT_TRUE(audioObject::setOutputMute(hw, box.id, true).has_value());
-    EXPECT_EQ(audioObject::outputMute(hw, box.id), true);
-    ASSERT_TRUE(audioObject::setOutputVolume(hw, box.id, 0.25f).has_value());
-    EXPECT_EQ(audioObject::outputVolume(hw, box.id), 0.25f);
-    EXPECT_EQ(audioObject::setOutputMute(hw, fixedBox.id, true).error().errorDescription(),
+    ASSERT_TRUE(deviceProperty::setOutputMute(hw, box.id, true).has_value());
+    EXPECT_EQ(deviceProperty::outputMute(hw, box.id), true);
+    ASSERT_TRUE(deviceProperty::setOutputVolume(hw, box.id, 0.25f).has_value());
+    EXPECT_EQ(deviceProperty::outputVolume(hw, box.id), 0.25f);
+    EXPECT_EQ(deviceProperty::setOutputMute(hw, fixedBox.id, true).error().errorDescription(),
               "Sound server set 'mute' failed (2003332927 'who?')");
-    EXPECT_EQ(audioObject::outputVolume(hw, fixedBox.id).error().errorDescription(),
+    EXPECT_EQ(deviceProperty::outputVolume(hw, fixedBox.id).error().errorDescription(),
               "Sound server get 'vmvc' failed (2003332927 'who?')");
 }
 
@@ -283,9 +283,9 @@ TEST(AudioDevice, StringReadsTellAFailureFromNoString)
     auto nameless = simDevice("x", "X", 2);
     nameless.name.reset();
     const auto id = hw.plug(nameless);
-    EXPECT_EQ(audioObject::deviceName(hw, id).error().errorDescription(), "string property not found");
+    EXPECT_EQ(deviceProperty::deviceName(hw, id).error().errorDescription(), "string property not found");
     hw.setFailure(HardwareCall::deviceUID, -50, id);
-    EXPECT_EQ(audioObject::deviceUID(hw, id).error().errorDescription(), "Sound server get string failed (-50 )");
+    EXPECT_EQ(deviceProperty::deviceUID(hw, id).error().errorDescription(), "Sound server get string failed (-50 )");
 }
 
 TEST(AudioDevice, TakeHogMode)

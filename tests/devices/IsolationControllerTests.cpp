@@ -1,6 +1,6 @@
 #include "devices/IsolationFixture.h"
 
-#include "Orvane/devices/AudioObjectAccess.h"
+#include "Orvane/devices/DeviceProperties.h"
 
 #include <QSignalSpy>
 #include <QThreadPool>
@@ -664,7 +664,7 @@ TEST_F(IsolationControllerTest, GoLiveSetsAsideABadFileItFindsAndTakesOverAGoodO
 
     // A readable leftover (an earlier version's, with only the two required keys and a mute).
     hw.device(speakers); // still there
-    ASSERT_TRUE(audioObject::setOutputMute(hw, speakers, true));
+    ASSERT_TRUE(deviceProperty::setOutputMute(hw, speakers, true));
     std::ofstream(snapshotFile()) << "{\"armedAt\":0,\"paDeviceUID\":\"pa\",\"mutedDeviceUIDs\":[\"speakers\"]}";
     ASSERT_TRUE(c.goLive("Operator"));
     EXPECT_EQ(c.snapshot()->mutedDeviceUIDs, Lines{"speakers"});

@@ -9,8 +9,9 @@ namespace orvane::layers {
 namespace {
 
 // Rank in the chain base -> platform -> model -> audio -> playlogic -> devices -> engine ->
-// playback -> content, transfer -> app -> control -> ui -> main. Folders of one rank may not
-// include each other, except those of the "ui" group.
+// playback -> content, transfer -> app -> control -> ui/kit -> the operator pages (ui/*) ->
+// coverage/ui -> workorder -> main. A folder includes only folders of a lower rank; folders of
+// one rank include each other only in the operator pages' rank.
 const std::map<std::string, int>& ranks()
 {
     static const std::map<std::string, int> table{
@@ -23,16 +24,18 @@ const std::map<std::string, int>& ranks()
         {"Orvane/ui/kit", 11},      {"Orvane/ui/shell", 12},
         {"Orvane/ui/main", 12},     {"Orvane/ui/library", 12},
         {"Orvane/ui/schedule", 12}, {"Orvane/ui/sound", 12},
-        {"Orvane/ui/settings", 12}, {"Orvane/coverage/ui", 12},
-        {"Orvane/workorder", 12},   {"main", 13},
+        {"Orvane/ui/settings", 12}, {"Orvane/coverage/ui", 13},
+        {"Orvane/workorder", 14},   {"main", 15},
     };
     return table;
 }
 
-constexpr int kAppRank = 9;
-constexpr int kUIRank = 12;
+constexpr int kPagesRank = 12;
+constexpr int kCoverageUIRank = 13;
 
-// Beside the chain, above model: each with the folders it may include.
+// Beside the chain, above model: each with the folders it may include. Of the chain, only app
+// (the Go Live guard reads the coverage site's checks) and the coverage stack above them
+// (coverage/ui, workorder, main) include them.
 const std::map<std::string, std::vector<std::string>>& sideFolders()
 {
     static const std::map<std::string, std::vector<std::string>> table{
@@ -97,12 +100,12 @@ bool mayInclude(const std::string& from, const std::string& to)
     if (fromRank == ranks().end())
         return false;
     if (sideFolders().contains(to))
-        return fromRank->second >= kAppRank;
+        return from == "Orvane/app" || fromRank->second >= kCoverageUIRank;
     const auto toRank = ranks().find(to);
     if (toRank == ranks().end())
         return false;
     if (toRank->second == fromRank->second)
-        return fromRank->second == kUIRank;
+        return fromRank->second == kPagesRank;
     return toRank->second < fromRank->second;
 }
 

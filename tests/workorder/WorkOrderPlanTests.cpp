@@ -3,7 +3,7 @@
 
 #include "workorder/WorkOrderFixture.h"
 
-#include "Orvane/workorder/WorkOrderInfo.h"
+#include "Orvane/coverage/model/WorkOrderInfo.h"
 #include "Orvane/workorder/WorkOrderPDF.h"
 #include "Orvane/workorder/WorkOrderPlan.h"
 

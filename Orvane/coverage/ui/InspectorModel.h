@@ -6,8 +6,8 @@
 // Main thread.
 
 #include "Orvane/base/IsolationCheck.h"
+#include "Orvane/coverage/model/WorkOrderInfo.h"
 #include "Orvane/coverage/ui/CoveragePageModel.h"
-#include "Orvane/workorder/WorkOrderInfo.h"
 
 #include <QObject>
 

@@ -1,10 +1,8 @@
 #include "Orvane/ui/main/AppPreShowState.h"
 
 #include "Orvane/app/AppModel.h"
-#include "Orvane/coverage/model/SiteChecks.h"
 #include "Orvane/devices/IsolationController.h"
 #include "Orvane/engine/PAEngine.h"
-#include "Orvane/model/store/LibraryStore.h"
 #include "Orvane/playback/Scheduler.h"
 
 namespace orvane {
@@ -40,8 +38,7 @@ PreShowCheck::State AppPreShowState::preShowState() const
     s.isLive = app_.isolation().isArmed();
     s.isHeld = app_.scheduler().isHeld();
     s.isolation = app_.isolation().checks();
-    if (const auto site = app_.currentCoverageSite())
-        s.coverage = coverageChecks(app_.store().context(), site.get());
+    s.coverage = app_.currentCoverageChecks();
     if (const auto& error = app_.lastErrorText())
         s.lastProblem = QString::fromStdString(*error);
     for (const ActiveZone& zone : app_.activeZones())

@@ -8,8 +8,8 @@
 
 #include "Orvane/base/FileIO.h"
 #include "Orvane/coverage/ui/CoveragePageModel.h"
-#include "Orvane/coverage/ui/CoverageTransfers.h"
 #include "Orvane/platform/sim/RecordingFileOpener.h"
+#include "Orvane/workorder/CoverageTransfers.h"
 
 #include <gmock/gmock.h>
 

@@ -1,16 +1,14 @@
 #include "Orvane/coverage/ui/views/CoverageScreen.h"
 
 #include "Orvane/base/UndoManager.h"
-#include "Orvane/coverage/ui/CoverageTransfers.h"
 #include "Orvane/coverage/ui/views/PlannerLook.h"
-#include "Orvane/platform/linux/DesktopFileOpener.h"
 
 #include <QVBoxLayout>
 
 namespace orvane {
 
 CoverageScreen::CoverageScreen(AppModel& app, UndoManager* undoManager, CoveragePage::MapFactory makeMap,
-                               QWidget* parent, Dialogs* dialogs)
+                               QWidget* parent, std::function<void(CoveragePageModel&)> fileSetUp)
     : QWidget(parent), host_(std::make_unique<AppCoverageHost>(app))
 {
     if (!undoManager) {
@@ -22,12 +20,8 @@ CoverageScreen::CoverageScreen(AppModel& app, UndoManager* undoManager, Coverage
     layout->setContentsMargins(0, 0, 0, 0);
     view_ = new CoverageView(*picker_, undoManager, std::move(makeMap), this);
     layout->addWidget(view_);
-    if (dialogs) {
-        opener_ = std::make_unique<DesktopFileOpener>();
-        view_->setFileSetUp([dialogs, opener = opener_.get()](CoveragePageModel& page) {
-            page.setFileOperations(coverageTransfers(page, {.dialogs = *dialogs, .opener = *opener}));
-        });
-    }
+    if (fileSetUp)
+        view_->setFileSetUp(std::move(fileSetUp));
 }
 
 CoverageScreen::~CoverageScreen()

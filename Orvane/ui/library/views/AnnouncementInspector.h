@@ -9,7 +9,7 @@
 
 #include "Orvane/ui/library/AnnouncementInspectorModel.h"
 #include "Orvane/ui/library/views/LibraryServices.h"
-#include "Orvane/ui/schedule/views/TitleNotesFields.h"
+#include "Orvane/ui/library/views/TitleNotesFields.h"
 
 #include <QWidget>
 

@@ -11,8 +11,8 @@
 #include "Orvane/ui/library/views/LibrarySheetParts.h"
 #include "Orvane/ui/library/views/LibrarySheets.h"
 #include "Orvane/ui/library/views/LibraryView.h"
+#include "Orvane/ui/library/views/SequenceInspector.h"
 #include "Orvane/ui/main/views/ListStyles.h"
-#include "Orvane/ui/schedule/views/SequenceWidgets.h"
 
 #include <QButtonGroup>
 #include <QDialog>

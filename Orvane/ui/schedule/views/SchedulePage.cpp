@@ -9,7 +9,7 @@
 #include "Orvane/ui/schedule/AppSchedule.h"
 #include "Orvane/ui/schedule/ScheduleDayModel.h"
 #include "Orvane/ui/schedule/SchedulePageModel.h"
-#include "Orvane/ui/schedule/views/ScheduleWidgets.h"
+#include "Orvane/ui/schedule/views/ScheduleView.h"
 #include "Orvane/ui/sound/views/ZoneMenu.h"
 #include "Orvane/ui/sound/views/ZonePickerRow.h"
 

@@ -1,5 +1,6 @@
 #include "Orvane/ui/schedule/views/ScheduleRuleEditor.h"
 
+#include "Orvane/base/QtText.h"
 #include "Orvane/model/schedule/Calendar.h"
 #include "Orvane/ui/kit/Segments.h"
 #include "Orvane/ui/schedule/SchedulePickers.h"
@@ -24,11 +25,6 @@
 namespace orvane {
 
 namespace {
-
-QString qs(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 QTimeEdit* timeRow()
 {

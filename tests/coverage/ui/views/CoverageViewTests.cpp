@@ -8,7 +8,6 @@
 #include "coverage/ui/views/CoverageViewSupport.h"
 
 #include "Orvane/base/FileIO.h"
-#include "Orvane/coverage/ui/CoverageTransfers.h"
 #include "Orvane/coverage/ui/views/CoverageView.h"
 #include "Orvane/coverage/ui/views/HornWidgets.h"
 #include "Orvane/coverage/ui/views/InspectorPanel.h"
@@ -19,6 +18,7 @@
 #include "Orvane/coverage/ui/views/WireRunRow.h"
 #include "Orvane/platform/sim/RecordingFileOpener.h"
 #include "Orvane/ui/kit/ConsoleKeyStyle.h"
+#include "Orvane/workorder/CoverageTransfers.h"
 
 #include <QComboBox>
 #include <QLabel>

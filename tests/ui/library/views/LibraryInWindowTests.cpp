@@ -19,8 +19,9 @@
 #include "Orvane/ui/library/views/LibraryCells.h"
 #include "Orvane/ui/library/views/LibraryView.h"
 #include "Orvane/ui/library/views/LibraryWorkspace.h"
+#include "Orvane/ui/library/views/SequenceInspector.h"
+#include "Orvane/ui/library/views/StepEditor.h"
 #include "Orvane/ui/main/views/Lamps.h"
-#include "Orvane/ui/schedule/views/SequenceWidgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -15,7 +15,7 @@
 #include "Orvane/ui/library/views/BulkInspectors.h"
 #include "Orvane/ui/library/views/LibraryView.h"
 #include "Orvane/ui/library/views/LibraryWorkspace.h"
-#include "Orvane/ui/schedule/views/SequenceWidgets.h"
+#include "Orvane/ui/library/views/SequenceInspector.h"
 #include "Orvane/ui/shell/ShellMenus.h"
 
 #include <QAction>

@@ -10,7 +10,12 @@
 #include "Orvane/model/schedule/Recurrence.h"
 #include "Orvane/ui/kit/ColumnLayout.h"
 #include "Orvane/ui/kit/SelectableRows.h"
-#include "Orvane/ui/schedule/views/ScheduleWidgets.h"
+#include "Orvane/ui/schedule/views/BulkScheduleInspector.h"
+#include "Orvane/ui/schedule/views/CueInspector.h"
+#include "Orvane/ui/schedule/views/ScheduleDay.h"
+#include "Orvane/ui/schedule/views/ScheduleRuleEditor.h"
+#include "Orvane/ui/schedule/views/ScheduleView.h"
+#include "Orvane/ui/schedule/views/TimelineRowView.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -14,8 +14,10 @@
 #include "Orvane/ui/kit/SelectableRows.h"
 #include "Orvane/ui/main/views/PageRegistry.h"
 #include "Orvane/ui/schedule/AppSchedule.h"
+#include "Orvane/ui/schedule/views/CueInspector.h"
+#include "Orvane/ui/schedule/views/ScheduleDay.h"
 #include "Orvane/ui/schedule/views/SchedulePage.h"
-#include "Orvane/ui/schedule/views/ScheduleWidgets.h"
+#include "Orvane/ui/schedule/views/ScheduleView.h"
 #include "Orvane/ui/sound/views/ZoneMenu.h"
 
 #include <QApplication>

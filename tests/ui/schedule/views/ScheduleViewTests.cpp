@@ -14,12 +14,17 @@
 #include "Orvane/playback/Scheduler.h"
 #include "Orvane/ui/kit/ColumnLayout.h"
 #include "Orvane/ui/kit/SelectableRows.h"
+#include "Orvane/ui/library/views/SequenceInspector.h"
 #include "Orvane/ui/main/views/CodeEntrySheet.h"
 #include "Orvane/ui/schedule/CueInspectorModel.h"
 #include "Orvane/ui/schedule/ScheduleDayModel.h"
 #include "Orvane/ui/schedule/SchedulePageModel.h"
-#include "Orvane/ui/schedule/views/ScheduleWidgets.h"
-#include "Orvane/ui/schedule/views/SequenceWidgets.h"
+#include "Orvane/ui/schedule/views/BulkScheduleInspector.h"
+#include "Orvane/ui/schedule/views/CueInspector.h"
+#include "Orvane/ui/schedule/views/ScheduleDay.h"
+#include "Orvane/ui/schedule/views/ScheduleRuleEditor.h"
+#include "Orvane/ui/schedule/views/ScheduleView.h"
+#include "Orvane/ui/schedule/views/TimelineRowView.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "Orvane/coverage/ui/CoverageTransfers.h"
+#include "Orvane/workorder/CoverageTransfers.h"
 
 #include "Orvane/app/Dialogs.h"
 #include "Orvane/base/FileIO.h"

@@ -1,4 +1,4 @@
-#include "Orvane/workorder/WorkOrderInfo.h"
+#include "Orvane/coverage/model/WorkOrderInfo.h"
 
 #include "Orvane/base/Json.h"
 #include "Orvane/coverage/model/GeoPoint.h"

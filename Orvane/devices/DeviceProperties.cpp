@@ -1,6 +1,6 @@
-#include "Orvane/devices/AudioObjectAccess.h"
+#include "Orvane/devices/DeviceProperties.h"
 
-namespace orvane::audioObject {
+namespace orvane::deviceProperty {
 
 namespace {
 
@@ -84,4 +84,4 @@ Result<void> setHogModeOwner(AudioHardware& hardware, AudioObjectID device, std:
     return set(hardware.setHogModeOwner(device, pid), audioSelector::hogMode);
 }
 
-} // namespace orvane::audioObject
+} // namespace orvane::deviceProperty

@@ -3,7 +3,9 @@
 // order PDF, and the layout file's import and export. Each runs its panel modally; a cancelled
 // panel ends it without a message. An import is one undo step through the page's history and
 // grows the map when it leaves points outside; a file that cannot be read changes nothing.
-// Messages go to the host's toasts. Main thread.
+// Messages go to the host's toasts. They sit with the work order, above the planner's page,
+// since one of them draws it; the window hands them to the page (CoverageScreen's file
+// set-up). Main thread.
 
 #include "Orvane/coverage/ui/CoverageHost.h"
 #include "Orvane/workorder/MapSnapshotter.h"

@@ -1,97 +1,38 @@
 #pragma once
-// The sequence widgets of the library page: the editor of one step and the inspector of one
-// sequence with its steps. Every step edit writes the whole step list and
-// saves at once. Main thread.
+// The library page's inspector of one sequence: its title-and-notes draft, chime, length, its
+// steps (each in a step editor) and the preview and play keys. Every step edit writes the whole
+// step list and saves at once. Main thread.
 
-#include "Orvane/model/values/ChimeChoice.h"
-#include "Orvane/model/values/SequenceStep.h"
 #include "Orvane/ui/library/SequenceEditing.h"
 #include "Orvane/ui/library/TitleNotesDraft.h"
-#include "Orvane/ui/schedule/views/TitleNotesFields.h"
+#include "Orvane/ui/library/views/TitleNotesFields.h"
 
 #include <QUuid>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
-class QCheckBox;
-class QComboBox;
-class QDoubleSpinBox;
+class QKeyEvent;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
-class QToolButton;
-class QLabel;
 class QPushButton;
-class QVBoxLayout;
+class QToolButton;
 
 namespace orvane {
 
 class ChimePicker;
 class ChimeSource;
 class LibraryStore;
+class StepEditor;
 struct PlaySequence;
-
-// What a step editor is given besides its step.
-struct StepEditorParts {
-    LibraryStore& store;
-    QUuid sequenceID;
-    int index = 0;                            // the step's position, from 0
-    ChimeSource* chimes = nullptr;            // none: no chime picker
-    std::optional<ChimeChoice> sequenceChime; // the first step's default entry
-    StepRuleMemory* memory = nullptr;         // what the step's other rules last held
-    std::function<void()> onPreview;          // none: no preview button
-};
-
-// One step: its number, what it plays, preview from it, remove; how it starts (the first step:
-// wait for GO or not) with its gap, crossfade or auto-continue; its chime; its trim. Stored
-// values outside a stepper's range show held to it and are written only when edited; every
-// edit writes the whole step at once.
-class StepEditor : public QWidget {
-    Q_OBJECT
-public:
-    StepEditor(StepEditorParts parts, const SequenceStep& step, QWidget* parent = nullptr);
-    // Shows the stored step again (the same step, changed elsewhere), without writing.
-    void setStep(const SequenceStep& step);
-    const SequenceStep& step() const { return step_; }
-
-    QLabel* numberLabel() const { return number_; }
-    QComboBox* playsBox() const { return plays_; }
-    QComboBox* ruleBox() const { return rule_; }
-    QCheckBox* waitBox() const { return wait_; }
-    QDoubleSpinBox* gapBox() const { return gap_; }
-    QDoubleSpinBox* crossfadeBox() const { return crossfade_; }
-    QComboBox* continueBox() const { return continue_; }
-    ChimePicker* chimePicker() const { return chime_; }
-    QLabel* noChimeNote() const { return noChime_; }
-    QDoubleSpinBox* trimBox() const { return trim_; }
-    QToolButton* previewButton() const { return preview_; }
-    QToolButton* removeButton() const { return remove_; }
-
-private:
-    void show();
-    void write();
-
-    StepEditorParts parts_;
-    SequenceStep step_;
-    QLabel* number_ = nullptr;
-    QComboBox* plays_ = nullptr;
-    QToolButton* preview_ = nullptr;
-    QToolButton* remove_ = nullptr;
-    QComboBox* rule_ = nullptr;
-    QCheckBox* wait_ = nullptr;
-    QDoubleSpinBox* gap_ = nullptr;
-    QDoubleSpinBox* crossfade_ = nullptr;
-    QWidget* continueRow_ = nullptr;
-    QComboBox* continue_ = nullptr;
-    ChimePicker* chime_ = nullptr;
-    QLabel* noChime_ = nullptr;
-    QDoubleSpinBox* trim_ = nullptr;
-};
 
 // What the sequence inspector needs of its page; every member may be empty, and what needs it
 // is then left out.

@@ -1,4 +1,4 @@
-#include "Orvane/ui/schedule/views/TitleNotesFields.h"
+#include "Orvane/ui/library/views/TitleNotesFields.h"
 
 #include "Orvane/ui/library/TitleNotesDraft.h"
 

@@ -1,13 +1,15 @@
 #pragma once
-// The hardware calls the device services make, with their failures as CoreAudioError whose
-// context names the property ("get 'dOut'", "set 'mute'").
+// The device layer's typed reads and writes of device properties over the sound server
+// (AudioHardware): a device's identifier and name, the defaults, mute, volume and exclusive
+// use, each failure as CoreAudioError whose context names the property ("get 'dOut'",
+// "set 'mute'"). Main thread.
 
 #include "Orvane/platform/AudioHardware.h"
 #include "Orvane/platform/CoreAudioError.h"
 
 #include <expected>
 
-namespace orvane::audioObject {
+namespace orvane::deviceProperty {
 
 template <class T> using Result = std::expected<T, CoreAudioError>;
 
@@ -30,4 +32,4 @@ Result<void> setOutputVolume(AudioHardware& hardware, AudioObjectID device, floa
 Result<std::int32_t> hogModeOwner(AudioHardware& hardware, AudioObjectID device);
 Result<void> setHogModeOwner(AudioHardware& hardware, AudioObjectID device, std::int32_t pid);
 
-} // namespace orvane::audioObject
+} // namespace orvane::deviceProperty
