@@ -40,6 +40,7 @@
 #include <QThread>
 
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 
 using namespace orvane;
@@ -119,7 +120,7 @@ std::optional<QString> padTitle(QuickBoardView& board, std::int64_t slot)
 TEST(OperatorWindow, TheBoardShowsTheDemoPadsRightAfterTheDemoLoads)
 {
     widgetApp();
-    ::setenv(DemoLibrary::kSampleFolderVariable, ORVANE_SAMPLE_SHOW, 1);
+    ::setenv(DemoLibrary::kSampleFolderVariable, std::filesystem::absolute(ORVANE_SAMPLE_SHOW).c_str(), 1);
     AppScene scene;
     ScriptedDialogs dialogs;
     AppModel::Services services = scene.services();
