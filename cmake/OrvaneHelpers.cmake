@@ -130,6 +130,17 @@ function(orvane_test)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
+# orvane_test_path(<target> <definition> <path in the build folder>)
+# Defines `definition` in the test executable as the path relative to the folder its tests run in
+# (its own build folder, where CTest starts them), never as an absolute path: the compile is then
+# the same in every build folder, and the sanitizer build (<build>-sanitize, as deep as the main
+# build) takes the test executables it shares with the main build from the compiler cache rather
+# than compiling them again.
+function(orvane_test_path target definition path)
+  file(RELATIVE_PATH relative ${CMAKE_CURRENT_BINARY_DIR} ${path})
+  target_compile_definitions(${target} PRIVATE ${definition}="${relative}")
+endfunction()
+
 # orvane_fuzzer(NAME <executable> SOURCES <files...> LINKS <libs...>)
 # A libFuzzer target with address and undefined-behaviour checks, for the stand-alone clang
 # projects under tests/*/fuzz (the main build uses g++, which has no libFuzzer). clang reports a

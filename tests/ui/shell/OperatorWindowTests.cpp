@@ -40,6 +40,7 @@
 #include <QThread>
 
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 
 using namespace orvane;
@@ -129,7 +130,7 @@ AppModel& makeOnPA(AppScene& scene)
 TEST(OperatorWindow, TheBoardShowsTheDemoPadsRightAfterTheDemoLoads)
 {
     widgetApp();
-    ::setenv(DemoLibrary::kSampleFolderVariable, ORVANE_SAMPLE_SHOW, 1);
+    ::setenv(DemoLibrary::kSampleFolderVariable, std::filesystem::absolute(ORVANE_SAMPLE_SHOW).c_str(), 1);
     AppScene scene;
     ScriptedDialogs dialogs;
     AppModel::Services services = scene.services();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace orvane::shelltest {
 namespace {
@@ -21,7 +22,7 @@ class SampleShow : public ::testing::Test {
 protected:
     SampleShow() : host(root()), commands(host, dialogs, root() / "Orvane")
     {
-        ::setenv(DemoLibrary::kSampleFolderVariable, ORVANE_SAMPLE_SHOW, 1);
+        ::setenv(DemoLibrary::kSampleFolderVariable, std::filesystem::absolute(ORVANE_SAMPLE_SHOW).c_str(), 1);
     }
     ~SampleShow() override { ::unsetenv(DemoLibrary::kSampleFolderVariable); }
     fs::path root() const { return fs::path(dir.path().toStdString()); }
