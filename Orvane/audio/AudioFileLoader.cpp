@@ -1,14 +1,8 @@
 #include "Orvane/audio/AudioFileLoader.h"
 
-#include "Orvane/audio/FFmpegErrorText.h"
+#include "Orvane/audio/FFmpegLibrary.h"
 
 #include <fmt/format.h>
-
-extern "C" {
-#include <libavutil/channel_layout.h>
-#include <libavutil/error.h>
-#include <libswresample/swresample.h>
-}
 
 #include <algorithm>
 #include <bit>
@@ -53,7 +47,7 @@ std::expected<AudioFileReader, LoadError> openForReading(const std::filesystem::
 }
 
 struct StreamConverter::State {
-    std::unique_ptr<SwrContext, void (*)(SwrContext*)> swr{nullptr, [](SwrContext* s) { swr_free(&s); }};
+    std::unique_ptr<SwrContext, void (*)(SwrContext*)> swr{nullptr, [](SwrContext* s) { ffmpeg().swr_free(&s); }};
     AudioFormat source;
     AudioFormat target;
 };
@@ -71,35 +65,38 @@ std::expected<StreamConverter, LoadError> StreamConverter::make(const AudioForma
     if (!isWholeRate(source.sampleRate) || !isWholeRate(target.sampleRate) || source.channelCount == 0 ||
         target.channelCount == 0)
         return std::unexpected(LoadError{Kind::converter, "unsupported rate or channel count"});
+    if (auto library = ffmpegLibrary(); !library)
+        return std::unexpected(LoadError{Kind::decoderMissing, library.error()});
     AVChannelLayout inLayout{};
     AVChannelLayout outLayout{};
     const auto inChannels = static_cast<int>(source.channelCount);
     const auto outChannels = static_cast<int>(target.channelCount);
     if (sourceChannelMask != 0 && std::popcount(sourceChannelMask) == inChannels)
-        av_channel_layout_from_mask(&inLayout, sourceChannelMask);
+        ffmpeg().av_channel_layout_from_mask(&inLayout, sourceChannelMask);
     else
-        av_channel_layout_default(&inLayout, inChannels);
-    av_channel_layout_default(&outLayout, outChannels);
+        ffmpeg().av_channel_layout_default(&inLayout, inChannels);
+    ffmpeg().av_channel_layout_default(&outLayout, outChannels);
 
     auto state = std::make_unique<State>();
     state->source = source;
     state->target = target;
     SwrContext* raw = nullptr;
-    int rc = swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_FLTP, static_cast<int>(target.sampleRate), &inLayout,
-                                 AV_SAMPLE_FMT_FLTP, static_cast<int>(source.sampleRate), 0, nullptr);
+    int rc =
+        ffmpeg().swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_FLTP, static_cast<int>(target.sampleRate),
+                                     &inLayout, AV_SAMPLE_FMT_FLTP, static_cast<int>(source.sampleRate), 0, nullptr);
     state->swr.reset(raw);
-    av_channel_layout_uninit(&inLayout);
-    av_channel_layout_uninit(&outLayout);
+    ffmpeg().av_channel_layout_uninit(&inLayout);
+    ffmpeg().av_channel_layout_uninit(&outLayout);
     if (rc < 0 || !state->swr)
         return std::unexpected(LoadError{Kind::converter, ffmpegText(rc)});
     if (inChannels == 1) {
         // Mono plays at full level on every output channel, not panned to the centre.
         std::vector<double> matrix(static_cast<std::size_t>(outChannels), 1.0);
-        rc = swr_set_matrix(state->swr.get(), matrix.data(), 1);
+        rc = ffmpeg().swr_set_matrix(state->swr.get(), matrix.data(), 1);
         if (rc < 0)
             return std::unexpected(LoadError{Kind::converter, ffmpegText(rc)});
     }
-    rc = swr_init(state->swr.get());
+    rc = ffmpeg().swr_init(state->swr.get());
     if (rc < 0)
         return std::unexpected(LoadError{Kind::converter, ffmpegText(rc)});
     return StreamConverter(std::move(state));
@@ -138,7 +135,7 @@ std::expected<AudioBuffer, LoadError> StreamConverter::run(const AudioBuffer* pi
                                                            std::uint32_t count)
 {
     SwrContext* swr = state_->swr.get();
-    const int room = swr_get_out_samples(swr, static_cast<int>(count));
+    const int room = ffmpeg().swr_get_out_samples(swr, static_cast<int>(count));
     if (room < 0)
         return std::unexpected(LoadError{Kind::converter, ffmpegText(room)});
     std::optional<AudioBuffer> out;
@@ -154,7 +151,8 @@ std::expected<AudioBuffer, LoadError> StreamConverter::run(const AudioBuffer* pi
             in[c] = reinterpret_cast<const std::uint8_t*>(piece->channel(c).data() + from);
     for (std::uint32_t c = 0; c < state_->target.channelCount; ++c)
         outPtrs[c] = reinterpret_cast<std::uint8_t*>(out->channel(c).data());
-    const int rc = swr_convert(swr, outPtrs.data(), room, piece ? in.data() : nullptr, static_cast<int>(count));
+    const int rc =
+        ffmpeg().swr_convert(swr, outPtrs.data(), room, piece ? in.data() : nullptr, static_cast<int>(count));
     if (rc < 0)
         return std::unexpected(LoadError{Kind::converter, ffmpegText(rc)});
     out->truncate(static_cast<std::uint32_t>(rc));

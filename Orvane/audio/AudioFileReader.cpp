@@ -1,18 +1,10 @@
 #include "Orvane/audio/AudioFileReader.h"
 
 #include "Orvane/audio/BlockMath.h"
-#include "Orvane/audio/FFmpegErrorText.h"
+#include "Orvane/audio/FFmpegLibrary.h"
 #include "Orvane/base/SystemLog.h"
 
 #include <fmt/format.h>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/error.h>
-#include <libavutil/samplefmt.h>
-}
 
 #include <algorithm>
 #include <cmath>
@@ -55,7 +47,7 @@ void logFromFFmpeg(void* context, int level, const char* format, va_list argumen
         return;
     thread_local int printPrefix = 1;
     char line[1024];
-    if (av_log_format_line2(context, level, format, arguments, line, sizeof line, &printPrefix) < 0)
+    if (ffmpeg().av_log_format_line2(context, level, format, arguments, line, sizeof line, &printPrefix) < 0)
         return;
     std::string_view text(line);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
@@ -67,7 +59,7 @@ void logFromFFmpeg(void* context, int level, const char* format, va_list argumen
 void routeFFmpegLog()
 {
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_callback(logFromFFmpeg); });
+    std::call_once(once, [] { ffmpeg().av_log_set_callback(logFromFFmpeg); });
 }
 
 // Interleaved stereo to two float planes, in one pass.
@@ -139,12 +131,12 @@ void convertSamples(const AVFrame& frame, bool planar, std::size_t from, std::si
 bool convertFrames(const AVFrame& frame, std::size_t from, std::size_t count, float* const* out, std::size_t channels)
 {
     const auto format = static_cast<AVSampleFormat>(frame.format);
-    const bool planar = av_sample_fmt_is_planar(format) != 0;
+    const bool planar = ffmpeg().av_sample_fmt_is_planar(format) != 0;
     const auto run = [&]<typename Sample>(auto convert) {
         convertSamples<Sample>(frame, planar, from, count, out, channels, convert);
         return true;
     };
-    switch (av_get_packed_sample_fmt(format)) {
+    switch (ffmpeg().av_get_packed_sample_fmt(format)) {
     case AV_SAMPLE_FMT_U8:
         return run.operator()<std::uint8_t>([](std::uint8_t v) { return (static_cast<float>(v) - 128.0f) / 128.0f; });
     case AV_SAMPLE_FMT_S16:
@@ -260,10 +252,10 @@ struct AudioFileReader::State {
 
     ~State()
     {
-        av_packet_free(&packet);
-        av_frame_free(&frame);
-        avcodec_free_context(&codec);
-        avformat_close_input(&format);
+        ffmpeg().av_packet_free(&packet);
+        ffmpeg().av_frame_free(&frame);
+        ffmpeg().avcodec_free_context(&codec);
+        ffmpeg().avformat_close_input(&format);
     }
 };
 
@@ -276,6 +268,8 @@ AudioFileReader::~AudioFileReader() = default;
 
 std::expected<AudioFileReader, LoadError> AudioFileReader::open(const std::filesystem::path& file)
 {
+    if (auto library = ffmpegLibrary(); !library)
+        return std::unexpected(fail(Kind::decoderMissing, library.error()));
     routeFFmpegLog();
     std::error_code error;
     const auto status = std::filesystem::status(file, error);
@@ -299,14 +293,14 @@ std::expected<AudioFileReader, LoadError> AudioFileReader::open(const std::files
     if (rate <= 0 || channels <= 0)
         return std::unexpected(fail(Kind::notAudio, "no sample rate or channels"));
 
-    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(state->codec->codec_id);
+    const AVCodecDescriptor* descriptor = ffmpeg().avcodec_descriptor_get(state->codec->codec_id);
     state->lossless = descriptor != nullptr && (descriptor->props & AV_CODEC_PROP_LOSSLESS) != 0 &&
         (descriptor->props & AV_CODEC_PROP_LOSSY) == 0;
     const AVStream* stream = state->format->streams[state->streamIndex];
     if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0 &&
         state->format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
         state->statedLength =
-            static_cast<std::uint64_t>(av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate}));
+            static_cast<std::uint64_t>(ffmpeg().av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate}));
     }
     return AudioFileReader(std::move(state));
 }
@@ -315,15 +309,15 @@ std::expected<AudioFileReader, LoadError> AudioFileReader::open(const std::files
 std::expected<void, LoadError> AudioFileReader::openStream(State& s)
 {
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    av_dict_set(&options, "format_whitelist", kAudioDemuxers, 0);
+    ffmpeg().av_dict_set(&options, "protocol_whitelist", "file", 0);
+    ffmpeg().av_dict_set(&options, "format_whitelist", kAudioDemuxers, 0);
     // WAV and W64 sample data in packets of up to 8 KiB rather than 4: half the packets to pass
     // through the decoder. Other demuxers have no such option and leave it.
-    av_dict_set(&options, "max_size", "8192", 0);
+    ffmpeg().av_dict_set(&options, "max_size", "8192", 0);
     // The "file:" prefix keeps a path with a colon from being read as another protocol.
     const std::string url = "file:" + s.file.string();
-    int rc = avformat_open_input(&s.format, url.c_str(), nullptr, &options);
-    av_dict_free(&options);
+    int rc = ffmpeg().avformat_open_input(&s.format, url.c_str(), nullptr, &options);
+    ffmpeg().av_dict_free(&options);
     if (rc < 0) {
         if (rc == AVERROR(ENOENT))
             return std::unexpected(fail(Kind::notFound, ffmpegText(rc)));
@@ -338,24 +332,24 @@ std::expected<void, LoadError> AudioFileReader::openStream(State& s)
                                     fmt::format("{} of the {} data bytes the file states",
                                                 s.fileBytes - std::min(s.fileBytes, chunk->offset), chunk->bytes)));
     }
-    rc = avformat_find_stream_info(s.format, nullptr);
+    rc = ffmpeg().avformat_find_stream_info(s.format, nullptr);
     if (rc < 0)
         return std::unexpected(fail(Kind::damaged, ffmpegText(rc)));
 
     const AVCodec* decoder = nullptr;
-    rc = av_find_best_stream(s.format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    rc = ffmpeg().av_find_best_stream(s.format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
     if (rc < 0 || decoder == nullptr)
         return std::unexpected(fail(Kind::notAudio, ffmpegText(rc)));
     s.streamIndex = rc;
     AVStream* stream = s.format->streams[rc];
 
-    s.codec = avcodec_alloc_context3(decoder);
+    s.codec = ffmpeg().avcodec_alloc_context3(decoder);
     if (s.codec == nullptr)
         return std::unexpected(fail(Kind::allocation, "decoder context"));
-    rc = avcodec_parameters_to_context(s.codec, stream->codecpar);
+    rc = ffmpeg().avcodec_parameters_to_context(s.codec, stream->codecpar);
     if (rc >= 0) {
         s.codec->pkt_timebase = stream->time_base;
-        rc = avcodec_open2(s.codec, decoder, nullptr);
+        rc = ffmpeg().avcodec_open2(s.codec, decoder, nullptr);
     }
     if (rc < 0)
         return std::unexpected(fail(Kind::notAudio, ffmpegText(rc)));
@@ -390,8 +384,10 @@ std::expected<AudioBuffer, LoadError> AudioFileReader::readAll()
     const int rate = s.codec->sample_rate;
     const auto channels = static_cast<int>(format.channelCount);
 
-    std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(), [](AVPacket* p) { av_packet_free(&p); });
-    std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
+    std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(ffmpeg().av_packet_alloc(),
+                                                          [](AVPacket* p) { ffmpeg().av_packet_free(&p); });
+    std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(ffmpeg().av_frame_alloc(),
+                                                       [](AVFrame* f) { ffmpeg().av_frame_free(&f); });
     if (!packet || !frame)
         return std::unexpected(fail(Kind::allocation, "packet or frame"));
 
@@ -411,31 +407,31 @@ std::expected<AudioBuffer, LoadError> AudioFileReader::readAll()
     // Takes every frame the decoder has ready; an error ends the read.
     auto drain = [&]() -> std::expected<void, LoadError> {
         for (;;) {
-            const int rc = avcodec_receive_frame(s.codec, frame.get());
+            const int rc = ffmpeg().avcodec_receive_frame(s.codec, frame.get());
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
                 return {};
             if (rc < 0)
                 return std::unexpected(fail(Kind::damaged, ffmpegText(rc)));
             const AVFrame& f = *frame;
             if (f.sample_rate != rate || f.ch_layout.nb_channels != channels) {
-                av_frame_unref(frame.get());
+                ffmpeg().av_frame_unref(frame.get());
                 return std::unexpected(fail(Kind::damaged, "the audio format changes inside the file"));
             }
             const auto count = static_cast<std::uint64_t>(std::max(f.nb_samples, 0));
             if (frames + count > AudioBuffer::kMaxFrames) {
-                av_frame_unref(frame.get());
+                ffmpeg().av_frame_unref(frame.get());
                 return std::unexpected(fail(Kind::tooLong, fmt::format("more than {} frames", frames)));
             }
             try {
                 for (auto& plane : planes)
                     plane.resize(static_cast<std::size_t>(frames + count));
             } catch (const std::bad_alloc&) {
-                av_frame_unref(frame.get());
+                ffmpeg().av_frame_unref(frame.get());
                 return std::unexpected(fail(Kind::allocation, fmt::format("{} frames", frames + count)));
             }
             const bool known =
                 convertFrames(f, 0, count, planeStarts(planes, static_cast<std::size_t>(frames)).data(), planes.size());
-            av_frame_unref(frame.get());
+            ffmpeg().av_frame_unref(frame.get());
             if (!known)
                 return std::unexpected(fail(Kind::converter, "unknown sample format"));
             frames += count;
@@ -443,30 +439,30 @@ std::expected<AudioBuffer, LoadError> AudioFileReader::readAll()
     };
 
     for (;;) {
-        int rc = av_read_frame(s.format, packet.get());
+        int rc = ffmpeg().av_read_frame(s.format, packet.get());
         if (rc == AVERROR_EOF)
             break;
         if (rc < 0)
             return std::unexpected(fail(rc == AVERROR(EIO) ? Kind::unreadable : Kind::damaged, ffmpegText(rc)));
         if (packet->stream_index != s.streamIndex) {
-            av_packet_unref(packet.get());
+            ffmpeg().av_packet_unref(packet.get());
             continue;
         }
-        rc = avcodec_send_packet(s.codec, packet.get());
+        rc = ffmpeg().avcodec_send_packet(s.codec, packet.get());
         while (rc == AVERROR(EAGAIN)) {
             if (auto drained = drain(); !drained) {
-                av_packet_unref(packet.get());
+                ffmpeg().av_packet_unref(packet.get());
                 return std::unexpected(drained.error());
             }
-            rc = avcodec_send_packet(s.codec, packet.get());
+            rc = ffmpeg().avcodec_send_packet(s.codec, packet.get());
         }
-        av_packet_unref(packet.get());
+        ffmpeg().av_packet_unref(packet.get());
         if (rc < 0)
             return std::unexpected(fail(Kind::damaged, ffmpegText(rc)));
         if (auto drained = drain(); !drained)
             return std::unexpected(drained.error());
     }
-    avcodec_send_packet(s.codec, nullptr);
+    ffmpeg().avcodec_send_packet(s.codec, nullptr);
     if (auto drained = drain(); !drained)
         return std::unexpected(drained.error());
 
@@ -605,28 +601,28 @@ std::expected<void, LoadError> AudioFileReader::rewind(State& s)
 std::expected<bool, LoadError> AudioFileReader::nextFrame(State& s, int channels)
 {
     if (s.packet == nullptr)
-        s.packet = av_packet_alloc();
+        s.packet = ffmpeg().av_packet_alloc();
     if (s.frame == nullptr)
-        s.frame = av_frame_alloc();
+        s.frame = ffmpeg().av_frame_alloc();
     if (s.packet == nullptr || s.frame == nullptr)
         return std::unexpected(fail(Kind::allocation, "packet or frame"));
     for (;;) {
-        int rc = avcodec_receive_frame(s.codec, s.frame);
+        int rc = ffmpeg().avcodec_receive_frame(s.codec, s.frame);
         if (rc == 0) {
             const AVFrame& f = *s.frame;
             if (f.sample_rate != s.codec->sample_rate || f.ch_layout.nb_channels != channels) {
-                av_frame_unref(s.frame);
+                ffmpeg().av_frame_unref(s.frame);
                 return std::unexpected(fail(Kind::damaged, "the audio format changes inside the file"));
             }
             // Converting no frames tells whether the sample format can be converted at all.
             if (!convertFrames(f, 0, 0, nullptr, 0)) {
-                av_frame_unref(s.frame);
+                ffmpeg().av_frame_unref(s.frame);
                 return std::unexpected(fail(Kind::converter, "unknown sample format"));
             }
             s.lastPts = f.pts;
             if (f.nb_samples > 0)
                 return true;
-            av_frame_unref(s.frame);
+            ffmpeg().av_frame_unref(s.frame);
             continue;
         }
         if (rc == AVERROR_EOF || (rc == AVERROR(EAGAIN) && s.flushed)) {
@@ -635,17 +631,17 @@ std::expected<bool, LoadError> AudioFileReader::nextFrame(State& s, int channels
         }
         if (rc != AVERROR(EAGAIN))
             return std::unexpected(fail(Kind::damaged, ffmpegText(rc)));
-        rc = av_read_frame(s.format, s.packet);
+        rc = ffmpeg().av_read_frame(s.format, s.packet);
         if (rc == AVERROR_EOF) {
-            avcodec_send_packet(s.codec, nullptr);
+            ffmpeg().avcodec_send_packet(s.codec, nullptr);
             s.flushed = true;
             continue;
         }
         if (rc < 0)
             return std::unexpected(fail(rc == AVERROR(EIO) ? Kind::unreadable : Kind::damaged, ffmpegText(rc)));
         if (s.packet->stream_index == s.streamIndex)
-            rc = avcodec_send_packet(s.codec, s.packet);
-        av_packet_unref(s.packet);
+            rc = ffmpeg().avcodec_send_packet(s.codec, s.packet);
+        ffmpeg().av_packet_unref(s.packet);
         if (rc < 0 && rc != AVERROR(EAGAIN))
             return std::unexpected(fail(Kind::damaged, ffmpegText(rc)));
     }
@@ -661,12 +657,12 @@ std::expected<void, LoadError> AudioFileReader::keepPending(State& s, std::size_
         for (auto& plane : s.pending)
             plane.resize(count);
     } catch (const std::bad_alloc&) {
-        av_frame_unref(s.frame);
+        ffmpeg().av_frame_unref(s.frame);
         return std::unexpected(fail(Kind::allocation, fmt::format("{} frames", count)));
     }
     s.pendingStart = 0;
     convertFrames(*s.frame, from, count, planeStarts(s.pending, 0).data(), channels);
-    av_frame_unref(s.frame);
+    ffmpeg().av_frame_unref(s.frame);
     return {};
 }
 
@@ -690,12 +686,12 @@ std::expected<bool, LoadError> AudioFileReader::decodeMore(State& s, int channel
             plane.resize(kept + count);
         }
     } catch (const std::bad_alloc&) {
-        av_frame_unref(s.frame);
+        ffmpeg().av_frame_unref(s.frame);
         return std::unexpected(fail(Kind::allocation, fmt::format("{} frames", kept + count)));
     }
     s.pendingStart = 0;
     convertFrames(*s.frame, 0, count, planeStarts(s.pending, kept).data(), s.pending.size());
-    av_frame_unref(s.frame);
+    ffmpeg().av_frame_unref(s.frame);
     return true;
 }
 
@@ -724,7 +720,7 @@ std::expected<std::size_t, LoadError> AudioFileReader::readInto(State& s, int ch
         convertFrames(*s.frame, 0, direct, at.data(), count);
         filled += direct;
         if (direct == decoded) {
-            av_frame_unref(s.frame);
+            ffmpeg().av_frame_unref(s.frame);
             continue;
         }
         if (auto pending = keepPending(s, direct, decoded - direct); !pending)
@@ -780,17 +776,17 @@ std::expected<void, LoadError> AudioFileReader::seek(std::uint64_t frame)
     const auto channels = static_cast<int>(processingFormat().channelCount);
     // PCM: every packet stands alone and its time stamp is its first frame, so the container
     // can jump close to the frame. Anything that does not land at or before it starts over.
-    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(s.codec->codec_id);
+    const AVCodecDescriptor* descriptor = ffmpeg().avcodec_descriptor_get(s.codec->codec_id);
     const bool pcm = s.lossless && descriptor != nullptr && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY) != 0;
     if (pcm && frame > 0 && frame < std::uint64_t(INT32_MAX) * 1024) {
         const AVStream* stream = s.format->streams[s.streamIndex];
         const std::int64_t origin = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
         const AVRational perFrame{1, s.codec->sample_rate};
         const std::int64_t target =
-            origin + av_rescale_q(static_cast<std::int64_t>(frame), perFrame, stream->time_base);
+            origin + ffmpeg().av_rescale_q(static_cast<std::int64_t>(frame), perFrame, stream->time_base);
         s.consumed = true;
-        if (av_seek_frame(s.format, s.streamIndex, target, AVSEEK_FLAG_BACKWARD) >= 0) {
-            avcodec_flush_buffers(s.codec);
+        if (ffmpeg().av_seek_frame(s.format, s.streamIndex, target, AVSEEK_FLAG_BACKWARD) >= 0) {
+            ffmpeg().avcodec_flush_buffers(s.codec);
             s.pending.clear();
             s.pendingStart = 0;
             s.flushed = false;
@@ -799,7 +795,7 @@ std::expected<void, LoadError> AudioFileReader::seek(std::uint64_t frame)
             if (!more)
                 return std::unexpected(more.error());
             const std::int64_t at = *more && s.lastPts != AV_NOPTS_VALUE
-                ? av_rescale_q(s.lastPts - origin, stream->time_base, perFrame)
+                ? ffmpeg().av_rescale_q(s.lastPts - origin, stream->time_base, perFrame)
                 : -1;
             if (at >= 0 && static_cast<std::uint64_t>(at) <= frame) {
                 s.position = static_cast<std::uint64_t>(at);

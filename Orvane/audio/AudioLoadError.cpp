@@ -21,6 +21,8 @@ std::string_view LoadError::description() const
         return "The audio file is damaged or incomplete.";
     case Kind::tooLong:
         return "The audio file is too long to load.";
+    case Kind::decoderMissing:
+        return "Audio files cannot be read: FFmpeg's libraries are missing. Install FFmpeg and start Orvane again.";
     }
     return "The audio file could not be read.";
 }

@@ -5,13 +5,11 @@
 
 namespace orvane {
 
-AudioOutputStream::AudioOutputStream()
-    : source_(std::size_t(kMaxChannels) * kMaxFrames), device_(std::size_t(kMaxChannels) * kMaxFrames)
+AudioOutputStream::AudioOutputStream() : source_(std::size_t(kMaxChannels) * kMaxFrames)
 {
     for (std::uint32_t c = 0; c < kMaxChannels; ++c) {
         map_[c].store(c < 2 ? std::int32_t(c) : -1, std::memory_order_relaxed);
         sourcePointers_[c] = source_.data() + std::size_t(c) * kMaxFrames;
-        devicePointers_[c] = device_.data() + std::size_t(c) * kMaxFrames;
     }
 }
 
@@ -66,18 +64,41 @@ void AudioOutputStream::pull(std::span<float* const> device, std::uint32_t frame
     }
 }
 
-// Render thread: no allocation, no locks, no logging.
+// Render thread: no allocation, no locks, no logging. The source channels are interleaved
+// straight into `out` through the map, with no copy in device order between.
 void AudioOutputStream::pullInterleaved(float* out, std::uint32_t frames)
 {
     const std::uint32_t channels = deviceChannels_;
+    const std::uint32_t sources = sourceChannels();
+    // Each device channel's source, or null for silence.
+    std::array<const float*, kMaxChannels> from{};
     std::uint32_t done = 0;
     while (done < frames) {
         const std::uint32_t n = std::min(frames - done, kMaxFrames);
-        pull(std::span<float* const>(devicePointers_.data(), channels), n);
+        if (render_)
+            render_(std::span<float* const>(sourcePointers_.data(), sources), n);
+        else
+            for (std::uint32_t c = 0; c < sources; ++c)
+                std::memset(sourcePointers_[c], 0, n * sizeof(float));
+        for (std::uint32_t d = 0; d < channels; ++d) {
+            const std::int32_t m = map_[d].load(std::memory_order_relaxed);
+            from[d] = m >= 0 && std::uint32_t(m) < sources ? sourcePointers_[std::size_t(m)] : nullptr;
+        }
         float* dst = out + std::size_t(done) * channels;
-        for (std::uint32_t i = 0; i < n; ++i)
-            for (std::uint32_t c = 0; c < channels; ++c)
-                *dst++ = devicePointers_[c][i];
+        if (channels == 2 && from[0] && from[1]) {
+            const float* left = from[0];
+            const float* right = from[1];
+            for (std::uint32_t i = 0; i < n; ++i) {
+                dst[2 * i] = left[i];
+                dst[2 * i + 1] = right[i];
+            }
+        } else {
+            for (std::uint32_t d = 0; d < channels; ++d) {
+                const float* src = from[d];
+                for (std::uint32_t i = 0; i < n; ++i)
+                    dst[std::size_t(i) * channels + d] = src ? src[i] : 0.0f;
+            }
+        }
         done += n;
     }
 }

@@ -121,11 +121,9 @@ private:
     std::uint32_t deviceChannels_ = 2;
     std::atomic<std::uint32_t> sourceChannels_{2};
     std::array<std::atomic<std::int32_t>, kMaxChannels> map_;
-    // Preallocated: the callback's channels and the device channels before interleaving.
+    // Preallocated: the callback's channels.
     std::vector<float> source_;
-    std::vector<float> device_;
     std::array<float*, kMaxChannels> sourcePointers_{};
-    std::array<float*, kMaxChannels> devicePointers_{};
 };
 
 } // namespace orvane

@@ -81,10 +81,12 @@ PlaybackService::PlaybackService(PAEngine& engine, LibraryStore& store, const Cl
             recordStep(request, step, event);
     };
     // A chime is made on its first use: the first cue of the day would sound that much late.
-    // The profile's default chime is made now (it stays cached for the process).
+    // The profile's default chime is made now (it stays cached for the process), on a thread
+    // of its own so that the window need not wait for it; the cache's lock makes a play that
+    // comes first wait for the same buffer.
     const auto defaultChime = withoutEmergencyTone(ChimeChoice::parse(store_.currentProfile()->chimeRaw));
     if (const auto* builtIn = std::get_if<ChimeChoice::BuiltIn>(&defaultChime.value))
-        BuiltInChimeSound::buffer(builtIn->chime, kWorkingFormat);
+        chimeWarmup_ = std::jthread([chime = builtIn->chime] { BuiltInChimeSound::buffer(chime, kWorkingFormat); });
 }
 
 PlaybackService::~PlaybackService()

@@ -8,7 +8,8 @@
 // An emergency attention tone that would come only from the profile's default chime or a
 // zone's own chime is never played: it becomes no chime, and the log says so.
 //
-// Files are read only through LibraryStore::audioFile and LibraryStore::chimeFile. Main thread.
+// Files are read only through LibraryStore::audioFile and LibraryStore::chimeFile. Main thread,
+// but for the default chime's first making (a thread of its own, see the constructor).
 
 #include "Orvane/audio/AudioBuffer.h"
 #include "Orvane/audio/AudioLoadError.h"
@@ -35,6 +36,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -181,6 +183,9 @@ private:
     LibraryStore& store_;
     std::unique_ptr<PlaybackRows> rows_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    // Makes the profile's default chime beside the start (see the constructor); joined first
+    // when the service goes.
+    std::jthread chimeWarmup_;
 };
 
 } // namespace orvane

@@ -1,13 +1,9 @@
 #include "Orvane/transfer/AudioCopy.h"
 
+#include "Orvane/audio/FFmpegLibrary.h"
 #include "Orvane/base/Json.h"
 
 #include <QUuid>
-
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/dict.h>
-}
 
 #include <algorithm>
 #include <cctype>
@@ -28,7 +24,7 @@ bool isAacFamily(const fs::path& source)
 
 struct InputCloser {
     AVFormatContext* context = nullptr;
-    ~InputCloser() { avformat_close_input(&context); }
+    ~InputCloser() { ffmpeg().avformat_close_input(&context); }
 };
 
 struct OutputCloser {
@@ -36,22 +32,25 @@ struct OutputCloser {
     ~OutputCloser()
     {
         if (context && context->pb)
-            avio_closep(&context->pb);
-        avformat_free_context(context);
+            ffmpeg().avio_closep(&context->pb);
+        ffmpeg().avformat_free_context(context);
     }
 };
 
 // Stream copy of every audio stream into the M4A muxer; false on any error.
 bool remux(const fs::path& source, const fs::path& target, const std::string& title, const std::string& description)
 {
+    if (!ffmpegLibrary())
+        return false; // the caller copies the file unchanged
     InputCloser input;
-    if (avformat_open_input(&input.context, source.c_str(), nullptr, nullptr) < 0)
+    if (ffmpeg().avformat_open_input(&input.context, source.c_str(), nullptr, nullptr) < 0)
         return false;
-    if (avformat_find_stream_info(input.context, nullptr) < 0)
+    if (ffmpeg().avformat_find_stream_info(input.context, nullptr) < 0)
         return false;
 
     OutputCloser output;
-    if (avformat_alloc_output_context2(&output.context, nullptr, "ipod", target.c_str()) < 0 || !output.context)
+    if (ffmpeg().avformat_alloc_output_context2(&output.context, nullptr, "ipod", target.c_str()) < 0 ||
+        !output.context)
         return false;
 
     std::vector<int> streamMap(input.context->nb_streams, -1);
@@ -60,8 +59,8 @@ bool remux(const fs::path& source, const fs::path& target, const std::string& ti
         const AVStream* in = input.context->streams[i];
         if (in->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
             continue;
-        AVStream* out = avformat_new_stream(output.context, nullptr);
-        if (!out || avcodec_parameters_copy(out->codecpar, in->codecpar) < 0)
+        AVStream* out = ffmpeg().avformat_new_stream(output.context, nullptr);
+        if (!out || ffmpeg().avcodec_parameters_copy(out->codecpar, in->codecpar) < 0)
             return false;
         out->codecpar->codec_tag = 0;
         out->time_base = in->time_base;
@@ -70,22 +69,22 @@ bool remux(const fs::path& source, const fs::path& target, const std::string& ti
     if (outputStreams == 0)
         return false;
 
-    av_dict_set(&output.context->metadata, "title", title.c_str(), 0);
-    av_dict_set(&output.context->metadata, "album", "Orvane", 0);
+    ffmpeg().av_dict_set(&output.context->metadata, "title", title.c_str(), 0);
+    ffmpeg().av_dict_set(&output.context->metadata, "album", "Orvane", 0);
     if (!description.empty())
-        av_dict_set(&output.context->metadata, "description", description.c_str(), 0);
+        ffmpeg().av_dict_set(&output.context->metadata, "description", description.c_str(), 0);
 
-    if (avio_open(&output.context->pb, target.c_str(), AVIO_FLAG_WRITE) < 0)
+    if (ffmpeg().avio_open(&output.context->pb, target.c_str(), AVIO_FLAG_WRITE) < 0)
         return false;
-    if (avformat_write_header(output.context, nullptr) < 0)
+    if (ffmpeg().avformat_write_header(output.context, nullptr) < 0)
         return false;
 
-    AVPacket* packet = av_packet_alloc();
+    AVPacket* packet = ffmpeg().av_packet_alloc();
     if (!packet)
         return false;
     bool ok = true;
     for (;;) {
-        const int rc = av_read_frame(input.context, packet);
+        const int rc = ffmpeg().av_read_frame(input.context, packet);
         if (rc == AVERROR_EOF)
             break;
         if (rc < 0) {
@@ -94,22 +93,22 @@ bool remux(const fs::path& source, const fs::path& target, const std::string& ti
         }
         const int index = packet->stream_index;
         if (index < 0 || unsigned(index) >= streamMap.size() || streamMap[index] < 0) {
-            av_packet_unref(packet);
+            ffmpeg().av_packet_unref(packet);
             continue;
         }
         AVStream* out = output.context->streams[streamMap[index]];
-        av_packet_rescale_ts(packet, input.context->streams[index]->time_base, out->time_base);
+        ffmpeg().av_packet_rescale_ts(packet, input.context->streams[index]->time_base, out->time_base);
         packet->stream_index = streamMap[index];
         packet->pos = -1;
-        if (av_interleaved_write_frame(output.context, packet) < 0) {
+        if (ffmpeg().av_interleaved_write_frame(output.context, packet) < 0) {
             ok = false;
             break;
         }
     }
-    av_packet_free(&packet);
-    if (av_write_trailer(output.context) < 0)
+    ffmpeg().av_packet_free(&packet);
+    if (ffmpeg().av_write_trailer(output.context) < 0)
         ok = false;
-    if (avio_closep(&output.context->pb) < 0)
+    if (ffmpeg().avio_closep(&output.context->pb) < 0)
         ok = false;
     return ok;
 }

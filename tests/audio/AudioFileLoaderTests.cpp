@@ -2,6 +2,7 @@
 
 #include "Orvane/audio/AudioFileLoader.h"
 #include "Orvane/audio/AudioFileWriter.h"
+#include "Orvane/audio/FFmpegLibrary.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -160,6 +161,22 @@ TEST_P(LoadEveryContainer, SeeksToTheFramesItReadsWhole)
 
 // Going back reads the file again: one that has gone or now holds another format is an error,
 // not frames of something else.
+// The decoding libraries are loaded at first use: every function the program calls through the
+// table is found in the libraries of the versions it was built against.
+TEST(FFmpegLibrary, FindsEveryFunctionTheProgramCalls)
+{
+    const auto library = ffmpegLibrary();
+    ASSERT_TRUE(library) << library.error();
+    const FFmpegLibrary& av = **library;
+#define ORVANE_EXPECT_FOUND(name) EXPECT_NE(av.name, nullptr) << #name;
+    ORVANE_FFMPEG_AVUTIL(ORVANE_EXPECT_FOUND)
+    ORVANE_FFMPEG_SWRESAMPLE(ORVANE_EXPECT_FOUND)
+    ORVANE_FFMPEG_AVCODEC(ORVANE_EXPECT_FOUND)
+    ORVANE_FFMPEG_AVFORMAT(ORVANE_EXPECT_FOUND)
+#undef ORVANE_EXPECT_FOUND
+    EXPECT_EQ(ffmpegText(AVERROR(ENOENT)), "No such file or directory");
+}
+
 TEST(AudioFileReader, GoingBackToAFileThatWentOrChangedIsAnError)
 {
     TempFolder folder;

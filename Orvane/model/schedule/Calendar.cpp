@@ -13,9 +13,13 @@
 #include <unicode/tztrans.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <iterator>
+#include <map>
+#include <mutex>
 
 namespace orvane {
 
@@ -79,6 +83,9 @@ struct Calendar::Impl {
     };
     std::array<PlainDay, 2> plainDays{};
     std::size_t nextPlainDay = 0;
+    // The formats of the skeletons this calendar has formatted, made on first use: a window
+    // that shows a time every second formats with the same one each time. Not copied.
+    std::vector<std::pair<std::string, std::unique_ptr<icu::SimpleDateFormat>>> formats;
 
     UDate wallTime(const CalendarDay& day, int hour, int minute, UErrorCode& status)
     {
@@ -286,7 +293,7 @@ std::vector<std::string> Calendar::shortMonthSymbols() const
 
 namespace {
 
-std::optional<icu::UnicodeString> bestPattern(const icu::Locale& locale, std::string_view skeleton)
+std::optional<icu::UnicodeString> makeBestPattern(const icu::Locale& locale, std::string_view skeleton)
 {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
@@ -297,6 +304,21 @@ std::optional<icu::UnicodeString> bestPattern(const icu::Locale& locale, std::st
         icu::UnicodeString::fromUTF8(icu::StringPiece(skeleton.data(), int32_t(skeleton.size()))), status);
     if (U_FAILURE(status))
         return std::nullopt;
+    return pattern;
+}
+
+// The locale's pattern for a skeleton. A pattern generator loads much of the locale's data, so
+// each pattern is worked out once for the process (any thread).
+std::optional<icu::UnicodeString> bestPattern(const icu::Locale& locale, std::string_view skeleton)
+{
+    static std::mutex lock;
+    static std::map<std::string, std::optional<icu::UnicodeString>, std::less<>> known;
+    std::string key = std::string(locale.getName()) + '\n' + std::string(skeleton);
+    std::lock_guard guard(lock);
+    if (const auto found = known.find(key); found != known.end())
+        return found->second;
+    auto pattern = makeBestPattern(locale, skeleton);
+    known.emplace(std::move(key), pattern);
     return pattern;
 }
 
@@ -313,16 +335,22 @@ std::string Calendar::skeletonPattern(std::string_view skeleton) const
 
 std::string Calendar::formatSkeleton(TimePoint instant, std::string_view skeleton) const
 {
-    const auto pattern = bestPattern(impl_->locale, skeleton);
-    if (!pattern)
-        return {};
-    UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat format(*pattern, impl_->locale, status);
-    if (U_FAILURE(status))
-        return {};
-    format.setTimeZone(impl_->calendar->getTimeZone());
+    auto& formats = impl_->formats;
+    auto known = std::ranges::find_if(formats, [&](const auto& entry) { return entry.first == skeleton; });
+    if (known == formats.end()) {
+        const auto pattern = bestPattern(impl_->locale, skeleton);
+        if (!pattern)
+            return {};
+        UErrorCode status = U_ZERO_ERROR;
+        auto format = std::make_unique<icu::SimpleDateFormat>(*pattern, impl_->locale, status);
+        if (U_FAILURE(status))
+            return {};
+        format->setTimeZone(impl_->calendar->getTimeZone());
+        formats.emplace_back(std::string(skeleton), std::move(format));
+        known = std::prev(formats.end());
+    }
     icu::UnicodeString text;
-    format.format(toUDate(instant), text);
+    known->second->format(toUDate(instant), text);
     return plainSpacedUtf8(text);
 }
 
