@@ -58,7 +58,7 @@ struct PulseOutputStream::Impl {
     std::uint32_t sinkIndex = PA_INVALID_INDEX;
     pa_sample_spec sinkSpec{};
     pa_channel_map sinkMap{};
-    pa_sample_spec spec{};
+    pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, std::uint32_t(kSampleRate), 2}; // the sink's channels once known
     std::atomic<Phase> phase{Phase::stopped};
     Opening opening = Opening::idle;
     int attempt = 0; // voids what an older open left on its way to the main thread
@@ -582,7 +582,9 @@ HardwareResult<void> PulseOutputStream::open(const std::string& uid, std::uint32
     d->sinkDescription.clear();
     // Bound now with what the caller knows of the device; the sink's own channels, when the
     // server names them, replace that before the stream is made.
-    bind(uid, std::min(std::max<std::uint32_t>(deviceChannels, 1), kMaxChannels));
+    const std::uint32_t channels = std::min(std::max<std::uint32_t>(deviceChannels, 1), kMaxChannels);
+    bind(uid, channels);
+    d->spec = pa_sample_spec{PA_SAMPLE_FLOAT32NE, std::uint32_t(kSampleRate), std::uint8_t(channels)};
     d->lookUp();
     return {};
 }
