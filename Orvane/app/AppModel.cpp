@@ -299,6 +299,9 @@ void AppModel::installHooks()
     connect(engine_.get(), &PAEngine::runningChanged, this, checks);
     connect(engine_.get(), &PAEngine::deviceMissingChanged, this, checks);
     connect(engine_.get(), &PAEngine::pinnedDeviceChanged, this, checks);
+    // A PA output that did not start after its pin returned is told as a failed pin is.
+    connect(engine_.get(), &PAEngine::outputDidNotStart, this,
+            [this](const QString& text) { setLastError(text.toStdString()); });
 
     // 9
     restoreSavedDevice();

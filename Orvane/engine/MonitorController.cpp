@@ -148,6 +148,13 @@ void MonitorController::start()
         return;
     }
     const AudioDevice& device = *resolution.device;
+    output_->onStartFailed = [this](const MonitorOutput::OutputError& error) {
+        setProblem(error.description());
+        executor_.post([this, alive = std::weak_ptr<int>(alive_), failed = output_->stream()] {
+            if (alive.lock() && output_->stream() == failed)
+                stopOutput();
+        });
+    };
     if (auto started = output_->start(device.uid, kSampleRate); !started) {
         setProblem(started.error().description());
         return;

@@ -35,6 +35,10 @@ std::expected<void, MonitorOutput::OutputError> MonitorOutput::start(const std::
     stream->setSourceChannels(2);
     stream->setRenderCallback(
         [this](std::span<float* const> channels, std::uint32_t frames) { fill(channels, frames); });
+    stream->setEventHandler([this, opened = stream.get()](StreamEvent event, double) {
+        if (event == StreamEvent::startFailed && stream_.get() == opened && onStartFailed)
+            onStartFailed(OutputError{opened->startFailure(), "start"});
+    });
     if (auto opened = stream->open(deviceUID, 2); !opened)
         return std::unexpected(OutputError{opened.error(), "use that output"});
     if (auto started = stream->start(); !started) {

@@ -46,6 +46,10 @@ public:
     MonitorOutput(const MonitorOutput&) = delete;
     MonitorOutput& operator=(const MonitorOutput&) = delete;
 
+    // Stops a running stream, resets the ring and plays it on the device with that uid. A stream
+    // that answers later that it did not start (startFailed) calls onStartFailed on the main
+    // thread; the stream stays until the next stop.
+    std::function<void(const OutputError&)> onStartFailed;
     // Stops a running stream, resets the ring and plays it on the device with that uid.
     std::expected<void, OutputError> start(const std::string& deviceUID, double sampleRate);
     // Stops and drops the stream at once.

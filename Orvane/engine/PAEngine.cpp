@@ -64,10 +64,19 @@ PAEngine::PAEngine(AudioHardware& hardware, std::unique_ptr<AudioOutputStream> o
             executor_.post([this, alive, event, milliseconds] {
                 if (!alive.lock())
                     return;
-                if (event == StreamEvent::bufferRaised)
+                switch (event) {
+                case StreamEvent::bufferRaised:
                     bufferRaised(milliseconds);
-                else
+                    break;
+                case StreamEvent::configurationChanged:
                     configurationChanged();
+                    break;
+                case StreamEvent::startFailed:
+                    outputStartFailed(output_->startFailure());
+                    break;
+                case StreamEvent::started:
+                    break;
+                }
             });
         });
     }

@@ -221,6 +221,10 @@ public:
                                bool deviceMissing, bool isRunning);
     static bool isUsable(const AudioDevice& device, bool silentOutputPresent);
     void configurationChanged();
+    // The output stream that pin or a re-pin started did not get going (the device refused it,
+    // or the sound server did not answer in time): what played is abandoned, the engine stops,
+    // and the operator is told which output and what to do (outputStartFailed).
+    void outputStartFailed(OSStatus status);
     void checkOutputAlive();
     void outputLost();
     void abandonAll(PlayOutcome outcome);
@@ -401,6 +405,8 @@ signals:
     void feedbackChanged();
     void marginsChanged();
     void dropoutsChanged();
+    // The PA output did not start after pin returned: `text` says which and what to do.
+    void outputDidNotStart(const QString& text);
 
 protected:
     void connectNotify(const QMetaMethod& signal) override;

@@ -108,6 +108,45 @@ void PAEngine::unpin()
     }
 }
 
+namespace {
+
+// Why an output did not start, and what to do, in the operator's words.
+std::string startFailureText(const std::string& name, OSStatus status)
+{
+    switch (status) {
+    case audioStatus::notRunning:
+        return "The PA output " + name +
+            " did not start: the sound server did not answer in time. Check that the computer's sound server "
+            "runs, then choose " +
+            name + " again (Settings ▸ Speakers).";
+    case audioStatus::badDevice:
+    case audioStatus::badObject:
+        return "The PA output " + name +
+            " did not start: the sound server no longer offers it. Check that it is plugged in and switched on, "
+            "then choose it again (Settings ▸ Speakers).";
+    default:
+        return "The PA output " + name +
+            " did not start: the sound server refused it. Choose it again (Settings ▸ Speakers); if it keeps "
+            "failing, restart the sound server.";
+    }
+}
+
+} // namespace
+
+void PAEngine::outputStartFailed(OSStatus status)
+{
+    if (!pinnedDeviceUID_ || deviceMissing_)
+        return;
+    const std::string name = pinnedDeviceName_.value_or("device");
+    const std::string text = startFailureText(name, status);
+    abandonAll(PlayOutcome::failedEngine);
+    stopStream();
+    setRunning(false);
+    say("Output did not start: " + text);
+    report({"Pinned to " + name, SystemEventOutcome::failed, "System", text});
+    emit outputDidNotStart(QString::fromStdString(text));
+}
+
 void PAEngine::checkOutputAlive()
 {
     if (!pinnedDeviceUID_) {

@@ -5,9 +5,11 @@
 // Two backends: SimulatedOutputStream (sim/, pulled on the main executor's clock) and
 // PulseOutputStream (linux/, a libpulse playback stream on a thread of its own).
 //
-// Main thread: every operation. Render thread: only the callback. Events (a configuration
-// change: the stream failed or the device's channels changed; the device's buffer grew after the
-// stream ran dry) arrive on the main thread. A device that suspends while idle and resumes is no
+// Main thread: every operation, none of which waits on a sound server: a backend that must ask
+// one (PulseOutputStream) returns at once with the stream opening and says later whether the
+// device took it. Render thread: only the callback. Events (a configuration change: the stream
+// failed or the device's channels changed; the device's buffer grew after the stream ran dry; an
+// opening stream started or gave up) arrive on the main thread. A device that suspends while idle and resumes is no
 // configuration change, nor is a change of its rate: the server converts the stream's rate.
 
 #include "Orvane/platform/AudioHardware.h"
@@ -23,7 +25,10 @@
 
 namespace orvane {
 
-enum class StreamEvent { configurationChanged, bufferRaised };
+// started: the device took a stream that start() left opening. startFailed: it did not (the
+// device refused it, or the server did not answer by the deadline); the stream is stopped and
+// startFailure() says why.
+enum class StreamEvent { configurationChanged, bufferRaised, started, startFailed };
 
 // How far ahead of the device the stream renders. The program can wait a little and rides out
 // a busy machine with a deep buffer; live talk is heard in the room as it is spoken.
@@ -50,13 +55,18 @@ public:
 
     // Binds the stream to the device with this uid; a running stream stops first. The device's
     // own channel count decides the channels (at most kMaxChannels); `deviceChannels` is what
-    // the caller knows of it. Fails with the server's status (an unknown device: badDevice).
+    // the caller knows of it. Fails with the server's status (an unknown device: badDevice); a
+    // backend that asks the server reports that failure as startFailed after start instead.
     virtual HardwareResult<void> open(const std::string& uid, std::uint32_t deviceChannels) = 0;
-    // Starts pulling. Success only once the device has taken the stream.
+    // Starts pulling. Success once the device has taken the stream, or, on a backend that asks a
+    // server, once the stream is opening: it counts as running from then on, and the event
+    // started or startFailed follows.
     virtual HardwareResult<void> start() = 0;
     // When it returns, the callback is not running and will not run until the next start.
     virtual void stop() = 0;
     virtual bool isRunning() const = 0;
+    // Why the last opening gave up (startFailed), 0 before any did.
+    OSStatus startFailure() const { return startFailure_; }
     // Times the device ran dry because the stream could not give it sound in time (any thread).
     std::uint64_t underruns() const { return underruns_.load(std::memory_order_relaxed); }
     // Chooses the buffer for what plays next; a running stream changes over at once. The
@@ -106,12 +116,19 @@ protected:
         if (events_)
             events_(event, bufferMilliseconds);
     }
+    // Main thread: an opening stream gave up with `status`.
+    void reportStartFailed(OSStatus status)
+    {
+        startFailure_ = status;
+        report(StreamEvent::startFailed);
+    }
     // Device thread: the device ran dry once.
     void countUnderrun() { underruns_.fetch_add(1, std::memory_order_relaxed); }
     void setResting(bool resting) { resting_.store(resting, std::memory_order_relaxed); }
 
 private:
     std::atomic<std::uint64_t> underruns_{0};
+    OSStatus startFailure_ = 0;
     bool restAllowed_ = false;
     std::atomic<bool> resting_{false};
     OutputLatency latency_ = OutputLatency::program;

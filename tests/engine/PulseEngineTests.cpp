@@ -565,17 +565,23 @@ TEST_F(PulseEngineTest, ARaiseOfTheBufferAfterADropoutLeavesNoHoleAtTheSink)
     EXPECT_EQ(stream->underruns(), 1u);
 }
 
+// The pin returns before the server has answered; the server's refusal comes after it, in words.
 TEST_F(PulseEngineTest, AnUnknownSinkFailsToPin)
 {
     AudioDevice ghost;
     ghost.uid = "orvane_no_such_sink";
     ghost.name = "Ghost";
     ghost.outputChannels = 2;
-    const auto result = engine->pin(ghost);
-    ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(std::get<CoreAudioError>(result.error()),
-              CoreAudioError::status(audioStatus::badDevice, "pin output device"));
+    std::vector<std::string> told;
+    QObject::connect(engine.get(), &PAEngine::outputDidNotStart,
+                     [&](const QString& text) { told.push_back(text.toStdString()); });
+    ASSERT_TRUE(engine->pin(ghost).has_value());
+    ASSERT_TRUE(waitUntil([&] { return !told.empty(); }, 20000));
+    EXPECT_EQ(told.front(),
+              "The PA output Ghost did not start: the sound server no longer offers it. Check that it "
+              "is plugged in and switched on, then choose it again (Settings ▸ Speakers).");
     EXPECT_FALSE(engine->isRunning());
+    EXPECT_EQ(eventsTitled("Pinned to Ghost"), 2); // the pin, then its failure
 }
 
 TEST_F(PulseEngineTest, AnInternalSinkIsThePAOnlyWithTheSilentOutput)

@@ -1,5 +1,6 @@
 // The playback and capture streams over a sound server that is killed and started again: each
-// keeps its object (the engine holds one for its life) and connects anew on the next open.
+// keeps its object (the engine holds one for its life) and connects anew on the next open. The
+// playback stream never waits on the server: it reports that it started, or gave up, later.
 
 #include "Orvane/platform/linux/PulseInputStream.h"
 #include "Orvane/platform/linux/PulseOutputStream.h"
@@ -16,6 +17,35 @@ OSStatus statusOf(const HardwareResult<void>& result)
 {
     return result ? 0 : result.error();
 }
+
+// What the playback stream reported of its last start: 0 while nothing, 1 started, else the
+// status it gave up with.
+struct StartWatch {
+    explicit StartWatch(PulseOutputStream& output) : output_(output)
+    {
+        output.setEventHandler([this](StreamEvent event, double) {
+            if (event == StreamEvent::started)
+                outcome = 1;
+            else if (event == StreamEvent::startFailed)
+                outcome = output_.startFailure();
+        });
+    }
+    // Opens and starts; both return at once.
+    void openAndStart(const std::string& sink)
+    {
+        outcome = 0;
+        ASSERT_TRUE(output_.open(sink, 2).has_value());
+        ASSERT_TRUE(output_.start().has_value());
+    }
+    bool answered()
+    {
+        return test::waitUntil([&] { return outcome != 0; }, 20000);
+    }
+    OSStatus outcome = 0;
+
+private:
+    PulseOutputStream& output_;
+};
 
 TEST(PulseStreamReconnect, BothStreamsOpenAndRunAgainOnceTheServerIsBack)
 {
@@ -37,9 +67,9 @@ TEST(PulseStreamReconnect, BothStreamsOpenAndRunAgainOnceTheServerIsBack)
         played += frames;
     });
     input->setCaptureCallback([&](std::span<const float* const>, std::uint32_t frames) { captured += frames; });
+    StartWatch watch(*output);
     auto runBoth = [&] {
-        ASSERT_TRUE(output->open("orvane_private", 2).has_value());
-        ASSERT_TRUE(output->start().has_value());
+        ASSERT_NO_FATAL_FAILURE(watch.openAndStart("orvane_private"));
         ASSERT_TRUE(input->open("orvane_private_in").has_value());
         ASSERT_TRUE(input->start().has_value());
         played = captured = 0;
@@ -51,16 +81,20 @@ TEST(PulseStreamReconnect, BothStreamsOpenAndRunAgainOnceTheServerIsBack)
     server.kill();
     // Both streams end with the server, and cannot open while it is away.
     EXPECT_TRUE(test::waitUntil([&] { return !output->isRunning() && !input->isRunning(); }, 10000));
-    EXPECT_EQ(statusOf(output->open("orvane_private", 2)), audioStatus::notRunning);
+    ASSERT_NO_FATAL_FAILURE(watch.openAndStart("orvane_private"));
+    ASSERT_TRUE(watch.answered());
+    EXPECT_EQ(watch.outcome, audioStatus::notRunning);
+    EXPECT_FALSE(output->isRunning());
     EXPECT_EQ(statusOf(input->open("orvane_private_in")), audioStatus::notRunning);
 
     ASSERT_TRUE(server.start());
     ASSERT_NO_FATAL_FAILURE(runBoth());
 }
 
-// A frozen server (stopped, its socket still open) answers nothing: every wait of both streams
-// ends at the deadline with 'stop' instead of holding the caller, and the streams open again
-// once it runs on.
+// A frozen server (stopped, its socket still open) answers nothing: the playback stream's open
+// and start return at once and the stream gives up at its deadline with 'stop'; every wait of
+// the capture stream ends at the deadline with 'stop' instead of holding the caller. Both open
+// again once the server runs on.
 TEST(PulseStreamReconnect, BothStreamsGiveUpOnAFrozenServerAtTheirDeadline)
 {
     if (!test::testPulseAvailable())
@@ -74,18 +108,27 @@ TEST(PulseStreamReconnect, BothStreamsGiveUpOnAFrozenServerAtTheirDeadline)
     ASSERT_NE(output, nullptr) << why;
     auto input = PulseInputStream::connect(&why);
     ASSERT_NE(input, nullptr) << why;
-    ASSERT_TRUE(output->open("orvane_frozen", 2).has_value());
+    StartWatch watch(*output);
+    ASSERT_NO_FATAL_FAILURE(watch.openAndStart("orvane_frozen"));
+    ASSERT_TRUE(watch.answered());
+    ASSERT_EQ(watch.outcome, 1);
     ASSERT_TRUE(input->open("orvane_frozen_in").has_value());
 
     server.pause();
-    EXPECT_EQ(statusOf(output->open("orvane_frozen", 2)), audioStatus::notRunning);
-    EXPECT_EQ(statusOf(input->open("orvane_frozen_in")), audioStatus::notRunning);
-    EXPECT_EQ(statusOf(output->start()), audioStatus::notRunning);
+    ASSERT_NO_FATAL_FAILURE(watch.openAndStart("orvane_frozen"));
+    EXPECT_TRUE(output->opening());
+    ASSERT_TRUE(watch.answered());
+    EXPECT_EQ(watch.outcome, audioStatus::notRunning);
     EXPECT_FALSE(output->isRunning());
+    EXPECT_EQ(statusOf(input->open("orvane_frozen_in")), audioStatus::notRunning);
 
     server.resume();
-    EXPECT_TRUE(output->open("orvane_frozen", 2).has_value());
-    EXPECT_TRUE(output->start().has_value());
+    // A server woken from SIGSTOP under load may take a while to catch up: once it answers again.
+    ASSERT_TRUE(test::waitUntil([] { return test::pactl({"info"}).has_value(); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(watch.openAndStart("orvane_frozen"));
+    ASSERT_TRUE(watch.answered());
+    EXPECT_EQ(watch.outcome, 1);
+    EXPECT_TRUE(output->isRunning());
     EXPECT_TRUE(input->open("orvane_frozen_in").has_value());
     EXPECT_TRUE(input->start().has_value());
 }

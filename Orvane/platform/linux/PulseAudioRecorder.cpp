@@ -1,5 +1,5 @@
 #include "Orvane/platform/linux/PulseAudioRecorder.h"
-#include "Orvane/platform/linux/PulseThreadedContext.h"
+#include "Orvane/platform/linux/PulseStreamConnection.h"
 
 #include "Orvane/platform/SoundFileStream.h"
 
@@ -23,8 +23,7 @@ constexpr float kSilenceDB = -160.0f;
 
 // One recording: the server connection, the stream and the writer thread.
 struct PulseAudioRecorder::Session {
-    pa_threaded_mainloop* loop = nullptr;
-    pa_context* context = nullptr;
+    PulseStreamConnection connection{"Orvane recorder"};
     pa_stream* stream = nullptr;
     int channels = 1;
     // The channels the stream delivers: the source's own for a mono recording, averaged here.
@@ -84,23 +83,26 @@ struct PulseAudioRecorder::Session {
     }
 
     struct SourceQuery {
-        pa_threaded_mainloop* loop;
         bool found = false;
         pa_channel_map map{};
     };
+    struct SourceLookup {
+        Session* session;
+        SourceQuery* query;
+    };
     static void sourceCallback(pa_context*, const pa_source_info* i, int eol, void* user)
     {
-        auto* q = static_cast<SourceQuery*>(user);
+        auto* lookup = static_cast<SourceLookup*>(user);
         if (eol == 0 && i != nullptr && i->channel_map.channels > 0 && pa_channel_map_valid(&i->channel_map)) {
-            q->found = true;
-            q->map = i->channel_map;
+            lookup->query->found = true;
+            lookup->query->map = i->channel_map;
         }
-        pa_threaded_mainloop_signal(q->loop, 0);
+        PulseStreamConnection::signal(lookup->session->connection.loop());
     }
 
     static void streamStateCallback(pa_stream*, void* user)
     {
-        pa_threaded_mainloop_signal(static_cast<Session*>(user)->loop, 0);
+        PulseStreamConnection::signal(static_cast<Session*>(user)->connection.loop());
     }
 
     // Writer thread: writes what arrives until the session ends, then the rest.
@@ -123,7 +125,8 @@ struct PulseAudioRecorder::Session {
         }
     }
 
-    // Context ready, loop locked: starts the record stream; false when the server will not.
+    // Connected, lock held: starts the record stream; false when the server will not, or does
+    // not answer by the connection's deadline.
     bool connect(const RecordingSettings& settings)
     {
         // A mono recording takes the source's channels as they are and averages them, as
@@ -131,14 +134,13 @@ struct PulseAudioRecorder::Session {
         // (the channels' sum times 0.707): a stereo source came in 3 dB louder there, and a
         // loud one clipped.
         const pa_channel_map* map = nullptr;
-        SourceQuery source{loop};
+        SourceQuery source;
         if (settings.channelCount == 1) {
-            if (pa_operation* op =
-                    pa_context_get_source_info_by_name(context, "@DEFAULT_SOURCE@", &sourceCallback, &source)) {
-                while (pa_operation_get_state(op) == PA_OPERATION_RUNNING)
-                    pa_threaded_mainloop_wait(loop);
-                pa_operation_unref(op);
-            }
+            SourceLookup lookup{this, &source};
+            if (!connection.wait(pa_context_get_source_info_by_name(connection.context(), "@DEFAULT_SOURCE@",
+                                                                    &sourceCallback, &lookup)) &&
+                connection.timedOut())
+                return false;
             if (source.found) {
                 sourceChannels = source.map.channels;
                 map = &source.map;
@@ -150,7 +152,7 @@ struct PulseAudioRecorder::Session {
                                   static_cast<std::uint8_t>(sourceChannels)};
         if (!pa_sample_spec_valid(&spec))
             return false;
-        stream = pa_stream_new(context, "Recording", &spec, map);
+        stream = pa_stream_new(connection.context(), "Recording", &spec, map);
         if (stream == nullptr)
             return false;
         pa_stream_set_state_callback(stream, &streamStateCallback, this);
@@ -160,13 +162,13 @@ struct PulseAudioRecorder::Session {
         attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(20000, &spec)); // ... 20 ms reads
         if (pa_stream_connect_record(stream, nullptr, &attributes, PA_STREAM_ADJUST_LATENCY) < 0)
             return false;
-        return waitForStreamReady(loop, stream);
+        return connection.waitForReady(stream);
     }
 
     // Ends the stream and the connection, then lets the writer finish the file.
     std::expected<void, std::string> finish()
     {
-        closeThreadedContext(loop, context, [this] {
+        connection.close([this] {
             if (stream != nullptr) {
                 pa_stream_set_read_callback(stream, nullptr, nullptr);
                 pa_stream_set_state_callback(stream, nullptr, nullptr);
@@ -217,11 +219,14 @@ std::expected<void, RecordingStartError> PulseAudioRecorder::start(const std::fi
         std::filesystem::remove(file, ignored);
         return std::unexpected(RecordingStartError{RecordingStartError::Kind::refused, {}});
     };
-    if (!connectThreadedContext(session->loop, session->context, "Orvane recorder", nullptr))
+    if (!session->connection.connect(nullptr))
         return refuse();
     session->writer = std::thread([s = session.get()] { s->writeLoop(); });
-    const bool started = session->connect(settings);
-    pa_threaded_mainloop_unlock(session->loop);
+    bool started = false;
+    {
+        PulseStreamConnection::Locked locked(session->connection);
+        started = session->connect(settings);
+    }
     if (!started)
         return refuse();
     session_ = std::move(session);

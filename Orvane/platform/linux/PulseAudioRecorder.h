@@ -2,8 +2,10 @@
 // Records the sound server's default source (PulseAudio, or PipeWire's PulseAudio service):
 // a record stream of 32-bit float samples at the settings' rate and channel count, written as
 // CAF by libsndfile on a writer thread of its own, so the server's thread never waits on the
-// disk. Linux asks no microphone permission: always authorised. The level is the largest
-// sample of channel 0 since the previous reading. Called on one thread (the main thread).
+// disk. Each recording has a connection of its own (PulseStreamConnection, as the playback and
+// capture streams have): every wait on the server ends at the device layer's deadline, and a
+// server that does not answer by then refuses the recording. Linux asks no microphone permission: always authorised.
+// The level is the largest sample of channel 0 since the previous reading. Called on one thread (the main thread).
 
 #include "Orvane/platform/AudioRecorder.h"
 

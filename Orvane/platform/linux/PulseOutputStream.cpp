@@ -36,13 +36,19 @@ struct PulseOutputStream::Impl {
     static constexpr const char* kName = "Orvane";
 
     // Where the stream is in its cycle. Transitions (lock held or on the loop's thread):
-    //   stopped  -ready->        playing   (the server took the stream; start drains it at once
-    //                                       when rest is allowed)
+    //   stopped  -start->        opening   (asked of the server; nothing waits for its answer)
+    //   opening  -ready->        playing   (the server took the stream; it drains at once when
+    //                                       rest is allowed)
+    //   opening  -give up->      stopped   (refused, or no answer by the deadline: startFailed)
     //   playing  -beginDrain->   draining  (rest allowed: nothing more is written)
     //   draining -rest->         resting   (the server played out what it held: corked)
     //   draining | resting -wake-> playing (rest no longer allowed: uncorked and filled at once)
     //   any      -teardown->     stopped
-    enum class Phase { stopped, playing, draining, resting };
+    enum class Phase { stopped, opening, playing, draining, resting };
+
+    // How far an open or start that has not finished is (lock held): the sink asked for, the sink
+    // known, the stream handed to the server. Each step gives up at the connection's deadline.
+    enum class Opening { idle, lookingUp, found, connecting };
 
     PulseOutputStream* owner = nullptr;
     PulseStreamConnection connection{kName};
@@ -52,8 +58,14 @@ struct PulseOutputStream::Impl {
     std::uint32_t sinkIndex = PA_INVALID_INDEX;
     pa_sample_spec sinkSpec{};
     pa_channel_map sinkMap{};
-    pa_sample_spec spec{};
+    pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, std::uint32_t(kSampleRate), 2}; // the sink's channels once known
     std::atomic<Phase> phase{Phase::stopped};
+    Opening opening = Opening::idle;
+    int attempt = 0; // voids what an older open left on its way to the main thread
+    pa_operation* lookup = nullptr;
+    bool startWanted = false;
+    bool restWanted = false;
+    pa_context* subscribed = nullptr; // the connection the sink's changes are asked of
     // The buffer grows by half each time the server ran dry, up to a ceiling, and stays grown
     // for the life of the process: a machine that was too busy once may be again. A raise is
     // handed to the server when the stream next rests, never while it plays: the server
@@ -93,9 +105,142 @@ struct PulseOutputStream::Impl {
             Qt::QueuedConnection);
     }
 
-    static void operationDone(pa_context*, int, void* self)
+    // Lock held: the opening of `attempt` gave up; the owner hears why on its thread.
+    void giveUp(int of, OSStatus status)
     {
-        PulseStreamConnection::signal(static_cast<Impl*>(self)->connection.loop());
+        if (of != attempt || opening == Opening::idle)
+            return;
+        const bool wasStarting = startWanted;
+        cancelOpening();
+        teardown();
+        opening = Opening::idle;
+        startWanted = false;
+        if (!wasStarting)
+            return; // open alone: start asks again
+        QMetaObject::invokeMethod(
+            receiver.get(),
+            [owner = owner, alive = alive, status] {
+                if (alive->load())
+                    owner->reportStartFailed(status);
+            },
+            Qt::QueuedConnection);
+    }
+
+    // Lock held: forgets what an opening has asked of the server.
+    void cancelOpening()
+    {
+        connection.disarmDeadline();
+        connection.cancelReady(true);
+        if (lookup) {
+            pa_operation_cancel(lookup);
+            pa_operation_unref(lookup);
+            lookup = nullptr;
+        }
+    }
+
+    // Lock held: asks for the sink (once the connection is up, a new one if it went away), and
+    // gives up at the deadline.
+    void lookUp()
+    {
+        const int of = ++attempt;
+        opening = Opening::lookingUp;
+        sinkIndex = PA_INVALID_INDEX;
+        connection.armDeadline([this, of] { giveUp(of, audioStatus::notRunning); });
+        connection.whenReady([this, of](bool ready) {
+            if (of != attempt)
+                return;
+            if (!ready) {
+                giveUp(of, audioStatus::notRunning);
+                return;
+            }
+            if (subscribed != context())
+                subscribe();
+            lookup = pa_context_get_sink_info_by_name(context(), sink.c_str(), &Impl::openedSinkInfo, this);
+            if (!lookup)
+                giveUp(of, connection.lastStatus());
+        });
+    }
+
+    // Loop thread: the sink's answer to lookUp.
+    static void openedSinkInfo(pa_context* c, const pa_sink_info* info, int eol, void* self)
+    {
+        auto* d = static_cast<Impl*>(self);
+        if (!eol && info) {
+            d->sinkIndex = info->index;
+            d->sinkSpec = info->sample_spec;
+            d->sinkMap = info->channel_map;
+            d->sinkDescription = info->description ? info->description : "";
+            return;
+        }
+        if (d->lookup) {
+            pa_operation_unref(d->lookup);
+            d->lookup = nullptr;
+        }
+        const int of = d->attempt;
+        if (d->sinkIndex == PA_INVALID_INDEX) {
+            d->giveUp(of,
+                      PA_CONTEXT_IS_GOOD(pa_context_get_state(c)) ? audioStatus::badDevice : audioStatus::notRunning);
+            return;
+        }
+        // The channels are bound on the owner's thread, before the stream is made.
+        QMetaObject::invokeMethod(
+            d->receiver.get(),
+            [d, alive = d->alive, of] {
+                if (alive->load())
+                    d->sinkFound(of);
+            },
+            Qt::QueuedConnection);
+    }
+
+    // Owner's thread: binds the sink's channels, and hands the stream to the server when start
+    // asked for it.
+    void sinkFound(int of)
+    {
+        PulseStreamConnection::Locked locked(connection);
+        if (of != attempt || opening != Opening::lookingUp)
+            return;
+        connection.disarmDeadline();
+        opening = Opening::found;
+        std::uint32_t channels = sinkSpec.channels;
+        if (channels == 0 || channels > kMaxChannels) {
+            channels = std::min(std::max<std::uint32_t>(owner->deviceChannels(), 1), kMaxChannels);
+            pa_channel_map_init_extend(&sinkMap, channels, PA_CHANNEL_MAP_AUX);
+        }
+        spec = pa_sample_spec{PA_SAMPLE_FLOAT32NE, std::uint32_t(kSampleRate), std::uint8_t(channels)};
+        interleaved.assign(std::size_t(kMaxFrames) * channels, 0.0f);
+        if (channels != owner->deviceChannels())
+            owner->bind(sink, channels);
+        if (startWanted)
+            connectStream();
+    }
+
+    // Lock held, the sink found: hands the stream to the server. It plays once the server has
+    // taken it (streamState), or the opening gives up at the deadline.
+    void connectStream()
+    {
+        if (!context() || pa_context_get_state(context()) != PA_CONTEXT_READY) {
+            lookUp(); // the server went away since: ask again on a new connection
+            return;
+        }
+        const int of = attempt;
+        const std::string name = "Orvane \u2192 " + (sinkDescription.empty() ? sink : sinkDescription);
+        stream = pa_stream_new(context(), name.c_str(), &spec, &sinkMap);
+        if (!stream) {
+            giveUp(of, connection.lastStatus());
+            return;
+        }
+        pa_stream_set_state_callback(stream, &Impl::streamState, this);
+        pa_stream_set_write_callback(stream, &Impl::write, this);
+        pa_stream_set_underflow_callback(stream, &Impl::underflow, this);
+        raisesApplied = raises.load();
+        const pa_buffer_attr attr = bufferAttr();
+        bufferMilliseconds = targetMilliseconds(raisesApplied);
+        opening = Opening::connecting;
+        phase = Phase::opening;
+        connection.armDeadline([this, of] { giveUp(of, audioStatus::notRunning); });
+        const auto flags = pa_stream_flags_t(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY);
+        if (pa_stream_connect_playback(stream, sink.c_str(), &attr, flags, nullptr, nullptr) < 0)
+            giveUp(of, connection.lastStatus());
     }
 
     static void subscription(pa_context*, pa_subscription_event_type_t type, std::uint32_t index, void* self)
@@ -125,26 +270,23 @@ struct PulseOutputStream::Impl {
         }
     }
 
-    static void sinkInfo(pa_context*, const pa_sink_info* info, int eol, void* self)
-    {
-        auto* d = static_cast<Impl*>(self);
-        if (!eol && info) {
-            d->sinkIndex = info->index;
-            d->sinkSpec = info->sample_spec;
-            d->sinkMap = info->channel_map;
-            d->sinkDescription = info->description ? info->description : "";
-        }
-        PulseStreamConnection::signal(d->connection.loop());
-    }
-
     static void streamState(pa_stream* s, void* self)
     {
         auto* d = static_cast<Impl*>(self);
         const auto state = pa_stream_get_state(s);
-        // stopped -> playing as the server takes the stream, before its first request for sound.
-        Phase stopped = Phase::stopped;
-        if (state == PA_STREAM_READY)
-            d->phase.compare_exchange_strong(stopped, Phase::playing);
+        // opening -> playing as the server takes the stream, before its first request for sound.
+        Phase opening = Phase::opening;
+        if (state == PA_STREAM_READY && d->phase.compare_exchange_strong(opening, Phase::playing)) {
+            d->connection.disarmDeadline();
+            d->opening = Opening::found;
+            if (d->restWanted)
+                d->beginDrain();
+            d->post(StreamEvent::started);
+        }
+        if (!PA_STREAM_IS_GOOD(state) && d->phase.load() == Phase::opening) {
+            d->giveUp(d->attempt, d->connection.lastStatus());
+            return;
+        }
         if ((state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) &&
             d->phase.exchange(Phase::stopped) != Phase::stopped) {
             d->owner->setResting(false);
@@ -377,26 +519,16 @@ struct PulseOutputStream::Impl {
     // Lock held: asks for the pinned sink's changes.
     void subscribe()
     {
+        subscribed = context();
         pa_context_set_subscribe_callback(context(), &Impl::subscription, this);
-        connection.wait(pa_context_subscribe(context(), PA_SUBSCRIPTION_MASK_SINK, &Impl::operationDone, this));
-    }
-
-    // Lock held: a connection whose server went away is replaced by a new one, so that the
-    // stream plays again once the server is back.
-    bool reconnectIfLost()
-    {
-        return connection.reconnectIfLost(
-            [this] {
-                teardown();
-                if (context())
-                    pa_context_set_subscribe_callback(context(), nullptr, nullptr);
-            },
-            [this] { subscribe(); });
+        if (auto* op = pa_context_subscribe(context(), PA_SUBSCRIPTION_MASK_SINK, nullptr, nullptr))
+            pa_operation_unref(op);
     }
 
     // Lock held. any -> stopped.
     void teardown()
     {
+        phase = Phase::stopped;
         if (!stream)
             return;
         pa_stream_set_write_callback(stream, nullptr, nullptr);
@@ -424,10 +556,8 @@ std::unique_ptr<PulseOutputStream> PulseOutputStream::connect(std::string* why)
     std::unique_ptr<PulseOutputStream> out(new PulseOutputStream);
     Impl& d = *out->d;
     d.receiver = std::make_unique<QObject>();
-    if (!d.connection.connect(why))
+    if (!d.connection.begin(why))
         return nullptr;
-    PulseStreamConnection::Locked locked(d.connection);
-    d.subscribe();
     return out;
 }
 
@@ -435,6 +565,7 @@ PulseOutputStream::~PulseOutputStream()
 {
     d->alive->store(false);
     d->connection.close([this] {
+        d->cancelOpening();
         d->teardown();
         if (d->context())
             pa_context_set_subscribe_callback(d->context(), nullptr, nullptr);
@@ -444,25 +575,17 @@ PulseOutputStream::~PulseOutputStream()
 HardwareResult<void> PulseOutputStream::open(const std::string& uid, std::uint32_t deviceChannels)
 {
     PulseStreamConnection::Locked locked(d->connection);
+    d->cancelOpening();
     d->teardown();
-    d->sinkIndex = PA_INVALID_INDEX;
-    if (!d->reconnectIfLost())
-        return std::unexpected(audioStatus::notRunning);
-    const bool done =
-        d->connection.wait(pa_context_get_sink_info_by_name(d->context(), uid.c_str(), &Impl::sinkInfo, d.get()));
-    if (!done || d->sinkIndex == PA_INVALID_INDEX) {
-        const bool answered = !d->connection.timedOut() && PA_CONTEXT_IS_GOOD(pa_context_get_state(d->context()));
-        return std::unexpected(answered ? audioStatus::badDevice : audioStatus::notRunning);
-    }
+    d->startWanted = false;
     d->sink = uid;
-    std::uint32_t channels = d->sinkSpec.channels;
-    if (channels == 0 || channels > kMaxChannels) {
-        channels = std::min(std::max<std::uint32_t>(deviceChannels, 1), kMaxChannels);
-        pa_channel_map_init_extend(&d->sinkMap, channels, PA_CHANNEL_MAP_AUX);
-    }
-    d->spec = pa_sample_spec{PA_SAMPLE_FLOAT32NE, std::uint32_t(kSampleRate), std::uint8_t(channels)};
-    d->interleaved.assign(std::size_t(kMaxFrames) * channels, 0.0f);
+    d->sinkDescription.clear();
+    // Bound now with what the caller knows of the device; the sink's own channels, when the
+    // server names them, replace that before the stream is made.
+    const std::uint32_t channels = std::min(std::max<std::uint32_t>(deviceChannels, 1), kMaxChannels);
     bind(uid, channels);
+    d->spec = pa_sample_spec{PA_SAMPLE_FLOAT32NE, std::uint32_t(kSampleRate), std::uint8_t(channels)};
+    d->lookUp();
     return {};
 }
 
@@ -471,37 +594,34 @@ HardwareResult<void> PulseOutputStream::start()
     // The main loop's thread feeds the device: real-time priority where the system grants it.
     d->connection.raiseLoopToRealtime();
     PulseStreamConnection::Locked locked(d->connection);
+    if (d->opening == Opening::connecting) {
+        d->connection.disarmDeadline();
+        d->opening = Opening::found;
+    }
     d->teardown();
     if (d->sink.empty())
         return std::unexpected(audioStatus::illegalOperation);
-    if (!d->reconnectIfLost())
-        return std::unexpected(audioStatus::notRunning);
-    const std::string name = "Orvane \u2192 " + (d->sinkDescription.empty() ? d->sink : d->sinkDescription);
-    d->stream = pa_stream_new(d->context(), name.c_str(), &d->spec, &d->sinkMap);
-    if (!d->stream)
-        return std::unexpected(d->connection.lastStatus());
-    pa_stream_set_state_callback(d->stream, &Impl::streamState, d.get());
-    pa_stream_set_write_callback(d->stream, &Impl::write, d.get());
-    pa_stream_set_underflow_callback(d->stream, &Impl::underflow, d.get());
-
-    d->raisesApplied = d->raises.load();
-    const pa_buffer_attr attr = d->bufferAttr();
-    d->bufferMilliseconds = d->targetMilliseconds(d->raisesApplied);
-    const auto flags = pa_stream_flags_t(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY);
-    if (pa_stream_connect_playback(d->stream, d->sink.c_str(), &attr, flags, nullptr, nullptr) < 0 ||
-        !d->connection.waitForReady(d->stream)) {
-        const OSStatus status = d->connection.lastStatus();
-        d->teardown();
-        return std::unexpected(status);
-    }
-    if (restAllowed())
-        d->beginDrain();
+    d->startWanted = true;
+    d->phase = Phase::opening;
+    d->bufferMilliseconds = d->targetMilliseconds(d->raises.load());
+    if (d->opening == Opening::found)
+        d->connectStream();
+    else if (d->opening == Opening::idle)
+        d->lookUp();
     return {};
 }
 
 void PulseOutputStream::stop()
 {
     PulseStreamConnection::Locked locked(d->connection);
+    if (d->opening == Opening::connecting) {
+        d->connection.disarmDeadline();
+        d->opening = Opening::found;
+    } else if (d->opening == Opening::lookingUp) {
+        d->cancelOpening();
+        d->opening = Opening::idle;
+    }
+    d->startWanted = false;
     d->teardown();
 }
 
@@ -525,6 +645,7 @@ void PulseOutputStream::setRestAllowed(bool allowed)
         return;
     AudioOutputStream::setRestAllowed(allowed);
     PulseStreamConnection::Locked locked(d->connection);
+    d->restWanted = allowed;
     if (allowed)
         d->beginDrain();
     else
@@ -535,6 +656,11 @@ void PulseOutputStream::flush()
 {
     PulseStreamConnection::Locked locked(d->connection);
     d->dropBuffered();
+}
+
+bool PulseOutputStream::opening() const
+{
+    return d->phase.load() == Phase::opening;
 }
 
 double PulseOutputStream::bufferMilliseconds() const

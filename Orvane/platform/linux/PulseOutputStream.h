@@ -1,8 +1,7 @@
 #pragma once
 // An output stream on a PulseAudio server (or PipeWire's PulseAudio service): a libpulse
 // playback stream on a connection of its own (PulseStreamConnection), so that a slow server
-// never holds the device layer's connection; every wait on the server ends at the device
-// layer's deadline.
+// never holds the device layer's connection nor the owner's thread.
 //
 // - The stream plays on the sink named by the uid, with PA_STREAM_DONT_MOVE: the server never
 //   moves it to another sink (that is the pin); when the sink goes away the stream fails.
@@ -27,7 +26,12 @@
 //   stream writes first over that span can be lost.
 // - flush drops what the server holds and writes a full buffer of what renders now, with the
 //   stream corked in between, so the server never plays it empty and reports no underrun.
-// - start succeeds only once the server has taken the stream (state ready).
+// - connect, open and start never wait on the server: they ask and return, and the stream is
+//   opening (running, silent) until the server has taken it (the event started). The sink is
+//   looked up, then the stream handed to the server, each step given the device layer's deadline;
+//   a refusal or no answer by then stops the stream and reports startFailed with the status
+//   (badDevice: no such sink; notRunning: the server does not answer). A connection whose
+//   server went away is replaced by a new one as the stream opens.
 // - A stream that fails, and a change of the sink's channels (count or map), are reported as a
 //   configuration change on the thread that made the stream. A sink that suspends while idle
 //   (the server's suspend-on-idle, the session manager's suspension) and resumes is not, nor is
@@ -42,8 +46,8 @@ namespace orvane {
 
 class PulseOutputStream final : public AudioOutputStream {
 public:
-    // Connects a context of its own to the session's sound server without starting one; null,
-    // with the reason in `why`, when none answers.
+    // Begins connecting a context of its own to the session's sound server without starting one,
+    // and returns at once; null, with the reason in `why`, only when that cannot begin.
     static std::unique_ptr<PulseOutputStream> connect(std::string* why = nullptr);
     ~PulseOutputStream() override;
 
@@ -55,6 +59,9 @@ public:
     double bufferMilliseconds() const override;
     void setRestAllowed(bool allowed) override;
     void flush() override;
+    // Whether start has not been answered yet: the server has neither taken the stream nor
+    // given up on it.
+    bool opening() const;
 
     struct Impl;
 

@@ -12,11 +12,6 @@ namespace {
 
 constexpr pa_usec_t kDeadlineUsec = pa_usec_t(PulseStreamConnection::kDeadline.count()) * 1000;
 
-void signalContextState(pa_context*, void* loop)
-{
-    PulseStreamConnection::signal(static_cast<pa_threaded_mainloop*>(loop));
-}
-
 void wakeAtDeadline(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* loop)
 {
     PulseStreamConnection::signal(static_cast<pa_threaded_mainloop*>(loop));
@@ -72,18 +67,53 @@ template <class Done> bool PulseStreamConnection::waitUntil(pa_usec_t limit, Don
     return met;
 }
 
-bool PulseStreamConnection::connectContext(std::string* why)
+void PulseStreamConnection::contextState(pa_context* context, void* self)
+{
+    auto* c = static_cast<PulseStreamConnection*>(self);
+    signal(c->loop_);
+    if (!c->whenReady_ || context != c->context_)
+        return;
+    const auto state = pa_context_get_state(context);
+    if (state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state)) {
+        auto then = std::move(c->whenReady_);
+        c->whenReady_ = nullptr;
+        then(state == PA_CONTEXT_READY);
+    }
+}
+
+void PulseStreamConnection::deadlinePassed(pa_mainloop_api* api, pa_time_event* event, const struct timeval*,
+                                           void* self)
+{
+    auto* c = static_cast<PulseStreamConnection*>(self);
+    if (event != c->deadline_)
+        return;
+    api->time_free(event);
+    c->deadline_ = nullptr;
+    auto expired = std::move(c->expired_);
+    c->expired_ = nullptr;
+    if (expired)
+        expired();
+}
+
+bool PulseStreamConnection::beginContext(std::string* why)
 {
     context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), name_);
     if (!context_) {
         failWith(why, "no sound-server context");
         return false;
     }
-    pa_context_set_state_callback(context_, &signalContextState, loop_);
+    pa_context_set_state_callback(context_, &PulseStreamConnection::contextState, this);
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
         failWith(why, pa_strerror(pa_context_errno(context_)));
         return false;
     }
+    return true;
+}
+
+bool PulseStreamConnection::connectContext(std::string* why)
+{
+    if (!beginContext(why))
+        return false;
     if (waitUntil(pa_rtclock_now() + kDeadlineUsec, [&] { return pa_context_get_state(context_) == PA_CONTEXT_READY; }))
         return true;
     if (timedOut_) {
@@ -103,6 +133,63 @@ void PulseStreamConnection::dropContext()
     pa_context_disconnect(context_);
     pa_context_unref(context_);
     context_ = nullptr;
+}
+
+bool PulseStreamConnection::begin(std::string* why)
+{
+    loop_ = pa_threaded_mainloop_new();
+    if (!loop_) {
+        failWith(why, "no main loop");
+        return false;
+    }
+    if (pa_threaded_mainloop_start(loop_) < 0) {
+        failWith(why, "the main loop did not start");
+        return false;
+    }
+    Locked locked(*this);
+    return beginContext(why);
+}
+
+void PulseStreamConnection::whenReady(std::function<void(bool)> then)
+{
+    whenReady_ = nullptr;
+    if (context_ && pa_context_get_state(context_) == PA_CONTEXT_READY) {
+        then(true);
+        return;
+    }
+    if (!context_ || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) {
+        dropContext();
+        if (!beginContext(nullptr)) {
+            then(false);
+            return;
+        }
+    }
+    whenReady_ = std::move(then);
+}
+
+void PulseStreamConnection::cancelReady(bool dropUnready)
+{
+    whenReady_ = nullptr;
+    if (dropUnready && context_ && pa_context_get_state(context_) != PA_CONTEXT_READY)
+        dropContext();
+}
+
+void PulseStreamConnection::armDeadline(std::function<void()> expired)
+{
+    disarmDeadline();
+    struct timeval when;
+    pa_timeval_add(pa_gettimeofday(&when), kDeadlineUsec);
+    auto* api = pa_threaded_mainloop_get_api(loop_);
+    expired_ = std::move(expired);
+    deadline_ = api->time_new(api, &when, &PulseStreamConnection::deadlinePassed, this);
+}
+
+void PulseStreamConnection::disarmDeadline()
+{
+    if (deadline_)
+        pa_threaded_mainloop_get_api(loop_)->time_free(deadline_);
+    deadline_ = nullptr;
+    expired_ = nullptr;
 }
 
 bool PulseStreamConnection::connect(std::string* why)
@@ -128,6 +215,8 @@ void PulseStreamConnection::close(const std::function<void()>& whileLocked)
         return;
     lock();
     whileLocked();
+    whenReady_ = nullptr;
+    disarmDeadline();
     dropContext();
     unlock();
     pa_threaded_mainloop_stop(loop_);

@@ -1,11 +1,14 @@
 #pragma once
 // The sound-server connection of one playback or record stream (PulseOutputStream,
-// PulseInputStream): a context on a threaded main loop of its own, and what both streams need
-// of it.
+// PulseInputStream, PulseAudioRecorder): a context on a threaded main loop of its own, and what
+// the streams need of it.
 //
-// - Every wait on the server (a lookup, a stream becoming ready, a new connection) lasts at most
-//   the device layer's deadline (PulseAudioHardware::kCallDeadline): a stopped or hung server
-//   fails the call with 'stop' instead of holding the caller.
+// - Two ways to talk to the server. Waiting (connect, wait, waitForReady, reconnectIfLost): every
+//   wait lasts at most the device layer's deadline (PulseAudioHardware::kCallDeadline), and a
+//   stopped or hung server fails the call with 'stop' instead of holding the caller; for callers
+//   that may wait (the capture stream, the recorder's start). Not waiting (begin, whenReady, armDeadline):
+//   the caller returns at once and hears of the outcome in a callback on the loop's thread; for
+//   the streams that the window's thread opens, so that the window never waits on the server.
 // - A connection whose server went away is replaced by a new one on the same loop, so that a
 //   stream plays again once the server is back.
 // - The server's errors become device statuses.
@@ -39,6 +42,10 @@ public:
     // Starts the loop and connects to the session's server without starting one, waiting at
     // most the deadline; false with the reason in `why` when none answers. Leaves the lock free.
     bool connect(std::string* why);
+    // Starts the loop and begins connecting to the session's server without starting one; waits
+    // for nothing. False with the reason in `why` only when that cannot even begin. Leaves the
+    // lock free.
+    bool begin(std::string* why);
     // Runs `whileLocked` under the lock (the owner ends its streams there), then disconnects and
     // frees the loop. Safe after a failed connect; once only.
     void close(const std::function<void()>& whileLocked);
@@ -68,6 +75,19 @@ public:
     // streams on it, a new connection is made (waiting at most the deadline) and `connected`
     // runs on it. False when the server does not answer.
     bool reconnectIfLost(const std::function<void()>& endStreams, const std::function<void()>& connected = {});
+    // Lock held: runs `then(true)` once the connection is up (at once when it is), `then(false)`
+    // when it fails. A connection whose server went away is replaced by a new one first, without
+    // waiting. One request at a time: a newer one replaces the one pending. `then` runs with the
+    // lock held, here or on the loop's thread.
+    void whenReady(std::function<void(bool)> then);
+    // Lock held: forgets the pending whenReady request; a connection still coming up that will
+    // not come up in time is dropped, so that the next request starts afresh.
+    void cancelReady(bool dropUnready);
+    // Lock held: runs `expired` on the loop's thread once the deadline has passed from now,
+    // unless disarmed first. One deadline at a time: arming again replaces it.
+    void armDeadline(std::function<void()> expired);
+    void disarmDeadline();
+
     // Lock held: the status of what the server last refused, 'stop' when the connection is down.
     OSStatus lastStatus() const;
     // Whether the last wait ran past the deadline (the server does not answer).
@@ -85,12 +105,18 @@ private:
     // Lock held: waits until `done` holds, the connection fails or the deadline passes.
     template <class Done> bool waitUntil(pa_usec_t limit, Done done);
     bool connectContext(std::string* why);
+    bool beginContext(std::string* why);
     void dropContext();
+    static void contextState(pa_context* context, void* self);
+    static void deadlinePassed(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
 
     const char* name_;
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     bool timedOut_ = false;
+    std::function<void(bool)> whenReady_;
+    pa_time_event* deadline_ = nullptr;
+    std::function<void()> expired_;
     bool realtimeAsked_ = false;
     std::thread realtime_;
 };
