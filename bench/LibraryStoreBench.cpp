@@ -1,7 +1,8 @@
 // Launch with a big show: open a library and fetch the library lists the views start from.
 // Beside it, a raw SQLite read of the same rows (every column of every announcement and cue,
-// copied out), measured in the same run right after each open (the counter "x_raw", the median
-// of the ratios, with "x_raw_min" and "x_raw_max"). Two shows: 10,000 announcements,
+// copied out), measured in the same run in turns with the opens, after a warming round of both
+// (the counter "x_raw", the median of the ratios, with "x_raw_min" and "x_raw_max"; each side's
+// processor milliseconds as "ms" and "raw_ms", with their min and max). Two shows: 10,000 announcements,
 // 2,000 cues and 100,000 play log rows (goal: within twice the raw read), and 2,000
 // announcements, 5,000 cues and 60,000 play log rows (goal: within 1.5 times).
 //
@@ -180,41 +181,76 @@ void rawSqliteRead(benchmark::State& state, const Show& show)
     }
 }
 
+// One open of the store and fetch of both lists, checked; the processor time it took, or a
+// negative number with the reason in `error`.
+double openAndFetchOnce(const std::filesystem::path& base, const Show& show, std::string& error)
+{
+    const double start = threadMilliseconds();
+    auto store = LibraryStore::open(base, false, clock());
+    if (!store) {
+        error = store.error().message;
+        return -1;
+    }
+    auto announcements = (*store)->allAnnouncements();
+    auto cues = (*store)->allCues();
+    if (announcements.size() != std::size_t(show.announcements) || cues.size() != std::size_t(show.cues)) {
+        error = "library incomplete";
+        return -1;
+    }
+    benchmark::DoNotOptimize(announcements.data());
+    benchmark::DoNotOptimize(cues.data());
+    return threadMilliseconds() - start;
+}
+
+double rawReadOnce(const std::filesystem::path& base)
+{
+    const double start = threadMilliseconds();
+    benchmark::DoNotOptimize(rawRead(base));
+    return threadMilliseconds() - start;
+}
+
+// Ours and the raw read measured side by side, in turns: each iteration times ours, the raw
+// read twice and ours again (processor time of this thread, so that other work on the machine
+// counts little; the order cancels a drift of the machine's speed over the iteration), and
+// takes the ratio of the sums. One untimed round before warms the page cache for both.
+// Counters: the median ratio "x_raw" with "x_raw_min" and "x_raw_max", and each side's
+// milliseconds a read ("ms", "raw_ms") as min, median and max.
 void openAndFetch(benchmark::State& state, const Show& show)
 {
     const auto base = library(show);
-    std::vector<double> ratios;
-    for (auto _ : state) {
-        const double start = threadMilliseconds();
-        auto store = LibraryStore::open(base, false, clock());
-        if (!store) {
-            state.SkipWithError(store.error().message.c_str());
-            return;
-        }
-        auto announcements = (*store)->allAnnouncements();
-        auto cues = (*store)->allCues();
-        if (announcements.size() != std::size_t(show.announcements) || cues.size() != std::size_t(show.cues)) {
-            state.SkipWithError("library incomplete");
-            return;
-        }
-        benchmark::DoNotOptimize(announcements.data());
-        const double took = threadMilliseconds() - start;
-        // The raw read right after, in the same conditions: how many times its processor time
-        // this took (processor time of this thread, so that other work on the machine does not
-        // count).
-        state.PauseTiming();
-        const double rawStart = threadMilliseconds();
-        benchmark::DoNotOptimize(rawRead(base));
-        ratios.push_back(took / std::max(threadMilliseconds() - rawStart, 1e-3));
-        state.ResumeTiming();
+    std::string error;
+    if (openAndFetchOnce(base, show, error) < 0 || rawRead(base) != std::size_t(show.announcements + show.cues)) {
+        state.SkipWithError(error.empty() ? "library incomplete" : error.c_str());
+        return;
     }
-    std::ranges::sort(ratios);
+    std::vector<double> ratios, ours, raws;
+    for (auto _ : state) {
+        const double first = openAndFetchOnce(base, show, error);
+        // The benchmark's own time is that of the first open alone.
+        state.PauseTiming();
+        const double raw = rawReadOnce(base) + rawReadOnce(base);
+        const double second = openAndFetchOnce(base, show, error);
+        state.ResumeTiming();
+        if (first < 0 || second < 0) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        ours.push_back((first + second) / 2);
+        raws.push_back(raw / 2);
+        ratios.push_back((first + second) / std::max(raw, 1e-3));
+    }
     if (ratios.empty())
         return;
-    const std::size_t n = ratios.size();
-    state.counters["x_raw"] = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
-    state.counters["x_raw_min"] = ratios.front();
-    state.counters["x_raw_max"] = ratios.back();
+    const auto put = [&](const std::string& name, std::vector<double>& values) {
+        std::ranges::sort(values);
+        const std::size_t n = values.size();
+        state.counters[name] = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+        state.counters[name + "_min"] = values.front();
+        state.counters[name + "_max"] = values.back();
+    };
+    put("x_raw", ratios);
+    put("ms", ours);
+    put("raw_ms", raws);
 }
 
 void BM_RawSqliteReadOfTheSameRows(benchmark::State& state)
@@ -227,7 +263,7 @@ void BM_OpenBigLibraryAndFetchIt(benchmark::State& state)
 {
     openAndFetch(state, kBigShow);
 }
-BENCHMARK(BM_OpenBigLibraryAndFetchIt)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenBigLibraryAndFetchIt)->Unit(benchmark::kMillisecond)->Iterations(11);
 
 void BM_RawSqliteReadOf2000ItemsAnd5000Cues(benchmark::State& state)
 {
@@ -239,7 +275,7 @@ void BM_OpenLibraryOf2000ItemsAnd5000CuesAndFetchIt(benchmark::State& state)
 {
     openAndFetch(state, kFairShow);
 }
-BENCHMARK(BM_OpenLibraryOf2000ItemsAnd5000CuesAndFetchIt)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenLibraryOf2000ItemsAnd5000CuesAndFetchIt)->Unit(benchmark::kMillisecond)->Iterations(41);
 
 void BM_FetchLibraryOnOpenStore(benchmark::State& state)
 {

@@ -6,11 +6,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 // The wavefront below is plain loops over arrays that the compiler turns into vector
 // instructions. Where the processor has AVX2 a second copy with wider vectors is picked at load
-// time, and with AVX-512 a wavefront of eight channels runs in registers (runEight); every copy
+// time, and a wavefront of eight channels runs as whole vectors of eight (runEight); every copy
 // does the same IEEE arithmetic in the same order (no fused multiply-add: the file is built
 // without contraction), so the results are the same bit for bit on every x86-64.
 #if defined(__x86_64__) && defined(__GNUC__) && defined(__has_attribute)
@@ -110,97 +111,183 @@ ORVANE_WIDER_VECTORS void runWavefront(Wavefront& w, float* const* channels, std
 }
 
 #ifdef ORVANE_WIDER_VECTORS_EIGHT
-// Eight channels side by side (four stereo filters) on a processor with AVX-512: a stage of all
-// eight is one vector of doubles, and the whole wavefront of up to kMaxEightStages stages stays
-// in registers from step to step. The arithmetic is stepAll's, lane for lane.
+// Eight channels side by side (four stereo filters): the coefficients and memory of the whole
+// wavefront (up to kMaxEightStages stages) are held as vectors from step to step, and frames come
+// in and go out a run at a time. With AVX-512 a stage of all eight channels is one register; with
+// AVX2 each half of four channels runs on its own. The arithmetic is stepAll's, lane for lane.
 constexpr std::size_t kMaxEightStages = 8;
 using Doubles8 = double __attribute__((vector_size(64)));
 using Floats8 = float __attribute__((vector_size(32)));
+using Doubles4 = double __attribute__((vector_size(32)));
+using Floats4 = float __attribute__((vector_size(16)));
 
-template <std::size_t S>
-[[gnu::target("avx512f")]] void runEightStages(Wavefront& w, float* const* channels, std::uint32_t frames)
+// Four rows of four floats, from a, b, c and d, written as four columns to e, f, g and h:
+// e = {a[0], b[0], c[0], d[0]} and so on. Frames into vectors of channels and back.
+[[gnu::always_inline]] inline void transpose4(const float* a, const float* b, const float* c, const float* d, float* e,
+                                              float* f, float* g, float* h)
 {
+    using Ints4 = std::int32_t __attribute__((vector_size(16)));
+    Floats4 ra, rb, rc, rd;
+    std::memcpy(&ra, a, sizeof(ra));
+    std::memcpy(&rb, b, sizeof(rb));
+    std::memcpy(&rc, c, sizeof(rc));
+    std::memcpy(&rd, d, sizeof(rd));
+    const Floats4 ab01 = __builtin_shuffle(ra, rb, Ints4{0, 4, 1, 5});
+    const Floats4 ab23 = __builtin_shuffle(ra, rb, Ints4{2, 6, 3, 7});
+    const Floats4 cd01 = __builtin_shuffle(rc, rd, Ints4{0, 4, 1, 5});
+    const Floats4 cd23 = __builtin_shuffle(rc, rd, Ints4{2, 6, 3, 7});
+    const Floats4 c0 = __builtin_shuffle(ab01, cd01, Ints4{0, 1, 4, 5});
+    const Floats4 c1 = __builtin_shuffle(ab01, cd01, Ints4{2, 3, 6, 7});
+    const Floats4 c2 = __builtin_shuffle(ab23, cd23, Ints4{0, 1, 4, 5});
+    const Floats4 c3 = __builtin_shuffle(ab23, cd23, Ints4{2, 3, 6, 7});
+    std::memcpy(e, &c0, sizeof(c0));
+    std::memcpy(f, &c1, sizeof(c1));
+    std::memcpy(g, &c2, sizeof(c2));
+    std::memcpy(h, &c3, sizeof(c3));
+}
+
+// W channels of the eight (from `first`) through S stages, as vectors of W doubles.
+template <std::size_t S, std::size_t W>
+[[gnu::always_inline]] inline void runStagesBody(Wavefront& w, float* const* channels, std::uint32_t frames,
+                                                 std::size_t first)
+{
+    static_assert(W == 8 || W == 4);
+    using Doubles = std::conditional_t<W == 8, Doubles8, Doubles4>;
+    using Floats = std::conditional_t<W == 8, Floats8, Floats4>;
     constexpr std::size_t last = S - 1;
-    Doubles8 b0[S], b1[S], b2[S], a1[S], a2[S], z1[S], z2[S], x[S];
+    Doubles b0[S], b1[S], b2[S], a1[S], a2[S], z1[S], z2[S], x[S];
     for (std::size_t s = 0; s < S; ++s) {
-        std::memcpy(&b0[s], w.b0 + 8 * s, sizeof(Doubles8));
-        std::memcpy(&b1[s], w.b1 + 8 * s, sizeof(Doubles8));
-        std::memcpy(&b2[s], w.b2 + 8 * s, sizeof(Doubles8));
-        std::memcpy(&a1[s], w.a1 + 8 * s, sizeof(Doubles8));
-        std::memcpy(&a2[s], w.a2 + 8 * s, sizeof(Doubles8));
-        std::memcpy(&z1[s], w.z1 + 8 * s, sizeof(Doubles8));
-        std::memcpy(&z2[s], w.z2 + 8 * s, sizeof(Doubles8));
-        x[s] = Doubles8{};
+        const std::size_t l = 8 * s + first;
+        std::memcpy(&b0[s], w.b0 + l, sizeof(Doubles));
+        std::memcpy(&b1[s], w.b1 + l, sizeof(Doubles));
+        std::memcpy(&b2[s], w.b2 + l, sizeof(Doubles));
+        std::memcpy(&a1[s], w.a1 + l, sizeof(Doubles));
+        std::memcpy(&a2[s], w.a2 + l, sizeof(Doubles));
+        std::memcpy(&z1[s], w.z1 + l, sizeof(Doubles));
+        std::memcpy(&z2[s], w.z2 + l, sizeof(Doubles));
+        x[s] = Doubles{};
     }
-    Floats8 gain;
-    std::memcpy(&gain, w.gain, sizeof(gain));
+    Floats gain;
+    std::memcpy(&gain, w.gain + first, sizeof(gain));
     // Frames in and out a run at a time, interleaved: the steps read and write whole vectors.
     constexpr std::int64_t kRun = 64;
-    alignas(32) float in[kRun][8];
-    alignas(32) float out[kRun][8];
+    alignas(32) float in[kRun][W];
+    alignas(32) float out[kRun][W];
     const std::int64_t n = frames;
     const std::int64_t steps = n + std::int64_t(last);
     for (std::int64_t t0 = 0; t0 < steps; t0 += kRun) {
         const std::int64_t count = std::min(kRun, steps - t0);
         const std::int64_t inputs = std::clamp<std::int64_t>(n - t0, 0, count);
-        for (std::size_t c = 0; c < 8; ++c)
-            for (std::int64_t k = 0; k < inputs; ++k)
-                in[k][c] = channels[c][t0 + k];
-        for (std::int64_t k = 0; k < count; ++k) {
+        std::int64_t k = 0;
+        if constexpr (W == 4)
+            for (; k + 4 <= inputs; k += 4)
+                transpose4(channels[first] + t0 + k, channels[first + 1] + t0 + k, channels[first + 2] + t0 + k,
+                           channels[first + 3] + t0 + k, in[k], in[k + 1], in[k + 2], in[k + 3]);
+        for (std::size_t c = 0; c < W; ++c)
+            for (std::int64_t i = k; i < inputs; ++i)
+                in[i][c] = channels[first + c][t0 + i];
+        // Stage s filters frame t - s. In the steps where every stage has a frame all of them
+        // run without a test; in the first and last steps of the block only those that have one.
+        auto step = [&](std::int64_t k, bool whole) __attribute__((always_inline))
+        {
             const std::int64_t t = t0 + k;
-            // Stage s filters frame t - s: only the stages that have a frame run.
-            const bool whole = t >= std::int64_t(last) && t < n;
             if (t < n) {
-                Floats8 frame;
+                Floats frame;
                 std::memcpy(&frame, in[k], sizeof(frame));
-                x[0] = __builtin_convertvector(frame, Doubles8);
+                x[0] = __builtin_convertvector(frame, Doubles);
             }
-            Floats8 y32[S] = {};
+            Floats y32[S] = {};
 #pragma GCC unroll 8
             for (std::size_t s = 0; s < S; ++s) {
                 if (!whole && (std::int64_t(s) > t || t - std::int64_t(s) >= n))
                     continue;
-                const Doubles8 y = b0[s] * x[s] + z1[s];
+                const Doubles y = b0[s] * x[s] + z1[s];
                 z1[s] = b1[s] * x[s] - a1[s] * y + z2[s];
                 z2[s] = b2[s] * x[s] - a2[s] * y;
-                y32[s] = __builtin_convertvector(y, Floats8);
+                y32[s] = __builtin_convertvector(y, Floats);
             }
             if (t >= std::int64_t(last)) {
-                const Floats8 done = y32[last] * gain;
+                const Floats done = y32[last] * gain;
                 std::memcpy(out[k], &done, sizeof(done));
             }
 #pragma GCC unroll 8
             for (std::size_t s = last; s > 0; --s)
-                x[s] = __builtin_convertvector(y32[s - 1], Doubles8);
-        }
+                x[s] = __builtin_convertvector(y32[s - 1], Doubles);
+        };
+        const std::int64_t wholeFrom = std::clamp<std::int64_t>(std::int64_t(last) - t0, 0, count);
+        const std::int64_t wholeTo = std::clamp<std::int64_t>(n - t0, wholeFrom, count);
+        std::int64_t at = 0;
+        if constexpr (last > 0)
+            for (; at < wholeFrom; ++at)
+                step(at, false);
+        for (; at < wholeTo; ++at)
+            step(at, true);
+        for (; at < count; ++at)
+            step(at, false);
         const std::int64_t firstOut = std::max<std::int64_t>(t0, std::int64_t(last));
-        for (std::size_t c = 0; c < 8; ++c)
-            for (std::int64_t t = firstOut; t < t0 + count; ++t)
-                channels[c][t - std::int64_t(last)] = out[t - t0][c];
+        std::int64_t t = firstOut;
+        if constexpr (W == 4)
+            for (; t + 4 <= t0 + count; t += 4) {
+                const std::int64_t at = t - std::int64_t(last);
+                transpose4(out[t - t0], out[t - t0 + 1], out[t - t0 + 2], out[t - t0 + 3], channels[first] + at,
+                           channels[first + 1] + at, channels[first + 2] + at, channels[first + 3] + at);
+            }
+        for (std::size_t c = 0; c < W; ++c)
+            for (std::int64_t i = t; i < t0 + count; ++i)
+                channels[first + c][i - std::int64_t(last)] = out[i - t0][c];
     }
     for (std::size_t s = 0; s < S; ++s) {
-        std::memcpy(w.z1 + 8 * s, &z1[s], sizeof(Doubles8));
-        std::memcpy(w.z2 + 8 * s, &z2[s], sizeof(Doubles8));
+        const std::size_t l = 8 * s + first;
+        std::memcpy(w.z1 + l, &z1[s], sizeof(Doubles));
+        std::memcpy(w.z2 + l, &z2[s], sizeof(Doubles));
     }
 }
 
-template <std::size_t... S> constexpr auto eightStagesTable(std::index_sequence<S...>)
+template <std::size_t S>
+[[gnu::target("avx512f")]] void runEightStagesWide(Wavefront& w, float* const* channels, std::uint32_t frames)
 {
-    return std::array{&runEightStages<S + 1>...};
+    runStagesBody<S, 8>(w, channels, frames, 0);
 }
 
-const bool haveEightWide = [] {
+// AVX2 without FMA (the same products and sums, rounded one by one): the two halves of four
+// channels one after the other, a stage of four channels a register.
+template <std::size_t S>
+[[gnu::target("avx2")]] void runEightStagesAvx2(Wavefront& w, float* const* channels, std::uint32_t frames)
+{
+    runStagesBody<S, 4>(w, channels, frames, 0);
+    runStagesBody<S, 4>(w, channels, frames, 4);
+}
+
+using EightStages = void (*)(Wavefront&, float* const*, std::uint32_t);
+
+template <std::size_t... S> constexpr auto eightStagesWideTable(std::index_sequence<S...>)
+{
+    return std::array<EightStages, sizeof...(S)>{&runEightStagesWide<S + 1>...};
+}
+
+template <std::size_t... S> constexpr auto eightStagesAvx2Table(std::index_sequence<S...>)
+{
+    return std::array<EightStages, sizeof...(S)>{&runEightStagesAvx2<S + 1>...};
+}
+
+// The copies this processor runs: AVX-512, else AVX2, else none (the lanes of runWavefront).
+const EightStages* eightStages = [] {
+    static constexpr auto wide = eightStagesWideTable(std::make_index_sequence<kMaxEightStages>());
+    static constexpr auto avx2 = eightStagesAvx2Table(std::make_index_sequence<kMaxEightStages>());
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") != 0;
+    if (__builtin_cpu_supports("avx512f"))
+        return wide.data();
+    if (__builtin_cpu_supports("avx2"))
+        return avx2.data();
+    return static_cast<const EightStages*>(nullptr);
 }();
 
-// False where the wavefront does not have that shape or the processor lacks AVX-512.
+// False where the wavefront does not have that shape or the processor lacks AVX2.
 bool runEight(Wavefront& w, float* const* channels, std::uint32_t frames)
 {
-    if (!haveEightWide || w.width != 8 || w.stages > kMaxEightStages)
+    if (!eightStages || w.width != 8 || w.stages > kMaxEightStages)
         return false;
-    static constexpr auto table = eightStagesTable(std::make_index_sequence<kMaxEightStages>());
-    table[w.stages - 1](w, channels, frames);
+    eightStages[w.stages - 1](w, channels, frames);
     return true;
 }
 #else

@@ -6,6 +6,18 @@
 #include <algorithm>
 #include <cmath>
 
+// The block loops below are plain loops the compiler turns into vector instructions; where the
+// processor has AVX2 a copy with wider vectors is picked at load time. Neither copy fuses a
+// multiply and an add, so both give the same samples bit for bit.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define ORVANE_DYNAMICS_VECTORS __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef ORVANE_DYNAMICS_VECTORS
+#define ORVANE_DYNAMICS_VECTORS
+#endif
+
 namespace orvane {
 namespace {
 
@@ -49,8 +61,12 @@ float Compressor::reductionDB() const
     return gain_ < 1 ? -20.0f * std::log10(gain_) : 0.0f;
 }
 
+// GCC's AVX2 copy of this function warns of loop iterations past 2^62 that no block length can
+// reach (the steps are at most kGainStep frames): a false alarm of its loop analysis.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Waggressive-loop-optimizations"
 // Render thread: no allocation, no locks, no logging.
-void Compressor::process(float* left, float* right, std::uint32_t frames)
+ORVANE_DYNAMICS_VECTORS void Compressor::process(float* left, float* right, std::uint32_t frames)
 {
     constexpr std::uint32_t kSteps = kCurveSteps;
     float envelopes[kSteps] = {}; // the envelope at the start of each step (0: no step)
@@ -96,6 +112,7 @@ void Compressor::process(float* left, float* right, std::uint32_t frames)
         i += chunk;
     }
 }
+#pragma GCC diagnostic pop
 
 // The curve's gain for each envelope: 1 at or below the threshold (or for an envelope under
 // 1e-8), exp((y(x) - x) / kDBPerNeper) above it. The logarithm and exponentials are
@@ -136,7 +153,7 @@ void Limiter::setParams(const LimiterParams& p, double sampleRate)
 }
 
 // Render thread: no allocation, no locks, no logging.
-void Limiter::process(float* left, float* right, std::uint32_t frames)
+ORVANE_DYNAMICS_VECTORS void Limiter::process(float* left, float* right, std::uint32_t frames)
 {
     constexpr float kUnder = 0.99999f; // lands just under 1.0 after rounding
     // Most of the time nothing comes near the ceiling and the gain is back at 1: only the

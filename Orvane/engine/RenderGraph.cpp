@@ -10,6 +10,18 @@
 #include <cmath>
 #include <cstring>
 
+// The block loops of a render pass are plain loops the compiler turns into vector instructions;
+// where the processor has AVX2 a copy of each pass with wider vectors is picked at load time.
+// Neither copy fuses a multiply and an add, so both give the same samples bit for bit.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define ORVANE_RENDER_VECTORS __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef ORVANE_RENDER_VECTORS
+#define ORVANE_RENDER_VECTORS
+#endif
+
 namespace orvane {
 
 RenderGraph::RenderGraph(std::uint64_t epoch, std::uint32_t branches, std::uint32_t outputChannels)
@@ -159,8 +171,9 @@ void RenderGraph::apply(const RenderCommand& c, SpscRing<RenderReport>& reports,
 }
 
 // Render thread: no allocation, no locks, no logging.
-void RenderGraph::renderPlayer(Player& p, std::uint8_t index, float* left, float* right, std::uint32_t frames,
-                               std::int64_t blockFrame, SpscRing<RenderReport>& reports)
+ORVANE_RENDER_VECTORS void RenderGraph::renderPlayer(Player& p, std::uint8_t index, float* left, float* right,
+                                                     std::uint32_t frames, std::int64_t blockFrame,
+                                                     SpscRing<RenderReport>& reports)
 {
     if (!p.playing || p.used == 0)
         return;
@@ -200,7 +213,7 @@ void RenderGraph::renderPlayer(Player& p, std::uint8_t index, float* left, float
 }
 
 // Render thread: no allocation, no locks, no logging.
-void RenderGraph::runChains(std::span<const ChainRun> runs, std::uint32_t frames)
+ORVANE_RENDER_VECTORS void RenderGraph::runChains(std::span<const ChainRun> runs, std::uint32_t frames)
 {
     auto scale = [frames](float* left, float* right, float gain) {
         if (gain != 1.0f)
@@ -276,7 +289,8 @@ void RenderGraph::runChains(std::span<const ChainRun> runs, std::uint32_t frames
 }
 
 // Render thread: no allocation, no locks, no logging.
-void RenderGraph::matrixMix(std::span<const float* const> rows, std::span<float* const> out, std::uint32_t frames)
+ORVANE_RENDER_VECTORS void RenderGraph::matrixMix(std::span<const float* const> rows, std::span<float* const> out,
+                                                  std::uint32_t frames)
 {
     struct Term {
         std::uint16_t row;
@@ -326,8 +340,9 @@ void RenderGraph::matrixMix(std::span<const float* const> rows, std::span<float*
 }
 
 // Render thread: no allocation, no locks, no logging.
-void RenderGraph::process(std::span<float* const> out, std::uint32_t frames, std::int64_t blockFrame,
-                          KeepAwakeNoise& noise, SpscRing<RenderReport>& reports, SpscRing<float>* tap)
+ORVANE_RENDER_VECTORS void RenderGraph::process(std::span<float* const> out, std::uint32_t frames,
+                                                std::int64_t blockFrame, KeepAwakeNoise& noise,
+                                                SpscRing<RenderReport>& reports, SpscRing<float>* tap)
 {
     const std::size_t bytes = frames * sizeof(float);
     std::memset(programL_, 0, bytes);
@@ -399,10 +414,10 @@ void RenderGraph::process(std::span<float* const> out, std::uint32_t frames, std
                 block::add(inR, jR, frames);
                 block::add(copyL_, jL, frames);
                 block::add(copyR_, jR, frames);
-                const float peak = block::peak(jL, jR, frames);
-                // Idle and decayed below -140 dBFS: skipped until a player gets a buffer.
+                // Idle and decayed below -140 dBFS: skipped until a player gets a buffer. The
+                // level is looked at only once both players are idle.
                 if (players_[renderPlayer::jobChime(b)].used == 0 && players_[renderPlayer::jobVoice(b)].used == 0 &&
-                    peak < 1e-7f) {
+                    block::peak(jL, jR, frames) < 1e-7f) {
                     job.asleep = true;
                     job.eq->reset();
                     job.compressor.reset();
