@@ -103,7 +103,7 @@ private:
     int nextId_ = 1;
 };
 
-class RelayEndToEnd : public testing::Test {
+class RelayEndToEnd : public ::testing::Test {
 protected:
     QCoreApplication& app = coreApplication(); // before any socket
     FakeClock clock{TimePoint{} + 1'000'000s};

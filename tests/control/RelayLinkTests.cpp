@@ -47,7 +47,7 @@ private:
     std::shared_ptr<SocketRecord> record_;
 };
 
-class RelayLinkTest : public testing::Test {
+class RelayLinkTest : public ::testing::Test {
 protected:
     FakeClock clock{TimePoint{} + 1'000'000s};
     FakeExecutor executor{clock};

@@ -127,7 +127,7 @@ Bytes wav(double seconds, int rate, double amplitude, std::optional<std::uint32_
     return out;
 }
 
-class ControllerTest : public testing::Test {
+class ControllerTest : public ::testing::Test {
 protected:
     ControllerTest() { coreApplication(); }
 

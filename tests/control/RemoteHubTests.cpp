@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 const std::string kStandby = "The computer is in Standby. Nothing plays until it goes Live.";
 
-class HubTest : public testing::Test {
+class HubTest : public ::testing::Test {
 protected:
     FakeClock clock{TimePoint{} + 1'000'000s};
     FakeActions actions;
