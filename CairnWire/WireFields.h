@@ -181,7 +181,7 @@ WireResult<Owner> read(const Json& object, const std::tuple<Field<Owner, T>...>&
         out.*f.member = std::move(*value);
         return true;
     };
-    std::apply([&](const auto&... f) { (take(f) && ...); }, fields);
+    std::apply([&](const auto&... f) { static_cast<void>((take(f) && ...)); }, fields);
     if (failure)
         return std::unexpected(std::move(*failure));
     return out;

@@ -204,7 +204,8 @@ void QuickBoardModel::press(std::int64_t slot, bool autoRepeat)
 {
     if (autoRepeat || slot < 1 || slot > kBoardSlots)
         return;
-    if (!editing_ && itemOn(slot)) {
+    // Held through the press: the playback then reads this same object, its steps decoded once.
+    if (const auto item = editing_ ? std::nullopt : itemOn(slot)) {
         play(slot);
         return;
     }

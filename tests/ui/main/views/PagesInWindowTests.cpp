@@ -195,12 +195,14 @@ TEST(PagesInWindow, APadHoldingASequenceDecodesItsStepsAtMostOncePerPress)
 {
     PagesWindow w;
     w.addOnPad("Doors open", 2);
-    w.addOnPad("Welcome", 3);
     LibraryStore& store = w.scene.app->store();
+    const auto announcements = store.allAnnouncements();
+    ASSERT_EQ(announcements.size(), 1u);
     std::vector<SequenceStep> list;
-    for (const auto& a : store.allAnnouncements())
-        list.push_back(SequenceStep{QUuid::createUuid(), a->id, StepStart::afterPrevious(0), std::nullopt, 0});
-    ASSERT_EQ(list.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        list.push_back(
+            SequenceStep{QUuid::createUuid(), announcements[0]->id, StepStart::afterPrevious(0), std::nullopt, 0});
+    }
     store.context().insert(
         PlaySequence::make(QUuid::createUuid(), "Opening", "", std::nullopt, list, 5, w.scene.clock.now()));
     ASSERT_TRUE(store.save());
