@@ -42,10 +42,10 @@ std::string chimeCellText(const std::string& chimeLabel)
     return out;
 }
 
-Badge badgeOf(const ScheduleTimeline::Row& row, TimePoint now, const Calendar& calendar)
+RowBadge badgeOf(const ScheduleTimeline::Row& row, TimePoint now, const Calendar& calendar)
 {
     using ScheduleTimeline::StatusKind;
-    Badge badge;
+    RowBadge badge;
     switch (row.status.kind) {
     case StatusKind::played:
         badge.text = "played " + calendar.formatSkeleton(row.status.playedAt, "jmmss");

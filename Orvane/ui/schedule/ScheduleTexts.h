@@ -31,13 +31,13 @@ std::string upperCased(std::string_view text);
 std::string chimeCellText(const std::string& chimeLabel);
 
 // A row's status badge (before upper-casing) and its lamp.
-struct Badge {
+struct RowBadge {
     std::string text;
     bool lit = false;
     bool onAir = false; // the on-air lamp instead of a lamp and a text
     bool faded = false;
     bool highlighted = false;
 };
-Badge badgeOf(const ScheduleTimeline::Row& row, TimePoint now, const Calendar& calendar);
+RowBadge badgeOf(const ScheduleTimeline::Row& row, TimePoint now, const Calendar& calendar);
 
 } // namespace orvane

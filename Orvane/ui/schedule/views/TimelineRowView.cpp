@@ -51,7 +51,7 @@ TimelineRowView::TimelineRowView(const ScheduleTimeline::Row& row, TimePoint now
                                  QWidget* parent)
     : QWidget(parent)
 {
-    const Badge badge = badgeOf(row, now, calendar);
+    const RowBadge badge = badgeOf(row, now, calendar);
     using ScheduleTimeline::StatusKind;
     const bool next = row.status.kind == StatusKind::next;
     const bool playing = row.status.kind == StatusKind::playing;
