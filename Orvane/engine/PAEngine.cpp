@@ -16,6 +16,8 @@
 
 #include <fmt/format.h>
 
+#include <utility>
+
 namespace orvane {
 
 bool PAEngine::CrossfadeBypass::set(bool bypass)
@@ -59,15 +61,22 @@ PAEngine::PAEngine(AudioHardware& hardware, std::unique_ptr<AudioOutputStream> o
             [renderer = renderer_.get()](std::span<float* const> channels, std::uint32_t frames) {
                 renderer->render(channels, frames);
             });
-        output_->setEventHandler([this, alive = std::weak_ptr<int>(alive_)](StreamEvent event, double milliseconds) {
+        output_->setEventHandler([this, alive = std::weak_ptr<int>(alive_)](StreamEvent event, double value) {
             // Handled as a main-thread task of its own.
-            executor_.post([this, alive, event, milliseconds] {
+            executor_.post([this, alive, event, value] {
                 if (!alive.lock())
                     return;
-                if (event == StreamEvent::bufferRaised)
-                    bufferRaised(milliseconds);
-                else
+                switch (event) {
+                case StreamEvent::bufferRaised:
+                    bufferRaised(value);
+                    return;
+                case StreamEvent::rateChanged:
+                    outputRateReported(value);
+                    return;
+                case StreamEvent::configurationChanged:
                     configurationChanged();
+                    return;
+                }
             });
         });
     }
@@ -153,6 +162,25 @@ void PAEngine::bufferRaised(double milliseconds)
 {
     say(fmt::format("The sound ran dry on a busy computer: output buffer raised to {:.0f} ms until Orvane quits",
                     milliseconds));
+}
+
+void PAEngine::outputRateReported(double rate)
+{
+    reportedSampleRate_ = rate;
+    if (!drainRunning())
+        followOutputRate();
+}
+
+void PAEngine::followOutputRate()
+{
+    const double rate = std::exchange(reportedSampleRate_, 0);
+    if (rate <= 0 || rate == pinnedSampleRate_ || !pinnedDeviceUID_)
+        return;
+    const double was = pinnedSampleRate_;
+    pinnedSampleRate_ = rate;
+    say(fmt::format("Output rate of {}: {} Hz (was {} Hz)", pinnedDeviceName_.value_or("the PA device"),
+                    static_cast<long long>(rate), static_cast<long long>(was)));
+    emit outputRateChanged();
 }
 
 void PAEngine::setRunning(bool running)
@@ -332,7 +360,9 @@ void PAEngine::armDrain()
             executor_.cancel(drainTimer_);
             drainTimer_ = 0;
             // Nothing plays and nothing is on its way: the output may rest, unless the
-            // keep-awake noise must keep a speaker from sleeping.
+            // keep-awake noise must keep a speaker from sleeping. A new rate of the device
+            // is taken now, between plays.
+            followOutputRate();
             if (output_ && master_.keepAwakeVolume == 0)
                 output_->setRestAllowed(true);
         }

@@ -7,8 +7,9 @@
 //
 // Main thread: every operation. Render thread: only the callback. Events (a configuration
 // change: the stream failed or the device's channels changed; the device's buffer grew after the
-// stream ran dry) arrive on the main thread. A device that suspends while idle and resumes is no
-// configuration change, nor is a change of its rate: the server converts the stream's rate.
+// stream ran dry; the device runs at another rate) arrive on the main thread. A device that
+// suspends while idle and resumes is no configuration change, nor is a change of its rate: the
+// server converts the stream's rate, and the stream plays on.
 
 #include "Orvane/platform/AudioHardware.h"
 
@@ -23,7 +24,7 @@
 
 namespace orvane {
 
-enum class StreamEvent { configurationChanged, bufferRaised };
+enum class StreamEvent { configurationChanged, bufferRaised, rateChanged };
 
 // How far ahead of the device the stream renders. The program can wait a little and rides out
 // a busy machine with a deep buffer; live talk is heard in the room as it is spoken.
@@ -40,8 +41,9 @@ public:
     // Render thread: fill every channel of `channels` with `frames` frames. Never allocates,
     // locks or logs.
     using RenderCallback = std::function<void(std::span<float* const> channels, std::uint32_t frames)>;
-    // `bufferMilliseconds`: for bufferRaised, the buffer it was raised to (0 otherwise).
-    using EventHandler = std::function<void(StreamEvent, double bufferMilliseconds)>;
+    // `value`: for bufferRaised, the buffer it was raised to (ms); for rateChanged, the device's
+    // new rate (Hz); 0 otherwise.
+    using EventHandler = std::function<void(StreamEvent, double value)>;
 
     AudioOutputStream();
     virtual ~AudioOutputStream() = default;
@@ -101,10 +103,10 @@ protected:
     void pull(std::span<float* const> device, std::uint32_t frames);
     // Render thread: the same, interleaved into `out` (frames × deviceChannels samples).
     void pullInterleaved(float* out, std::uint32_t frames);
-    void report(StreamEvent event, double bufferMilliseconds = 0)
+    void report(StreamEvent event, double value = 0)
     {
         if (events_)
-            events_(event, bufferMilliseconds);
+            events_(event, value);
     }
     // Device thread: the device ran dry once.
     void countUnderrun() { underruns_.fetch_add(1, std::memory_order_relaxed); }
