@@ -338,6 +338,16 @@ void PAEngine::wakeDrain()
     armDrain();
 }
 
+void PAEngine::wakeOutput()
+{
+    // A play's commands are all in: a resting output wakes now rather than from the posted wake,
+    // so that what the main thread does next for the play (its log rows, the store's save,
+    // which can wait on the disk for a long while on a busy machine) does not hold back its
+    // first sound.
+    if (output_ && output_->restAllowed())
+        output_->setRestAllowed(false);
+}
+
 // Starts the drain timer at the period needed now, or restarts it when that changed.
 void PAEngine::armDrain()
 {

@@ -436,6 +436,8 @@ private:
     bool drainNeeded() const;
     Milliseconds drainPeriod() const;
     void wakeDrain();
+    // Wakes a resting output at once: for a play whose commands are all sent.
+    void wakeOutput();
     void armDrain();
     // The feedback guard's timer runs while a live source or the guard itself needs it.
     bool guardNeeded() const;
