@@ -479,6 +479,11 @@ TEST_F(PulseEngineTest, CuesWakingTheOutputAsItsSinkSuspendsAreHeardWholeWithout
         cut = std::max(cut, wakes - int(whole));
     std::cout << "suspend wakes: " << outcomes.size() << ", cut: " << cut
               << (recorded ? " (recorded)" : " (by outcome)") << "\n";
+    // Which sounds were not whole, in the order heard, and how long they were.
+    for (std::size_t i = 0; i < lengths.size(); ++i)
+        if (std::fabs(double(lengths[i]) / 48000 - kToneSeconds) >= 0.005)
+            std::cout << "  sound " << i + 1 << " of " << lengths.size() << ": " << double(lengths[i]) / 48.0
+                      << " ms\n";
     std::string told;
     for (const auto& line : logs)
         told += line + "\n";
