@@ -2,8 +2,12 @@
 // plays them through the playback service and the PA engine on the test sound server's PA
 // sink, and a record stream on the sink's monitor finds each cue's first chime sample. The
 // record stream's own latency is taken off, so what is left is due time to sound at the sink.
-// Prints min/median/max over the cues; the goal is within 50 ms. Needs the private test sound
-// server (scripts/pulse-env, start_test_pulse); skipped with a message without it.
+// Prints min/median/p95/max over the cues, and for the latest cues where the time went: from due
+// to the engine's start of the play (timer, schedule look, loading) and from there to the sink
+// (the output's wake and the server). The goal is every cue within 50 ms. ORVANE_SCHEDULED_CUES
+// sets how many cues (12 unless told), 4 s apart, so that the output rests before each. Needs the
+// private test sound server (scripts/pulse-env, start_test_pulse); skipped with a message
+// without it.
 
 #include "Orvane/audio/AudioFileWriter.h"
 #include "Orvane/base/Clock.h"
@@ -41,7 +45,7 @@ namespace {
 using namespace orvane;
 using namespace std::chrono_literals;
 
-constexpr int kCues = 12;
+constexpr int kDefaultCues = 12;
 constexpr auto kFirstCueIn = 3s;
 constexpr auto kCueSpacing = 4s;
 constexpr auto kQuietBefore = 200ms;
@@ -56,6 +60,20 @@ QCoreApplication& coreApplication()
 }
 
 using MonitorRecorder = orvane::test::StampedMonitorRecording;
+
+int cueCount()
+{
+    const char* asked = std::getenv("ORVANE_SCHEDULED_CUES");
+    const int n = asked ? std::atoi(asked) : kDefaultCues;
+    return n > 0 ? n : kDefaultCues;
+}
+
+// The value below which `share` of the sorted values lie (nearest rank).
+double quantile(const std::vector<double>& sorted, double share)
+{
+    const auto rank = std::size_t(std::ceil(share * double(sorted.size())));
+    return sorted[std::min(sorted.size(), std::max<std::size_t>(rank, 1)) - 1];
+}
 
 std::shared_ptr<const AudioBuffer> cueTone(double seconds)
 {
@@ -119,6 +137,12 @@ void BM_ScheduledCueChimeLatency(benchmark::State& state)
         }
         PAEngine engine(*hardware, std::move(stream), clock, executor);
         engine.setChain(plain);
+        // When the engine started each play: its "Playing" line.
+        std::vector<TimePoint> playing;
+        engine.log = [&](const std::string& line) {
+            if (line.starts_with("Playing "))
+                playing.push_back(clock.now());
+        };
         if (!engine.pin(*device)) {
             state.SkipWithError("pin failed");
             return;
@@ -135,7 +159,8 @@ void BM_ScheduledCueChimeLatency(benchmark::State& state)
         // Due on whole milliseconds of the wall clock, as cues stored by the views are.
         const TimePoint first = std::chrono::floor<std::chrono::seconds>(clock.now()) + kFirstCueIn;
         std::vector<TimePoint> due;
-        for (int i = 0; i < kCues; ++i) {
+        const int cues = cueCount();
+        for (int i = 0; i < cues; ++i) {
             due.push_back(first + kCueSpacing * i);
             store.context().insert(Cue::make(a.id, Recurrence::once(due.back()), std::nullopt, clock.now()));
         }
@@ -150,36 +175,42 @@ void BM_ScheduledCueChimeLatency(benchmark::State& state)
         const auto chunks = recorder.stop();
         engine.unpin();
 
+        const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
         std::vector<double> lateness;
         std::string problems;
+        fmt::print("Each cue, ms late (due to play started + play started to sink):");
         for (std::size_t i = 0; i < due.size(); ++i) {
             const auto heard = MonitorRecorder::listen(chunks, due[i], kQuietBefore);
-            if (heard.soundBefore)
+            if (heard.soundBefore) {
                 problems += fmt::format(" cue {}: the sink was not silent before it (sound {:.1f} ms before);", i + 1,
-                                        std::chrono::duration<double, std::milli>(due[i] - *heard.soundBefore).count());
-            else if (!heard.firstSound)
+                                        ms(due[i] - *heard.soundBefore));
+            } else if (!heard.firstSound) {
                 problems += fmt::format(" cue {}: not heard;", i + 1);
-            else
-                lateness.push_back(std::chrono::duration<double, std::milli>(*heard.firstSound - due[i]).count());
+            } else {
+                lateness.push_back(ms(*heard.firstSound - due[i]));
+                fmt::print(" {:.1f}", lateness.back());
+                if (i < playing.size())
+                    fmt::print(" ({:.1f}+{:.1f})", ms(playing[i] - due[i]), ms(*heard.firstSound - playing[i]));
+            }
         }
+        fmt::print("\n");
         if (!problems.empty()) {
             state.SkipWithError(("not measured:" + problems).c_str());
             return;
         }
-        fmt::print("Each cue, ms late:");
-        for (double late : lateness)
-            fmt::print(" {:.1f}", late);
-        fmt::print("\n");
         std::ranges::sort(lateness);
         const double median = lateness.size() % 2
             ? lateness[lateness.size() / 2]
             : (lateness[lateness.size() / 2 - 1] + lateness[lateness.size() / 2]) / 2;
+        const auto over = std::ranges::count_if(lateness, [](double late) { return late > 50; });
         fmt::print("Scheduled cue to first chime sample at the PA sink, {} cues: min {:.1f} ms, median {:.1f} ms, "
-                   "max {:.1f} ms (goal: within 50 ms)\n",
-                   lateness.size(), lateness.front(), median, lateness.back());
+                   "p95 {:.1f} ms, max {:.1f} ms, {} over 50 ms (goal: none)\n",
+                   lateness.size(), lateness.front(), median, quantile(lateness, 0.95), lateness.back(), over);
         state.counters["min_ms"] = lateness.front();
         state.counters["median_ms"] = median;
+        state.counters["p95_ms"] = quantile(lateness, 0.95);
         state.counters["max_ms"] = lateness.back();
+        state.counters["over_50ms"] = double(over);
     }
 }
 BENCHMARK(BM_ScheduledCueChimeLatency)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -16,6 +16,8 @@
 
 #include <fmt/format.h>
 
+#include <utility>
+
 namespace orvane {
 
 bool PAEngine::CrossfadeBypass::set(bool bypass)
@@ -59,23 +61,26 @@ PAEngine::PAEngine(AudioHardware& hardware, std::unique_ptr<AudioOutputStream> o
             [renderer = renderer_.get()](std::span<float* const> channels, std::uint32_t frames) {
                 renderer->render(channels, frames);
             });
-        output_->setEventHandler([this, alive = std::weak_ptr<int>(alive_)](StreamEvent event, double milliseconds) {
+        output_->setEventHandler([this, alive = std::weak_ptr<int>(alive_)](StreamEvent event, double value) {
             // Handled as a main-thread task of its own.
-            executor_.post([this, alive, event, milliseconds] {
+            executor_.post([this, alive, event, value] {
                 if (!alive.lock())
                     return;
                 switch (event) {
                 case StreamEvent::bufferRaised:
-                    bufferRaised(milliseconds);
-                    break;
+                    bufferRaised(value);
+                    return;
+                case StreamEvent::rateChanged:
+                    outputRateReported(value);
+                    return;
                 case StreamEvent::configurationChanged:
                     configurationChanged();
-                    break;
+                    return;
                 case StreamEvent::startFailed:
                     outputStartFailed(output_->startFailure());
-                    break;
+                    return;
                 case StreamEvent::started:
-                    break;
+                    return;
                 }
             });
         });
@@ -162,6 +167,25 @@ void PAEngine::bufferRaised(double milliseconds)
 {
     say(fmt::format("The sound ran dry on a busy computer: output buffer raised to {:.0f} ms until Orvane quits",
                     milliseconds));
+}
+
+void PAEngine::outputRateReported(double rate)
+{
+    reportedSampleRate_ = rate;
+    if (!drainRunning())
+        followOutputRate();
+}
+
+void PAEngine::followOutputRate()
+{
+    const double rate = std::exchange(reportedSampleRate_, 0);
+    if (rate <= 0 || rate == pinnedSampleRate_ || !pinnedDeviceUID_)
+        return;
+    const double was = pinnedSampleRate_;
+    pinnedSampleRate_ = rate;
+    say(fmt::format("Output rate of {}: {} Hz (was {} Hz)", pinnedDeviceName_.value_or("the PA device"),
+                    static_cast<long long>(rate), static_cast<long long>(was)));
+    emit outputRateChanged();
 }
 
 void PAEngine::setRunning(bool running)
@@ -319,6 +343,16 @@ void PAEngine::wakeDrain()
     armDrain();
 }
 
+void PAEngine::wakeOutput()
+{
+    // A play's commands are all in: a resting output wakes now rather than from the posted wake,
+    // so that what the main thread does next for the play (its log rows, the store's save,
+    // which can wait on the disk for a long while on a busy machine) does not hold back its
+    // first sound.
+    if (output_ && output_->restAllowed())
+        output_->setRestAllowed(false);
+}
+
 // Starts the drain timer at the period needed now, or restarts it when that changed.
 void PAEngine::armDrain()
 {
@@ -341,7 +375,9 @@ void PAEngine::armDrain()
             executor_.cancel(drainTimer_);
             drainTimer_ = 0;
             // Nothing plays and nothing is on its way: the output may rest, unless the
-            // keep-awake noise must keep a speaker from sleeping.
+            // keep-awake noise must keep a speaker from sleeping. A new rate of the device
+            // is taken now, between plays.
+            followOutputRate();
             if (output_ && master_.keepAwakeVolume == 0)
                 output_->setRestAllowed(true);
         }

@@ -194,6 +194,10 @@ public:
     const std::vector<std::string>& playingZoneNames() const { return playingZoneNames_; }
     const std::vector<ZoneJob>& zoneJobs() const { return zoneJobs_; }
     int deviceOutputChannels() const { return deviceOutputChannels_; }
+    // The pinned device's rate as the engine knows it (Hz; 0 before a pin). A device that comes
+    // back from its idle suspension at another rate keeps its pin: the server converts the
+    // program, and the engine takes the new rate between plays (outputRateChanged).
+    double pinnedSampleRate() const { return pinnedSampleRate_; }
 
     // --- sound chain ---------------------------------------------------------------------
     const ProcessingChain& chain() const { return chain_; }
@@ -407,6 +411,7 @@ signals:
     void dropoutsChanged();
     // The PA output did not start after pin returned: `text` says which and what to do.
     void outputDidNotStart(const QString& text);
+    void outputRateChanged();
 
 protected:
     void connectNotify(const QMetaMethod& signal) override;
@@ -424,6 +429,10 @@ private:
     // Logs the dropouts of a play that ended, once, with their count.
     void noteDropouts(const PlayRequest& request);
     void bufferRaised(double milliseconds);
+    // The output reported its device's new rate: taken now when nothing plays, else when the
+    // output next rests.
+    void outputRateReported(double rate);
+    void followOutputRate();
     void followLiveLatency();
     // The program tap feeds the loop estimate while an armed microphone or a phone is live.
     void followLoopReference();
@@ -433,6 +442,8 @@ private:
     bool drainNeeded() const;
     Milliseconds drainPeriod() const;
     void wakeDrain();
+    // Wakes a resting output at once: for a play whose commands are all sent.
+    void wakeOutput();
     void armDrain();
     // The feedback guard's timer runs while a live source or the guard itself needs it.
     bool guardNeeded() const;
@@ -542,6 +553,8 @@ private:
     std::vector<std::string> memberUIDs_;
     std::vector<std::string> playingZoneNames_;
     int deviceOutputChannels_ = 2;
+    double pinnedSampleRate_ = 0;
+    double reportedSampleRate_ = 0; // the output's latest word of its device's rate, not yet taken
 
     MasterChain master_;
     std::vector<ZoneBranch> branches_;

@@ -51,6 +51,8 @@ std::expected<void, PinFailure> PAEngine::pin(const AudioDevice& d)
     // whether the device is still there.
     // 8.
     deviceOutputChannels_ = d.outputChannels < 3 ? 2 : int(d.outputChannels);
+    pinnedSampleRate_ = d.nominalSampleRate;
+    reportedSampleRate_ = 0;
     // 9.
     buildZoneGraph();
     applyChannelMap();

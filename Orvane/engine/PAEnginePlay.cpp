@@ -212,6 +212,7 @@ void PAEngine::startPlayback(const PlayRequest& request)
     // Every player starts together at the top of the next rendered block.
     startPlayers(mask);
     applyRoute(request);
+    wakeOutput();
     nowPlaying_ = request;
     setPlaying(true);
     playStartedAt_ = clock_.now();
@@ -514,6 +515,7 @@ void PAEngine::startZoneJob(const PlayRequest& request)
     }
     if (mask)
         startPlayers(mask);
+    wakeOutput();
     zoneJobs_.push_back(ZoneJob{request, jobBranches, clock_.now(), token});
     emit zoneJobsChanged();
     setPlaying(true);

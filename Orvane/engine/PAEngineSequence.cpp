@@ -106,6 +106,7 @@ void PAEngine::startStep(const PlayRequest& request, int step, double skip)
                         true);
     startPlayers(std::uint64_t(1) << renderPlayer::programVoice);
     applyRoute(request);
+    wakeOutput();
     nowPlaying_ = request;
     setPlaying(true);
     sequenceTick();

@@ -8,9 +8,10 @@
 // Main thread: every operation, none of which waits on a sound server: a backend that must ask
 // one (PulseOutputStream) returns at once with the stream opening and says later whether the
 // device took it. Render thread: only the callback. Events (a configuration change: the stream
-// failed or the device's channels changed; the device's buffer grew after the stream ran dry; an
-// opening stream started or gave up) arrive on the main thread. A device that suspends while idle and resumes is no
-// configuration change, nor is a change of its rate: the server converts the stream's rate.
+// failed or the device's channels changed; the device's buffer grew after the stream ran dry; the
+// device runs at another rate; an opening stream started or gave up) arrive on the main thread.
+// A device that suspends while idle and resumes is no configuration change, nor is a change of
+// its rate: the server converts the stream's rate, and the stream plays on.
 
 #include "Orvane/platform/AudioHardware.h"
 
@@ -27,8 +28,8 @@ namespace orvane {
 
 // started: the device took a stream that start() left opening. startFailed: it did not (the
 // device refused it, or the server did not answer by the deadline); the stream is stopped and
-// startFailure() says why.
-enum class StreamEvent { configurationChanged, bufferRaised, started, startFailed };
+// startFailure() says why. rateChanged: the device runs at another rate (the value is in Hz).
+enum class StreamEvent { configurationChanged, bufferRaised, rateChanged, started, startFailed };
 
 // How far ahead of the device the stream renders. The program can wait a little and rides out
 // a busy machine with a deep buffer; live talk is heard in the room as it is spoken.
@@ -45,8 +46,9 @@ public:
     // Render thread: fill every channel of `channels` with `frames` frames. Never allocates,
     // locks or logs.
     using RenderCallback = std::function<void(std::span<float* const> channels, std::uint32_t frames)>;
-    // `bufferMilliseconds`: for bufferRaised, the buffer it was raised to (0 otherwise).
-    using EventHandler = std::function<void(StreamEvent, double bufferMilliseconds)>;
+    // `value`: for bufferRaised, the buffer it was raised to (ms); for rateChanged, the device's
+    // new rate (Hz); 0 otherwise.
+    using EventHandler = std::function<void(StreamEvent, double value)>;
 
     AudioOutputStream();
     virtual ~AudioOutputStream() = default;
@@ -111,10 +113,10 @@ protected:
     void pull(std::span<float* const> device, std::uint32_t frames);
     // Render thread: the same, interleaved into `out` (frames × deviceChannels samples).
     void pullInterleaved(float* out, std::uint32_t frames);
-    void report(StreamEvent event, double bufferMilliseconds = 0)
+    void report(StreamEvent event, double value = 0)
     {
         if (events_)
-            events_(event, bufferMilliseconds);
+            events_(event, value);
     }
     // Main thread: an opening stream gave up with `status`.
     void reportStartFailed(OSStatus status)

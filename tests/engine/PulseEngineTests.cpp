@@ -32,8 +32,9 @@ namespace {
 // A null sink with `channels` discrete channels, loaded while it lives.
 class NullSink {
 public:
-    NullSink(const std::string& name, int channels, const std::string& properties = {})
-        : name_(name), channels_(channels), properties_(properties)
+    // `rate`: the sink's rate (Hz), the server's default when 0.
+    NullSink(const std::string& name, int channels, const std::string& properties = {}, int rate = 0)
+        : name_(name), channels_(channels), rate_(rate), properties_(properties)
     {
         load();
     }
@@ -47,6 +48,8 @@ public:
                               "channel_map=" + channelMap(),
                               QString::fromStdString("sink_properties=\"device.description=" + name_ +
                                                      (properties_.empty() ? "" : " " + properties_) + "\"")};
+        if (rate_ > 0)
+            arguments << QString("rate=%1").arg(rate_);
         if (auto module = pactl(arguments))
             module_ = *module;
     }
@@ -69,6 +72,7 @@ public:
 private:
     std::string name_;
     int channels_;
+    int rate_;
     std::string properties_;
     std::string module_;
 };
@@ -460,6 +464,11 @@ TEST_F(PulseEngineTest, CuesWakingTheOutputAsItsSinkSuspendsAreHeardWholeWithout
         cut = std::max(cut, wakes - int(whole));
     std::cout << "suspend wakes: " << outcomes.size() << ", cut: " << cut
               << (recorded ? " (recorded)" : " (by outcome)") << "\n";
+    // Which sounds were not whole, in the order heard, and how long they were.
+    for (std::size_t i = 0; i < lengths.size(); ++i)
+        if (std::fabs(double(lengths[i]) / 48000 - kToneSeconds) >= 0.005)
+            std::cout << "  sound " << i + 1 << " of " << lengths.size() << ": " << double(lengths[i]) / 48.0
+                      << " ms\n";
     std::string told;
     for (const auto& line : logs)
         told += line + "\n";
@@ -469,6 +478,83 @@ TEST_F(PulseEngineTest, CuesWakingTheOutputAsItsSinkSuspendsAreHeardWholeWithout
     EXPECT_EQ(eventsTitled("Output format changed"), 0) << told;
     EXPECT_EQ(told.find("re-pinning"), std::string::npos) << told;
     EXPECT_TRUE(engine->isRunning());
+}
+
+// The sink's rate as the server lists it (Hz), 0 when it does not list the sink.
+int sinkRate(const std::string& name)
+{
+    const auto sinks = pactl({"list", "short", "sinks"});
+    for (const auto& line : QString::fromStdString(sinks.value_or("")).split('\n')) {
+        const auto fields = line.split('\t');
+        if (fields.size() >= 4 && fields[1].toStdString() == name)
+            return fields[3].section(' ', 2, 2).remove("Hz").toInt();
+    }
+    return 0;
+}
+
+// A sink held at 44100 Hz by another program while the engine pins it comes back from its idle
+// suspension at the output's 48000 Hz as a cue wakes it: the cue is heard whole without a
+// re-pin, the engine takes the new rate once the output rests, and the next cue plays whole at
+// it. A sink that leaves and comes back at another rate is another device: re-pinned at its rate.
+TEST_F(PulseEngineTest, ASinkResumingAtAnotherRateKeepsTheCueAndTheEngineTakesTheRateBetweenPlays)
+{
+    NullSink sink("orvane_engine_rate", 2, "module-suspend-on-idle.timeout=1 session.suspend-timeout-seconds=1");
+    QProcess other;
+    other.start("pacat",
+                {"-d", QString::fromStdString(sink.name()), "--rate=44100", "--format=s16le", "--channels=2", "--raw",
+                 "/dev/zero"});
+    ASSERT_TRUE(other.waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return sinkState(sink.name()) == "RUNNING"; }));
+    ASSERT_NO_FATAL_FAILURE(pinTo(sink));
+    const double pinnedAt = engine->pinnedSampleRate();
+    other.kill();
+    other.waitForFinished();
+    // PipeWire keeps its null sinks at the graph's 48000 Hz whoever plays on them: there only
+    // the return of another device at another rate is tried.
+    if (pinnedAt != 48000) {
+        ASSERT_EQ(pinnedAt, 44100);
+        std::map<std::string, PlayOutcome> outcomes;
+        engine->onPlaybackEnded = [&](const PlayRequest& r, PlayOutcome outcome) { outcomes[r.title] = outcome; };
+        ASSERT_TRUE(waitUntil([&] { return output->resting() && sinkSuspended(sink.name()); }, 15000));
+        PassiveMonitorRecording recording;
+        std::string why;
+        ASSERT_TRUE(recording.start("orvane_engine_rate.monitor", why)) << why;
+
+        constexpr double kToneSeconds = 0.5;
+        engine->play(request("First", tone(1000, 0.3f, kToneSeconds)));
+        ASSERT_TRUE(waitUntil([&] { return outcomes.contains("First"); }));
+        EXPECT_EQ(sinkRate(sink.name()), 48000);
+        ASSERT_TRUE(waitUntil([&] { return output->resting() && engine->pinnedSampleRate() == 48000; }));
+        engine->play(request("Second", tone(1000, 0.3f, kToneSeconds)));
+        ASSERT_TRUE(waitUntil([&] { return outcomes.contains("Second") && output->resting(); }));
+        EXPECT_EQ(sinkRate(sink.name()), 48000);
+        const auto lengths = soundLengths(recording.stop());
+
+        std::string told;
+        for (const auto& line : logs)
+            told += line + "\n";
+        EXPECT_EQ(outcomes["First"], PlayOutcome::played) << told;
+        EXPECT_EQ(outcomes["Second"], PlayOutcome::played) << told;
+        ASSERT_EQ(lengths.size(), 2u) << told;
+        for (const std::size_t n : lengths)
+            EXPECT_NEAR(double(n) / 48000, kToneSeconds, 0.005) << told;
+        EXPECT_EQ(eventsTitled("Output format changed"), 0) << told;
+        EXPECT_EQ(told.find("re-pinning"), std::string::npos) << told;
+        EXPECT_NE(told.find("Output rate of orvane_engine_rate: 48000 Hz (was 44100 Hz)"), std::string::npos) << told;
+    }
+
+    // The sink leaves and another comes under its name at 32000 Hz with one channel: lost, then
+    // re-pinned at its rate.
+    sink.unload();
+    ASSERT_TRUE(waitUntil([&] { return engine->deviceMissing(); }));
+    NullSink mono("orvane_engine_rate", 1, {}, 32000);
+    ASSERT_TRUE(mono.loaded());
+    ASSERT_TRUE(device("orvane_engine_rate"));
+    engine->devicesChanged(AudioDevice::allOutputs(*hardware));
+    EXPECT_TRUE(engine->isRunning());
+    EXPECT_EQ(engine->pinnedSampleRate(), 32000);
+    EXPECT_EQ(engine->deviceOutputChannels(), 2);
+    EXPECT_EQ(eventsTitled("Output device reconnected"), 1);
 }
 
 // The silent runs in a recording longer than `atLeast` samples, as (start, length).

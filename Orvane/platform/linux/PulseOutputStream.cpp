@@ -94,13 +94,13 @@ struct PulseOutputStream::Impl {
     bool running() const { return phase.load() != Phase::stopped; }
 
     // Loop thread: hands an event to the owner's thread.
-    void post(StreamEvent event, double milliseconds = 0)
+    void post(StreamEvent event, double value = 0)
     {
         QMetaObject::invokeMethod(
             receiver.get(),
-            [owner = owner, alive = alive, event, milliseconds] {
+            [owner = owner, alive = alive, event, value] {
                 if (alive->load())
-                    owner->report(event, milliseconds);
+                    owner->report(event, value);
             },
             Qt::QueuedConnection);
     }
@@ -262,12 +262,23 @@ struct PulseOutputStream::Impl {
             return;
         // The server converts rate and sample format, and a sink may change its rate as it
         // suspends, resumes or takes a stream; only other channels change what the stream must
-        // send.
+        // send. A new rate is told as such: the stream plays on.
         if (!pa_channel_map_equal(&info->channel_map, &d->sinkMap)) {
             d->sinkSpec = info->sample_spec;
             d->sinkMap = info->channel_map;
             d->post(StreamEvent::configurationChanged);
+            return;
         }
+        d->followRate(info->sample_spec.rate);
+    }
+
+    // Loop thread or lock held: the sink runs at `rate` now; the owner hears of a new one.
+    void followRate(std::uint32_t rate)
+    {
+        if (rate == 0 || rate == sinkSpec.rate)
+            return;
+        sinkSpec.rate = rate;
+        post(StreamEvent::rateChanged, double(rate));
     }
 
     static void streamState(pa_stream* s, void* self)
@@ -450,8 +461,10 @@ struct PulseOutputStream::Impl {
     static void restingSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* self)
     {
         auto* d = static_cast<Impl*>(self);
-        if (!eol && info && info->index == d->sinkIndex)
+        if (!eol && info && info->index == d->sinkIndex) {
             d->sinkLatencyUsec = info->configured_latency;
+            d->followRate(info->sample_spec.rate);
+        }
     }
 
     // Lock held. draining | resting -> playing: the stream listens again. Its server buffer is

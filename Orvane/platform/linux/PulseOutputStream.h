@@ -36,7 +36,8 @@
 //   configuration change on the thread that made the stream. A sink that suspends while idle
 //   (the server's suspend-on-idle, the session manager's suspension) and resumes is not, nor is
 //   a change of its rate or sample format: the server converts those, and a sink may take
-//   another rate as it resumes or as the stream starts.
+//   another rate as it resumes or as the stream starts. The stream plays on and tells its owner
+//   the sink's new rate (rateChanged), heard from the sink's changes and at each rest.
 
 #include "Orvane/platform/AudioOutputStream.h"
 
