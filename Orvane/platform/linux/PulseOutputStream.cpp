@@ -607,19 +607,19 @@ HardwareResult<void> PulseOutputStream::start()
     // The main loop's thread feeds the device: real-time priority where the system grants it.
     d->connection.raiseLoopToRealtime();
     PulseStreamConnection::Locked locked(d->connection);
-    if (d->opening == Opening::connecting) {
+    if (d->opening == Impl::Opening::connecting) {
         d->connection.disarmDeadline();
-        d->opening = Opening::found;
+        d->opening = Impl::Opening::found;
     }
     d->teardown();
     if (d->sink.empty())
         return std::unexpected(audioStatus::illegalOperation);
     d->startWanted = true;
-    d->phase = Phase::opening;
+    d->phase = Impl::Phase::opening;
     d->bufferMilliseconds = d->targetMilliseconds(d->raises.load());
-    if (d->opening == Opening::found)
+    if (d->opening == Impl::Opening::found)
         d->connectStream();
-    else if (d->opening == Opening::idle)
+    else if (d->opening == Impl::Opening::idle)
         d->lookUp();
     return {};
 }
@@ -627,12 +627,12 @@ HardwareResult<void> PulseOutputStream::start()
 void PulseOutputStream::stop()
 {
     PulseStreamConnection::Locked locked(d->connection);
-    if (d->opening == Opening::connecting) {
+    if (d->opening == Impl::Opening::connecting) {
         d->connection.disarmDeadline();
-        d->opening = Opening::found;
-    } else if (d->opening == Opening::lookingUp) {
+        d->opening = Impl::Opening::found;
+    } else if (d->opening == Impl::Opening::lookingUp) {
         d->cancelOpening();
-        d->opening = Opening::idle;
+        d->opening = Impl::Opening::idle;
     }
     d->startWanted = false;
     d->teardown();
@@ -673,7 +673,7 @@ void PulseOutputStream::flush()
 
 bool PulseOutputStream::opening() const
 {
-    return d->phase.load() == Phase::opening;
+    return d->phase.load() == Impl::Phase::opening;
 }
 
 double PulseOutputStream::bufferMilliseconds() const
