@@ -18,7 +18,7 @@ using namespace orvane::test;
 
 namespace {
 
-const QString kView = QStringLiteral("coverage-overlays");
+const QString kOverlayView = QStringLiteral("coverage-overlays");
 
 // A dark stand-in for the map under the overlays.
 std::unique_ptr<QWidget> mapBackdrop(QSize size)
@@ -61,7 +61,7 @@ TEST(PlannerOverlayViews, StatsStripShowsTheResultAndTheAmpWarning)
     ASSERT_EQ(warning.size(), 1);
     EXPECT_TRUE(warning.front().contains(QStringLiteral("<img")));
     EXPECT_TRUE(stats->findChild<QProgressBar*>()->isVisibleTo(stats));
-    shot(*backdrop, kView, QStringLiteral("stats"));
+    shot(*backdrop, kOverlayView, QStringLiteral("stats"));
     stats->setStats(result, 60, false);
     EXPECT_FALSE(stats->findChild<QProgressBar*>()->isVisibleTo(stats));
 }
@@ -79,14 +79,14 @@ TEST(PlannerOverlayViews, PlacingBarFinishWaitsForTwoPoints)
     EXPECT_EQ(bar->lengthLabel()->accessibleName(), "Length 1250 feet");
     QTest::mouseClick(bar->finishButton(), Qt::LeftButton);
     EXPECT_EQ(finished, 1);
-    shot(*backdrop, kView, QStringLiteral("placing-wire"));
+    shot(*backdrop, kOverlayView, QStringLiteral("placing-wire"));
 
     bar->setBar({MapTool::measure, 3, false, 420, true});
     EXPECT_FALSE(bar->finishButton()->isVisibleTo(bar));
     EXPECT_EQ(bar->cancelButton()->text(), "Done");
     QTest::mouseClick(bar->cancelButton(), Qt::LeftButton);
     EXPECT_EQ(cancelled, 1);
-    shot(*backdrop, kView, QStringLiteral("placing-measured"));
+    shot(*backdrop, kOverlayView, QStringLiteral("placing-measured"));
 }
 
 TEST(PlannerOverlayViews, ToolbarNeedsASelectionToDuplicateOrDelete)
@@ -110,7 +110,7 @@ TEST(PlannerOverlayViews, ToolbarNeedsASelectionToDuplicateOrDelete)
     toolbar->item(K::addMenu)->menu()->actions().last()->trigger();
     EXPECT_EQ(ran, (std::vector<QString>{"undo", "duplicate", "measure"}));
     EXPECT_EQ(toolbar->item(K::redo)->accessibleName(), "Redo");
-    shot(*backdrop, kView, QStringLiteral("toolbar"));
+    shot(*backdrop, kOverlayView, QStringLiteral("toolbar"));
 }
 
 TEST(PlannerOverlayViews, HoverTipNoticeAndLegendOnAMap)
@@ -131,7 +131,7 @@ TEST(PlannerOverlayViews, HoverTipNoticeAndLegendOnAMap)
     // Near the bottom-right corner the tip moves up and left to stay 4 points inside.
     EXPECT_EQ(tip->tipRect().right() + 1, 640 - 4);
     EXPECT_EQ(tip->tipRect().bottom() + 1, 400 - 4);
-    shot(*backdrop, kView, QStringLiteral("tip-notice-legend"));
+    shot(*backdrop, kOverlayView, QStringLiteral("tip-notice-legend"));
 
     tip->setTip(std::nullopt, QPointF(10, 10));
     EXPECT_FALSE(tip->isVisible());
@@ -156,7 +156,7 @@ TEST(PlannerOverlayViews, HoverTipNoticeAndLegendOnAMap)
         line.setLineWidth(width);
     layout.endLayout();
     EXPECT_EQ(lines, 2);
-    shot(*backdrop, kView, QStringLiteral("long-notice"));
+    shot(*backdrop, kOverlayView, QStringLiteral("long-notice"));
     EXPECT_EQ(elidedToLines(QStringLiteral("Short"), notice->font(), 200, 2), QStringLiteral("Short"));
 }
 
