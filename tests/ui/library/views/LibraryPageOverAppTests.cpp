@@ -2,6 +2,7 @@
 // (simulated devices, a real library in a temporary folder, a fake clock).
 
 #include "app/AppFixture.h"
+#include "ui/library/views/LibraryWidgetSupport.h"
 
 #include "Orvane/engine/AuditionPlayer.h"
 #include "Orvane/model/entities/Announcement.h"
@@ -21,15 +22,6 @@ using namespace orvane::test;
 
 namespace {
 
-void widgetApplication()
-{
-    static int argc = 1;
-    static char name[] = "orvane_ui_library_view_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QApplication(argc, argv);
-}
-
 // An announcement without its audio file, stored and saved; its id.
 QUuid addAnnouncement(AppScene& scene, const std::string& title, std::optional<std::string> chime = std::nullopt)
 {
@@ -46,7 +38,7 @@ QUuid addAnnouncement(AppScene& scene, const std::string& title, std::optional<s
 
 TEST(LibraryPageOverApp, ListsTheLibraryAndReportsAPreviewThatCannotStart)
 {
-    widgetApplication();
+    orvane::testing::widgetApplication();
     AppScene scene;
     auto& app = scene.make(false);
     const QUuid id = addAnnouncement(scene, "Doors open");
@@ -82,7 +74,7 @@ TEST(LibraryPageOverApp, ListsTheLibraryAndReportsAPreviewThatCannotStart)
 // its failure still reaches the operator.
 TEST(LibraryPageOverApp, AConfirmedEmergencyPreviewOutlivesThePage)
 {
-    widgetApplication();
+    orvane::testing::widgetApplication();
     AppScene scene;
     auto& app = scene.make(false);
     const QUuid id = addAnnouncement(scene, "Evacuate", "builtin:attention3");

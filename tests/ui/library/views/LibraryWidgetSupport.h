@@ -4,6 +4,7 @@
 // but keeps the playing id the inspectors follow, and the library workspace shown over a real
 // store.
 
+#include "ui/WidgetApplication.h"
 #include "ui/library/LibraryTestSupport.h"
 
 #include "Orvane/ui/kit/ChimeSource.h"
