@@ -189,3 +189,5 @@ void KeepAwakeNoise::addTo(float* left, float* right, std::uint32_t frames, floa
 }
 
 } // namespace orvane
+
+#undef ORVANE_DYNAMICS_VECTORS

@@ -453,3 +453,5 @@ ORVANE_RENDER_VECTORS void RenderGraph::process(std::span<float* const> out, std
 }
 
 } // namespace orvane
+
+#undef ORVANE_RENDER_VECTORS

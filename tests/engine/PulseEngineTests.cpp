@@ -109,6 +109,8 @@ protected:
         auto pa = device(sink.name());
         ASSERT_TRUE(pa);
         ASSERT_TRUE(engine->pin(*pa).has_value());
+        // The pin returns with the stream opening; the tests begin once the server has it.
+        ASSERT_TRUE(waitUntil([&] { return !output->opening(); }));
     }
 
     int eventsTitled(const std::string& title) const
