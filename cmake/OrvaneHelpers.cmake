@@ -80,6 +80,10 @@ function(orvane_test)
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${ARG_NAME} PRIVATE ORVANE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  # The test programs' own code is fixtures and checks; the code under test comes from the
+  # libraries at their full optimisation. -O1 compiles a quarter faster than -O2, which keeps a
+  # fresh two-core run of the test command within its time.
+  target_compile_options(${ARG_NAME} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
   # TEST_F derives each test's class, outside the unnamed namespace, from its fixture inside it.
   # In a batch every test file is an included one, where g++ warns about that as a header's
   # mistake; in a test program it is none. The libraries keep the warning.
