@@ -10,6 +10,7 @@
 #include "Orvane/app/DesktopEntry.h"
 #include "Orvane/app/FirstPaintNotice.h"
 #include "Orvane/app/ImportSheetModel.h"
+#include "Orvane/app/LateSpeechChoice.h"
 #include "Orvane/app/LoginItem.h"
 #include "Orvane/app/MenuCleaner.h"
 #include "Orvane/app/QuitRoutine.h"
@@ -221,10 +222,6 @@ int main(int argc, char** argv)
     instance.setSocketOptions(QLocalServer::UserAccessOption);
     instance.listen(name);
 
-    // espeak-ng reads its voice files meanwhile, off the main thread: the window does not wait
-    // for them.
-    std::future<SpeechSynthesizerChoice> voicesChoice = std::async(std::launch::async, chooseSpeechSynthesizer);
-
     applyDarkPalette(application);
     const fs::path program = QCoreApplication::applicationFilePath().toStdString();
     auto launcher = DesktopEntry::installLauncher(DesktopEntry::userDataFolder(), program);
@@ -405,10 +402,11 @@ int main(int argc, char** argv)
         microphone = std::make_unique<PulseAudioRecorder>();
     else
         microphone = std::make_unique<SimulatedAudioRecorder>();
-    const SpeechSynthesizerChoice voices = voicesChoice.get();
-    model.log().add(voices.logLine);
+    // The system voices are chosen once the window has painted (espeak-ng loaded and its voice
+    // files read, off the main thread); a generation asked for sooner waits for them.
+    LateSpeechChoice voices(chooseSpeechSynthesizer, &model, [&model](const std::string& line) { model.log().add(line); });
     QtProcessRunner speechRunner;
-    SpeechGenerator speech(executor, voices.make, defaults, speechRunner);
+    SpeechGenerator speech(executor, [&voices] { return voices.makeSynthesizer(); }, defaults, speechRunner);
     // The chime pickers of the output settings pages; they outlive the window's pages.
     AppChimeSource settingsChimes(model);
     MainWindow window(&model.log());
@@ -639,8 +637,10 @@ int main(int argc, char** argv)
     if (AppModel::isRunningUnitTests()) {
         if (tray)
             tray->hide();
+        voices.start();
     } else {
         rootModel.appear();
+        afterFirstPaint(window, [&voices] { voices.start(); });
         if (env("ORVANE_ANNOUNCE_FIRST_PAINT") == "1")
             announceFirstPaint(window);
         window.show();

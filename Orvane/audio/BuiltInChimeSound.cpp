@@ -46,26 +46,41 @@ std::size_t truncatedCount(double value)
     return value > 0 ? static_cast<std::size_t>(value) : 0;
 }
 
+// Each partial is a decaying sine, made by recurrence rather than a call to exp and sin per
+// sample: its phasor turns by a fixed angle and shrinks by a fixed factor each sample. The
+// default chime is made while the program starts, and this is several times quicker; over a
+// few seconds of samples the recurrence stays within a few parts in 1e12 of the closed form.
 std::vector<float> renderNotes(std::span<const Note> notes, std::span<const Partial> partials, double rate)
 {
     double end = 0;
     for (const Note& note : notes)
         end = std::max(end, note.start + note.length);
     std::vector<float> samples(truncatedCount((end + 0.05) * rate), 0.0f);
+    std::vector<double> value;
     for (const Note& note : notes) {
         const std::size_t first = truncatedCount(note.start * rate);
-        const std::size_t count = truncatedCount(note.length * rate);
+        const std::size_t count = std::min(truncatedCount(note.length * rate), samples.size() - std::min(first, samples.size()));
+        value.assign(count, 0.0);
+        for (const Partial& partial : partials) {
+            // amplitude × exp(-t / tau) × sin(omega t), t = i / rate.
+            const double tau = partial.decay * note.length * 0.5;
+            const double omega = partial.multiple * kTwoPi * note.frequency;
+            const double shrink = std::exp(-1.0 / (tau * rate));
+            const double stepRe = shrink * std::cos(omega / rate);
+            const double stepIm = shrink * std::sin(omega / rate);
+            double re = partial.amplitude; // the phasor at t = 0: amplitude × e^{i0}
+            double im = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                value[i] += im;
+                const double nextRe = re * stepRe - im * stepIm;
+                im = re * stepIm + im * stepRe;
+                re = nextRe;
+            }
+        }
         for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t p = first + i;
-            if (p >= samples.size())
-                break;
             const double t = static_cast<double>(i) / rate;
             const double attack = std::min(t / 0.004, 1.0);
-            double value = 0;
-            for (const Partial& partial : partials)
-                value += partial.amplitude * std::exp(-t / (partial.decay * note.length * 0.5)) *
-                    std::sin(t * partial.multiple * kTwoPi * note.frequency);
-            samples[p] += static_cast<float>(value * attack);
+            samples[first + i] += static_cast<float>(value[i] * attack);
         }
     }
     return samples;

@@ -1,6 +1,6 @@
 #include "Orvane/platform/linux/EspeakSpeechSynthesizer.h"
 
-#include <espeak-ng/speak_lib.h>
+#include "Orvane/platform/linux/EspeakLibrary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +10,13 @@
 namespace orvane {
 
 namespace {
+
+// The library, where the caller knows that it loaded: a synthesizer exists, or the voices are
+// listed, only once initialise() succeeded.
+const EspeakLibrary& espeak()
+{
+    return **espeakLibrary();
+}
 
 // espeak-ng's state is global: one rendering (or voice listing) at a time.
 std::mutex& espeakMutex()
@@ -41,7 +48,7 @@ int synthCallback(short* samples, int count, espeak_EVENT*)
 std::vector<SpeechVoice> listVoices()
 {
     std::vector<SpeechVoice> list;
-    const espeak_VOICE** voices = espeak_ListVoices(nullptr);
+    const espeak_VOICE** voices = espeak().espeak_ListVoices(nullptr);
     for (int i = 0; voices != nullptr && voices[i] != nullptr; ++i) {
         const espeak_VOICE& v = *voices[i];
         if (v.identifier == nullptr || v.name == nullptr)
@@ -60,17 +67,21 @@ const std::vector<SpeechVoice>& installedVoices()
     return voices;
 }
 
-// The sample rate; 0 or less when espeak-ng cannot start. Only the first call takes the lock,
-// so making a synthesizer never waits for a rendering in progress.
-int initialise()
+// The sample rate, or why espeak-ng cannot start. Only the first call loads the library and takes
+// the lock, so making a synthesizer never waits for a rendering in progress.
+std::expected<int, std::string> initialise()
 {
-    static const int sampleRate = [] {
+    static const std::expected<int, std::string> sampleRate = []() -> std::expected<int, std::string> {
+        const auto library = espeakLibrary();
+        if (!library)
+            return std::unexpected(library.error());
         std::lock_guard lock(espeakMutex());
-        const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 200, nullptr, 0);
-        if (rate > 0) {
-            espeak_SetSynthCallback(synthCallback);
-            installedVoices();
-        }
+        const int rate = (*library)->espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 200, nullptr, 0);
+        if (rate <= 0)
+            return std::unexpected(std::string("espeak-ng could not load its voice data (install it with: sudo "
+                                               "apt-get install espeak-ng-data)"));
+        (*library)->espeak_SetSynthCallback(synthCallback);
+        installedVoices();
         return rate;
     }();
     return sampleRate;
@@ -80,13 +91,13 @@ int initialise()
 
 std::unique_ptr<EspeakSpeechSynthesizer> EspeakSpeechSynthesizer::create(std::string* why)
 {
-    const int rate = initialise();
-    if (rate <= 0) {
+    const auto rate = initialise();
+    if (!rate) {
         if (why)
-            *why = "espeak-ng could not load its voice data";
+            *why = rate.error();
         return nullptr;
     }
-    return std::unique_ptr<EspeakSpeechSynthesizer>(new EspeakSpeechSynthesizer(rate));
+    return std::unique_ptr<EspeakSpeechSynthesizer>(new EspeakSpeechSynthesizer(*rate));
 }
 
 EspeakSpeechSynthesizer::~EspeakSpeechSynthesizer()
@@ -123,17 +134,17 @@ void EspeakSpeechSynthesizer::write(const SpeechUtterance& utterance, BufferCall
         {
             std::lock_guard lock(espeakMutex());
             bool voiceSet =
-                utterance.voiceIdentifier && espeak_SetVoiceByName(utterance.voiceIdentifier->c_str()) == EE_OK;
+                utterance.voiceIdentifier && espeak().espeak_SetVoiceByName(utterance.voiceIdentifier->c_str()) == EE_OK;
             if (!voiceSet) {
                 const std::string language = localeLanguageCode().value_or("en");
-                voiceSet = espeak_SetVoiceByName(language.c_str()) == EE_OK;
+                voiceSet = espeak().espeak_SetVoiceByName(language.c_str()) == EE_OK;
             }
             if (!voiceSet)
-                espeak_SetVoiceByName("en");
-            espeak_SetParameter(espeakRATE, wordsPerMinute(utterance.rate), 0);
+                espeak().espeak_SetVoiceByName("en");
+            espeak().espeak_SetParameter(espeakRATE, wordsPerMinute(utterance.rate), 0);
             Rendering rendering{rate, &onBuffer};
             current = &rendering;
-            espeak_Synth(utterance.text.c_str(), utterance.text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
+            espeak().espeak_Synth(utterance.text.c_str(), utterance.text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
                          nullptr, nullptr);
             current = nullptr;
         }

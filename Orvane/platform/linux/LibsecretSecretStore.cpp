@@ -1,6 +1,8 @@
 #include "Orvane/platform/linux/LibsecretSecretStore.h"
 
-#include <libsecret/secret.h>
+#include "Orvane/platform/linux/LibsecretLibrary.h"
+
+#include "Orvane/base/SystemLog.h"
 
 namespace orvane {
 
@@ -15,16 +17,21 @@ const SecretSchema* schema()
 
 std::optional<std::vector<std::uint8_t>> LibsecretSecretStore::read(std::string_view service)
 {
+    const auto secret = libsecretLibrary();
+    if (!secret) {
+        systemLog("secrets", secret.error());
+        return std::nullopt;
+    }
     const std::string name(service);
     GError* error = nullptr;
-    gchar* text = secret_password_lookup_sync(schema(), nullptr, &error, "service", name.c_str(), nullptr);
+    gchar* text = (*secret)->secret_password_lookup_sync(schema(), nullptr, &error, "service", name.c_str(), nullptr);
     if (error)
         g_error_free(error);
     if (!text)
         return std::nullopt;
     gsize length = 0;
     guchar* decoded = g_base64_decode(text, &length);
-    secret_password_free(text);
+    (*secret)->secret_password_free(text);
     std::vector<std::uint8_t> data(decoded, decoded + length);
     g_free(decoded);
     return data;
@@ -33,10 +40,13 @@ std::optional<std::vector<std::uint8_t>> LibsecretSecretStore::read(std::string_
 std::expected<void, std::string> LibsecretSecretStore::store(std::string_view service,
                                                              std::span<const std::uint8_t> data)
 {
+    const auto secret = libsecretLibrary();
+    if (!secret)
+        return std::unexpected(secret.error());
     const std::string name(service);
     gchar* text = g_base64_encode(data.data(), data.size());
     GError* error = nullptr;
-    const gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, name.c_str(), text, nullptr,
+    const gboolean ok = (*secret)->secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, name.c_str(), text, nullptr,
                                                    &error, "service", name.c_str(), nullptr);
     g_free(text);
     if (ok && !error)
