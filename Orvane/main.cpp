@@ -404,16 +404,19 @@ int main(int argc, char** argv)
         microphone = std::make_unique<SimulatedAudioRecorder>();
     // The system voices are chosen once the window has painted (espeak-ng loaded and its voice
     // files read, off the main thread); a generation asked for sooner waits for them.
-    LateSpeechChoice voices(chooseSpeechSynthesizer, &model, [&model](const std::string& line) { model.log().add(line); });
+    LateSpeechChoice voices(chooseSpeechSynthesizer, &model,
+                            [&model](const std::string& line) { model.log().add(line); });
     QtProcessRunner speechRunner;
-    SpeechGenerator speech(executor, [&voices] { return voices.makeSynthesizer(); }, defaults, speechRunner);
+    SpeechGenerator speech(
+        executor, [&voices] { return voices.makeSynthesizer(); }, defaults, speechRunner);
     // The chime pickers of the output settings pages; they outlive the window's pages.
     AppChimeSource settingsChimes(model);
     MainWindow window(&model.log());
     dialogs.setParent(&window);
     LoginItem loginItem(DesktopEntry::autostartFile(), program);
     SettingsWindow settings(loginItem);
-    HelpBook& help = HelpBook::shared();
+    // The help window is made the first time help is asked for.
+    const auto help = [](const std::string& anchor) { HelpBook::shared().open(anchor); };
 
     bool quitting = false;
     auto ask = [&](QuitRoutine::Asker asker) {
@@ -447,7 +450,7 @@ int main(int argc, char** argv)
         settings.present(&window);
     };
     menuCommands.quit = requestQuit;
-    menuCommands.help = [&] { help.open("index"); };
+    menuCommands.help = [help] { help("index"); };
     menuCommands.openDemo = [&] { commands.openDemoLibrary(); };
     menuCommands.leaveDemo = [&] { commands.leaveDemo(); };
     menuCommands.addSamples = [&] { commands.addSampleContent(); };
@@ -475,7 +478,7 @@ int main(int argc, char** argv)
     libraryExtras.replaceAudio = [&](const Announcement& a) { commands.replaceAudio(a); };
     libraryExtras.showFile = [&](const Announcement& a) { commands.revealAudio(a); };
     libraryExtras.exportAudio = [&](const Announcement& a) { commands.saveSoundCopy(a); };
-    libraryExtras.betterVoices = [&] { help.open("voices"); };
+    libraryExtras.betterVoices = [help] { help("voices"); };
     addLibraryPage(pages, model, &undo, libraryExtras);
     // The planner's file transfers, the work order among them, with the window's dialogs.
     pages.add(SidebarItem::coverage, [&](QWidget* parent) -> QWidget* {
@@ -548,7 +551,7 @@ int main(int argc, char** argv)
         s.clipboard = &settingsClipboard;
         s.makeLoginItem = [&] { return std::make_unique<LoginItem>(DesktopEntry::autostartFile(), program); };
         s.remote = remotePort ? &remotePort->controller() : nullptr;
-        s.openHelp = [&](const std::string& anchor) { help.open(anchor); };
+        s.openHelp = help;
         s.idleSleepPrevented = [&sleep] { return sleep->isHeld(); };
         s.idleSleepUnavailable = sleepUnavailable;
         s.makeOutputPage = [&](SettingsPane pane, QWidget* parent) -> QWidget* {
@@ -601,7 +604,10 @@ int main(int argc, char** argv)
         window.bringForward();
     };
     sheets.bringForward = openMainWindow;
-    WindowPresenter presenter(presentations, model, dialogs, calendar, &window, sheets);
+    // The alerts and sheets open once the window has painted (in a hosted run, where no window
+    // shows, at once): a first-run sheet made before would hold up the window it belongs to.
+    std::optional<WindowPresenter> presenter;
+    const auto present = [&] { presenter.emplace(presentations, model, dialogs, calendar, &window, sheets); };
 
     // The tray icon and its menu, where the desktop has a tray.
     std::unique_ptr<QSystemTrayIcon> tray;
@@ -637,10 +643,14 @@ int main(int argc, char** argv)
     if (AppModel::isRunningUnitTests()) {
         if (tray)
             tray->hide();
+        present();
         voices.start();
     } else {
         rootModel.appear();
-        afterFirstPaint(window, [&voices] { voices.start(); });
+        afterFirstPaint(window, [&] {
+            present();
+            voices.start();
+        });
         if (env("ORVANE_ANNOUNCE_FIRST_PAINT") == "1")
             announceFirstPaint(window);
         window.show();

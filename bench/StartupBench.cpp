@@ -7,7 +7,9 @@
 // rounds (11 unless set). Goal: within 3 times the bare window ("x_bare", the ratio of the
 // medians; "x_bare_min"/"x_bare_max" the rounds' own ratios; "x_bare_cpu" the same of the
 // processor time used until the first paint). A first start of each, which makes the library,
-// is not counted.
+// is not counted. ORVANE_STARTUP_EARLIER=<path of another build's Orvane> measures that program
+// too, in the same turns ("earlier_ms", "earlier_x_bare", "earlier_cpu_ms"): a change's before
+// and after side by side in one run.
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -187,11 +189,20 @@ void BM_StartToFirstWindow(benchmark::State& state)
     fs::create_directories(homePath / "run", ec);
     ::chmod((homePath / "run").c_str(), 0700);
     const auto environment = startEnvironment(homePath);
+    fs::path earlier;
+    if (const char* set = std::getenv("ORVANE_STARTUP_EARLIER"); set && *set) {
+        earlier = set;
+        if (!fs::exists(earlier, ec)) {
+            state.SkipWithError("ORVANE_STARTUP_EARLIER names no program");
+            return;
+        }
+    }
 
-    std::vector<double> appMs, bareMs, ratios, appCpu, bareCpu;
+    std::vector<double> appMs, bareMs, ratios, appCpu, bareCpu, earlierMs, earlierRatios, earlierCpu;
     for (auto _ : state) {
         // The first start of each makes the library and warms the file cache.
-        if (startToFirstPaint(app, environment).wallMs < 0 || startToFirstPaint(bare, environment).wallMs < 0) {
+        if (startToFirstPaint(app, environment).wallMs < 0 || startToFirstPaint(bare, environment).wallMs < 0 ||
+            (!earlier.empty() && startToFirstPaint(earlier, environment).wallMs < 0)) {
             state.SkipWithError("a first start did not paint its window");
             return;
         }
@@ -207,6 +218,16 @@ void BM_StartToFirstWindow(benchmark::State& state)
             ratios.push_back(a.wallMs / b.wallMs);
             appCpu.push_back(a.processorMs);
             bareCpu.push_back(b.processorMs);
+            if (!earlier.empty()) {
+                const Start e = startToFirstPaint(earlier, environment);
+                if (e.wallMs < 0) {
+                    state.SkipWithError("the earlier program did not paint its window");
+                    return;
+                }
+                earlierMs.push_back(e.wallMs);
+                earlierRatios.push_back(e.wallMs / b.wallMs);
+                earlierCpu.push_back(e.processorMs);
+            }
         }
     }
     const Spread a = spreadOf(appMs), b = spreadOf(bareMs), r = spreadOf(ratios);
@@ -225,6 +246,16 @@ void BM_StartToFirstWindow(benchmark::State& state)
     state.counters["app_cpu_ms"] = ac.median;
     state.counters["bare_cpu_ms"] = bc.median;
     state.counters["x_bare_cpu"] = ac.median / bc.median;
+    if (!earlier.empty()) {
+        const Spread e = spreadOf(earlierMs), er = spreadOf(earlierRatios), ec = spreadOf(earlierCpu);
+        state.counters["earlier_ms"] = e.median;
+        state.counters["earlier_ms_min"] = e.min;
+        state.counters["earlier_ms_max"] = e.max;
+        state.counters["earlier_x_bare"] = e.median / b.median;
+        state.counters["earlier_x_bare_min"] = er.min;
+        state.counters["earlier_x_bare_max"] = er.max;
+        state.counters["earlier_cpu_ms"] = ec.median;
+    }
 }
 BENCHMARK(BM_StartToFirstWindow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -24,8 +24,7 @@ void LateSpeechChoice::start()
         choice_ = std::async(std::launch::async, [this] {
                       SpeechSynthesizerChoice choice = choose_();
                       QMetaObject::invokeMethod(
-                          receiver_, [chosen = chosen_, line = choice.logLine] { chosen(line); },
-                          Qt::QueuedConnection);
+                          receiver_, [chosen = chosen_, line = choice.logLine] { chosen(line); }, Qt::QueuedConnection);
                       return choice;
                   }).share();
     });

@@ -59,7 +59,8 @@ std::vector<float> renderNotes(std::span<const Note> notes, std::span<const Part
     std::vector<double> value;
     for (const Note& note : notes) {
         const std::size_t first = truncatedCount(note.start * rate);
-        const std::size_t count = std::min(truncatedCount(note.length * rate), samples.size() - std::min(first, samples.size()));
+        const std::size_t count =
+            std::min(truncatedCount(note.length * rate), samples.size() - std::min(first, samples.size()));
         value.assign(count, 0.0);
         for (const Partial& partial : partials) {
             // amplitude × exp(-t / tau) × sin(omega t), t = i / rate.

@@ -56,6 +56,10 @@ AlsaMidiBackend::~AlsaMidiBackend()
 
 bool AlsaMidiBackend::available()
 {
+    // Without the sequencer's device node there is nothing to open; opening would first read
+    // ALSA's whole configuration, which costs the start time for nothing.
+    if (::access("/dev/snd/seq", F_OK) != 0)
+        return false;
     snd_seq_t* seq = nullptr;
     if (openSequencer(&seq, SND_SEQ_OPEN_INPUT) < 0)
         return false;

@@ -133,8 +133,8 @@ void EspeakSpeechSynthesizer::write(const SpeechUtterance& utterance, BufferCall
     worker_ = std::thread([utterance, onBuffer = std::move(onBuffer), rate = sampleRate_] {
         {
             std::lock_guard lock(espeakMutex());
-            bool voiceSet =
-                utterance.voiceIdentifier && espeak().espeak_SetVoiceByName(utterance.voiceIdentifier->c_str()) == EE_OK;
+            bool voiceSet = utterance.voiceIdentifier &&
+                espeak().espeak_SetVoiceByName(utterance.voiceIdentifier->c_str()) == EE_OK;
             if (!voiceSet) {
                 const std::string language = localeLanguageCode().value_or("en");
                 voiceSet = espeak().espeak_SetVoiceByName(language.c_str()) == EE_OK;
@@ -144,8 +144,8 @@ void EspeakSpeechSynthesizer::write(const SpeechUtterance& utterance, BufferCall
             espeak().espeak_SetParameter(espeakRATE, wordsPerMinute(utterance.rate), 0);
             Rendering rendering{rate, &onBuffer};
             current = &rendering;
-            espeak().espeak_Synth(utterance.text.c_str(), utterance.text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
-                         nullptr, nullptr);
+            espeak().espeak_Synth(utterance.text.c_str(), utterance.text.size() + 1, 0, POS_CHARACTER, 0,
+                                  espeakCHARS_UTF8, nullptr, nullptr);
             current = nullptr;
         }
         const double delay = std::isfinite(utterance.postUtteranceDelay) ? utterance.postUtteranceDelay : 0;

@@ -46,8 +46,8 @@ std::expected<void, std::string> LibsecretSecretStore::store(std::string_view se
     const std::string name(service);
     gchar* text = g_base64_encode(data.data(), data.size());
     GError* error = nullptr;
-    const gboolean ok = (*secret)->secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, name.c_str(), text, nullptr,
-                                                   &error, "service", name.c_str(), nullptr);
+    const gboolean ok = (*secret)->secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, name.c_str(), text,
+                                                              nullptr, &error, "service", name.c_str(), nullptr);
     g_free(text);
     if (ok && !error)
         return {};
