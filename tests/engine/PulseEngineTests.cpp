@@ -15,8 +15,8 @@
 #include "platform/StampedMonitorRecording.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QProcess>
 #include <QThread>
 
