@@ -334,7 +334,11 @@ bool PAEngine::drainNeeded() const
 Milliseconds PAEngine::drainPeriod() const
 {
     const bool liveTalk = micEnabled_ || remoteLiveOpen_;
-    return liveTalk || !reportWake_ ? kDrainPeriod : kPlayDrainPeriod;
+    if (liveTalk || !reportWake_)
+        return kDrainPeriod;
+    // Lingering after the plays, the drain keeps the pace it always had there.
+    constexpr Milliseconds lingerPeriod{100};
+    return isPlaying_ || !zoneJobs_.empty() ? kPlayDrainPeriod : lingerPeriod;
 }
 
 void PAEngine::wakeDrain()
@@ -385,6 +389,9 @@ void PAEngine::armDrain()
             drainIdle_ = Milliseconds{0};
             followTapPace(); // a view may have started or stopped following the meter
             armDrain();      // live talk may have started or ended
+        } else if (drainTimerPeriod_ != drainPeriod()) {
+            drainIdle_ = Milliseconds{0}; // the plays ended: the linger counts from here
+            armDrain();
         } else if ((drainIdle_ += drainTimerPeriod_) >= kDrainLinger) {
             executor_.cancel(drainTimer_);
             drainTimer_ = 0;
