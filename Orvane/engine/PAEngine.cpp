@@ -47,8 +47,19 @@ PAEngine::PAEngine(AudioHardware& hardware, std::unique_ptr<AudioOutputStream> o
     std::function<void(MeterTap::Level)> publish;
     if (options_.tapThread)
         publish = [this](MeterTap::Level level) {
+            meterPeakDB_.store(level.peakDB, std::memory_order_relaxed);
+            meterRMSDB_.store(level.rmsDB, std::memory_order_relaxed);
+            if (!meterFollowed_.load(std::memory_order_relaxed))
+                return;
             QMetaObject::invokeMethod(
-                this, [this, level] { setMeter(level.peakDB, level.rmsDB); }, Qt::QueuedConnection);
+                this,
+                [this] {
+                    // The level is the latest one, read now; the reports are drained with it.
+                    if (isPlaying_ || !zoneJobs_.empty())
+                        drainRenderReports();
+                    emit meterChanged();
+                },
+                Qt::QueuedConnection);
         };
     else
         publish = [this](MeterTap::Level level) { setMeter(level.peakDB, level.rmsDB); };
@@ -228,8 +239,8 @@ void PAEngine::publishWaiting()
 
 void PAEngine::setMeter(float peakDB, float rmsDB)
 {
-    meterPeakDB_ = peakDB;
-    meterRMSDB_ = rmsDB;
+    meterPeakDB_.store(peakDB, std::memory_order_relaxed);
+    meterRMSDB_.store(rmsDB, std::memory_order_relaxed);
     emit meterChanged();
 }
 
@@ -292,14 +303,17 @@ void PAEngine::connectNotify(const QMetaMethod& signal)
 {
     // A view that starts following the meter sees it move at once; one that stops is noticed
     // by the drain.
-    if (signal == QMetaMethod::fromSignal(&PAEngine::meterChanged))
+    if (signal == QMetaMethod::fromSignal(&PAEngine::meterChanged)) {
+        meterFollowed_.store(true, std::memory_order_relaxed);
         renderer_->setTapHurried(true);
+    }
 }
 
 void PAEngine::followTapPace()
 {
-    renderer_->setTapHurried(loopReferenceWanted_.load(std::memory_order_relaxed) || monitorSink_->ring() ||
-                             isSignalConnected(QMetaMethod::fromSignal(&PAEngine::meterChanged)));
+    const bool followed = isSignalConnected(QMetaMethod::fromSignal(&PAEngine::meterChanged));
+    meterFollowed_.store(followed, std::memory_order_relaxed);
+    renderer_->setTapHurried(loopReferenceWanted_.load(std::memory_order_relaxed) || monitorSink_->ring() || followed);
 }
 
 void PAEngine::drainRenderReports()
@@ -320,7 +334,11 @@ bool PAEngine::drainNeeded() const
 Milliseconds PAEngine::drainPeriod() const
 {
     const bool liveTalk = micEnabled_ || remoteLiveOpen_;
-    return liveTalk || !reportWake_ ? kDrainPeriod : kPlayDrainPeriod;
+    if (liveTalk || !reportWake_)
+        return kDrainPeriod;
+    // Lingering after the plays, the drain keeps the pace it always had there.
+    constexpr Milliseconds lingerPeriod{100};
+    return isPlaying_ || !zoneJobs_.empty() ? kPlayDrainPeriod : lingerPeriod;
 }
 
 void PAEngine::wakeDrain()
@@ -371,6 +389,9 @@ void PAEngine::armDrain()
             drainIdle_ = Milliseconds{0};
             followTapPace(); // a view may have started or stopped following the meter
             armDrain();      // live talk may have started or ended
+        } else if (drainTimerPeriod_ != drainPeriod()) {
+            drainIdle_ = Milliseconds{0}; // the plays ended: the linger counts from here
+            armDrain();
         } else if ((drainIdle_ += drainTimerPeriod_) >= kDrainLinger) {
             executor_.cancel(drainTimer_);
             drainTimer_ = 0;

@@ -188,8 +188,10 @@ public:
     const std::optional<PlayRequest>& nowPlaying() const { return nowPlaying_; }
     const std::optional<TimePoint>& playStartedAt() const { return playStartedAt_; }
     const std::vector<PlayRequest>& waiting() const { return waiting_; }
-    float meterPeakDB() const { return meterPeakDB_; }
-    float meterRMSDB() const { return meterRMSDB_; }
+    // The latest level, whether or not a view follows the meter (meterChanged is emitted only
+    // while one does).
+    float meterPeakDB() const { return meterPeakDB_.load(std::memory_order_relaxed); }
+    float meterRMSDB() const { return meterRMSDB_.load(std::memory_order_relaxed); }
     bool musicPlaying() const { return musicPlaying_; }
     const std::vector<std::string>& playingZoneNames() const { return playingZoneNames_; }
     const std::vector<ZoneJob>& zoneJobs() const { return zoneJobs_; }
@@ -371,11 +373,13 @@ public:
 
     // Handles what the render side reported. The engine does this by itself while a play, live
     // talk or the render side's hand-back needs it, and not at all otherwise: every 25 ms while
-    // live talk is armed or open (and on a stream without the tap thread), every 100 ms while
-    // only plays run, for a stream's thread wakes the drain at once when something ended.
+    // live talk is armed or open (and on a stream without the tap thread), every 500 ms while
+    // only plays run, for a stream's thread wakes the drain at once when something ended; and
+    // at each publication of the meter while a view follows it, so that what the views show
+    // beside the meter (the compressor's reduction) keeps its pace without a timer of its own.
     void drainRenderReports();
     static constexpr Milliseconds kDrainPeriod{25};
-    static constexpr Milliseconds kPlayDrainPeriod{100};
+    static constexpr Milliseconds kPlayDrainPeriod{500};
     // How long the drain lingers after the last need before it stops and the output may rest.
     static constexpr Milliseconds kDrainLinger{500};
     // Whether the drain timer runs now (tests: the engine rests when nothing happens).
@@ -545,8 +549,11 @@ private:
     bool deviceMissing_ = false;
     bool isPlaying_ = false;
     bool musicPlaying_ = false;
-    float meterPeakDB_ = -160;
-    float meterRMSDB_ = -160;
+    // Written by the tap's reader; its publications cross to this thread only while a view
+    // follows the meter (meterFollowed_), so that a meter nobody sees wakes nothing here.
+    std::atomic<float> meterPeakDB_{-160};
+    std::atomic<float> meterRMSDB_{-160};
+    std::atomic<bool> meterFollowed_{false};
     float compression_ = 0;
     ProcessingChain chain_;
     bool abBypass_ = false;

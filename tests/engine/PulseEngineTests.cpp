@@ -4,6 +4,7 @@
 #include "Orvane/audio/TestTone.h"
 #include "Orvane/base/MainExecutor.h"
 #include "Orvane/engine/PAEngine.h"
+#include "Orvane/engine/Renderer.h"
 #include "Orvane/platform/linux/PulseAudioHardware.h"
 #include "Orvane/platform/linux/PulseOutputStream.h"
 #include "engine/EngineFixture.h"
@@ -15,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QProcess>
 #include <QThread>
 
@@ -270,7 +272,7 @@ TEST_F(PulseEngineTest, StopAllSilencesTheSinkWithoutWaitingForTheServerBufferAn
     engine->play(request("Long", tone(500, 0.5f, 5)));
     waitUntil([] { return false; }, 1000);
     // How far the engine has rendered: the server holds what it has not played yet of that.
-    // While only plays run the reports are drained every 100 ms: drained here, the position is
+    // While only plays run the reports are drained every 500 ms: drained here, the position is
     // that of the latest pull.
     engine->drainRenderReports();
     const auto rendered = engine->playPosition();
@@ -313,6 +315,44 @@ TEST_F(PulseEngineTest, StopAllSilencesTheSinkWithoutWaitingForTheServerBufferAn
     for (const auto& line : logs)
         told += line + "\n";
     EXPECT_EQ(told.find("ran dry"), std::string::npos) << told;
+}
+
+// The meter's level is read from the tap whether or not a view follows it; its publications
+// reach the main thread only while one does, and then at the meter's pace.
+TEST_F(PulseEngineTest, TheMeterMovesForAFollowerOnlyAndNobodyElseIsWokenForIt)
+{
+    NullSink sink("orvane_engine_meter", 2);
+    ASSERT_NO_FATAL_FAILURE(pinTo(sink));
+    ASSERT_TRUE(waitUntil([&] { return engine->outputResting(); }));
+
+    // Calls queued to the engine: a publication of the meter is one.
+    struct QueuedCalls : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::MetaCall;
+            return false;
+        }
+    } queued;
+    engine->installEventFilter(&queued);
+
+    engine->play(request("Steady", tone(500, 0.5f, 4)));
+    ASSERT_TRUE(waitUntil([&] { return engine->meterPeakDB() > -12; })) << "the level follows the sound";
+    ASSERT_TRUE(waitUntil([&] { return engine->playPosition().value_or(0) >= 1.5; }));
+    EXPECT_EQ(queued.count, 0) << "no view follows the meter";
+    EXPECT_FALSE(engine->renderer().tapHurried());
+
+    int changes = 0;
+    {
+        QObject view;
+        QObject::connect(engine.get(), &PAEngine::meterChanged, &view, [&] { ++changes; });
+        ASSERT_TRUE(waitUntil([&] { return changes >= 5; })) << "the followed meter moves";
+        EXPECT_GT(engine->meterPeakDB(), -12);
+        EXPECT_TRUE(engine->renderer().tapHurried());
+    }
+    engine->removeEventFilter(&queued);
+    engine->stop();
+    ASSERT_TRUE(waitUntil([&] { return ended.size() == 1; }));
 }
 
 // Sound that comes while the stream drains to rest meets a server buffer that may just have run
