@@ -160,7 +160,10 @@ ChimePicker::ChimePicker(ChimeSource* source, Options options, QWidget* parent)
     combo_->setAccessibleName(options_.title);
     title->setBuddy(combo_);
     play_ = new ChimePlayButton(source_, previewID_, false, [this] { preview(); });
-    row->addWidget(title);
+    if (options_.titleAbove)
+        column->addWidget(title);
+    else
+        row->addWidget(title);
     row->addWidget(combo_, 1);
     row->addWidget(play_);
     column->addLayout(row);

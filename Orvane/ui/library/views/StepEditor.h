@@ -24,8 +24,12 @@ class ChimePicker;
 class ChimeSource;
 class LibraryStore;
 
-// A pop-up that never widens the inspector column: long titles are cut in it.
-void fitToColumn(QComboBox& box);
+// The widest a pop-up of the inspector grows: with the labels and keys beside it, the row
+// still fits the inspector column at its widest.
+inline constexpr int kWidestChoice = 280;
+// A pop-up as wide as its longest choice, so that the one shown is read whole, up to
+// kWidestChoice; the inspector column widens for it (LibraryWorkspace).
+void fitToChoices(QComboBox& box);
 
 // What a step editor is given besides its step.
 struct StepEditorParts {

@@ -32,6 +32,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -363,6 +364,22 @@ struct SequenceWindow : LibraryWindow {
     QUuid anthem;
 };
 
+// The pop-up's text field holds its current choice whole.
+::testing::AssertionResult showsWhole(const QComboBox& box)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(&box);
+    option.currentText = box.currentText();
+    option.editable = box.isEditable();
+    option.frame = box.hasFrame();
+    const QRect field = box.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &box);
+    const int needed = box.fontMetrics().horizontalAdvance(box.currentText());
+    if (field.width() >= needed)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << '"' << box.currentText().toStdString() << "\" needs " << needed
+                                         << " px, its field is " << field.width();
+}
+
 SequenceStep stepOf(const QUuid& announcement, StepStart start, double gain = 0)
 {
     SequenceStep s;
@@ -387,6 +404,17 @@ TEST(SequenceEditorInWindow, StepEditsAreStoredAndSurviveAChangeOfRule)
     EXPECT_FALSE(editors[0]->gapBox()->isVisible()) << "the first step has no gap";
     EXPECT_EQ(editors[1]->playsBox()->currentText(), QStringLiteral("Anthem (music)"));
     EXPECT_EQ(editors[2]->playsBox()->currentText(), QStringLiteral("Missing announcement"));
+    auto* page = dynamic_cast<LibraryPage*>(w.view->page());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->view().countLabel()->text(), QStringLiteral("1 sequence"));
+    // At the window's least size every choice shown reads whole: what each step plays, how it
+    // starts, its chime, and the chime before step 1.
+    EXPECT_EQ(inspector.chimePicker()->comboBox()->currentText().left(14), QStringLiteral("Default chime "));
+    for (QComboBox* box : inspector.findChildren<QComboBox*>())
+        if (box->isVisibleTo(&inspector))
+            EXPECT_TRUE(showsWhole(*box));
+    QWidget* pane = inspector.parentWidget();
+    EXPECT_LE(inspector.minimumSizeHint().width(), pane->width()) << "nothing is cut at the right";
 
     StepEditor* step = editors[1];
     step->gapBox()->setValue(2.5);
