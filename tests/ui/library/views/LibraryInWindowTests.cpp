@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyleOption>
@@ -540,6 +541,38 @@ TEST(LibraryInWindow, AnImportGoesOnWhenTheOperatorLeavesThePageAndComesBack)
     ASSERT_NE(last, all.end());
     EXPECT_EQ(page->workspace().model().selection, (*last)->id) << "the last file is selected";
     EXPECT_EQ(page->workspace().openSheet(), nullptr) << "every file was new: no alert";
+}
+
+TEST(LibraryInWindow, LeavingThePageKeepsTheTitleBeingTyped)
+{
+    LibraryWindow w;
+    const QUuid doors = w.addAnnouncement("Doors open", "Cache/doors.caf");
+    const auto storedTitle = [&] { return w.store().announcementWithID(doors)->title; };
+    LibraryPage* page = &w.library();
+    page->view().rows()->clickRow(doors.toString(QUuid::WithoutBraces), {});
+    w.settle();
+    auto* inspector = qobject_cast<AnnouncementInspector*>(page->workspace().inspector());
+    ASSERT_NE(inspector, nullptr);
+    inspector->titleField()->setFocus();
+    inspector->titleField()->end(false);
+    QTest::keyClicks(inspector->titleField(), QStringLiteral(" at six"));
+    w.settle();
+    EXPECT_EQ(storedTitle(), "Doors open") << "typed, not saved yet";
+
+    // Away to the Schedule with the title unsaved: the page goes and keeps what was typed.
+    w.clickSidebar(QStringLiteral("Schedule"));
+    EXPECT_EQ(storedTitle(), "Doors open at six");
+    w.clickSidebar(QStringLiteral("Library"));
+    page = dynamic_cast<LibraryPage*>(w.view->page());
+    ASSERT_NE(page, nullptr);
+
+    // The inspector of the row selected again reads it, with nothing left to save.
+    page->view().rows()->clickRow(doors.toString(QUuid::WithoutBraces), {});
+    w.settle();
+    inspector = qobject_cast<AnnouncementInspector*>(page->workspace().inspector());
+    ASSERT_NE(inspector, nullptr);
+    EXPECT_EQ(inspector->titleField()->text(), QStringLiteral("Doors open at six"));
+    EXPECT_FALSE(inspector->saveButton()->isEnabled()) << "nothing left unsaved";
 }
 
 } // namespace
