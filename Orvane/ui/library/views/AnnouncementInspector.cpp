@@ -53,6 +53,7 @@ AnnouncementInspector::AnnouncementInspector(LibraryStore& store, QUuid id, Libr
 {
     makeFields(model_.draft, 4);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 9, 6, 9); // narrow sides: the column is narrow at the window's least size
     const auto announcement = store_.announcementWithID(id_);
 
     // The draft's buttons and caption.
@@ -88,9 +89,10 @@ AnnouncementInspector::AnnouncementInspector(LibraryStore& store, QUuid id, Libr
                        }};
     chime.allowsDefault = true;
     chime.allowsEmergency = true;
+    chime.titleAbove = true; // the whole row for the choice, within the column's width
     if (services_.chimes) {
         chime_ = new ChimePicker(services_.chimes, std::move(chime));
-        fitChimePicker(chime_);
+        fitToChoices(*chime_->comboBox());
         form->addRow(chime_); // the picker shows its own title
     }
     emergency_ = captionLabel({}, true);

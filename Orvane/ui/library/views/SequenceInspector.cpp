@@ -8,6 +8,7 @@
 #include "Orvane/playlogic/SequenceLength.h"
 #include "Orvane/ui/kit/ChimePicker.h"
 #include "Orvane/ui/kit/KitPainting.h"
+#include "Orvane/ui/library/views/LibrarySheetParts.h"
 #include "Orvane/ui/library/views/StepEditor.h"
 
 #include <QFormLayout>

@@ -5,6 +5,7 @@
 #include "Orvane/model/store/LibraryStore.h"
 #include "Orvane/ui/kit/ChimePicker.h"
 #include "Orvane/ui/kit/KitPainting.h"
+#include "Orvane/ui/library/views/LibrarySheetParts.h"
 #include "Orvane/ui/schedule/ScheduleTexts.h"
 
 #include <QCheckBox>
@@ -75,12 +76,6 @@ void setShown(QDoubleSpinBox* box, double value, const StepperRange& range)
 }
 
 } // namespace
-
-void fitToChoices(QComboBox& box)
-{
-    box.setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    box.setMaximumWidth(kWidestChoice);
-}
 
 StepEditor::StepEditor(StepEditorParts parts, const SequenceStep& step, QWidget* parent)
     : QWidget(parent), parts_(std::move(parts)), step_(step)

@@ -24,13 +24,6 @@ class ChimePicker;
 class ChimeSource;
 class LibraryStore;
 
-// The widest a pop-up of the inspector grows: with the labels and keys beside it, the row
-// still fits the inspector column at its widest.
-inline constexpr int kWidestChoice = 280;
-// A pop-up as wide as its longest choice, so that the one shown is read whole, up to
-// kWidestChoice; the inspector column widens for it (LibraryWorkspace).
-void fitToChoices(QComboBox& box);
-
 // What a step editor is given besides its step.
 struct StepEditorParts {
     LibraryStore& store;

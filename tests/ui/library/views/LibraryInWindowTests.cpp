@@ -446,6 +446,7 @@ TEST(SequenceEditorInWindow, StepEditsAreStoredAndSurviveAChangeOfRule)
     w.settle();
     EXPECT_EQ(w.stored(id, 1).start, StepStart::crossfade(4.5));
     w.shots("library", QStringLiteral("sequence-editor"));
+    EXPECT_EQ(w.view->size(), OperatorWindow::kMinimum) << "the window keeps its least size";
 
     step->ruleBox()->setCurrentIndex(0);
     w.settle();
