@@ -1,7 +1,9 @@
 #pragma once
-// The one QApplication of a widget test program, on the offscreen platform, made before any
-// fixture makes a core application. Registered once a program however many of its files include
+// The one QApplication of a widget test program, on the offscreen platform and the program's own
+// look, made before any fixture makes a core application. Registered once a program however many of its files include
 // this.
+
+#include "ui/Screenshots.h"
 
 #include <QApplication>
 
@@ -20,6 +22,7 @@ public:
         qputenv("QT_QPA_PLATFORM", "offscreen");
         if (!QCoreApplication::instance())
             new QApplication(argc, argv);
+        useProgramLook();
     }
 };
 

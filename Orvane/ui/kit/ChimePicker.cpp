@@ -160,9 +160,18 @@ ChimePicker::ChimePicker(ChimeSource* source, Options options, QWidget* parent)
     combo_->setAccessibleName(options_.title);
     title->setBuddy(combo_);
     play_ = new ChimePlayButton(source_, previewID_, false, [this] { preview(); });
-    row->addWidget(title);
-    row->addWidget(combo_, 1);
-    row->addWidget(play_);
+    if (options_.titleAbove) {
+        // The title and the play button on a line, the pop-up below with the whole width.
+        auto* header = new QHBoxLayout;
+        header->addWidget(title, 1);
+        header->addWidget(play_);
+        column->addLayout(header);
+        row->addWidget(combo_, 1);
+    } else {
+        row->addWidget(title);
+        row->addWidget(combo_, 1);
+        row->addWidget(play_);
+    }
     column->addLayout(row);
 
     warning_ = new QWidget;

@@ -57,6 +57,7 @@ public:
         std::optional<QString> defaultLabel;
         std::optional<ChimeChoice> defaultChoice;
         std::optional<QUuid> previewID; // made once when not given
+        bool titleAbove = false;        // the title on a line of its own, for a narrow column
         FileChooser chooseFile;
     };
 

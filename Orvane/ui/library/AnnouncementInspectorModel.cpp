@@ -3,6 +3,7 @@
 #include "Orvane/base/DurationText.h"
 #include "Orvane/model/entities/Announcement.h"
 #include "Orvane/model/store/LibraryStore.h"
+#include "Orvane/ui/library/CountText.h"
 
 #include <fmt/format.h>
 
@@ -43,7 +44,7 @@ std::optional<std::string> emergencyCaption(const Announcement& a, std::size_t s
         return std::nullopt;
     std::string text = "Emergency tone: this never plays from the schedule";
     if (schedules >= 1)
-        text += " (its " + std::to_string(schedules) + " schedule" + (schedules == 1 ? "" : "s") + " will be skipped)";
+        text += " (its " + countText(schedules, "schedule") + " will be skipped)";
     return text + ", and playing it by hand needs the Emergency PIN.";
 }
 

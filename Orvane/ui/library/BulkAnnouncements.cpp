@@ -2,6 +2,7 @@
 
 #include "Orvane/model/entities/Announcement.h"
 #include "Orvane/model/store/LibraryStore.h"
+#include "Orvane/ui/library/CountText.h"
 
 #include <fmt/format.h>
 
@@ -65,22 +66,22 @@ std::string bulkRowValue(const Announcement& a)
 
 std::string bulkHeader(std::size_t count)
 {
-    return std::to_string(count) + " announcements selected";
+    return countText(count, "announcement") + " selected";
 }
 
 std::string bulkDeleteTitle(std::size_t count)
 {
-    return "Delete " + std::to_string(count) + " Announcements\u2026";
+    return "Delete " + countText(count, "Announcement") + "\u2026";
 }
 
 std::string bulkSequenceHeader(int count)
 {
-    return std::to_string(count) + " sequences selected";
+    return countText(static_cast<std::size_t>(count < 0 ? 0 : count), "sequence") + " selected";
 }
 
 std::string bulkSequenceDeleteTitle(int count)
 {
-    return "Delete " + std::to_string(count) + " Sequences\u2026";
+    return "Delete " + countText(static_cast<std::size_t>(count < 0 ? 0 : count), "Sequence") + "\u2026";
 }
 
 std::string matchLoudness(LibraryStore& store, const std::set<QUuid>& ids)

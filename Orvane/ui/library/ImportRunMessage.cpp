@@ -1,5 +1,6 @@
 #include "Orvane/ui/library/ImportRunMessage.h"
 
+#include "Orvane/ui/library/CountText.h"
 #include <algorithm>
 
 namespace orvane {
@@ -12,11 +13,6 @@ std::string joinedLines(const std::vector<std::string>& lines)
     for (const auto& line : lines)
         text += (text.empty() ? "" : "\n") + line;
     return text;
-}
-
-std::string plural(std::size_t n, const char* one, const char* many)
-{
-    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 } // namespace
@@ -43,11 +39,11 @@ std::string importRunMessage(const std::vector<ImportRunLine>& lines)
             names += (i == 0 ? "" : (i + 1 == named && named == there.size() ? " and " : ", ")) + there[i];
         if (there.size() > named)
             names += " and " + std::to_string(there.size() - named) + " more";
-        out.push_back(plural(there.size(), "file was", "files were") +
+        out.push_back(countText(there.size(), "file was", "files were") +
                       " already in the library and not imported again: " + names + ".");
     }
     if (!failed.empty()) {
-        out.push_back(plural(failed.size(), "file", "files") + " couldn't be imported:");
+        out.push_back(countText(failed.size(), "file") + " couldn't be imported:");
         const std::size_t shown = std::min(failed.size(), kImportFailuresShown);
         for (std::size_t i = 0; i < shown; ++i)
             out.push_back(failed[i]);

@@ -7,6 +7,7 @@
 #include "Orvane/model/text/LocalizedCompare.h"
 #include "Orvane/model/values/ChimeChoice.h"
 #include "Orvane/model/values/SequenceStep.h"
+#include "Orvane/ui/library/CountText.h"
 
 #include <QString>
 
@@ -334,7 +335,7 @@ std::vector<Live<PlaySequence>> listSequences(const std::vector<Live<PlaySequenc
 std::string filterCountText(std::size_t shown, std::size_t total, bool sequences)
 {
     if (shown == total)
-        return std::to_string(total) + (sequences ? " sequences" : " announcements");
+        return countText(total, sequences ? "sequence" : "announcement");
     return std::to_string(shown) + " of " + std::to_string(total);
 }
 

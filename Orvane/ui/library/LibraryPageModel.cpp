@@ -5,6 +5,7 @@
 #include "Orvane/model/store/LibraryStore.h"
 #include "Orvane/model/values/SequenceStep.h"
 #include "Orvane/playlogic/SequenceLength.h"
+#include "Orvane/ui/library/CountText.h"
 #include "Orvane/ui/library/LibraryHost.h"
 #include "Orvane/ui/library/LibraryUndo.h"
 
@@ -24,15 +25,15 @@ std::string deleteTitle(std::size_t announcements, std::size_t sequences, const 
     if (n == 1)
         return "Delete \u201C" + itemTitle + "\u201D?";
     if (sequences == 0)
-        return "Delete " + std::to_string(announcements) + " announcements?";
+        return "Delete " + countText(announcements, "announcement") + "?";
     if (announcements == 0)
-        return "Delete " + std::to_string(sequences) + " sequences?";
+        return "Delete " + countText(sequences, "sequence") + "?";
     return "Delete " + std::to_string(n) + " items?";
 }
 
 std::string importSheetHeading(int count)
 {
-    return "Import " + std::to_string(count) + " file" + (count == 1 ? "" : "s");
+    return "Import " + countText(static_cast<std::size_t>(count < 0 ? 0 : count), "file");
 }
 
 LibraryPageModel::LibraryPageModel(LibraryStore& store, Defaults& defaults, LibraryHost& host, UndoManager* undo,

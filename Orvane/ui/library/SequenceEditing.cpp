@@ -4,6 +4,7 @@
 #include "Orvane/base/Joined.h"
 #include "Orvane/model/entities/DerivedProperties.h"
 #include "Orvane/model/store/LibraryStore.h"
+#include "Orvane/ui/library/CountText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,11 +12,6 @@
 namespace orvane {
 
 namespace {
-
-std::string counted(std::size_t n, const char* noun)
-{
-    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
 
 template <typename F> void editSteps(LibraryStore& store, const QUuid& sequenceID, F&& edit)
 {
@@ -48,7 +44,7 @@ std::string sequenceUsedByText(const PlaySequence& sequence, LibraryStore& store
 {
     std::vector<std::string> parts;
     if (const auto cues = store.cuesForAnnouncement(sequence.id).size())
-        parts.push_back(counted(cues, "schedule"));
+        parts.push_back(countText(cues, "schedule"));
     if (sequence.quickBoardSlot)
         parts.push_back("Quick Board " + std::to_string(*sequence.quickBoardSlot));
     return parts.empty() ? "\u2014" : joined(parts, " \u00B7 ");
@@ -58,11 +54,11 @@ std::string announcementUsedByText(const Announcement& announcement, LibraryStor
 {
     std::vector<std::string> parts;
     if (const auto cues = store.cuesForAnnouncement(announcement.id).size())
-        parts.push_back(counted(cues, "schedule"));
+        parts.push_back(countText(cues, "schedule"));
     if (announcement.quickBoardSlot)
         parts.push_back("Quick Board " + std::to_string(*announcement.quickBoardSlot));
     if (const auto sequences = store.sequencesUsingAnnouncement(announcement.id).size())
-        parts.push_back(counted(sequences, "sequence"));
+        parts.push_back(countText(sequences, "sequence"));
     return parts.empty() ? "Not scheduled" : joined(parts, " \u00B7 ");
 }
 

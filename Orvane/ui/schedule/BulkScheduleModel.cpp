@@ -2,6 +2,7 @@
 
 #include "Orvane/model/entities/Cue.h"
 #include "Orvane/model/store/LibraryStore.h"
+#include "Orvane/ui/library/CountText.h"
 #include "Orvane/ui/schedule/ScheduleDayModel.h"
 #include "Orvane/ui/schedule/ScheduleTexts.h"
 
@@ -24,7 +25,7 @@ std::vector<Live<Cue>> BulkScheduleModel::selected()
 
 std::string BulkScheduleModel::header()
 {
-    return std::to_string(selected().size()) + " schedules selected";
+    return countText(selected().size(), "schedule") + " selected";
 }
 
 std::vector<std::string> BulkScheduleModel::rowTitles()
@@ -40,7 +41,7 @@ std::vector<std::string> BulkScheduleModel::rowTitles()
 
 std::string BulkScheduleModel::deleteTitle()
 {
-    return "Delete " + std::to_string(selected().size()) + " Schedules\u2026";
+    return "Delete " + countText(selected().size(), "Schedule") + "\u2026";
 }
 
 std::string BulkScheduleModel::footer() const

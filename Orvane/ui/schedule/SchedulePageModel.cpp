@@ -6,6 +6,7 @@
 #include "Orvane/model/schedule/Calendar.h"
 #include "Orvane/model/store/LibraryStore.h"
 #include "Orvane/playback/Scheduler.h"
+#include "Orvane/ui/library/CountText.h"
 #include "Orvane/ui/schedule/ScheduleTimeline.h"
 
 namespace orvane {
@@ -121,7 +122,7 @@ std::string SchedulePageModel::confirmTitle() const
     const auto count = confirmDelete ? confirmDelete->size() : 0;
     if (count == 1)
         return "Delete this schedule?";
-    return "Delete " + std::to_string(count) + " schedules?";
+    return "Delete " + countText(count, "schedule") + "?";
 }
 
 void SchedulePageModel::confirmDeleteNow()

@@ -1,12 +1,5 @@
 #pragma once
-// The whole application's dark look, whatever the desktop's setting: the Fusion style with a
-// dark palette; and its feel where the desktop's differs: a value field takes the mouse wheel
-// only while it has focus (WheelGuard). Main thread, before the first window is shown.
+// The application's look, set by the program before its first window: applyDarkPalette, kept
+// with the console kit so that every widget test can draw on it too.
 
-class QApplication;
-
-namespace orvane {
-
-void applyDarkPalette(QApplication& application);
-
-} // namespace orvane
+#include "Orvane/ui/kit/DarkPalette.h"

@@ -1,4 +1,5 @@
 #pragma once
+#include "ui/Screenshots.h"
 // Shared by the kit's widget tests: one QApplication for the process, screenshots under
 // <build>/screenshots/<widget>/, synthetic mouse drags and pixel reads.
 
@@ -30,6 +31,7 @@ inline QApplication& app()
         qputenv("QT_QPA_PLATFORM", "offscreen");
         return new QApplication(argc, argv);
     }();
+    viewtest::useProgramLook();
     return *instance;
 }
 
@@ -44,11 +46,7 @@ inline QImage saveShot(QWidget& widget, const QString& folder, const QString& na
     widget.ensurePolished();
     if (!widget.testAttribute(Qt::WA_Resized))
         widget.resize(widget.sizeHint());
-    const QString dir = QStringLiteral(ORVANE_SCREENSHOT_DIR) + u'/' + folder;
-    QDir().mkpath(dir);
-    QImage image = widget.grab().toImage();
-    image.save(dir + u'/' + name + QStringLiteral(".png"));
-    return image;
+    return viewtest::saveScreenshot(widget, folder, name);
 }
 
 // A plain black stage to put a control on, so pixels can be compared.

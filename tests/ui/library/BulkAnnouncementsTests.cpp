@@ -1,6 +1,7 @@
 #include "LibraryTestSupport.h"
 
 #include "Orvane/ui/library/BulkAnnouncements.h"
+#include "Orvane/ui/library/LibraryPageModel.h"
 
 using namespace orvane;
 using namespace orvane::testing;
@@ -31,6 +32,14 @@ TEST_F(BulkTest, RowsCountsMatchLoudnessAndUnknownIds)
     EXPECT_EQ(values, (std::vector<std::string>{"+3 dB", "-1 dB", "+0 dB", "\u221220 LUFS"}));
     EXPECT_EQ(bulkHeader(rows.size()), "4 announcements selected");
     EXPECT_EQ(bulkDeleteTitle(rows.size()), "Delete 4 Announcements\u2026");
+    // One of a kind reads in the singular, wherever the page counts.
+    EXPECT_EQ(bulkHeader(1), "1 announcement selected");
+    EXPECT_EQ(bulkDeleteTitle(1), "Delete 1 Announcement\u2026");
+    EXPECT_EQ(bulkSequenceHeader(1), "1 sequence selected");
+    EXPECT_EQ(bulkSequenceDeleteTitle(1), "Delete 1 Sequence\u2026");
+    EXPECT_EQ(bulkSequenceHeader(2), "2 sequences selected");
+    EXPECT_EQ(deleteTitle(0, 2, "x"), "Delete 2 sequences?");
+    EXPECT_EQ(importSheetHeading(1), "Import 1 file");
 
     EXPECT_EQ(matchLoudness(*store, ids),
               "They now play at the same loudness: speech at \u221218 LUFS, music at \u221220.");

@@ -163,6 +163,9 @@ TEST(LibraryListingRules, SortHeaderClicksAndFilterBarTexts)
     EXPECT_EQ(filterCountText(2, 5, false), "2 of 5");
     EXPECT_EQ(filterCountText(5, 5, false), "5 announcements");
     EXPECT_EQ(filterCountText(0, 0, true), "0 sequences");
+    EXPECT_EQ(filterCountText(1, 1, true), "1 sequence");
+    EXPECT_EQ(filterCountText(1, 1, false), "1 announcement");
+    EXPECT_EQ(filterCountText(1, 2, false), "1 of 2");
     EXPECT_EQ(filterAfterListChange("speech", true), "all");
     EXPECT_EQ(filterAfterListChange("unused", true), "unused");
     EXPECT_EQ(filterAfterListChange("music", false), "music");

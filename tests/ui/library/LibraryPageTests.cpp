@@ -178,7 +178,7 @@ TEST_F(LibraryPageTest, NewSequenceSwitchesListSelectsAndOpensInspector)
     ASSERT_TRUE(page->selectedSequence());
     EXPECT_EQ(page->selectedSequence()->title, "New Sequence");
     EXPECT_TRUE(page->showInspector);
-    EXPECT_EQ(page->countText(), "1 sequences");
+    EXPECT_EQ(page->countText(), "1 sequence");
 }
 
 TEST_F(LibraryPageTest, PreviewFailureShowsTheServiceTextInTheAlert)

@@ -1,4 +1,5 @@
 #pragma once
+#include "ui/Screenshots.h"
 // Shared by the shell's and the operator window's widget tests: one QApplication with the dark palette for the process,
 // and screenshots under <build>/screenshots/shell/.
 
@@ -26,9 +27,7 @@ inline QApplication& widgetApp()
 
 inline void saveShot(QWidget& widget, const QString& name)
 {
-    const QString dir = QStringLiteral(ORVANE_SCREENSHOT_DIR "/shell");
-    QDir().mkpath(dir);
-    EXPECT_TRUE(widget.grab().save(dir + u'/' + name + QStringLiteral(".png")));
+    viewtest::saveScreenshot(widget, QStringLiteral("shell"), name);
 }
 
 } // namespace orvane::shelltest

@@ -49,15 +49,11 @@ std::function<void()> withID(const std::function<void(const QUuid&)>& service, Q
 AnnouncementInspector::AnnouncementInspector(LibraryStore& store, QUuid id, LibraryHost& host,
                                              const LibraryServices& services, std::function<void()> onDuplicate,
                                              QWidget* parent)
-    : QWidget(parent),
-      store_(store),
-      id_(id),
-      host_(host),
-      services_(services),
-      model_(store, id),
-      fields_(std::make_unique<TitleNotesFields>(model_.draft, 4))
+    : DraftInspector(parent), store_(store), id_(id), host_(host), services_(services), model_(store, id)
 {
+    makeFields(model_.draft, 4);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 9, 6, 9); // narrow sides: the column is narrow at the window's least size
     const auto announcement = store_.announcementWithID(id_);
 
     // The draft's buttons and caption.
@@ -68,19 +64,19 @@ AnnouncementInspector::AnnouncementInspector(LibraryStore& store, QUuid id, Libr
                      "Choose a different sound file for this announcement. Its title, notes, chime, schedules, Quick "
                      "Board button and sequences stay as they are.",
                      withID(services_.replaceAudio, id_));
-    top->addWidget(fields_->saveButton());
-    top->addWidget(fields_->cancelButton());
+    top->addWidget(fields().saveButton());
+    top->addWidget(fields().cancelButton());
     top->addStretch(1);
     top->addWidget(replace);
     layout->addLayout(top);
-    layout->addWidget(fields_->caption());
+    layout->addWidget(fields().caption());
 
     // The announcement's own values.
     auto* section = new QGroupBox(QStringLiteral("Announcement"));
     auto* form = new QFormLayout(section);
     form->setRowWrapPolicy(QFormLayout::WrapLongRows);
-    form->addRow(QStringLiteral("Title"), fields_->titleField());
-    form->addRow(QStringLiteral("Notes"), fields_->notesField());
+    form->addRow(QStringLiteral("Title"), fields().titleField());
+    form->addRow(QStringLiteral("Notes"), fields().notesField());
     measurements_ = new QLabel;
     form->addRow(QStringLiteral("Length \u00B7 Loudness \u00B7 Peak"), measurements_);
 
@@ -93,9 +89,10 @@ AnnouncementInspector::AnnouncementInspector(LibraryStore& store, QUuid id, Libr
                        }};
     chime.allowsDefault = true;
     chime.allowsEmergency = true;
+    chime.titleAbove = true; // the whole row for the choice, within the column's width
     if (services_.chimes) {
         chime_ = new ChimePicker(services_.chimes, std::move(chime));
-        fitChimePicker(chime_);
+        fitToChoices(*chime_->comboBox());
         form->addRow(chime_); // the picker shows its own title
     }
     emergency_ = captionLabel({}, true);
@@ -231,13 +228,6 @@ void AnnouncementInspector::togglePreview()
     if (const auto failure = host_.previewAnnouncement(a))
         showCaption(error_, qs(*failure)); // stays until the inspector is made anew, or it no longer holds
     refresh();
-}
-
-void AnnouncementInspector::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape && fields_->cancel())
-        return;
-    QWidget::keyPressEvent(event);
 }
 
 } // namespace orvane

@@ -8,8 +8,8 @@
 // draft while the announcement exists. Main thread.
 
 #include "Orvane/ui/library/AnnouncementInspectorModel.h"
+#include "Orvane/ui/library/views/DraftInspector.h"
 #include "Orvane/ui/library/views/LibraryServices.h"
-#include "Orvane/ui/library/views/TitleNotesFields.h"
 
 #include <QWidget>
 
@@ -29,7 +29,7 @@ class ChimePicker;
 class LibraryHost;
 class RegenerateSection;
 
-class AnnouncementInspector : public QWidget {
+class AnnouncementInspector : public DraftInspector {
     Q_OBJECT
 public:
     AnnouncementInspector(LibraryStore& store, QUuid id, LibraryHost& host, const LibraryServices& services,
@@ -41,11 +41,6 @@ public:
     // Reads the announcement again into every control but the fields being typed in.
     void refresh();
 
-    QLineEdit* titleField() const { return fields_->titleField(); }
-    QPlainTextEdit* notesField() const { return fields_->notesField(); }
-    QPushButton* saveButton() const { return fields_->saveButton(); }
-    QPushButton* cancelButton() const { return fields_->cancelButton(); }
-    QLabel* draftCaption() const { return fields_->caption(); }
     QPushButton* previewButton() const { return preview_; }
     QPushButton* auditionButton() const { return audition_; }
     QLabel* errorRow() const { return error_; }
@@ -56,16 +51,12 @@ public:
     // The preview button's action.
     void togglePreview();
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     LibraryStore& store_;
     QUuid id_;
     LibraryHost& host_;
     const LibraryServices& services_;
     AnnouncementInspectorModel model_;
-    std::unique_ptr<TitleNotesFields> fields_;
     QLabel* measurements_ = nullptr;
     ChimePicker* chime_ = nullptr;
     QLabel* emergency_ = nullptr;

@@ -72,8 +72,9 @@ BulkAnnouncementInspector::BulkAnnouncementInspector(LibraryStore& store, std::s
                              [this](const std::optional<ChimeChoice>& c) { setCommonChime(store_, ids_, c); }};
         options.allowsDefault = true;
         options.allowsEmergency = false;
+        options.titleAbove = true; // the whole row for the choice, within the column's width
         chime_ = new ChimePicker(chimes, std::move(options));
-        fitChimePicker(chime_);
+        fitToChoices(*chime_->comboBox());
         section(page)->addWidget(chime_);
     }
 

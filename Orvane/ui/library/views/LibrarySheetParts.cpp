@@ -1,7 +1,5 @@
 #include "Orvane/ui/library/views/LibrarySheetParts.h"
 
-#include "Orvane/ui/kit/ChimePicker.h"
-
 #include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -45,10 +43,10 @@ QLabel* captionLabel(const QString& text, bool orange)
     return label;
 }
 
-void fitChimePicker(ChimePicker* picker)
+void fitToChoices(QComboBox& box)
 {
-    picker->comboBox()->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    picker->comboBox()->setMinimumContentsLength(14);
+    box.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    box.setMaximumWidth(kWidestChoice);
 }
 
 void showCaption(QLabel* label, const QString& text)

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QBoxLayout;
+class QComboBox;
 class QDialog;
 class QLabel;
 class QPushButton;
@@ -16,15 +17,17 @@ class QWidget;
 
 namespace orvane {
 
-class ChimePicker;
-
 // Makes `sheet` a window-modal sheet of the given width, deleted when it closes; returns its
 // vertical box (16 points between items, 24 points of padding) with the heading already in it.
 QBoxLayout* setUpSheet(QDialog* sheet, const QString& heading, int width);
 // A label in the caption font; `orange` for errors, else in the secondary colour.
 QLabel* captionLabel(const QString& text = {}, bool orange = false);
-// Lets a chime picker's list shrink to a narrow pane; its long names show when it opens.
-void fitChimePicker(ChimePicker* picker);
+// The widest a pop-up of an inspector grows: with the labels and keys beside it, the row still
+// fits the inspector column at its widest.
+inline constexpr int kWidestChoice = 270;
+// A pop-up as wide as its longest choice, so that the one shown is read whole, up to
+// kWidestChoice; the inspector column widens for it (LibraryWorkspace).
+void fitToChoices(QComboBox& box);
 // Shows `text` in the label, hidden when empty.
 void showCaption(QLabel* label, const QString& text);
 // The button row: "Cancel" (Escape closes the sheet) and a flexible space; the caller adds

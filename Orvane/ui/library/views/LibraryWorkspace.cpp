@@ -16,11 +16,13 @@
 
 #include <QButtonGroup>
 #include <QDialog>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -40,9 +42,11 @@ std::string keyOf(std::string kind, const std::set<QUuid>& ids)
 }
 
 // The inspector column: ideally 320 points wide, giving way down to 280 while the list beside
-// it is narrower than its columns' ideal widths.
+// it is narrower than its columns' ideal widths, and widening up to 420 for what the inspector
+// in it needs.
 constexpr int kInspectorIdeal = 320;
 constexpr int kInspectorMinimum = 280;
+constexpr int kInspectorMaximum = 420;
 // The list's margins, row insets and scroll bar around its columns.
 constexpr int kListChrome = 90;
 
@@ -78,7 +82,10 @@ void LibraryWorkspace::resizeEvent(QResizeEvent* event)
 void LibraryWorkspace::fitPane()
 {
     // It never gives way below what the inspector in it needs.
-    const int least = std::max(kInspectorMinimum, inspector_ ? inspector_->minimumSizeHint().width() : 0);
+    // The pane's frame and its scroll bar come on top of what the inspector needs.
+    const int chrome = 2 * pane_->frameWidth() + pane_->verticalScrollBar()->sizeHint().width();
+    const int needed = inspector_ ? inspector_->minimumSizeHint().width() + chrome : 0;
+    const int least = std::clamp(needed, kInspectorMinimum, kInspectorMaximum);
     const int list = idealWidth(announcementColumns()) + kListChrome;
     pane_->setFixedWidth(std::clamp(width() - list, least, std::max(least, kInspectorIdeal)));
 }
@@ -256,8 +263,16 @@ void LibraryWorkspace::syncPane()
     if (inspector_) {
         pane_->setWidget(inspector_);
         inspector_->setAutoFillBackground(false); // the console panel shows behind it
+        inspector_->installEventFilter(this);     // its needs change with its content
     }
     fitPane();
+}
+
+bool LibraryWorkspace::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == inspector_ && event->type() == QEvent::LayoutRequest)
+        fitPane();
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* LibraryWorkspace::makeInspector()

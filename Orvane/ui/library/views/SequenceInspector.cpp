@@ -8,6 +8,7 @@
 #include "Orvane/playlogic/SequenceLength.h"
 #include "Orvane/ui/kit/ChimePicker.h"
 #include "Orvane/ui/kit/KitPainting.h"
+#include "Orvane/ui/library/views/LibrarySheetParts.h"
 #include "Orvane/ui/library/views/StepEditor.h"
 
 #include <QFormLayout>
@@ -84,20 +85,20 @@ void showCaptionText(QLabel* label, const std::optional<std::string>& text)
 
 SequenceInspector::SequenceInspector(LibraryStore& store, const QUuid& sequenceID, SequenceActions actions,
                                      QWidget* parent)
-    : QWidget(parent),
+    : DraftInspector(parent),
       store_(store),
       sequenceID_(sequenceID),
       actions_(std::move(actions)),
-      draft_(std::make_unique<DraftEditor<PlaySequence>>(store, sequenceID)),
-      fields_(std::make_unique<TitleNotesFields>(*draft_, 3))
+      draft_(std::make_unique<DraftEditor<PlaySequence>>(store, sequenceID))
 {
+    makeFields(*draft_, 3);
     auto* layout = new QVBoxLayout(this);
 
     // The draft's buttons and "Duplicate".
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
-    top->addWidget(fields_->saveButton());
-    top->addWidget(fields_->cancelButton());
+    top->addWidget(fields().saveButton());
+    top->addWidget(fields().cancelButton());
     top->addStretch(1);
     if (actions_.duplicate) {
         auto* duplicate = inspectorButton(
@@ -107,14 +108,14 @@ SequenceInspector::SequenceInspector(LibraryStore& store, const QUuid& sequenceI
         top->addWidget(duplicate);
     }
     layout->addLayout(top);
-    layout->addWidget(fields_->caption());
+    layout->addWidget(fields().caption());
 
     // The sequence.
     auto* sequenceBox = new QGroupBox(QStringLiteral("Sequence"));
     auto* form = new QFormLayout(sequenceBox);
     form->setRowWrapPolicy(QFormLayout::WrapAllRows); // fits the inspector column
-    form->addRow(QStringLiteral("Title"), fields_->titleField());
-    form->addRow(QStringLiteral("Notes"), fields_->notesField());
+    form->addRow(QStringLiteral("Title"), fields().titleField());
+    form->addRow(QStringLiteral("Notes"), fields().notesField());
     if (actions_.chimes) {
         ChimePicker::Options options;
         options.title = QStringLiteral("Chime before step 1");
@@ -135,8 +136,9 @@ SequenceInspector::SequenceInspector(LibraryStore& store, const QUuid& sequenceI
                              }};
         options.allowsDefault = true;
         options.allowsEmergency = false;
+        options.titleAbove = true; // its long title beside it would leave the choice no room
         chimePicker_ = new ChimePicker(actions_.chimes, std::move(options));
-        fitToColumn(*chimePicker_->comboBox());
+        fitToChoices(*chimePicker_->comboBox());
         form->addRow(chimePicker_);
     } else {
         chime_ = new QLabel;
@@ -252,7 +254,7 @@ void SequenceInspector::reload()
 {
     const auto sequence = findSequence(store_, sequenceID_);
     if (!sequence) {
-        fields_->titleField()->setEnabled(false);
+        fields().titleField()->setEnabled(false);
         add_->setEnabled(false);
         return;
     }
@@ -283,14 +285,19 @@ void SequenceInspector::reload()
         }
     }
     int height = 6;
+    int width = 0;
     for (int i = 0; i < steps_->count(); ++i) {
         auto* item = steps_->item(i);
         auto* editor = qobject_cast<StepEditor*>(steps_->itemWidget(item));
         editor->setStep(list[std::size_t(i)]);
         item->setSizeHint(QSize(0, editor->sizeHint().height())); // as wide as the list
         height += editor->sizeHint().height() + 2 * steps_->spacing();
+        width = std::max(width, editor->minimumSizeHint().width());
     }
     steps_->setFixedHeight(std::max(height, 40)); // every step shows; the pane scrolls
+    // The editors sit in the list's viewport, out of the layouts' reach: the list asks for the
+    // room the widest needs, and the inspector column widens for it.
+    steps_->setMinimumWidth(width + 2 * steps_->spacing() + 2 * steps_->frameWidth());
     add_->setEnabled(!store_.allAnnouncements().empty());
     const bool previewing = actions_.chimes && actions_.chimes->playingID() == sequenceID_;
     preview_->setText(previewing ? QStringLiteral("Stop preview") : QStringLiteral("Preview on this computer"));
@@ -313,13 +320,6 @@ std::vector<StepEditor*> SequenceInspector::stepEditors() const
 QString SequenceInspector::lengthText() const
 {
     return length_->text();
-}
-
-void SequenceInspector::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape && fields_->cancel())
-        return;
-    QWidget::keyPressEvent(event);
 }
 
 } // namespace orvane

@@ -5,7 +5,7 @@
 
 #include "Orvane/ui/library/SequenceEditing.h"
 #include "Orvane/ui/library/TitleNotesDraft.h"
-#include "Orvane/ui/library/views/TitleNotesFields.h"
+#include "Orvane/ui/library/views/DraftInspector.h"
 
 #include <QUuid>
 #include <QWidget>
@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -53,7 +52,7 @@ struct SequenceActions {
 // goes away while the sequence exists), "Duplicate", the chime before step 1, the length, its
 // steps (dragged to reorder, each edited or removed, "Add Step"), the preview, "Play on PA…"
 // and the preview's error. The steps are rebuilt after every save of the store.
-class SequenceInspector : public QWidget {
+class SequenceInspector : public DraftInspector {
     Q_OBJECT
 public:
     SequenceInspector(LibraryStore& store, const QUuid& sequenceID, SequenceActions actions = {},
@@ -66,25 +65,16 @@ public:
     std::vector<StepEditor*> stepEditors() const;
     QListWidget* stepList() const { return steps_; }
     QString lengthText() const;
-    QLineEdit* titleField() const { return fields_->titleField(); }
-    QPlainTextEdit* notesField() const { return fields_->notesField(); }
-    QPushButton* saveButton() const { return fields_->saveButton(); }
-    QPushButton* cancelButton() const { return fields_->cancelButton(); }
-    QLabel* draftCaption() const { return fields_->caption(); }
     QPushButton* previewButton() const { return preview_; }
     QPushButton* playButton() const { return play_; }
     QLabel* errorRow() const { return error_; }
     ChimePicker* chimePicker() const { return chimePicker_; }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     LibraryStore& store_;
     QUuid sequenceID_;
     SequenceActions actions_;
     std::unique_ptr<DraftEditor<PlaySequence>> draft_;
-    std::unique_ptr<TitleNotesFields> fields_;
     std::uint64_t saveObserver_ = 0;
     ChimePicker* chimePicker_ = nullptr;
     QLabel* chime_ = nullptr;

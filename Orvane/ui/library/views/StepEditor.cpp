@@ -5,6 +5,7 @@
 #include "Orvane/model/store/LibraryStore.h"
 #include "Orvane/ui/kit/ChimePicker.h"
 #include "Orvane/ui/kit/KitPainting.h"
+#include "Orvane/ui/library/views/LibrarySheetParts.h"
 #include "Orvane/ui/schedule/ScheduleTexts.h"
 
 #include <QCheckBox>
@@ -76,12 +77,6 @@ void setShown(QDoubleSpinBox* box, double value, const StepperRange& range)
 
 } // namespace
 
-void fitToColumn(QComboBox& box)
-{
-    box.setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    box.setMinimumContentsLength(6);
-}
-
 StepEditor::StepEditor(StepEditorParts parts, const SequenceStep& step, QWidget* parent)
     : QWidget(parent), parts_(std::move(parts)), step_(step)
 {
@@ -97,7 +92,7 @@ StepEditor::StepEditor(StepEditorParts parts, const SequenceStep& step, QWidget*
     number_->setFont(kitFont(13, QFont::DemiBold, KitFontDesign::monospaced));
     header->addWidget(number_);
     plays_ = new QComboBox;
-    fitToColumn(*plays_);
+    fitToChoices(*plays_);
     plays_->setAccessibleName(QStringLiteral("Plays"));
     header->addWidget(plays_, 1);
     preview_ = symbolButton(QStringLiteral("headphones"), palette().color(QPalette::ButtonText),
@@ -120,7 +115,7 @@ StepEditor::StepEditor(StepEditorParts parts, const SequenceStep& step, QWidget*
         auto* row = new QHBoxLayout;
         row->addWidget(new QLabel(QStringLiteral("Starts")));
         rule_ = new QComboBox;
-        fitToColumn(*rule_);
+        fitToChoices(*rule_);
         for (const auto rule : kRules)
             rule_->addItem(QString::fromUtf8(stepRuleTitle(rule)));
         row->addWidget(rule_, 1);
@@ -151,7 +146,7 @@ StepEditor::StepEditor(StepEditorParts parts, const SequenceStep& step, QWidget*
     continueLabel->setWordWrap(true);
     continueLine->addWidget(continueLabel);
     continue_ = new QComboBox;
-    fitToColumn(*continue_);
+    fitToChoices(*continue_);
     continue_->setAccessibleName(QStringLiteral("If nobody presses GO"));
     continueLine->addWidget(continue_, 1);
     column->addWidget(continueRow_);
@@ -188,7 +183,7 @@ StepEditor::StepEditor(StepEditorParts parts, const SequenceStep& step, QWidget*
         }
         options.previewID = step_.id;
         chime_ = new ChimePicker(parts_.chimes, std::move(options));
-        fitToColumn(*chime_->comboBox());
+        fitToChoices(*chime_->comboBox());
         column->addWidget(chime_);
     }
 

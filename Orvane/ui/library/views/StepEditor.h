@@ -24,9 +24,6 @@ class ChimePicker;
 class ChimeSource;
 class LibraryStore;
 
-// A pop-up that never widens the inspector column: long titles are cut in it.
-void fitToColumn(QComboBox& box);
-
 // What a step editor is given besides its step.
 struct StepEditorParts {
     LibraryStore& store;

@@ -24,12 +24,15 @@
 #include "Orvane/ui/schedule/views/ScheduleDay.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace orvane {
@@ -37,15 +40,48 @@ namespace orvane {
 namespace {
 
 // The inspector column: at least 280, ideally 320, at most 420 points wide.
+// The inspector column: 320 wide, down to 280 beside a narrow day, and wider, up to 420, for
+// what the inspector in it needs (a weekly rule's seven day keys): nothing in it is cut.
 class InspectorColumn : public QWidget {
 public:
     InspectorColumn()
     {
-        setMinimumWidth(280);
         setMaximumWidth(420);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     }
-    QSize sizeHint() const override { return {320, QWidget::sizeHint().height()}; }
+    QSize minimumSizeHint() const override
+    {
+        const QSize needed = QWidget::minimumSizeHint();
+        return {std::clamp(needed.width(), 280, 420), needed.height()};
+    }
+    QSize sizeHint() const override { return {std::max(320, minimumSizeHint().width()), QWidget::sizeHint().height()}; }
+};
+
+// The inspector's scroll pane: it scrolls a tall inspector, never a wide one; it asks the column
+// for the inspector's least width and asks again whenever that changes.
+class InspectorScroll : public QScrollArea {
+public:
+    explicit InspectorScroll(QWidget* content)
+    {
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidget(content);
+        content->installEventFilter(this);
+        View::transparentScrollPane(*this);
+    }
+    QSize minimumSizeHint() const override
+    {
+        const int chrome = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+        return {widget()->minimumSizeHint().width() + chrome, QScrollArea::minimumSizeHint().height()};
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
 };
 
 // "Hold Schedule": lit amber while held, a grey key otherwise.
@@ -277,7 +313,12 @@ void ScheduleView::rebuildDay()
     day_->setPreviewKey(previewDay_);
     connect(day_, &ScheduleDay::selectionChanged, this, [this] { showInspector(); });
     connect(day_, &ScheduleDay::deleteRequested, this, [this](const std::set<QUuid>& ids) { requestDelete(ids); });
-    showInspector();
+    // Another day keeps the inspector of the schedule still selected, and with it a rule being
+    // edited that cannot be saved yet ("Pick at least one day.") and the field being typed in.
+    const bool sameInspector = inspector_ && parts_.page.inspector() == SchedulePageModel::Inspector::single &&
+        inspected_ == parts_.page.selectedCue;
+    if (!sameInspector)
+        showInspector();
     refresh();
 }
 
@@ -364,6 +405,7 @@ void ScheduleView::showInspector()
     delete columnContent_;
     columnContent_ = nullptr;
     inspector_ = nullptr;
+    inspected_.reset();
     bulk_ = nullptr;
     nothing_ = nullptr;
     inspectorModel_.reset();
@@ -381,6 +423,7 @@ void ScheduleView::showInspector()
         connect(inspector_, &CueInspector::deleteRequested, this,
                 [this] { requestDelete({*parts_.page.selectedCue}); });
         columnContent_ = inspector_;
+        inspected_ = parts_.page.selectedCue;
         break;
     }
     case SchedulePageModel::Inspector::bulk: {
@@ -410,12 +453,7 @@ void ScheduleView::showInspector()
     }
     }
     // Inside a scroll pane of its own, so a tall inspector never pushes the page.
-    auto* pane = new QScrollArea;
-    pane->setWidgetResizable(true);
-    pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    pane->setWidget(columnContent_);
-    View::transparentScrollPane(*pane);
-    columnContent_ = pane;
+    columnContent_ = new InspectorScroll(columnContent_);
     column_->addWidget(columnContent_);
     if (sheet_)
         columnContent_->hide();

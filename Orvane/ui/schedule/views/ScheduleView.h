@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QUuid>
 #include <QWidget>
 
 #include <cstdint>
@@ -120,6 +121,7 @@ private:
     QVBoxLayout* column_ = nullptr;
     QWidget* columnContent_ = nullptr;
     CueInspector* inspector_ = nullptr;
+    std::optional<QUuid> inspected_; // the schedule inspector_ shows
     BulkScheduleInspector* bulk_ = nullptr;
     QWidget* nothing_ = nullptr;
     QDialog* confirm_ = nullptr;

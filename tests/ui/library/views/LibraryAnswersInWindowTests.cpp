@@ -11,12 +11,14 @@
 #include "Orvane/app/AppLog.h"
 #include "Orvane/engine/PAEngine.h"
 #include "Orvane/model/entities/Announcement.h"
+#include "Orvane/ui/kit/ChimePicker.h"
 #include "Orvane/ui/kit/SelectableRows.h"
 #include "Orvane/ui/library/LibraryPageModel.h"
 #include "Orvane/ui/library/views/AnnouncementInspector.h"
 #include "Orvane/ui/library/views/LibraryView.h"
 #include "Orvane/ui/library/views/LibraryWorkspace.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QDropEvent>
 #include <QLabel>
@@ -123,7 +125,14 @@ TEST(LibraryAnswersInWindow, KindShowsTheChosenKindLit)
     EXPECT_TRUE(music->isChecked());
     EXPECT_TRUE(drawnLit(*music)) << "the chosen kind is drawn lit";
     EXPECT_FALSE(drawnLit(*speech));
+    // The chime pop-up holds its longest choice whole ("Default chime (…)" with the profile
+    // chime's name), the column widening for it, and nothing is cut at the right.
+    auto* chime = inspector->findChild<ChimePicker*>();
+    ASSERT_NE(chime, nullptr);
+    EXPECT_GE(chime->comboBox()->width(), chime->comboBox()->minimumSizeHint().width());
+    EXPECT_LE(inspector->minimumSizeHint().width(), inspector->parentWidget()->width());
     w.shots("library", QStringLiteral("inspector-kind-music"));
+    EXPECT_EQ(w.view->size(), OperatorWindow::kMinimum) << "the window keeps its least size";
 
     QTest::mouseClick(speech, Qt::LeftButton);
     w.settle();

@@ -30,8 +30,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -363,6 +365,22 @@ struct SequenceWindow : LibraryWindow {
     QUuid anthem;
 };
 
+// The pop-up's text field holds its current choice whole.
+::testing::AssertionResult showsWhole(const QComboBox& box)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(&box);
+    option.currentText = box.currentText();
+    option.editable = box.isEditable();
+    option.frame = box.hasFrame();
+    const QRect field = box.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &box);
+    const int needed = box.fontMetrics().horizontalAdvance(box.currentText());
+    if (field.width() >= needed)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << '"' << box.currentText().toStdString() << "\" needs " << needed
+                                         << " px, its field is " << field.width();
+}
+
 SequenceStep stepOf(const QUuid& announcement, StepStart start, double gain = 0)
 {
     SequenceStep s;
@@ -387,6 +405,17 @@ TEST(SequenceEditorInWindow, StepEditsAreStoredAndSurviveAChangeOfRule)
     EXPECT_FALSE(editors[0]->gapBox()->isVisible()) << "the first step has no gap";
     EXPECT_EQ(editors[1]->playsBox()->currentText(), QStringLiteral("Anthem (music)"));
     EXPECT_EQ(editors[2]->playsBox()->currentText(), QStringLiteral("Missing announcement"));
+    auto* page = dynamic_cast<LibraryPage*>(w.view->page());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->view().countLabel()->text(), QStringLiteral("1 sequence"));
+    // At the window's least size every choice shown reads whole: what each step plays, how it
+    // starts, its chime, and the chime before step 1.
+    EXPECT_EQ(inspector.chimePicker()->comboBox()->currentText().left(14), QStringLiteral("Default chime "));
+    for (QComboBox* box : inspector.findChildren<QComboBox*>())
+        if (box->isVisibleTo(&inspector))
+            EXPECT_TRUE(showsWhole(*box));
+    QWidget* pane = inspector.parentWidget();
+    EXPECT_LE(inspector.minimumSizeHint().width(), pane->width()) << "nothing is cut at the right";
 
     StepEditor* step = editors[1];
     step->gapBox()->setValue(2.5);
@@ -417,6 +446,7 @@ TEST(SequenceEditorInWindow, StepEditsAreStoredAndSurviveAChangeOfRule)
     w.settle();
     EXPECT_EQ(w.stored(id, 1).start, StepStart::crossfade(4.5));
     w.shots("library", QStringLiteral("sequence-editor"));
+    EXPECT_EQ(w.view->size(), OperatorWindow::kMinimum) << "the window keeps its least size";
 
     step->ruleBox()->setCurrentIndex(0);
     w.settle();
@@ -512,6 +542,38 @@ TEST(LibraryInWindow, AnImportGoesOnWhenTheOperatorLeavesThePageAndComesBack)
     ASSERT_NE(last, all.end());
     EXPECT_EQ(page->workspace().model().selection, (*last)->id) << "the last file is selected";
     EXPECT_EQ(page->workspace().openSheet(), nullptr) << "every file was new: no alert";
+}
+
+TEST(LibraryInWindow, LeavingThePageKeepsTheTitleBeingTyped)
+{
+    LibraryWindow w;
+    const QUuid doors = w.addAnnouncement("Doors open", "Cache/doors.caf");
+    const auto storedTitle = [&] { return w.store().announcementWithID(doors)->title; };
+    LibraryPage* page = &w.library();
+    page->view().rows()->clickRow(doors.toString(QUuid::WithoutBraces), {});
+    w.settle();
+    auto* inspector = qobject_cast<AnnouncementInspector*>(page->workspace().inspector());
+    ASSERT_NE(inspector, nullptr);
+    inspector->titleField()->setFocus();
+    inspector->titleField()->end(false);
+    QTest::keyClicks(inspector->titleField(), QStringLiteral(" at six"));
+    w.settle();
+    EXPECT_EQ(storedTitle(), "Doors open") << "typed, not saved yet";
+
+    // Away to the Schedule with the title unsaved: the page goes and keeps what was typed.
+    w.clickSidebar(QStringLiteral("Schedule"));
+    EXPECT_EQ(storedTitle(), "Doors open at six");
+    w.clickSidebar(QStringLiteral("Library"));
+    page = dynamic_cast<LibraryPage*>(w.view->page());
+    ASSERT_NE(page, nullptr);
+
+    // The inspector of the row selected again reads it, with nothing left to save.
+    page->view().rows()->clickRow(doors.toString(QUuid::WithoutBraces), {});
+    w.settle();
+    inspector = qobject_cast<AnnouncementInspector*>(page->workspace().inspector());
+    ASSERT_NE(inspector, nullptr);
+    EXPECT_EQ(inspector->titleField()->text(), QStringLiteral("Doors open at six"));
+    EXPECT_FALSE(inspector->saveButton()->isEnabled()) << "nothing left unsaved";
 }
 
 } // namespace

@@ -61,7 +61,7 @@ TEST_F(LibraryViewTest, HeadersFiltersAndBothLists)
     model->setShowSequences(true);
     view->reload();
     QApplication::processEvents();
-    EXPECT_EQ(view->countLabel()->text(), "1 sequences");
+    EXPECT_EQ(view->countLabel()->text(), "1 sequence");
     EXPECT_TRUE(findButton<QPushButton>(*view, "SEQUENCE"));
     saveScreenshot(*view, "sequences");
 }

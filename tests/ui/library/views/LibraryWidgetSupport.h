@@ -30,14 +30,13 @@ inline QApplication& widgetApplication()
     static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())
         ? qobject_cast<QApplication*>(QCoreApplication::instance())
         : new QApplication(argc, argv);
+    viewtest::useProgramLook();
     return *app;
 }
 
 inline void saveScreenshot(QWidget& widget, const std::string& name)
 {
-    const auto folder = std::filesystem::path(ORVANE_SCREENSHOT_DIR) / "library";
-    std::filesystem::create_directories(folder);
-    EXPECT_TRUE(widget.grab().save(QString::fromStdString((folder / (name + ".png")).string())));
+    viewtest::saveScreenshot(widget, QStringLiteral("library"), QString::fromStdString(name));
 }
 
 // The first visible button under `root` whose text begins with `text`.

@@ -6,6 +6,7 @@
 // 1300 × 760 and 1600 × 1000.
 
 #include "app/AppFixture.h"
+#include "ui/Screenshots.h"
 #include "ui/shell/ShellWidgetSupport.h"
 
 #include "Orvane/model/schedule/Calendar.h"
@@ -67,13 +68,11 @@ struct OperatorWindow {
     // stays at the minimum size.
     void shots(const char* folder, const QString& name)
     {
-        const QString dir = QStringLiteral(ORVANE_SCREENSHOT_DIR "/") + QString::fromUtf8(folder);
-        QDir().mkpath(dir);
         for (const QSize size : {kLarge, kMinimum}) {
             view->resize(size);
             settle();
-            const QString file = QStringLiteral("%1/%2-%3x%4.png").arg(dir, name).arg(size.width()).arg(size.height());
-            EXPECT_TRUE(view->grab().toImage().save(file)) << file.toStdString();
+            viewtest::saveScreenshot(*view, QString::fromUtf8(folder),
+                                     QStringLiteral("%1-%2x%3").arg(name).arg(size.width()).arg(size.height()));
         }
     }
 

@@ -1,6 +1,7 @@
 // The first-run sheet offscreen: each step, Continue disabled without a device, Return as
 // Continue, the refused code, and the finish. A PNG of each step under screenshots/first-run/.
 
+#include "ui/Screenshots.h"
 #include "ui/main/LogTestSupport.h"
 
 #include "Orvane/app/VolunteerLock.h"
@@ -41,9 +42,7 @@ void shot(QWidget& widget, const QString& name)
     widget.show();
     widget.adjustSize();
     QApplication::processEvents();
-    const QString dir = QStringLiteral(ORVANE_SCREENSHOT_DIR "/first-run");
-    QDir().mkpath(dir);
-    EXPECT_TRUE(widget.grab().toImage().save(dir + u'/' + name + QStringLiteral(".png")));
+    orvane::viewtest::saveScreenshot(widget, QStringLiteral("first-run"), name);
 }
 
 } // namespace

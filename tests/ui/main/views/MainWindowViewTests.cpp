@@ -3,6 +3,7 @@
 // sheet; the banners. A PNG of each state goes to <build>/screenshots/main-window/.
 
 #include "app/AppFixture.h"
+#include "ui/Screenshots.h"
 
 #include "Orvane/ui/main/CodeEntryModel.h"
 #include "Orvane/ui/main/RootPageModel.h"
@@ -32,9 +33,7 @@ void save(QWidget& widget, const QString& name)
 {
     widget.show();
     QApplication::processEvents();
-    const QString dir = QStringLiteral(ORVANE_SCREENSHOT_DIR "/main-window");
-    QDir().mkpath(dir);
-    EXPECT_TRUE(widget.grab().toImage().save(dir + u'/' + name + QStringLiteral(".png")));
+    orvane::viewtest::saveScreenshot(widget, QStringLiteral("main-window"), name);
 }
 
 QStringList rowTitles(const QListWidget& list)

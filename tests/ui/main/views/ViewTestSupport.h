@@ -1,4 +1,5 @@
 #pragma once
+#include "ui/Screenshots.h"
 // Shared by the operator views' offscreen tests: a PNG of a widget under
 // <build>/screenshots/<folder>/, the dark window background, and answering the next modal
 // message box, a clipboard that keeps what was copied.
@@ -20,9 +21,7 @@ inline void shot(QWidget& widget, const QString& folder, const QString& name)
 {
     widget.show();
     QApplication::processEvents();
-    const QString dir = QStringLiteral(ORVANE_SCREENSHOT_DIR) + u'/' + folder;
-    QDir().mkpath(dir);
-    EXPECT_TRUE(widget.grab().toImage().save(dir + u'/' + name + QStringLiteral(".png")));
+    saveScreenshot(widget, folder, name);
 }
 
 // A clipboard that keeps the last text copied to it.

@@ -7,6 +7,7 @@
 
 #include "Orvane/model/entities/Announcement.h"
 #include "Orvane/model/entities/Cue.h"
+#include "Orvane/model/entities/DerivedProperties.h"
 #include "Orvane/model/schedule/Recurrence.h"
 #include "Orvane/ui/kit/ColumnLayout.h"
 #include "Orvane/ui/kit/SelectableRows.h"
@@ -233,6 +234,67 @@ TEST(ScheduleInWindow, TheDayButtonsAndKeysMoveTheDayAndTheDayViewIsMadeAfresh)
     }
     EXPECT_TRUE(view.previewDayButton()->isVisible());
     w.shots("schedule", QStringLiteral("day-navigation"));
+}
+
+// The widget is inside every ancestor's rectangle up to the window: none cuts it.
+::testing::AssertionResult shownWhole(const QWidget& widget, const QWidget& window)
+{
+    for (const QWidget* parent = widget.parentWidget(); parent; parent = parent->parentWidget()) {
+        const QRect inParent(widget.mapTo(parent, QPoint(0, 0)), widget.size());
+        if (!parent->rect().contains(inParent))
+            return ::testing::AssertionFailure()
+                << "cut by a " << parent->metaObject()->className() << " " << parent->width() << " wide at x "
+                << inParent.x() << "+" << inParent.width();
+        if (parent == &window)
+            break;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(ScheduleInWindow, ARuleBeingEditedStaysInTheInspectorWhileTheOperatorLooksAtAnotherDay)
+{
+    ScheduleWindow w;
+    const QUuid doors = w.addAnnouncement("Doors open");
+    const QUuid cue = w.addDaily(doors, 9);
+    ScheduleView& view = w.schedule();
+    view.day()->list()->clickRow(view.day()->list()->items()[0], {});
+    w.settle();
+    CueInspector* inspector = view.inspector();
+    ASSERT_NE(inspector, nullptr);
+    ScheduleRuleEditor* rule = inspector->ruleEditor();
+    // Certain days, none chosen yet: nothing can be saved until a day is picked.
+    rule->kindBox()->setCurrentIndex(rule->kindBox()->findText(QStringLiteral("On certain days")));
+    w.settle();
+    ASSERT_EQ(rule->messageText(), QStringLiteral("Pick at least one day."));
+    EXPECT_TRUE(shownWhole(*rule->dayKeys().back(), *w.view)) << "the seventh day key";
+    EXPECT_TRUE(shownWhole(*inspector->deleteButton(), *w.view));
+    const auto stored = recurrence(*w.cueWithID(cue));
+
+    // Tomorrow and back, with the buttons: the same inspector, the rule as left.
+    for (const auto& help : {QStringLiteral("Next day"), QStringLiteral("Back to today")}) {
+        SCOPED_TRACE(help.toStdString());
+        QTest::mouseClick(buttonWithHelp(view, help), Qt::LeftButton);
+        w.settle();
+        EXPECT_EQ(view.inspector(), inspector);
+        EXPECT_EQ(view.inspector()->ruleEditor()->kindBox()->currentText(), QStringLiteral("On certain days"));
+        EXPECT_EQ(view.inspector()->ruleEditor()->messageText(), QStringLiteral("Pick at least one day."));
+        EXPECT_EQ(recurrence(*w.cueWithID(cue)), stored) << "nothing is saved meanwhile";
+    }
+    // The day picked: the rule is saved, and the day list shows it.
+    QTest::mouseClick(rule->dayKeys().front(), Qt::LeftButton);
+    w.settle();
+    EXPECT_NE(recurrence(*w.cueWithID(cue)), stored);
+    EXPECT_TRUE(rule->messageText().isEmpty() || !rule->messageIsError()) << rule->messageText().toStdString();
+    w.shots("schedule", QStringLiteral("rule-kept-across-days"));
+
+    // Another schedule selected still gets an inspector of its own.
+    w.addDaily(doors, 11);
+    w.settle();
+    ASSERT_FALSE(view.day()->list()->items().empty());
+    view.day()->list()->clickRow(view.day()->list()->items().back(), {}); // the 11:00, last of the day
+    w.settle();
+    ASSERT_NE(view.inspector(), nullptr);
+    EXPECT_EQ(view.inspector()->ruleEditor()->kindBox()->currentText(), QStringLiteral("Every day"));
 }
 
 } // namespace

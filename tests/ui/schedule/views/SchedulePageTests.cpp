@@ -2,6 +2,7 @@
 // temporary folder, a fake clock).
 
 #include "app/AppFixture.h"
+#include "ui/Screenshots.h"
 
 #include "Orvane/app/VolunteerLock.h"
 #include "Orvane/engine/AuditionPlayer.h"
@@ -36,9 +37,7 @@ void shot(QWidget& page, const QString& name)
     page.resize(1000, 560);
     page.show();
     QApplication::processEvents();
-    const QString dir = QStringLiteral(ORVANE_SCREENSHOT_DIR) + QStringLiteral("/schedule");
-    QDir().mkpath(dir);
-    EXPECT_TRUE(page.grab().toImage().save(dir + "/" + name + ".png"));
+    orvane::viewtest::saveScreenshot(page, QStringLiteral("schedule"), name);
 }
 
 TEST(SchedulePageOverApp, ShowsTheStoredSchedulesAndFollowsTheLock)

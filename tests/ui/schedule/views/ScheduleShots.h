@@ -1,4 +1,5 @@
 #pragma once
+#include "ui/Screenshots.h"
 // A PNG of a schedule widget under <build>/screenshots/schedule/, shown at the page's size first.
 
 #include <QApplication>
@@ -14,9 +15,7 @@ inline void shot(QWidget& widget, const QString& name, QSize size = {1000, 560})
     widget.resize(size);
     widget.show();
     QApplication::processEvents();
-    const QString dir = QStringLiteral(ORVANE_SCREENSHOT_DIR) + QStringLiteral("/schedule");
-    QDir().mkpath(dir);
-    EXPECT_TRUE(widget.grab().toImage().save(dir + u'/' + name + QStringLiteral(".png")));
+    viewtest::saveScreenshot(widget, QStringLiteral("schedule"), name);
 }
 
 } // namespace orvane::testing

@@ -3,6 +3,7 @@
 // under <build>/screenshots/<view>/.
 
 #include "app/AppFixture.h"
+#include "ui/Screenshots.h"
 
 #include "Orvane/app/Dialogs.h"
 #include "Orvane/platform/sim/SimulatedInputStream.h"
@@ -33,6 +34,7 @@ inline QApplication& app()
         qputenv("QT_QPA_PLATFORM", "offscreen");
         return new QApplication(argc, argv);
     }();
+    viewtest::useProgramLook();
     return *instance;
 }
 
@@ -57,11 +59,7 @@ inline QImage shot(QWidget& widget, const QString& folder, const QString& name, 
     widget.resize(size);
     widget.show();
     QApplication::processEvents();
-    const QString dir = QStringLiteral(ORVANE_SCREENSHOT_DIR) + u'/' + folder;
-    QDir().mkpath(dir);
-    QImage image = widget.grab().toImage();
-    EXPECT_TRUE(image.save(dir + u'/' + name + QStringLiteral(".png")));
-    return image;
+    return viewtest::saveScreenshot(widget, folder, name);
 }
 
 // An application object over a simulated PA box with a microphone input, pinned at start.

@@ -1,4 +1,4 @@
-#include "Orvane/ui/shell/ShellPalette.h"
+#include "Orvane/ui/kit/DarkPalette.h"
 
 #include "Orvane/ui/kit/WheelGuard.h"
 
