@@ -258,6 +258,14 @@ struct CoverageEngine::GroupCache {
     std::vector<std::shared_ptr<GroupSums>> spare;
 };
 
+std::size_t CoverageEngine::hornsPerGroup(std::size_t hornCount, std::size_t cells)
+{
+    std::size_t perGroup = kHornsPerGroup;
+    while (perGroup < hornCount && (hornCount + perGroup - 1) / perGroup * cells * kGroupBytesPerCell > kKeptSumsBytes)
+        perGroup *= 2;
+    return perGroup;
+}
+
 CoverageEngine::PoleGeometry::~PoleGeometry()
 {
     keepArray(std::move(bearing));
@@ -433,8 +441,9 @@ CoverageResult CoverageEngine::estimate(const std::vector<CoverageHorn>& horns, 
         std::shared_ptr<GroupSums> made;
     };
     std::vector<Group> groups;
+    const std::size_t perGroup = hornsPerGroup(std::min(horns.size(), std::size_t(kMaxDominantHorns)), n);
     for (std::size_t a = 0; a < active.size(); ++a) {
-        const std::size_t first = std::size_t(active[a].index) / kHornsPerGroup * kHornsPerGroup;
+        const std::size_t first = std::size_t(active[a].index) / perGroup * perGroup;
         if (groups.empty() || groups.back().key.first != first) {
             groups.push_back(Group{GroupKey{first, {}, listenerHeightM, shadowLoss}, a, a, nullptr, nullptr});
         }

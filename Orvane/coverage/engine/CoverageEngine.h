@@ -78,8 +78,12 @@ public:
     // the one it was worked out for.
     const Slant& poleSlant(int pole, double listenerHeightM);
 
-    // Horns summed together before their sum is added to the others' (see above).
+    // Places in the horn list summed together before their sum is added to the others' (see
+    // above): 16, or the least power of two above it whose groups' sums fit in what is kept on a
+    // grid of `cells`. The list's length and the grid decide it, so it is the same for every
+    // estimate of the same inputs.
     static constexpr std::size_t kHornsPerGroup = 16;
+    static std::size_t hornsPerGroup(std::size_t hornCount, std::size_t cells);
 
     struct GroupSums;
     struct GroupCache;

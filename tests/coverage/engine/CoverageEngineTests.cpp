@@ -418,3 +418,11 @@ TEST(CoverageEngine, EqualLevelsInTwoGroupsNameTheEarlierHorn)
             if (result.dominant[at(col, row)] != 0)
                 ASSERT_NE(result.dominant[at(col, row)], int(CoverageEngine::kHornsPerGroup)) << col << "," << row;
 }
+
+TEST(CoverageEngine, LargerSitesSumLargerGroups)
+{
+    EXPECT_EQ(CoverageEngine::hornsPerGroup(300, 240'000), 16u);
+    EXPECT_EQ(CoverageEngine::hornsPerGroup(300, 1'000'000), 32u);
+    EXPECT_EQ(CoverageEngine::hornsPerGroup(3, 16'000'000), 16u);
+    EXPECT_EQ(CoverageEngine::hornsPerGroup(32768, 16'000'000), 32768u);
+}
