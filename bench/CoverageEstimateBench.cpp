@@ -1,8 +1,10 @@
 // The coverage estimate on a 1 km x 1 km map with 1 m cells: 50 horns on 50 poles and 200
 // buildings. The estimate is what reruns on every edit and drag; the shadows and the engine's
 // geometry are worked out when poles move. Each estimate runs warm (the engine has seen this
-// listener height) and cold (a new listener height, or a new engine for a new layout), on one
-// thread (argument 0 helpers) and on all (argument -1). Goal: every case under 100 ms on one.
+// listener height and these horns: every group of horns' sums is kept), cold (a new listener
+// height: every group worked out and kept again) and after one pole moved (a new engine from the
+// last, the moved pole's group worked out, the others' sums kept), on one thread (argument 0
+// helpers) and on all (argument -1). Goal: every case under 100 ms on one.
 
 #include "Orvane/coverage/engine/BuildingMasks.h"
 #include "Orvane/coverage/engine/CoverageEngine.h"
@@ -95,7 +97,8 @@ void BM_EstimateColdNewListenerHeight(benchmark::State& state)
 }
 BENCHMARK(BM_EstimateColdNewListenerHeight)->Apply(threads);
 
-// Cold: the first estimate of a new engine for a moved pole (a new layout).
+// The first estimate of a new engine for a moved pole (a new layout): the other poles' groups
+// come from the sums the last estimate kept.
 void BM_EstimateColdNewLayout(benchmark::State& state)
 {
     Venue& v = venue();

@@ -58,6 +58,7 @@ struct HornParams {
     float inverseHalfH; // sqrt(6) over half the coverage angle: 6 dB at its edge
     float tilt;
     float inverseHalfV;
+    bool operator==(const HornParams&) const = default;
 };
 
 HornParams hornParams(const CoverageHorn& horn, double sensitivityOffsetDB)
@@ -106,6 +107,22 @@ hornIntoBlock(const HornParams& p, const float* __restrict bearing, const float*
         const bool louder = l > best[k];
         best[k] = louder ? l : best[k];
         dominant[k] = louder ? index : dominant[k];
+    }
+}
+
+// One group's sums of a block of cells added to the block's: its power to the power sum, its
+// loudest horn where louder than the loudest so far (the earlier group keeps a tie, as the
+// earlier horn does within a group).
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
+groupIntoBlock(const float* __restrict groupPower, const float* __restrict groupBest,
+               const std::int16_t* __restrict groupDominant, float* __restrict power, float* __restrict best,
+               std::int16_t* __restrict dominant, std::size_t count)
+{
+    for (std::size_t k = 0; k < count; ++k) {
+        power[k] += groupPower[k];
+        const bool louder = groupBest[k] > best[k];
+        best[k] = louder ? groupBest[k] : best[k];
+        dominant[k] = louder ? groupDominant[k] : dominant[k];
     }
 }
 
@@ -198,7 +215,56 @@ void keepArray(std::vector<float>&& array)
     kept.arrays.push_back(std::move(array));
 }
 
+// What decides one horn's part of its group's sums: its place in the list, its parameters, its
+// pole and the pole's geometry (the same object for the same position and shadow).
+struct GroupHorn {
+    std::int16_t index = 0;
+    HornParams params{};
+    CoveragePole pole;
+    const CoverageEngine::PoleGeometry* geometry = nullptr;
+    bool operator==(const GroupHorn&) const = default;
+};
+
+// What decides a group's sums in every cell.
+struct GroupKey {
+    std::size_t first = 0; // the index of the group's first place in the horn list
+    std::vector<GroupHorn> horns;
+    double listenerHeightM = 0;
+    float shadowLoss = 0;
+    bool operator==(const GroupKey&) const = default;
+};
+
+// Kept sums take at most this much memory, spare arrays included; a site whose groups need more
+// is summed the same way but nothing is kept.
+constexpr std::size_t kKeptSumsBytes = std::size_t(96) << 20;
+constexpr std::size_t kGroupBytesPerCell = 2 * sizeof(float) + sizeof(std::int16_t);
+
 } // namespace
+
+// One group's power sum, loudest level and loudest horn in every cell. Written by the estimate
+// that makes it, read-only once kept.
+struct CoverageEngine::GroupSums {
+    GroupKey key;
+    std::vector<std::shared_ptr<const PoleGeometry>> geometry; // keeps the key's pointers meaningful
+    std::vector<float> power;
+    std::vector<float> best;
+    std::vector<std::int16_t> dominant;
+};
+
+// The group sums of the last full estimate, and arrays of groups gone, for the next ones made.
+struct CoverageEngine::GroupCache {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<const GroupSums>> kept;
+    std::vector<std::shared_ptr<GroupSums>> spare;
+};
+
+std::size_t CoverageEngine::hornsPerGroup(std::size_t hornCount, std::size_t cells)
+{
+    std::size_t perGroup = kHornsPerGroup;
+    while (perGroup < hornCount && (hornCount + perGroup - 1) / perGroup * cells * kGroupBytesPerCell > kKeptSumsBytes)
+        perGroup *= 2;
+    return perGroup;
+}
 
 CoverageEngine::PoleGeometry::~PoleGeometry()
 {
@@ -235,6 +301,8 @@ CoverageEngine::CoverageEngine(CoverageGrid grid, std::vector<CoveragePole> pole
         }
         streetCount_ = count;
     }
+
+    groups_ = reuse && reuse->grid_ == grid_ ? reuse->groups_ : std::make_shared<GroupCache>();
 
     geometry_.resize(poles_.size());
     slant_.resize(poles_.size());
@@ -362,13 +430,84 @@ CoverageResult CoverageEngine::estimate(const std::vector<CoverageHorn>& horns, 
         return result;
     }
 
-    // Each run of cells in a row: the loss and elevation of every sounding pole, then each
-    // horn's level from them, summed in the horns' order while the run is in the cache.
+    // The groups of consecutive places in the horn list that hold a horn that sounds, each with
+    // its kept sums when the last full estimate worked out the same ones, or with arrays for its
+    // own when this one is full and the sums fit in what is kept.
+    struct Group {
+        GroupKey key;
+        std::size_t firstActive = 0; // its horns in `active`
+        std::size_t endActive = 0;
+        std::shared_ptr<const GroupSums> kept;
+        std::shared_ptr<GroupSums> made;
+    };
+    std::vector<Group> groups;
+    const std::size_t perGroup = hornsPerGroup(std::min(horns.size(), std::size_t(kMaxDominantHorns)), n);
+    for (std::size_t a = 0; a < active.size(); ++a) {
+        const std::size_t first = std::size_t(active[a].index) / perGroup * perGroup;
+        if (groups.empty() || groups.back().key.first != first) {
+            groups.push_back(Group{GroupKey{first, {}, listenerHeightM, shadowLoss}, a, a, nullptr, nullptr});
+        }
+        const CoverageHorn& horn = horns[std::size_t(active[a].index)];
+        groups.back().key.horns.push_back(GroupHorn{active[a].index, active[a].params, poles_[std::size_t(horn.pole)],
+                                                    geometry_[std::size_t(horn.pole)].get()});
+        groups.back().endActive = a + 1;
+    }
+    const bool keep = rowStep == 1 && groups.size() * n * kGroupBytesPerCell <= kKeptSumsBytes;
+    {
+        const std::lock_guard lock(groups_->mutex);
+        for (Group& g : groups) {
+            for (const auto& kept : groups_->kept)
+                if (kept->key == g.key) {
+                    g.kept = kept;
+                    break;
+                }
+            if (g.kept || !keep)
+                continue;
+            if (!groups_->spare.empty()) {
+                g.made = std::move(groups_->spare.back());
+                groups_->spare.pop_back();
+            } else {
+                g.made = std::make_shared<GroupSums>();
+            }
+        }
+    }
+    // The sounding poles whose view the groups worked out here need.
+    std::vector<std::size_t> viewed;
+    {
+        std::vector<bool> needed(sounding.size(), false);
+        for (Group& g : groups) {
+            if (g.kept)
+                continue;
+            for (std::size_t a = g.firstActive; a < g.endActive; ++a)
+                needed[active[a].slot] = true;
+            if (g.made) {
+                g.made->key = g.key;
+                g.made->geometry.clear();
+                for (const GroupHorn& h : g.key.horns)
+                    g.made->geometry.push_back(geometry_[std::size_t(horns[std::size_t(h.index)].pole)]);
+                // Every element is written below before the sums are kept.
+                g.made->power.resize(n);
+                g.made->best.resize(n);
+                g.made->dominant.resize(n);
+            }
+        }
+        for (std::size_t j = 0; j < sounding.size(); ++j)
+            if (needed[j])
+                viewed.push_back(j);
+    }
+
+    // Each run of cells in a row: the loss and elevation of every sounding pole a group worked
+    // out here needs, then each such group's sums from them (its horns in their order, while the
+    // run is in the cache), each group's sums added to the run's in the groups' order.
     result.levels.resize(n);
+    bool finished = true;
     forEachRowBlock(grid_, [&](int firstRow, int endRow) {
         alignas(64) float power[kBlock];
         alignas(64) float best[kBlock];
         alignas(64) std::int16_t dominant[kBlock];
+        alignas(64) float groupPower[kBlock];
+        alignas(64) float groupBest[kBlock];
+        alignas(64) std::int16_t groupDominant[kBlock];
         std::vector<float> views(sounding.size() * 2 * kBlock); // loss, elevation
         for (int row = firstRow; row < endRow; ++row) {
             if (row % rowStep != 0)
@@ -382,7 +521,7 @@ CoverageResult CoverageEngine::estimate(const std::vector<CoverageHorn>& horns, 
                 const std::size_t next =
                     col + count < width ? b + count : std::min(n, std::size_t(row + rowStep) * width);
                 const std::size_t ahead = std::min(count, n - next);
-                for (std::size_t j = 0; j < sounding.size(); ++j) {
+                for (const std::size_t j : viewed) {
                     const std::size_t pole = std::size_t(sounding[j]);
                     float* view = views.data() + j * 2 * kBlock;
                     const std::uint8_t* shadow = geometry_[pole]->shadow->data();
@@ -393,16 +532,76 @@ CoverageResult CoverageEngine::estimate(const std::vector<CoverageHorn>& horns, 
                 std::fill_n(power, count, 0.0f);
                 std::fill_n(best, count, kLowest);
                 std::fill_n(dominant, count, std::int16_t(-1));
-                for (const Active& a : active) {
-                    const float* view = views.data() + a.slot * 2 * kBlock;
-                    hornIntoBlock(a.params, a.bearing + b, view, view + kBlock, power, best, dominant, a.index, count);
-                    prefetch(a.bearing + next, ahead * sizeof(float));
+                for (const Group& g : groups) {
+                    if (g.kept) {
+                        groupIntoBlock(g.kept->power.data() + b, g.kept->best.data() + b, g.kept->dominant.data() + b,
+                                       power, best, dominant, count);
+                        prefetch(g.kept->power.data() + next, ahead * sizeof(float));
+                        prefetch(g.kept->best.data() + next, ahead * sizeof(float));
+                        prefetch(g.kept->dominant.data() + next, ahead * sizeof(std::int16_t));
+                        continue;
+                    }
+                    float* gp = g.made ? g.made->power.data() + b : groupPower;
+                    float* gb = g.made ? g.made->best.data() + b : groupBest;
+                    std::int16_t* gd = g.made ? g.made->dominant.data() + b : groupDominant;
+                    std::fill_n(gp, count, 0.0f);
+                    std::fill_n(gb, count, kLowest);
+                    std::fill_n(gd, count, std::int16_t(-1));
+                    for (std::size_t a = g.firstActive; a < g.endActive; ++a) {
+                        const Active& h = active[a];
+                        const float* view = views.data() + h.slot * 2 * kBlock;
+                        hornIntoBlock(h.params, h.bearing + b, view, view + kBlock, gp, gb, gd, h.index, count);
+                        prefetch(h.bearing + next, ahead * sizeof(float));
+                    }
+                    groupIntoBlock(gp, gb, gd, power, best, dominant, count);
                 }
                 decibelBlock(power, result.levels.data() + b, count);
                 std::memcpy(result.dominant.data() + b, dominant, count * sizeof(std::int16_t));
             }
         }
     });
+    if (abandon && abandon->load())
+        finished = false;
+
+    // A full estimate that ran to its end keeps its groups' sums for the next; the arrays of
+    // groups no longer kept and held by no other estimate are kept for the next groups made.
+    if (keep) {
+        const std::lock_guard lock(groups_->mutex);
+        std::vector<std::shared_ptr<const GroupSums>> kept;
+        std::vector<std::shared_ptr<GroupSums>> spare;
+        for (Group& g : groups) {
+            if (g.kept)
+                kept.push_back(std::move(g.kept));
+            else if (finished)
+                kept.push_back(std::move(g.made));
+            else
+                spare.push_back(std::move(g.made));
+        }
+        if (!finished) {
+            kept = groups_->kept; // the last full estimate's stay
+        } else {
+            for (auto& old : groups_->kept)
+                if (old.use_count() == 1 && std::ranges::find(kept, old) == kept.end())
+                    spare.push_back(std::const_pointer_cast<GroupSums>(std::move(old)));
+        }
+        std::size_t bytes = kept.size() * n * kGroupBytesPerCell;
+        groups_->kept = std::move(kept);
+        for (auto& s : groups_->spare)
+            spare.push_back(std::move(s));
+        groups_->spare.clear();
+        for (auto& s : spare) {
+            if (s->power.size() != n || bytes + n * kGroupBytesPerCell > kKeptSumsBytes)
+                continue;
+            s->geometry.clear(); // lets the poles' geometry go
+            bytes += n * kGroupBytesPerCell;
+            groups_->spare.push_back(std::move(s));
+        }
+    } else if (rowStep == 1 && finished) {
+        // Too many sums to keep: those of an earlier estimate no longer answer anything.
+        const std::lock_guard lock(groups_->mutex);
+        groups_->kept.clear();
+        groups_->spare.clear();
+    }
 
     for (int row = 0; row < grid_.height; ++row) {
         if (row % rowStep == 0)

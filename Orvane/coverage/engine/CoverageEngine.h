@@ -10,6 +10,12 @@
 // costs no extra pass over memory and an engine keeps no per-listener arrays; poleSlant() makes
 // whole arrays of it on request, once per pole and listener height. poleSlant() fills its cache:
 // one thread at a time.
+//
+// The horns' powers are summed in groups of consecutive horns of the list (each group in the
+// horns' order, then the groups' sums in theirs), and a full estimate keeps every group's sums,
+// shared with the engines built from this one: the next estimate works out only the groups
+// whose horns, poles or settings changed (after a drag, the moved pole's) and adds the kept
+// sums of the others. The same inputs always give the same bits, whichever sums were kept.
 
 #include "Orvane/coverage/engine/CoverageTypes.h"
 #include "Orvane/coverage/model/GeoFrame.h"
@@ -56,9 +62,10 @@ public:
     // the list can be named in `dominant`; later ones add no sound either. `loadW` counts every
     // horn that is on. With a `rowStep` above 1 only every rowStep-th row is worked out (from the
     // north edge) and the rows below it up to the next repeat it: a coarse picture for a fraction
-    // of the time. Reads the engine only, so estimates may run on several threads at once.
-    // Once `abandon` is set the rows not yet begun are left undone: the result is then only
-    // good for dropping.
+    // of the time (it reads the kept group sums but keeps none). Reads the engine and its kept
+    // sums only (those under a lock), so estimates may run on several threads at once. Once
+    // `abandon` is set the rows not yet begun are left undone: the result is then only good for
+    // dropping, and none of its sums is kept.
     CoverageResult estimate(const std::vector<CoverageHorn>& horns, double ambientDB, double buildingLossDB,
                             double sensitivityOffsetDB, double listenerHeightM, int rowStep = 1,
                             const std::atomic<bool>* abandon = nullptr) const;
@@ -71,6 +78,16 @@ public:
     // the one it was worked out for.
     const Slant& poleSlant(int pole, double listenerHeightM);
 
+    // Places in the horn list summed together before their sum is added to the others' (see
+    // above): 16, or the least power of two above it whose groups' sums fit in what is kept on a
+    // grid of `cells`. The list's length and the grid decide it, so it is the same for every
+    // estimate of the same inputs.
+    static constexpr std::size_t kHornsPerGroup = 16;
+    static std::size_t hornsPerGroup(std::size_t hornCount, std::size_t cells);
+
+    struct GroupSums;
+    struct GroupCache;
+
 private:
     CoverageGrid grid_;
     std::size_t cells_ = 0;
@@ -80,6 +97,7 @@ private:
     int streetCount_ = 0;
     std::vector<std::shared_ptr<const PoleGeometry>> geometry_;
     std::vector<std::shared_ptr<const Slant>> slant_;
+    std::shared_ptr<GroupCache> groups_; // the last full estimate's group sums
 };
 
 // Bearing (degrees, -180...180, 0 north, 90 east) of every cell centre seen from a pole.

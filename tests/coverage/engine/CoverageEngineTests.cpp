@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <memory>
 
 using namespace orvane;
 
@@ -331,4 +335,94 @@ TEST(CoverageBands, ClassifyAndColours)
     for (int raw = -1; raw <= 5; ++raw)
         EXPECT_EQ(coverageBandFromRaw(raw).has_value(), raw >= 0 && raw <= 4) << raw;
     EXPECT_EQ(kAllCoverageBands[3], CoverageBand::strong);
+}
+
+// A site of more horns than one group sums, estimated after each kind of edit by an engine that
+// kept the sums of the last full estimate, against an engine that starts from nothing: the same
+// bits in every cell, the coarse pictures' rows included, and after an estimate that was stopped.
+TEST(CoverageEngine, KeptSumsGiveTheBitsOfAnEstimateFromNothing)
+{
+    constexpr int width = 600;
+    constexpr int height = 40;
+    constexpr CoverageGrid grid{width, height, 1.0};
+    std::vector<CoveragePole> poles;
+    std::vector<CoverageHorn> horns;
+    for (int p = 0; p < 24; ++p) {
+        poles.push_back(CoveragePole{12.0 + p * 25, 5.0 + (p % 4) * 9.5, 5.0 + p % 3});
+        for (int h = 0; h < 1 + p % 2; ++h)
+            horns.push_back(
+                CoverageHorn{p, double((p * 47 + h * 160) % 360), 5.0 + h * 5, 7.5 + p % 4 * 7.5, 108, 90, 60, true});
+    }
+    CellMask shadow(std::size_t(width) * height, 0);
+    for (std::size_t i = 0; i < shadow.size(); i += 5)
+        shadow[i] = 1;
+    CellMask streets(std::size_t(width) * height, 0);
+    std::fill(streets.begin() + width * 20, streets.begin() + width * 22, 1);
+    const auto shadowsOf = [&](const std::vector<CoveragePole>& ps) {
+        std::vector<SharedMask> out;
+        for (std::size_t p = 0; p < ps.size(); ++p)
+            out.push_back(p % 3 == 0 ? shared(shadow) : nullptr);
+        return out;
+    };
+    const auto fresh = [&](const std::vector<CoveragePole>& ps, const std::vector<CoverageHorn>& hs,
+                           double listener = kListener, int rowStep = 1) {
+        CoverageEngine engine(grid, ps, CellMask{}, streets, shadowsOf(ps));
+        return engine.estimate(hs, 72, kLoss, 1.5, listener, rowStep);
+    };
+
+    auto engine = std::make_unique<CoverageEngine>(grid, poles, CellMask{}, streets, shadowsOf(poles));
+    ASSERT_EQ(engine->estimate(horns, 72, kLoss, 1.5, kListener), fresh(poles, horns));
+
+    struct Edit {
+        const char* name;
+        std::function<void(std::vector<CoveragePole>&, std::vector<CoverageHorn>&)> apply;
+    };
+    const std::vector<Edit> edits{
+        {"a pole moved", [](auto& ps, auto&) { ps[11].x += 3.25; }},
+        {"a horn aimed", [](auto&, auto& hs) { hs[20].aimDeg += 30; }},
+        {"a horn off", [](auto&, auto& hs) { hs[3].isOn = false; }},
+        {"a horn on again", [](auto&, auto& hs) { hs[3].isOn = true; }},
+        {"a horn added in the middle", [](auto&, auto& hs) { hs.insert(hs.begin() + 9, hs[30]); }},
+        {"a pole raised", [](auto& ps, auto&) { ps[0].heightMeters += 1; }},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        edit.apply(poles, horns);
+        engine = std::make_unique<CoverageEngine>(grid, poles, CellMask{}, streets, shadowsOf(poles), engine.get());
+        // A stopped estimate keeps nothing; a coarse one reads the kept sums.
+        const std::atomic<bool> stopped{true};
+        (void)engine->estimate(horns, 72, kLoss, 1.5, kListener, 1, &stopped);
+        EXPECT_EQ(engine->estimate(horns, 72, kLoss, 1.5, kListener, 3), fresh(poles, horns, kListener, 3));
+        const CoverageResult result = engine->estimate(horns, 72, kLoss, 1.5, kListener);
+        ASSERT_EQ(result, fresh(poles, horns));
+        const CoverageResult coarse = engine->estimate(horns, 72, kLoss, 1.5, kListener, 3);
+        for (int row = 0; row < height; row += 3)
+            ASSERT_TRUE(std::equal(result.levels.begin() + row * width, result.levels.begin() + (row + 1) * width,
+                                   coarse.levels.begin() + row * width))
+                << row;
+    }
+    // Another listener height: nothing kept answers it.
+    EXPECT_EQ(engine->estimate(horns, 72, kLoss, 1.5, 1.8), fresh(poles, horns, 1.8));
+}
+
+// The same horn twice, sixteen places apart (in two groups): the earlier is named everywhere.
+TEST(CoverageEngine, EqualLevelsInTwoGroupsNameTheEarlierHorn)
+{
+    std::vector<CoverageHorn> horns(CoverageEngine::kHornsPerGroup, CoverageHorn{1, 0, 0, 0.001, 60, 90, 60, true});
+    horns.front() = kEast;
+    horns.push_back(kEast);
+    auto engine = engineWith({kPoleA, kPoleB});
+    const CoverageResult result = run(engine, horns);
+    for (int row = 0; row < kHeight; ++row)
+        for (int col = 0; col < kWidth; ++col)
+            if (result.dominant[at(col, row)] != 0)
+                ASSERT_NE(result.dominant[at(col, row)], int(CoverageEngine::kHornsPerGroup)) << col << "," << row;
+}
+
+TEST(CoverageEngine, LargerSitesSumLargerGroups)
+{
+    EXPECT_EQ(CoverageEngine::hornsPerGroup(300, 240'000), 16u);
+    EXPECT_EQ(CoverageEngine::hornsPerGroup(300, 1'000'000), 32u);
+    EXPECT_EQ(CoverageEngine::hornsPerGroup(3, 16'000'000), 16u);
+    EXPECT_EQ(CoverageEngine::hornsPerGroup(32768, 16'000'000), 32768u);
 }
