@@ -40,8 +40,9 @@ void expectReadLikeAssigning(const sql::NativeSelection& native, const QSqlQuery
         << "row " << row << " into " << attributeTypeName(AttributeTypeOf<T>::value);
     EXPECT_TRUE(sameValue(toAttributeValue(optional), toAttributeValue(optionalExpected)))
         << "row " << row << " into an optional " << attributeTypeName(AttributeTypeOf<T>::value);
-    if constexpr (std::is_same_v<T, QByteArray>)
+    if constexpr (std::is_same_v<T, QByteArray>) {
         EXPECT_EQ(plain.isNull(), plainExpected.isNull()) << "row " << row;
+    }
 }
 
 TEST(NativeSelection, ReadsEveryColumnAsTheQtDriverDoes)
