@@ -111,21 +111,23 @@ std::filesystem::path bigLibraryFile()
 }
 
 // Every column of every row of a table, read with the SQLite library alone and copied out.
-std::size_t rawReadTable(sqlite3* db, const char* table)
+struct RawCell {
+    std::int64_t integer = 0;
+    double real = 0;
+    std::string bytes;
+};
+using RawRows = std::vector<std::vector<RawCell>>;
+
+std::size_t rawReadTable(sqlite3* db, const char* table, RawRows& rows)
 {
-    struct Cell {
-        std::int64_t integer = 0;
-        double real = 0;
-        std::string bytes;
-    };
-    std::vector<std::vector<Cell>> rows;
     sqlite3_stmt* statement = nullptr;
     const std::string sql = std::string("SELECT * FROM \"") + table + "\"";
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
         return 0;
+    const std::size_t before = rows.size();
     while (sqlite3_step(statement) == SQLITE_ROW) {
         const int columns = sqlite3_column_count(statement);
-        std::vector<Cell> row(static_cast<std::size_t>(columns));
+        std::vector<RawCell> row(static_cast<std::size_t>(columns));
         for (int c = 0; c < columns; ++c) {
             switch (sqlite3_column_type(statement, c)) {
             case SQLITE_INTEGER:
@@ -147,19 +149,31 @@ std::size_t rawReadTable(sqlite3* db, const char* table)
         rows.push_back(std::move(row));
     }
     sqlite3_finalize(statement);
-    return rows.size();
+    return rows.size() - before;
+}
+
+// The raw read of both tables. The connection and the rows read stay with the caller, so that
+// closing and freeing them can happen outside the timed part, as with the store.
+struct RawRead {
+    sqlite3* db = nullptr;
+    RawRows rows;
+    RawRead() = default;
+    RawRead(const RawRead&) = delete;
+    RawRead& operator=(const RawRead&) = delete;
+    ~RawRead() { sqlite3_close(db); }
+};
+
+std::size_t rawRead(const std::filesystem::path& base, RawRead& read)
+{
+    if (sqlite3_open_v2((base / "Orvane.store").c_str(), &read.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return 0;
+    return rawReadTable(read.db, "Announcement", read.rows) + rawReadTable(read.db, "Cue", read.rows);
 }
 
 std::size_t rawRead(const std::filesystem::path& base)
 {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2((base / "Orvane.store").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return 0;
-    }
-    const std::size_t rows = rawReadTable(db, "Announcement") + rawReadTable(db, "Cue");
-    sqlite3_close(db);
-    return rows;
+    RawRead read;
+    return rawRead(base, read);
 }
 
 // Processor time of this thread, so that other work on the machine does not skew the ratio.
@@ -182,7 +196,8 @@ void rawSqliteRead(benchmark::State& state, const Show& show)
 }
 
 // One open of the store and fetch of both lists, checked; the processor time it took, or a
-// negative number with the reason in `error`.
+// negative number with the reason in `error`. The store and the lists are released after the
+// time is taken.
 double openAndFetchOnce(const std::filesystem::path& base, const Show& show, std::string& error)
 {
     const double start = threadMilliseconds();
@@ -193,45 +208,65 @@ double openAndFetchOnce(const std::filesystem::path& base, const Show& show, std
     }
     auto announcements = (*store)->allAnnouncements();
     auto cues = (*store)->allCues();
+    const double took = threadMilliseconds() - start;
     if (announcements.size() != std::size_t(show.announcements) || cues.size() != std::size_t(show.cues)) {
         error = "library incomplete";
         return -1;
     }
     benchmark::DoNotOptimize(announcements.data());
     benchmark::DoNotOptimize(cues.data());
-    return threadMilliseconds() - start;
+    return took;
 }
 
-double rawReadOnce(const std::filesystem::path& base)
+// The raw read timed the same way: its connection and rows are released after the time is taken.
+double rawReadOnce(const std::filesystem::path& base, const Show& show, std::string& error)
 {
     const double start = threadMilliseconds();
-    benchmark::DoNotOptimize(rawRead(base));
-    return threadMilliseconds() - start;
+    RawRead read;
+    const std::size_t rows = rawRead(base, read);
+    const double took = threadMilliseconds() - start;
+    if (rows != std::size_t(show.announcements + show.cues)) {
+        error = "library incomplete";
+        return -1;
+    }
+    benchmark::DoNotOptimize(read.rows.data());
+    return took;
 }
 
-// Ours and the raw read measured side by side, in turns: each iteration times ours, the raw
-// read twice and ours again (processor time of this thread, so that other work on the machine
-// counts little; the order cancels a drift of the machine's speed over the iteration), and
-// takes the ratio of the sums. One untimed round before warms the page cache for both.
+// Ours and the raw read measured side by side, in turns: each round times two opens and two raw
+// reads, as ours, raw, raw, ours in one round and raw, ours, ours, raw in the next (processor
+// time of this thread, so that other work on the machine counts little; the order cancels a
+// drift of the machine's speed over the round, and each side follows the other's release as
+// often as its own). Both sides are timed alike: from nothing open to every row in hand, with
+// closing and freeing after the time is taken. The round's ratio is that of the sums. One
+// untimed round before warms the page cache for both.
 // Counters: the median ratio "x_raw" with "x_raw_min" and "x_raw_max", and each side's
 // milliseconds a read ("ms", "raw_ms") as min, median and max.
 void openAndFetch(benchmark::State& state, const Show& show)
 {
     const auto base = library(show);
     std::string error;
-    if (openAndFetchOnce(base, show, error) < 0 || rawRead(base) != std::size_t(show.announcements + show.cues)) {
+    if (openAndFetchOnce(base, show, error) < 0 || rawReadOnce(base, show, error) < 0) {
         state.SkipWithError(error.empty() ? "library incomplete" : error.c_str());
         return;
     }
     std::vector<double> ratios, ours, raws;
+    bool oursFirst = true;
     for (auto _ : state) {
-        const double first = openAndFetchOnce(base, show, error);
-        // The benchmark's own time is that of the first open alone.
-        state.PauseTiming();
-        const double raw = rawReadOnce(base) + rawReadOnce(base);
-        const double second = openAndFetchOnce(base, show, error);
-        state.ResumeTiming();
-        if (first < 0 || second < 0) {
+        // The benchmark's own time is that of the round.
+        double first, second, raw;
+        if (oursFirst) {
+            first = openAndFetchOnce(base, show, error);
+            raw = rawReadOnce(base, show, error) + rawReadOnce(base, show, error);
+            second = openAndFetchOnce(base, show, error);
+        } else {
+            raw = rawReadOnce(base, show, error);
+            first = openAndFetchOnce(base, show, error);
+            second = openAndFetchOnce(base, show, error);
+            raw += rawReadOnce(base, show, error);
+        }
+        oursFirst = !oursFirst;
+        if (first < 0 || second < 0 || raw < 0) {
             state.SkipWithError(error.c_str());
             return;
         }
@@ -275,7 +310,7 @@ void BM_OpenLibraryOf2000ItemsAnd5000CuesAndFetchIt(benchmark::State& state)
 {
     openAndFetch(state, kFairShow);
 }
-BENCHMARK(BM_OpenLibraryOf2000ItemsAnd5000CuesAndFetchIt)->Unit(benchmark::kMillisecond)->Iterations(41);
+BENCHMARK(BM_OpenLibraryOf2000ItemsAnd5000CuesAndFetchIt)->Unit(benchmark::kMillisecond)->Iterations(101);
 
 void BM_FetchLibraryOnOpenStore(benchmark::State& state)
 {

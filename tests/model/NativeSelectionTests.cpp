@@ -1,5 +1,6 @@
 // The store's own SQLite reader gives every attribute type the value the Qt driver's reading
-// gives, for the forms the store writes and for values stored in any other form.
+// gives, for the forms the store writes and for values stored in any other form, both as values
+// and read straight into struct members.
 
 #include "StoreTestSupport.h"
 
@@ -21,6 +22,27 @@ bool sameValue(const AttributeValue& a, const AttributeValue& b)
     if (x && y)
         return std::memcmp(x, y, sizeof(double)) == 0;
     return a == b;
+}
+
+// Reads column 1 of the current row into a member holding `initial`, plain and optional, and
+// compares with the member given the Qt driver's value for it.
+template <typename T>
+void expectReadLikeAssigning(const sql::NativeSelection& native, const QSqlQuery& q, int row, const T& initial)
+{
+    const AttributeValue value = sql::fromColumn(q.value(1), q.isNull(1), AttributeTypeOf<T>::value);
+    T plain = initial, plainExpected = initial;
+    sql::readColumn(plain, native, 1);
+    assignAttributeValue(plainExpected, value);
+    std::optional<T> optional = initial, optionalExpected = initial;
+    sql::readColumn(optional, native, 1);
+    assignAttributeValue(optionalExpected, value);
+    EXPECT_TRUE(sameValue(toAttributeValue(plain), toAttributeValue(plainExpected)))
+        << "row " << row << " into " << attributeTypeName(AttributeTypeOf<T>::value);
+    EXPECT_TRUE(sameValue(toAttributeValue(optional), toAttributeValue(optionalExpected)))
+        << "row " << row << " into an optional " << attributeTypeName(AttributeTypeOf<T>::value);
+    if constexpr (std::is_same_v<T, QByteArray>) {
+        EXPECT_EQ(plain.isNull(), plainExpected.isNull()) << "row " << row;
+    }
 }
 
 TEST(NativeSelection, ReadsEveryColumnAsTheQtDriverDoes)
@@ -60,6 +82,17 @@ TEST(NativeSelection, ReadsEveryColumnAsTheQtDriverDoes)
             EXPECT_TRUE(sameValue((*native)->value(1, type), expected))
                 << "row " << rows << " as " << attributeTypeName(type);
         }
+        // A row read straight into members leaves each member as assigning the value would.
+        expectReadLikeAssigning(**native, q, rows, QUuid::createUuid());
+        expectReadLikeAssigning(**native, q, rows, std::string("before"));
+        expectReadLikeAssigning(**native, q, rows, std::int64_t(41));
+        expectReadLikeAssigning(**native, q, rows, 4.5);
+        expectReadLikeAssigning(**native, q, rows, true);
+        expectReadLikeAssigning(**native, q, rows, TimePoint(std::chrono::seconds(9)));
+        expectReadLikeAssigning(**native, q, rows, QByteArray("before"));
+        expectReadLikeAssigning(**native, q, rows, std::vector<std::int64_t>{5});
+        expectReadLikeAssigning(**native, q, rows, std::vector<double>{5.5});
+        expectReadLikeAssigning(**native, q, rows, std::vector<QUuid>{QUuid::createUuid()});
         ++rows;
     }
     EXPECT_EQ(rows, 22);

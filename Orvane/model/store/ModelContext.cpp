@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 #include <unordered_set>
+#include <variant>
 
 namespace orvane {
 
@@ -133,13 +135,25 @@ bool sqlOrdersLikeContext(const AttributeDescription& attribute, const SortKey& 
     }
 }
 
+// The order of std::variant's operator< (kind first, then value), found in one visit.
 int compareValues(const AttributeValue& a, const AttributeValue& b)
 {
-    if (a < b)
-        return -1;
-    if (b < a)
-        return 1;
-    return 0;
+    if (a.index() != b.index())
+        return a.index() < b.index() ? -1 : 1;
+    return std::visit(
+        [&b](const auto& x) -> int {
+            using T = std::decay_t<decltype(x)>;
+            const T& y = *std::get_if<T>(&b);
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                return 0;
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                const int c = x.compare(y);
+                return c < 0 ? -1 : (c > 0 ? 1 : 0);
+            } else {
+                return x < y ? -1 : (y < x ? 1 : 0);
+            }
+        },
+        a);
 }
 
 } // namespace
@@ -257,9 +271,8 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
 
     auto& rows = state_->rows[&entity];
     std::vector<AttributeValue> values(shape.attributes.size());
-    // Turns the values of one row into a live object and remembers it.
-    auto objectOfValues = [&](std::int64_t rowId) {
-        void* raw = entity.create(values);
+    // Makes the object of a stored row live and remembers it.
+    auto track = [&](void* raw, std::int64_t rowId) {
         auto object = makeTracked(state_, entity, raw);
         auto& m = state_->meta[raw];
         m.entity = &entity;
@@ -270,12 +283,11 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
     auto objectOfRow = [&](QSqlQuery& q, std::int64_t rowId) {
         for (std::size_t i = 0; i < shape.attributes.size(); ++i)
             values[i] = sql::fromColumn(q.value(int(i) + 1), q.isNull(int(i) + 1), shape.attributes[i].type);
-        return objectOfValues(rowId);
+        return track(entity.create(values), rowId);
     };
+    // A row read through the SQLite library goes straight into the object's members.
     auto objectOfNativeRow = [&](const sql::NativeSelection& s, std::int64_t rowId) {
-        for (std::size_t i = 0; i < shape.attributes.size(); ++i)
-            values[i] = s.value(int(i) + 1, shape.attributes[i].type);
-        return objectOfValues(rowId);
+        return track(entity.createFromRow(s, 1), rowId);
     };
     const QString fullSelection =
         clauses.isEmpty() ? selectRows : selectRows + QStringLiteral(" WHERE ") + clauses.join(QStringLiteral(" AND "));
@@ -336,21 +348,25 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
     // row id, then unsaved inserts in the order they were inserted. Then the limit.
     auto sortAndLimit = [&](std::vector<std::shared_ptr<const void>>& candidates) {
         std::erase_if(candidates, [&](const auto& o) { return !matches(entity, o.get(), where); });
+        // The keys of all candidates in one table, a row of order.size() values each.
+        const std::size_t width = order.size();
+        std::vector<AttributeValue> keys;
+        keys.reserve(candidates.size() * width);
         struct Keyed {
-            std::vector<AttributeValue> keys;
+            const AttributeValue* keys;
             std::pair<std::int64_t, std::uint64_t> place;
             std::shared_ptr<const void> object;
         };
         std::vector<Keyed> keyed;
         keyed.reserve(candidates.size());
         for (auto& o : candidates) {
-            Keyed k;
             for (const auto& [index, key] : order) {
                 AttributeValue v = entity.value(o.get(), std::size_t(index));
                 if (auto* text = std::get_if<std::string>(&v); text && key->localized)
                     v = localizedSortKey(*text); // compared byte by byte below
-                k.keys.push_back(std::move(v));
+                keys.push_back(std::move(v));
             }
+            Keyed k{nullptr, {}, nullptr};
             const auto m = state_->meta.find(o.get());
             if (m != state_->meta.end() && m->second.rowId)
                 k.place = {*m->second.rowId, 0};
@@ -360,8 +376,10 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
             k.object = std::move(o);
             keyed.push_back(std::move(k));
         }
+        for (std::size_t i = 0; i < keyed.size(); ++i)
+            keyed[i].keys = keys.data() + i * width;
         const auto before = [&](const Keyed& a, const Keyed& b) {
-            for (std::size_t i = 0; i < order.size(); ++i) {
+            for (std::size_t i = 0; i < width; ++i) {
                 const int c = compareValues(a.keys[i], b.keys[i]);
                 if (c != 0)
                     return order[i].second->ascending ? c < 0 : c > 0;
@@ -436,18 +454,7 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
     std::vector<std::int64_t> rowIds;
     std::vector<std::shared_ptr<const void>> found;
     if (std::none_of(rows.begin(), rows.end(), [](const auto& r) { return !r.second.expired(); })) {
-        // No row of this entity is live (a first fetch): one pass reads every matching row, into
-        // tables sized for all of them at once.
-        {
-            QSqlQuery count(db_);
-            if (count.exec(QStringLiteral("SELECT count(*) FROM ") + sql::quoted(shape.name)) && count.next()) {
-                const auto n = std::size_t(std::max<qlonglong>(0, count.value(0).toLongLong()));
-                state_->meta.reserve(state_->meta.size() + n);
-                rows.reserve(rows.size() + n);
-                rowIds.reserve(n);
-                found.reserve(n);
-            }
-        }
+        // No row of this entity is live (a first fetch): one pass reads every matching row.
         auto read = readFullSelection([](std::int64_t) { return true; },
                                       [&](std::int64_t rowId, std::shared_ptr<const void> object) {
                                           rowIds.push_back(rowId);

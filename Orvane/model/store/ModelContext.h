@@ -68,6 +68,9 @@ struct ErasedEntity {
     std::function<AttributeValue(const void*, std::size_t)> value;
     // Makes an object from a row's values, moving them out of the list.
     std::function<void*(std::vector<AttributeValue>&)> create;
+    // Makes an object from the current row of a selection whose columns from `firstColumn` on
+    // are the attributes in order.
+    std::function<void*(const sql::NativeSelection&, int firstColumn)> createFromRow;
     std::function<void(void*)> destroy;
 };
 
@@ -82,6 +85,13 @@ template <typename E> const ErasedEntity& erasedEntity()
             const auto& d = E::schemaMetadata();
             for (std::size_t i = 0; i < values.size() && i < d.take.size(); ++i)
                 d.take[i](*e, std::move(values[i]));
+            return e;
+        },
+        [](const sql::NativeSelection& s, int firstColumn) -> void* {
+            auto* e = new E{};
+            const auto& d = E::schemaMetadata();
+            for (std::size_t i = 0; i < d.read.size(); ++i)
+                d.read[i](*e, s, firstColumn + int(i));
             return e;
         },
         [](void* p) { delete static_cast<E*>(p); },

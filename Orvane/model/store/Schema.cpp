@@ -14,6 +14,7 @@
 #include "Orvane/model/entities/SystemEvent.h"
 #include "Orvane/model/entities/WireRun.h"
 #include "Orvane/model/entities/ZoneOutput.h"
+#include "Orvane/model/store/StoreSql.h"
 #include "Orvane/model/zones/ZoneTarget.h"
 
 #include <algorithm>

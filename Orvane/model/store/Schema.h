@@ -16,6 +16,13 @@
 
 namespace orvane {
 
+namespace sql {
+class NativeSelection;
+// Reads the column of the selection's current row into the member, as the column's value
+// would be assigned to it (StoreSql.h).
+template <typename M> void readColumn(M& member, const NativeSelection& selection, int column);
+} // namespace sql
+
 struct AttributeDescription {
     std::string name;
     AttributeType type = AttributeType::text;
@@ -43,6 +50,8 @@ template <typename E> struct EntityDescription {
     std::vector<std::function<AttributeValue(const E&)>> get;
     std::vector<std::function<void(E&, const AttributeValue&)>> set;
     std::vector<std::function<void(E&, AttributeValue&&)>> take; // set, moving the value in
+    // set, from a column of a stored row read through the SQLite library
+    std::vector<std::function<void(E&, const sql::NativeSelection&, int)>> read;
 
     // Declares the next attribute, typed from the member it lives in.
     template <typename M>
@@ -55,6 +64,8 @@ template <typename E> struct EntityDescription {
         get.push_back([member](const E& e) { return toAttributeValue(e.*member); });
         set.push_back([member](E& e, const AttributeValue& v) { assignAttributeValue(e.*member, v); });
         take.push_back([member](E& e, AttributeValue&& v) { assignAttributeValue(e.*member, std::move(v)); });
+        read.push_back(
+            [member](E& e, const sql::NativeSelection& s, int column) { sql::readColumn(e.*member, s, column); });
         return *this;
     }
 

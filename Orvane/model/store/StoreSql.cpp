@@ -467,6 +467,72 @@ AttributeValue NativeSelection::value(int column, AttributeType type) const
     return fromColumn(variantOf(statement_, column), false, type);
 }
 
+bool NativeSelection::isNull(int column) const
+{
+    return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+}
+
+bool NativeSelection::read(int column, QUuid& out) const
+{
+    if (sqlite3_column_type(statement_, column) != SQLITE_TEXT)
+        return false;
+    const auto id = storedUuid(bytesOf(statement_, column));
+    if (!id)
+        return false;
+    out = *id;
+    return true;
+}
+
+bool NativeSelection::read(int column, std::string& out) const
+{
+    if (sqlite3_column_type(statement_, column) != SQLITE_TEXT)
+        return false;
+    out.assign(bytesOf(statement_, column));
+    return true;
+}
+
+bool NativeSelection::read(int column, std::int64_t& out) const
+{
+    if (sqlite3_column_type(statement_, column) != SQLITE_INTEGER)
+        return false;
+    out = sqlite3_column_int64(statement_, column);
+    return true;
+}
+
+bool NativeSelection::read(int column, double& out) const
+{
+    if (sqlite3_column_type(statement_, column) != SQLITE_FLOAT)
+        return false;
+    out = sqlite3_column_double(statement_, column);
+    return true;
+}
+
+bool NativeSelection::read(int column, bool& out) const
+{
+    if (sqlite3_column_type(statement_, column) != SQLITE_INTEGER)
+        return false;
+    out = sqlite3_column_int64(statement_, column) != 0;
+    return true;
+}
+
+bool NativeSelection::read(int column, TimePoint& out) const
+{
+    if (sqlite3_column_type(statement_, column) != SQLITE_INTEGER)
+        return false;
+    out = TimePoint(std::chrono::duration_cast<TimePoint::duration>(
+        std::chrono::nanoseconds(sqlite3_column_int64(statement_, column))));
+    return true;
+}
+
+bool NativeSelection::read(int column, QByteArray& out) const
+{
+    if (sqlite3_column_type(statement_, column) != SQLITE_BLOB)
+        return false;
+    const std::string_view bytes = bytesOf(statement_, column);
+    out = QByteArray(bytes.empty() ? "" : bytes.data(), qsizetype(bytes.size()));
+    return true;
+}
+
 QString columnDefinition(const AttributeDescription& attribute)
 {
     QString def = sql::quoted(attribute.name) + QLatin1Char(' ') + sqlType(attribute.type);

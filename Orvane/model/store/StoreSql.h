@@ -52,12 +52,48 @@ public:
     std::int64_t integer(int column) const;
     AttributeValue value(int column, AttributeType type) const;
 
+    bool isNull(int column) const;
+    // The column in the form this store writes the type in, into `out`; false (and `out` as it
+    // was) for any other form, which value() then reads.
+    bool read(int column, QUuid& out) const;
+    bool read(int column, std::string& out) const;
+    bool read(int column, std::int64_t& out) const;
+    bool read(int column, double& out) const;
+    bool read(int column, bool& out) const;
+    bool read(int column, TimePoint& out) const;
+    bool read(int column, QByteArray& out) const;
+
 private:
     NativeSelection(sqlite3_stmt* statement, std::string context);
     sqlite3_stmt* statement_ = nullptr;
     std::string context_;
     std::optional<StoreError> error_;
 };
+
+// The member gets what assigning value(column, its type) would give it, without the value in
+// between for the plain kinds in their usual forms.
+template <typename M> void readColumn(M& member, const NativeSelection& selection, int column)
+{
+    using Inner = typename IsOptional<M>::Inner;
+    if constexpr (requires(Inner & inner) { selection.read(column, inner); }) {
+        if (selection.isNull(column)) {
+            if constexpr (IsOptional<M>::value)
+                member.reset();
+            return;
+        }
+        if constexpr (IsOptional<M>::value) {
+            Inner inner{};
+            if (selection.read(column, inner)) {
+                member = std::move(inner);
+                return;
+            }
+        } else {
+            if (selection.read(column, member))
+                return;
+        }
+    }
+    assignAttributeValue(member, selection.value(column, AttributeTypeOf<Inner>::value));
+}
 
 QString columnDefinition(const AttributeDescription& attribute);
 QString createTable(const EntityShape& shape);
