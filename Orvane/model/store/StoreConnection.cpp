@@ -31,9 +31,8 @@ std::expected<std::unique_ptr<StoreConnection>, StoreError> StoreConnection::ope
             return fail(sql::errorOf(q, "switching to WAL"));
         if (q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
             return fail(StoreError{"the store refused WAL mode (" + q.value(0).toString().toStdString() + ")"});
-        // Pages of the file are read through a memory map rather than copied in one by one.
-        if (auto r = sql::exec(db, QStringLiteral("PRAGMA mmap_size = 268435456"), "mapping the store"); !r)
-            return fail(r.error());
+        // No memory map of the file: a read error on a mapped page would end the program
+        // (SIGBUS) where a read through the file reports it as a store error.
     }
     return store;
 }
