@@ -23,6 +23,29 @@
 #endif
 
 namespace orvane {
+namespace {
+
+// dst += src × gain, out of line: inlined into the player loop the compiler loses sight of the
+// two pointers being apart and keeps the loop scalar.
+[[gnu::noinline]] ORVANE_RENDER_VECTORS void addScaledApart(float* __restrict dst, const float* __restrict src,
+                                                             std::uint32_t frames, float gain)
+{
+    block::addScaled(dst, src, frames, gain);
+}
+
+// A branch's input = (input + program) + job, and the program mix += job: the two sums a zone
+// job joins, in the order separate passes took them, in one pass.
+[[gnu::noinline]] ORVANE_RENDER_VECTORS void joinJob(float* __restrict input, float* __restrict mix,
+                                                      const float* __restrict program, const float* __restrict job,
+                                                      std::uint32_t frames)
+{
+    block::forEach(frames, [=](std::size_t i) {
+        input[i] = (input[i] + program[i]) + job[i];
+        mix[i] += job[i];
+    });
+}
+
+} // namespace
 
 RenderGraph::RenderGraph(std::uint64_t epoch, std::uint32_t branches, std::uint32_t outputChannels)
     : epoch_(epoch),
@@ -190,8 +213,8 @@ ORVANE_RENDER_VECTORS void RenderGraph::renderPlayer(Player& p, std::uint8_t ind
             const float* r = s.buffer->channel(s.buffer->channelCount() > 1 ? 1 : 0).data() + (from - s.at);
             float* dl = left + (from - t0);
             float* dr = right + (from - t0);
-            block::addScaled(dl, l, std::uint32_t(to - from), p.volume);
-            block::addScaled(dr, r, std::uint32_t(to - from), p.volume);
+            addScaledApart(dl, l, std::uint32_t(to - from), p.volume);
+            addScaledApart(dr, r, std::uint32_t(to - from), p.volume);
         }
         if (s.at + length <= t1) {
             RenderReport report;
@@ -404,16 +427,15 @@ ORVANE_RENDER_VECTORS void RenderGraph::process(std::span<float* const> out, std
         for (std::uint32_t b = 0; b < branches_; ++b) {
             float* inL = inputL(b);
             float* inR = inputR(b);
-            block::add(inL, programL_, frames);
-            block::add(inR, programR_, frames);
             Chain& job = chains_[renderChain::job(b)];
-            if (!job.asleep) {
+            if (job.asleep) {
+                block::add(inL, programL_, frames);
+                block::add(inR, programR_, frames);
+            } else {
                 const float* jL = jobL(b);
                 const float* jR = jobR(b);
-                block::add(inL, jL, frames);
-                block::add(inR, jR, frames);
-                block::add(copyL_, jL, frames);
-                block::add(copyR_, jR, frames);
+                joinJob(inL, copyL_, programL_, jL, frames);
+                joinJob(inR, copyR_, programR_, jR, frames);
                 // Idle and decayed below -140 dBFS: skipped until a player gets a buffer. The
                 // level is looked at only once both players are idle.
                 if (players_[renderPlayer::jobChime(b)].used == 0 && players_[renderPlayer::jobVoice(b)].used == 0 &&
