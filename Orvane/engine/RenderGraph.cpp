@@ -28,7 +28,7 @@ namespace {
 // dst += src × gain, out of line: inlined into the player loop the compiler loses sight of the
 // two pointers being apart and keeps the loop scalar.
 [[gnu::noinline]] ORVANE_RENDER_VECTORS void addScaledApart(float* __restrict dst, const float* __restrict src,
-                                                             std::uint32_t frames, float gain)
+                                                            std::uint32_t frames, float gain)
 {
     block::addScaled(dst, src, frames, gain);
 }
@@ -36,8 +36,8 @@ namespace {
 // A branch's input = (input + program) + job, and the program mix += job: the two sums a zone
 // job joins, in the order separate passes took them, in one pass.
 [[gnu::noinline]] ORVANE_RENDER_VECTORS void joinJob(float* __restrict input, float* __restrict mix,
-                                                      const float* __restrict program, const float* __restrict job,
-                                                      std::uint32_t frames)
+                                                     const float* __restrict program, const float* __restrict job,
+                                                     std::uint32_t frames)
 {
     block::forEach(frames, [=](std::size_t i) {
         input[i] = (input[i] + program[i]) + job[i];
