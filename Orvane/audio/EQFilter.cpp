@@ -146,6 +146,18 @@ using Floats4 = float __attribute__((vector_size(16)));
     std::memcpy(h, &c3, sizeof(c3));
 }
 
+// Four floats widened to four doubles in one instruction, where the generic conversion goes
+// through the stack a half at a time; eight the generic way. Widening is exact: the same values.
+[[gnu::always_inline]] inline void widen(const Floats4& from, Doubles4& to)
+{
+    asm("vcvtps2pd %1, %0" : "=x"(to) : "x"(from));
+}
+
+[[gnu::always_inline]] inline void widen(const Floats8& from, Doubles8& to)
+{
+    to = __builtin_convertvector(from, Doubles8);
+}
+
 // W channels of the eight (from `first`) through S stages, as vectors of W doubles.
 template <std::size_t S, std::size_t W>
 [[gnu::always_inline]] inline void runStagesBody(Wavefront& w, float* const* channels, std::uint32_t frames,
@@ -194,7 +206,7 @@ template <std::size_t S, std::size_t W>
             if (t < n) {
                 Floats frame;
                 std::memcpy(&frame, in[k], sizeof(frame));
-                x[0] = __builtin_convertvector(frame, Doubles);
+                widen(frame, x[0]);
             }
             Floats y32[S] = {};
 #pragma GCC unroll 8
@@ -212,7 +224,7 @@ template <std::size_t S, std::size_t W>
             }
 #pragma GCC unroll 8
             for (std::size_t s = last; s > 0; --s)
-                x[s] = __builtin_convertvector(y32[s - 1], Doubles);
+                widen(y32[s - 1], x[s]);
         };
         const std::int64_t wholeFrom = std::clamp<std::int64_t>(std::int64_t(last) - t0, 0, count);
         const std::int64_t wholeTo = std::clamp<std::int64_t>(n - t0, wholeFrom, count);
