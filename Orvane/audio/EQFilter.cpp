@@ -148,6 +148,7 @@ using Floats4 = float __attribute__((vector_size(16)));
 
 // Four floats widened to four doubles in one instruction, where the generic conversion goes
 // through the stack a half at a time; eight the generic way. Widening is exact: the same values.
+// `to` is a plain local of the caller (an array element would be kept in memory).
 [[gnu::always_inline]] inline void widen(const Floats4& from, Doubles4& to)
 {
     asm("vcvtps2pd %1, %0" : "=x"(to) : "x"(from));
@@ -206,7 +207,9 @@ template <std::size_t S, std::size_t W>
             if (t < n) {
                 Floats frame;
                 std::memcpy(&frame, in[k], sizeof(frame));
-                widen(frame, x[0]);
+                Doubles wide;
+                widen(frame, wide);
+                x[0] = wide;
             }
             Floats y32[S] = {};
 #pragma GCC unroll 8
@@ -223,8 +226,11 @@ template <std::size_t S, std::size_t W>
                 std::memcpy(out[k], &done, sizeof(done));
             }
 #pragma GCC unroll 8
-            for (std::size_t s = last; s > 0; --s)
-                widen(y32[s - 1], x[s]);
+            for (std::size_t s = last; s > 0; --s) {
+                Doubles wide;
+                widen(y32[s - 1], wide);
+                x[s] = wide;
+            }
         };
         const std::int64_t wholeFrom = std::clamp<std::int64_t>(std::int64_t(last) - t0, 0, count);
         const std::int64_t wholeTo = std::clamp<std::int64_t>(n - t0, wholeFrom, count);
