@@ -494,9 +494,18 @@ bool EQFilter::atRest(std::span<float* const> channels, std::uint32_t frames) co
             if ((std::bit_cast<std::uint64_t>(state.z1) | std::bit_cast<std::uint64_t>(state.z2)) != 0)
                 return false;
     for (const float* samples : channels) {
+        // Lanes of whole groups, a fixed count the compiler turns into vector instructions.
+        constexpr std::uint32_t kLanes = 8;
+        std::uint32_t lanes[kLanes] = {};
+        std::uint32_t i = 0;
+        for (; i + kLanes <= frames; i += kLanes)
+            for (std::uint32_t k = 0; k < kLanes; ++k)
+                lanes[k] |= std::bit_cast<std::uint32_t>(samples[i + k]);
         std::uint32_t bits = 0;
-        for (std::uint32_t i = 0; i < frames; ++i)
+        for (; i < frames; ++i)
             bits |= std::bit_cast<std::uint32_t>(samples[i]);
+        for (const std::uint32_t lane : lanes)
+            bits |= lane;
         if (bits != 0)
             return false;
     }
