@@ -151,7 +151,8 @@ ORVANE_DYNAMICS_VECTORS void Compressor::process(float* left, float* right, std:
 // The curve's gain for each envelope: 1 at or below the threshold (or for an envelope under
 // 1e-8), exp((y(x) - x) / kDBPerNeper) above it. The logarithm and exponentials are
 // fastmath::ln and fastmath::exp over all the envelopes at once.
-void Compressor::curve(const float (&envelopes)[kCurveSteps], float (&targets)[kCurveSteps]) const
+ORVANE_DYNAMICS_VECTORS void Compressor::curve(const float (&envelopes)[kCurveSteps],
+                                               float (&targets)[kCurveSteps]) const
 {
     // Always every entry: a fixed count the compiler turns into vector instructions.
     constexpr std::uint32_t count = kCurveSteps;
