@@ -495,11 +495,11 @@ bool EQFilter::atRest(std::span<float* const> channels, std::uint32_t frames) co
                 return false;
     for (const float* samples : channels) {
         // Lanes of whole groups, a fixed count the compiler turns into vector instructions.
-        constexpr std::uint32_t kLanes = 8;
+        constexpr std::size_t kLanes = 8;
         std::uint32_t lanes[kLanes] = {};
-        std::uint32_t i = 0;
+        std::size_t i = 0;
         for (; i + kLanes <= frames; i += kLanes)
-            for (std::uint32_t k = 0; k < kLanes; ++k)
+            for (std::size_t k = 0; k < kLanes; ++k)
                 lanes[k] |= std::bit_cast<std::uint32_t>(samples[i + k]);
         std::uint32_t bits = 0;
         for (; i < frames; ++i)
