@@ -487,12 +487,19 @@ void EQFilter::processStages(std::span<float* const> channels, std::uint32_t fra
 // Every sample +0.0 and every stage's memory +0.0: the filter would write +0.0 over +0.0 (the
 // global gain keeps +0.0 too), and its memory would stay +0.0. Bits are compared, so a -0.0 or
 // a NaN counts as sound.
-bool EQFilter::atRest(std::span<float* const> channels, std::uint32_t frames) const
+bool EQFilter::memoryAtRest() const
 {
     for (const Stage& stage : stages_)
         for (const State& state : stage.channels)
             if ((std::bit_cast<std::uint64_t>(state.z1) | std::bit_cast<std::uint64_t>(state.z2)) != 0)
                 return false;
+    return true;
+}
+
+bool EQFilter::atRest(std::span<float* const> channels, std::uint32_t frames) const
+{
+    if (!memoryAtRest())
+        return false;
     for (const float* samples : channels) {
         // Lanes of whole groups, a fixed count the compiler turns into vector instructions.
         constexpr std::size_t kLanes = 8;

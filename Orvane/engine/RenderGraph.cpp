@@ -236,6 +236,23 @@ ORVANE_RENDER_VECTORS void RenderGraph::renderPlayer(Player& p, std::uint8_t ind
 }
 
 // Render thread: no allocation, no locks, no logging.
+// Whether the run's block is silence (+0.0 throughout) into a chain that would give it back
+// unchanged and stay as it is: the EQ's memory, the compressor (when switched in) and the limiter
+// at rest, no keep-awake noise, and every gain and switch volume +0 or more (+0.0 times any of
+// them is +0.0; a NaN is none of them). A -0.0 sample is sound here: a gain would turn it to +0.0.
+bool RenderGraph::restsOnSilence(const ChainRun& run, std::uint32_t frames) const
+{
+    const Chain& c = *run.chain;
+    const ChainParams& p = c.params;
+    const bool gainsKeepSilence = p.inputGain >= 0.0f && p.eqWet >= 0.0f && p.eqDry >= 0.0f &&
+        p.compressorWet >= 0.0f && p.compressorDry >= 0.0f && p.outputGain >= 0.0f;
+    if (!gainsKeepSilence || !c.limiter.atRest() || (p.compressorWet != 0.0f && !c.compressor.atRest()) ||
+        (run.noise && keepAwakeVolume_ != 0.0f) || !c.eq->memoryAtRest())
+        return false;
+    return block::silent(run.left, run.right, frames);
+}
+
+// Render thread: no allocation, no locks, no logging.
 ORVANE_RENDER_VECTORS void RenderGraph::runChains(std::span<const ChainRun> runs, std::uint32_t frames)
 {
     auto scale = [frames](float* left, float* right, float gain) {
@@ -262,11 +279,19 @@ ORVANE_RENDER_VECTORS void RenderGraph::runChains(std::span<const ChainRun> runs
         }
     };
 
+    // A chain at rest given silence gives the same silence and stays at rest: it is passed by.
+    bool passed[kMaxBranches + 1];
+    for (std::size_t r = 0; r < runs.size(); ++r)
+        passed[r] = restsOnSilence(runs[r], frames);
+
     // Input gain and the EQ's switch; the EQs that run go together.
     EQFilter* filters[kMaxBranches + 1];
     float* channels[2 * (kMaxBranches + 1)];
     std::size_t eqs = 0;
-    for (const ChainRun& run : runs) {
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        if (passed[r])
+            continue;
+        const ChainRun& run = runs[r];
         const ChainParams& p = run.chain->params;
         scale(run.left, run.right, p.inputGain);
         if (p.eqWet == 0.0f) {
@@ -286,7 +311,10 @@ ORVANE_RENDER_VECTORS void RenderGraph::runChains(std::span<const ChainRun> runs
     }
     EQFilter::processTogether(std::span(filters, eqs), std::span(channels, 2 * eqs), frames);
 
-    for (const ChainRun& run : runs) {
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        if (passed[r])
+            continue;
+        const ChainRun& run = runs[r];
         Chain& c = *run.chain;
         const ChainParams& p = c.params;
         if (p.eqWet != 0.0f)
