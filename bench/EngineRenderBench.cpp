@@ -22,6 +22,8 @@
 #include <cmath>
 #include <numbers>
 
+#include <time.h>
+
 namespace {
 
 using namespace orvane;
@@ -161,9 +163,19 @@ void fullChain(benchmark::State& state)
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate); // seconds of audio per second
 }
 
+// The time the calling thread has run, which a busy machine does not stretch by preempting it.
+std::chrono::duration<double> threadTime()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::duration<double>(double(now.tv_sec) + double(now.tv_nsec) * 1e-9);
+}
+
 // The four-job chain against its anchor, the program-only chain, a second of each in turn on the
-// same thread, so that a busy machine slows both alike. Counters: each one's times real time
-// (wall clock) and the ratio of their speeds (four jobs / program only).
+// same thread, so that a busy machine slows both alike. Counters: each one's times real time and
+// the ratio of their speeds (four jobs / program only), by the thread's running time, and the
+// ratio by the wall clock (ratio_wall; on a loaded machine it also holds the time the thread
+// waited for a core).
 void fullChainInTurns(benchmark::State& state)
 {
     const auto voice = tone(440, kSeconds + 5);
@@ -173,23 +185,29 @@ void fullChainInTurns(benchmark::State& state)
         state.SkipWithError(jobs.error() ? jobs.error() : program.error());
         return;
     }
-    using Clock = std::chrono::steady_clock;
-    Clock::duration jobsTime{}, programTime{};
+    using Wall = std::chrono::steady_clock;
+    std::chrono::duration<double> jobsTime{}, programTime{}, jobsWall{}, programWall{};
     for (auto _ : state) {
-        const auto t0 = Clock::now();
+        const auto w0 = Wall::now();
+        const auto t0 = threadTime();
         jobs.renderSecond();
-        const auto t1 = Clock::now();
+        const auto w1 = Wall::now();
+        const auto t1 = threadTime();
         program.renderSecond();
-        const auto t2 = Clock::now();
+        const auto w2 = Wall::now();
+        const auto t2 = threadTime();
         jobsTime += t1 - t0;
         programTime += t2 - t1;
+        jobsWall += w1 - w0;
+        programWall += w2 - w1;
     }
     const double seconds = double(state.iterations());
-    const double jobsX = seconds / std::chrono::duration<double>(jobsTime).count();
-    const double programX = seconds / std::chrono::duration<double>(programTime).count();
+    const double jobsX = seconds / jobsTime.count();
+    const double programX = seconds / programTime.count();
     state.counters["x_realtime_4z"] = jobsX;
     state.counters["x_realtime_0z"] = programX;
     state.counters["ratio_4z_0z"] = jobsX / programX;
+    state.counters["ratio_wall"] = programWall.count() / jobsWall.count();
 }
 
 // Beside the median: the fastest and slowest repetition (of the times and of the counters).
