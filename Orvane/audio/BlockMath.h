@@ -5,6 +5,7 @@
 // Any thread; nothing here allocates.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -66,6 +67,22 @@ inline void addScaled(float* __restrict dst, const float* __restrict src, std::s
 inline void add(float* __restrict dst, const float* __restrict src, std::size_t frames)
 {
     forEach(frames, [=](std::size_t i) { dst[i] += src[i]; });
+}
+
+// Whether every sample of both channels is +0.0, bit for bit (a -0.0 or a NaN is not).
+inline bool silent(const float* __restrict left, const float* __restrict right, std::size_t frames)
+{
+    std::uint32_t lanes[kGroup] = {};
+    std::size_t i = 0;
+    for (; i + kGroup <= frames; i += kGroup)
+        for (std::size_t k = 0; k < kGroup; ++k)
+            lanes[k] |= std::bit_cast<std::uint32_t>(left[i + k]) | std::bit_cast<std::uint32_t>(right[i + k]);
+    std::uint32_t bits = 0;
+    for (; i < frames; ++i)
+        bits |= std::bit_cast<std::uint32_t>(left[i]) | std::bit_cast<std::uint32_t>(right[i]);
+    for (const std::uint32_t lane : lanes)
+        bits |= lane;
+    return bits == 0;
 }
 
 // The largest magnitude (0 for none; a NaN is passed over).

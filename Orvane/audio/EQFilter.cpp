@@ -146,6 +146,19 @@ using Floats4 = float __attribute__((vector_size(16)));
     std::memcpy(h, &c3, sizeof(c3));
 }
 
+// Four floats widened to four doubles in one instruction, where the generic conversion goes
+// through the stack a half at a time; eight the generic way. Widening is exact: the same values.
+// `to` is a plain local of the caller (an array element would be kept in memory).
+[[gnu::always_inline]] inline void widen(const Floats4& from, Doubles4& to)
+{
+    asm("vcvtps2pd %1, %0" : "=x"(to) : "x"(from));
+}
+
+[[gnu::always_inline]] inline void widen(const Floats8& from, Doubles8& to)
+{
+    to = __builtin_convertvector(from, Doubles8);
+}
+
 // W channels of the eight (from `first`) through S stages, as vectors of W doubles.
 template <std::size_t S, std::size_t W>
 [[gnu::always_inline]] inline void runStagesBody(Wavefront& w, float* const* channels, std::uint32_t frames,
@@ -194,7 +207,9 @@ template <std::size_t S, std::size_t W>
             if (t < n) {
                 Floats frame;
                 std::memcpy(&frame, in[k], sizeof(frame));
-                x[0] = __builtin_convertvector(frame, Doubles);
+                Doubles wide;
+                widen(frame, wide);
+                x[0] = wide;
             }
             Floats y32[S] = {};
 #pragma GCC unroll 8
@@ -211,8 +226,11 @@ template <std::size_t S, std::size_t W>
                 std::memcpy(out[k], &done, sizeof(done));
             }
 #pragma GCC unroll 8
-            for (std::size_t s = last; s > 0; --s)
-                x[s] = __builtin_convertvector(y32[s - 1], Doubles);
+            for (std::size_t s = last; s > 0; --s) {
+                Doubles wide;
+                widen(y32[s - 1], wide);
+                x[s] = wide;
+            }
         };
         const std::int64_t wholeFrom = std::clamp<std::int64_t>(std::int64_t(last) - t0, 0, count);
         const std::int64_t wholeTo = std::clamp<std::int64_t>(n - t0, wholeFrom, count);
@@ -469,16 +487,32 @@ void EQFilter::processStages(std::span<float* const> channels, std::uint32_t fra
 // Every sample +0.0 and every stage's memory +0.0: the filter would write +0.0 over +0.0 (the
 // global gain keeps +0.0 too), and its memory would stay +0.0. Bits are compared, so a -0.0 or
 // a NaN counts as sound.
-bool EQFilter::atRest(std::span<float* const> channels, std::uint32_t frames) const
+bool EQFilter::memoryAtRest() const
 {
     for (const Stage& stage : stages_)
         for (const State& state : stage.channels)
             if ((std::bit_cast<std::uint64_t>(state.z1) | std::bit_cast<std::uint64_t>(state.z2)) != 0)
                 return false;
+    return true;
+}
+
+bool EQFilter::atRest(std::span<float* const> channels, std::uint32_t frames) const
+{
+    if (!memoryAtRest())
+        return false;
     for (const float* samples : channels) {
+        // Lanes of whole groups, a fixed count the compiler turns into vector instructions.
+        constexpr std::size_t kLanes = 8;
+        std::uint32_t lanes[kLanes] = {};
+        std::size_t i = 0;
+        for (; i + kLanes <= frames; i += kLanes)
+            for (std::size_t k = 0; k < kLanes; ++k)
+                lanes[k] |= std::bit_cast<std::uint32_t>(samples[i + k]);
         std::uint32_t bits = 0;
-        for (std::uint32_t i = 0; i < frames; ++i)
+        for (; i < frames; ++i)
             bits |= std::bit_cast<std::uint32_t>(samples[i]);
+        for (const std::uint32_t lane : lanes)
+            bits |= lane;
         if (bits != 0)
             return false;
     }

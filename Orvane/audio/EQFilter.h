@@ -37,6 +37,8 @@ public:
 
     // Forgets the filters' memory (after a gap in the audio).
     void reset();
+    // Every stage's memory +0.0: silence (+0.0) in comes out as the same silence.
+    bool memoryAtRest() const;
 
 private:
     struct State {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 // The block loops below are plain loops the compiler turns into vector instructions; where the
 // processor has AVX2 a copy with wider vectors is picked at load time. Neither copy fuses a
@@ -30,6 +31,39 @@ float coefficient(float seconds, double sampleRate)
     if (!(seconds > 0))
         return 0;
     return float(std::exp(-1.0 / (double(seconds) * sampleRate)));
+}
+
+// The peak of both channels over one whole step of the compressor, as block::peak takes it: a
+// lane of eight frames at a time, then the largest lane. The lanes are kept by "b where a < b,
+// else a" (std::max's choice, so a frame with a NaN is passed over); they never hold a NaN or a
+// -0, so their largest comes out the same in any order, here folded in halves.
+[[gnu::always_inline]] inline float stepPeak(const float* left, const float* right)
+{
+    static_assert(Compressor::kGainStep == 16);
+    using Floats8 = float __attribute__((vector_size(32)));
+    using Ints8 = std::int32_t __attribute__((vector_size(32)));
+    using Floats4 = float __attribute__((vector_size(16)));
+    using Ints4 = std::int32_t __attribute__((vector_size(16)));
+    constexpr std::int32_t kMagnitude = 0x7fffffff;
+    Floats8 lanes = {};
+    for (std::size_t g = 0; g < 16; g += 8) {
+        Ints8 l, r;
+        std::memcpy(&l, left + g, sizeof(l));
+        std::memcpy(&r, right + g, sizeof(r));
+        const Floats8 a = reinterpret_cast<Floats8>(l & kMagnitude);
+        const Floats8 b = reinterpret_cast<Floats8>(r & kMagnitude);
+        const Floats8 frame = a < b ? b : a;
+        lanes = lanes < frame ? frame : lanes;
+    }
+    Floats4 low, high;
+    std::memcpy(&low, &lanes, sizeof(low));
+    std::memcpy(&high, reinterpret_cast<const char*>(&lanes) + sizeof(low), sizeof(high));
+    Floats4 m = low < high ? high : low;
+    Floats4 swapped = __builtin_shuffle(m, Ints4{2, 3, 0, 1});
+    m = m < swapped ? swapped : m;
+    swapped = __builtin_shuffle(m, Ints4{1, 0, 3, 2});
+    m = m < swapped ? swapped : m;
+    return m[0];
 }
 
 float dbToGain(float db)
@@ -78,7 +112,7 @@ ORVANE_DYNAMICS_VECTORS void Compressor::process(float* left, float* right, std:
         float levels[kSteps];
         const std::uint32_t whole = chunk / kGainStep;
         for (std::uint32_t s = 0; s < whole; ++s)
-            levels[s] = block::peak(left + i + s * kGainStep, right + i + s * kGainStep, kGainStep);
+            levels[s] = stepPeak(left + i + s * kGainStep, right + i + s * kGainStep);
         if (whole < steps)
             levels[whole] =
                 block::peak(left + i + whole * kGainStep, right + i + whole * kGainStep, chunk - whole * kGainStep);
@@ -117,7 +151,8 @@ ORVANE_DYNAMICS_VECTORS void Compressor::process(float* left, float* right, std:
 // The curve's gain for each envelope: 1 at or below the threshold (or for an envelope under
 // 1e-8), exp((y(x) - x) / kDBPerNeper) above it. The logarithm and exponentials are
 // fastmath::ln and fastmath::exp over all the envelopes at once.
-void Compressor::curve(const float (&envelopes)[kCurveSteps], float (&targets)[kCurveSteps]) const
+ORVANE_DYNAMICS_VECTORS void Compressor::curve(const float (&envelopes)[kCurveSteps],
+                                               float (&targets)[kCurveSteps]) const
 {
     // Always every entry: a fixed count the compiler turns into vector instructions.
     constexpr std::uint32_t count = kCurveSteps;

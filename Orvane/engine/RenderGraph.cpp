@@ -23,6 +23,29 @@
 #endif
 
 namespace orvane {
+namespace {
+
+// dst += src × gain, out of line: inlined into the player loop the compiler loses sight of the
+// two pointers being apart and keeps the loop scalar.
+[[gnu::noinline]] ORVANE_RENDER_VECTORS void addScaledApart(float* __restrict dst, const float* __restrict src,
+                                                            std::uint32_t frames, float gain)
+{
+    block::addScaled(dst, src, frames, gain);
+}
+
+// A branch's input = (input + program) + job, and the program mix += job: the two sums a zone
+// job joins, in the order separate passes took them, in one pass.
+[[gnu::noinline]] ORVANE_RENDER_VECTORS void joinJob(float* __restrict input, float* __restrict mix,
+                                                     const float* __restrict program, const float* __restrict job,
+                                                     std::uint32_t frames)
+{
+    block::forEach(frames, [=](std::size_t i) {
+        input[i] = (input[i] + program[i]) + job[i];
+        mix[i] += job[i];
+    });
+}
+
+} // namespace
 
 RenderGraph::RenderGraph(std::uint64_t epoch, std::uint32_t branches, std::uint32_t outputChannels)
     : epoch_(epoch),
@@ -190,8 +213,8 @@ ORVANE_RENDER_VECTORS void RenderGraph::renderPlayer(Player& p, std::uint8_t ind
             const float* r = s.buffer->channel(s.buffer->channelCount() > 1 ? 1 : 0).data() + (from - s.at);
             float* dl = left + (from - t0);
             float* dr = right + (from - t0);
-            block::addScaled(dl, l, std::uint32_t(to - from), p.volume);
-            block::addScaled(dr, r, std::uint32_t(to - from), p.volume);
+            addScaledApart(dl, l, std::uint32_t(to - from), p.volume);
+            addScaledApart(dr, r, std::uint32_t(to - from), p.volume);
         }
         if (s.at + length <= t1) {
             RenderReport report;
@@ -210,6 +233,23 @@ ORVANE_RENDER_VECTORS void RenderGraph::renderPlayer(Player& p, std::uint8_t ind
         }
         ++i;
     }
+}
+
+// Render thread: no allocation, no locks, no logging.
+// Whether the run's block is silence (+0.0 throughout) into a chain that would give it back
+// unchanged and stay as it is: the EQ's memory, the compressor (when switched in) and the limiter
+// at rest, no keep-awake noise, and every gain and switch volume +0 or more (+0.0 times any of
+// them is +0.0; a NaN is none of them). A -0.0 sample is sound here: a gain would turn it to +0.0.
+bool RenderGraph::restsOnSilence(const ChainRun& run, std::uint32_t frames) const
+{
+    const Chain& c = *run.chain;
+    const ChainParams& p = c.params;
+    const bool gainsKeepSilence = p.inputGain >= 0.0f && p.eqWet >= 0.0f && p.eqDry >= 0.0f &&
+        p.compressorWet >= 0.0f && p.compressorDry >= 0.0f && p.outputGain >= 0.0f;
+    if (!gainsKeepSilence || !c.limiter.atRest() || (p.compressorWet != 0.0f && !c.compressor.atRest()) ||
+        (run.noise && keepAwakeVolume_ != 0.0f) || !c.eq->memoryAtRest())
+        return false;
+    return block::silent(run.left, run.right, frames);
 }
 
 // Render thread: no allocation, no locks, no logging.
@@ -239,11 +279,19 @@ ORVANE_RENDER_VECTORS void RenderGraph::runChains(std::span<const ChainRun> runs
         }
     };
 
+    // A chain at rest given silence gives the same silence and stays at rest: it is passed by.
+    bool passed[kMaxBranches + 1];
+    for (std::size_t r = 0; r < runs.size(); ++r)
+        passed[r] = restsOnSilence(runs[r], frames);
+
     // Input gain and the EQ's switch; the EQs that run go together.
     EQFilter* filters[kMaxBranches + 1];
     float* channels[2 * (kMaxBranches + 1)];
     std::size_t eqs = 0;
-    for (const ChainRun& run : runs) {
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        if (passed[r])
+            continue;
+        const ChainRun& run = runs[r];
         const ChainParams& p = run.chain->params;
         scale(run.left, run.right, p.inputGain);
         if (p.eqWet == 0.0f) {
@@ -263,7 +311,10 @@ ORVANE_RENDER_VECTORS void RenderGraph::runChains(std::span<const ChainRun> runs
     }
     EQFilter::processTogether(std::span(filters, eqs), std::span(channels, 2 * eqs), frames);
 
-    for (const ChainRun& run : runs) {
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        if (passed[r])
+            continue;
+        const ChainRun& run = runs[r];
         Chain& c = *run.chain;
         const ChainParams& p = c.params;
         if (p.eqWet != 0.0f)
@@ -404,16 +455,15 @@ ORVANE_RENDER_VECTORS void RenderGraph::process(std::span<float* const> out, std
         for (std::uint32_t b = 0; b < branches_; ++b) {
             float* inL = inputL(b);
             float* inR = inputR(b);
-            block::add(inL, programL_, frames);
-            block::add(inR, programR_, frames);
             Chain& job = chains_[renderChain::job(b)];
-            if (!job.asleep) {
+            if (job.asleep) {
+                block::add(inL, programL_, frames);
+                block::add(inR, programR_, frames);
+            } else {
                 const float* jL = jobL(b);
                 const float* jR = jobR(b);
-                block::add(inL, jL, frames);
-                block::add(inR, jR, frames);
-                block::add(copyL_, jL, frames);
-                block::add(copyR_, jR, frames);
+                joinJob(inL, copyL_, programL_, jL, frames);
+                joinJob(inR, copyR_, programR_, jR, frames);
                 // Idle and decayed below -140 dBFS: skipped until a player gets a buffer. The
                 // level is looked at only once both players are idle.
                 if (players_[renderPlayer::jobChime(b)].used == 0 && players_[renderPlayer::jobVoice(b)].used == 0 &&

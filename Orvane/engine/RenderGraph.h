@@ -109,6 +109,7 @@ private:
     void renderPlayer(Player& player, std::uint8_t index, float* left, float* right, std::uint32_t frames,
                       std::int64_t blockFrame, SpscRing<RenderReport>& reports);
     void releaseAll(Player& player, SpscRing<RenderReport>& reports);
+    bool restsOnSilence(const ChainRun& run, std::uint32_t frames) const;
     // Runs independent chains over one block, their EQs side by side.
     void runChains(std::span<const ChainRun> runs, std::uint32_t frames);
     // Writes every output channel: the sum of its crosspoints' rows × gains (silence for none).

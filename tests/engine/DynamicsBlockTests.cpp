@@ -102,6 +102,9 @@ TEST(DynamicsBlocks, MatchThePlainLoopsToTheLastPlaces)
     const struct {
         const char* name;
         std::vector<float> signal;
+        // Left NaN now and then beside a loud right, and right NaN beside a sound left: the
+        // peaks pass over the first kind of frame and count the second.
+        bool nans = false;
     } inputs[] = {
         {"silence", std::vector<float>(kFrames, 0.0f)},
         {"impulse", shaped(kFrames, [](std::size_t i) { return i == 3 ? 1.0f : 0.0f; })},
@@ -110,6 +113,8 @@ TEST(DynamicsBlocks, MatchThePlainLoopsToTheLastPlaces)
          shaped(kFrames, [](std::size_t i) { return 0.065f * float(std::sin(0.07 * double(i))); })},
         {"burst into a subnormal tail",
          shaped(kFrames, [](std::size_t i) { return i < 500 ? 0.8f : (i % 2 ? 1e-39f : -1e-40f); })},
+        {"NaNs in a quiet tone",
+         shaped(kFrames, [](std::size_t i) { return 0.1f * float(std::sin(0.05 * double(i))); }), true},
     };
     const CompressorParams compressors[] = {{-24, 8, 0.01f, 0.12f, 4}, {-18, 8, 0.0f, 0.0f, 0}};
     for (const auto& input : inputs)
@@ -123,6 +128,12 @@ TEST(DynamicsBlocks, MatchThePlainLoopsToTheLastPlaces)
             std::vector<float> left = input.signal, right = input.signal;
             for (float& x : right)
                 x *= -0.5f;
+            for (std::size_t i = 0; input.nans && i < kFrames; ++i) {
+                if (i % 97 == 5)
+                    left[i] = std::nanf(""), right[i] = 0.9f;
+                if (i % 89 == 7)
+                    left[i] = 0.9f, right[i] = std::nanf("");
+            }
             std::vector<float> plainLeft = left, plainRight = right;
             // Blocks of every length up to 40, then whole pulls: tails of every size.
             std::size_t start = 0;
@@ -134,7 +145,9 @@ TEST(DynamicsBlocks, MatchThePlainLoopsToTheLastPlaces)
                 plainLimiter.process(plainLeft.data() + start, plainRight.data() + start, count);
                 start += count;
             }
-            auto close = [](float a, float b) { return a == b || std::fabs(a - b) <= 4e-6f * std::fabs(b) + 1e-44f; };
+            auto close = [](float a, float b) {
+                return a == b || (std::isnan(a) && std::isnan(b)) || std::fabs(a - b) <= 4e-6f * std::fabs(b) + 1e-44f;
+            };
             for (std::size_t i = 0; i < kFrames; ++i) {
                 ASSERT_PRED2(close, left[i], plainLeft[i])
                     << input.name << ", threshold " << params.thresholdDB << ", frame " << i;
