@@ -224,6 +224,42 @@ TEST_F(RecorderTest, DiscardInEachState)
     EXPECT_EQ(recorder.state(), State::idle());
 }
 
+// The input answers a start later (a sound server's stream): the count-in's last number stays
+// until it does; a stop before the answer ends the start and deletes its file, and the late
+// answer changes nothing. A refusal in words is shown as given.
+TEST_F(RecorderTest, AStartTheInputAnswersLater)
+{
+    input.answersLater = true;
+    recorder.start();
+    executor.advance(3000ms);
+    EXPECT_EQ(recorder.state(), State::countIn(1));
+    ASSERT_EQ(input.starts.size(), 1u);
+    EXPECT_TRUE(fs::exists(input.starts.back()));
+    recorder.stop();
+    EXPECT_EQ(recorder.state(), State::idle());
+    EXPECT_FALSE(fs::exists(input.starts.back()));
+    input.answerStart();
+    executor.runPending();
+    EXPECT_EQ(recorder.state(), State::idle());
+
+    recorder.start();
+    executor.advance(3000ms);
+    input.answerStart();
+    EXPECT_EQ(recorder.state(), State::countIn(1)); // heard as a task of its own
+    executor.runPending();
+    EXPECT_EQ(recorder.state(), State::recording());
+    recorder.discard();
+
+    input.refusesToStart = true;
+    input.refusal = "Recording could not start: the sound server did not answer in time.";
+    recorder.start();
+    executor.advance(3000ms);
+    input.answerStart();
+    executor.runPending();
+    EXPECT_EQ(recorder.state(), State::failed(input.refusal));
+    EXPECT_TRUE(test::filesIn(temporary).empty());
+}
+
 TEST_F(RecorderTest, RecorderThatCannotBeMade)
 {
     input.createFailure = "The recording file could not be created (disk full).";

@@ -29,6 +29,7 @@ TEST_F(LiveMicCardTest, SwitchOnThenNotchesAndFeedback)
     EXPECT_FALSE(card.body()->isVisible());
 
     QTest::mouseClick(card.enabledSwitch(), Qt::LeftButton);
+    scene->executor.advance(std::chrono::milliseconds(20)); // the input answers
     ASSERT_TRUE(app->engine().micEnabled());
     EXPECT_TRUE(card.body()->isVisible());
     EXPECT_EQ(card.pttButton()->label(), QStringLiteral("Hold to talk"));
@@ -67,6 +68,7 @@ TEST_F(LiveMicCardTest, ARefusedSwitchShowsAToastAndStaysOff)
 TEST_F(LiveMicCardTest, AHeldButtonEndsItsTalkOnHideAndOnDestruction)
 {
     ASSERT_TRUE(app->engine().enableMic().has_value());
+    scene->executor.advance(std::chrono::milliseconds(20));
     for (const char* how : {"release", "hide", "destroy"}) {
         auto button = std::make_unique<PTTButton>(PTTHold::Ports{[this] { return app->engine().micEnabled(); },
                                                                  [this](bool d) { app->pushToTalk(d); },
@@ -130,6 +132,7 @@ TEST_F(LiveMicCardTest, TheQuickBoardCarriesTheCompactButtonWhilePushToTalkIsOn)
     ASSERT_NE(ptt, nullptr);
     EXPECT_FALSE(ptt->isVisible());
     ASSERT_TRUE(app->engine().enableMic().has_value());
+    scene->executor.advance(std::chrono::milliseconds(20));
     EXPECT_TRUE(ptt->isVisible());
     EXPECT_EQ(ptt->size(), QSize(110, 28));
 
