@@ -271,6 +271,7 @@ TEST_F(RecorderTest, RecorderThatCannotBeMade)
 
 TEST(RecorderOnTheSoundServer, NoServerRefusesToStartAndLeavesNoFile)
 {
+    test::coreApplication();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const fs::path folder = dir.path().toStdString();
@@ -283,6 +284,10 @@ TEST(RecorderOnTheSoundServer, NoServerRefusesToStartAndLeavesNoFile)
     Recorder recorder(executor, input, folder);
     recorder.start();
     executor.advance(3000ms);
+    test::waitUntil([&] {
+        executor.runPending();
+        return recorder.state().kind == StateKind::failed;
+    });
     if (previous)
         setenv("PULSE_SERVER", kept.c_str(), 1);
     else
@@ -316,7 +321,14 @@ TEST(RecorderOnTheSoundServer, RecordsTheToneOfTheDefaultSource)
     Recorder recorder(executor, input, folder);
     recorder.start();
     executor.advance(3000ms);
-    ASSERT_EQ(recorder.state(), State::recording());
+    // The server's answer arrives on the event loop; the recorder takes it as a task of its own.
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            executor.runPending();
+            return recorder.state() == State::recording();
+        },
+        20000))
+        << int(recorder.state().kind);
 
     QProcess player;
     player.start("paplay", {"-d", "orvane_test_pa", QString::fromStdString((folder / "tone.wav").string())});

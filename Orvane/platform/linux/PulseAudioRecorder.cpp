@@ -33,7 +33,6 @@ struct PulseAudioRecorder::Session {
     RecordingSettings settings;
     PulseStreamConnection connection{"Orvane recorder"};
     pa_stream* stream = nullptr;
-    pa_operation* lookup = nullptr;                                  // the default source asked for
     bool answered = false;                                           // lock held: the start has its answer
     std::unique_ptr<QObject> receiver = std::make_unique<QObject>(); // on the owner's thread
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
@@ -100,9 +99,7 @@ struct PulseAudioRecorder::Session {
         if (answered)
             return;
         answered = true;
-        connection.disarmDeadline();
-        connection.cancelReady(true);
-        endLookup(true);
+        connection.cancelOpening();
         QMetaObject::invokeMethod(
             receiver.get(),
             [owner = owner, session = this, alive = alive, result = std::move(result)] {
@@ -114,16 +111,6 @@ struct PulseAudioRecorder::Session {
     void refuse(std::string why = {})
     {
         answer(std::unexpected(RecordingStartError{RecordingStartError::Kind::refused, std::move(why)}));
-    }
-
-    void endLookup(bool cancel)
-    {
-        if (!lookup)
-            return;
-        if (cancel)
-            pa_operation_cancel(lookup);
-        pa_operation_unref(lookup);
-        lookup = nullptr;
     }
 
     // Lock held: asks for the default source (a mono recording mixes its channels down here),
@@ -142,9 +129,10 @@ struct PulseAudioRecorder::Session {
                 openStream(nullptr);
                 return;
             }
-            lookup =
+            auto* op =
                 pa_context_get_source_info_by_name(connection.context(), "@DEFAULT_SOURCE@", &sourceCallback, this);
-            if (!lookup)
+            connection.holdLookup(op);
+            if (!op)
                 refuse();
         });
     }
@@ -161,7 +149,7 @@ struct PulseAudioRecorder::Session {
             }
             return;
         }
-        self->endLookup(false);
+        self->connection.endLookup(false);
         if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(c))) {
             self->refuse();
             return;
@@ -234,7 +222,6 @@ struct PulseAudioRecorder::Session {
         alive->store(false);
         connection.close([this] {
             answered = true;
-            endLookup(true);
             if (stream != nullptr) {
                 pa_stream_set_read_callback(stream, nullptr, nullptr);
                 pa_stream_set_state_callback(stream, nullptr, nullptr);
@@ -254,7 +241,13 @@ struct PulseAudioRecorder::Session {
         return file ? file->close() : std::expected<void, std::string>{};
     }
 
-    ~Session() { finish(); }
+    ~Session()
+    {
+        finish();
+        // The session may end inside a call the receiver is running (its answer's handler stops
+        // the recording): the receiver goes once that call has returned.
+        receiver.release()->deleteLater();
+    }
 };
 
 PulseAudioRecorder::PulseAudioRecorder() = default;

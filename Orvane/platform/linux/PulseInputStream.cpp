@@ -45,7 +45,6 @@ struct PulseInputStream::Impl {
     std::atomic<Phase> phase{Phase::stopped};
     // Voids what an older start left on its way (written on the owner's thread, lock held).
     int attempt = 0;
-    pa_operation* lookup = nullptr;
     std::vector<std::vector<float>> buffers; // one per channel, kMaxFrames each
     std::vector<const float*> pointers;
     std::unique_ptr<QObject> receiver; // lives on the thread that made the stream
@@ -83,27 +82,9 @@ struct PulseInputStream::Impl {
     {
         if (of != attempt || phase.load() != Phase::opening)
             return;
-        cancelOpening();
+        connection.cancelOpening();
         teardown();
         post(of, [status](PulseInputStream& owner) { owner.reportStartFailed(status); });
-    }
-
-    // Lock held: forgets what an opening has asked of the server.
-    void cancelOpening()
-    {
-        connection.disarmDeadline();
-        connection.cancelReady(true);
-        endLookup(true);
-    }
-
-    void endLookup(bool cancel)
-    {
-        if (!lookup)
-            return;
-        if (cancel)
-            pa_operation_cancel(lookup);
-        pa_operation_unref(lookup);
-        lookup = nullptr;
     }
 
     // Lock held: asks for the sink named by the uid, then for the sources (once the connection
@@ -121,8 +102,9 @@ struct PulseInputStream::Impl {
                 giveUp(of, audioStatus::notRunning);
                 return;
             }
-            lookup = pa_context_get_sink_info_by_name(context(), uid.c_str(), &Impl::sinkInfo, this);
-            if (!lookup)
+            auto* op = pa_context_get_sink_info_by_name(context(), uid.c_str(), &Impl::sinkInfo, this);
+            connection.holdLookup(op);
+            if (!op)
                 giveUp(of, connection.lastStatus());
         });
     }
@@ -137,13 +119,14 @@ struct PulseInputStream::Impl {
             d->sink.properties = readProperties(info->proplist);
             return;
         }
-        d->endLookup(false);
+        d->connection.endLookup(false);
         if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(c))) {
             d->giveUp(d->attempt, audioStatus::notRunning);
             return;
         }
-        d->lookup = pa_context_get_source_info_list(c, &Impl::sourceInfo, d);
-        if (!d->lookup)
+        auto* op = pa_context_get_source_info_list(c, &Impl::sourceInfo, d);
+        d->connection.holdLookup(op);
+        if (!op)
             d->giveUp(d->attempt, d->connection.lastStatus());
     }
 
@@ -162,7 +145,7 @@ struct PulseInputStream::Impl {
             d->sources.push_back(std::move(f));
             return;
         }
-        d->endLookup(false);
+        d->connection.endLookup(false);
         if (eol < 0) {
             d->giveUp(d->attempt,
                       PA_CONTEXT_IS_GOOD(pa_context_get_state(c)) ? d->connection.lastStatus()
@@ -299,7 +282,7 @@ PulseInputStream::~PulseInputStream()
 {
     d->alive->store(false);
     d->connection.close([this] {
-        d->cancelOpening();
+        d->connection.cancelOpening();
         d->teardown();
     });
 }
@@ -308,7 +291,7 @@ HardwareResult<void> PulseInputStream::open(const std::string& uid)
 {
     PulseStreamConnection::Locked locked(d->connection);
     ++d->attempt;
-    d->cancelOpening();
+    d->connection.cancelOpening();
     d->teardown();
     d->uid = uid;
     d->source.clear();
@@ -325,7 +308,7 @@ HardwareResult<void> PulseInputStream::start()
     d->connection.raiseLoopToRealtime();
     PulseStreamConnection::Locked locked(d->connection);
     const int of = ++d->attempt;
-    d->cancelOpening();
+    d->connection.cancelOpening();
     d->teardown();
     d->startedChannels = 0;
     if (d->uid.empty())
@@ -338,7 +321,7 @@ void PulseInputStream::stop()
 {
     PulseStreamConnection::Locked locked(d->connection);
     ++d->attempt;
-    d->cancelOpening();
+    d->connection.cancelOpening();
     d->teardown();
 }
 

@@ -127,6 +127,23 @@ void PulseStreamConnection::cancelReady(bool dropUnready)
         dropContext();
 }
 
+void PulseStreamConnection::endLookup(bool cancel)
+{
+    if (!lookup_)
+        return;
+    if (cancel)
+        pa_operation_cancel(lookup_);
+    pa_operation_unref(lookup_);
+    lookup_ = nullptr;
+}
+
+void PulseStreamConnection::cancelOpening()
+{
+    disarmDeadline();
+    cancelReady(true);
+    endLookup(true);
+}
+
 void PulseStreamConnection::armDeadline(std::function<void()> expired)
 {
     disarmDeadline();
@@ -154,6 +171,7 @@ void PulseStreamConnection::close(const std::function<void()>& whileLocked)
     lock();
     whileLocked();
     whenReady_ = nullptr;
+    endLookup(true);
     disarmDeadline();
     dropContext();
     unlock();

@@ -68,6 +68,18 @@ public:
     // Lock held: forgets the pending whenReady request; a connection still coming up that will
     // not come up in time is dropped, so that the next request starts afresh.
     void cancelReady(bool dropUnready);
+    // Lock held or loop thread: keeps the one lookup an opening has asked of the server (a
+    // null `op` keeps none); endLookup lets go of it, cancelled first when `cancel` (its callback
+    // then never runs). A callback ends its own lookup uncancelled once the answer is in.
+    void holdLookup(pa_operation* op)
+    {
+        endLookup(true);
+        lookup_ = op;
+    }
+    void endLookup(bool cancel);
+    // Lock held or loop thread: forgets all that an opening has asked (its deadline, its wait
+    // for the connection, its lookup); a connection still coming up is dropped.
+    void cancelOpening();
     // Lock held: runs `expired` on the loop's thread once the deadline has passed from now,
     // unless disarmed first. One deadline at a time: arming again replaces it.
     void armDeadline(std::function<void()> expired);
@@ -96,6 +108,7 @@ private:
     pa_context* context_ = nullptr;
     std::function<void(bool)> whenReady_;
     pa_time_event* deadline_ = nullptr;
+    pa_operation* lookup_ = nullptr;
     std::function<void()> expired_;
     bool realtimeAsked_ = false;
     std::thread realtime_;

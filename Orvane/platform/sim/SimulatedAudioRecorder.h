@@ -58,12 +58,12 @@ public:
         if (createFailure)
             return std::unexpected(RecordingStartError{RecordingStartError::Kind::cannotCreate, *createFailure});
         if (refusesToStart) {
-            answer(std::unexpected(RecordingStartError{RecordingStartError::Kind::refused, refusal}));
+            answerStartWith(std::unexpected(RecordingStartError{RecordingStartError::Kind::refused, refusal}));
             return {};
         }
         std::ofstream{file};
         recording = true;
-        answer({});
+        answerStartWith({});
         return {};
     }
     void stop() override
@@ -78,7 +78,7 @@ public:
     RecordingSettings lastSettings;
 
 private:
-    void answer(std::expected<void, RecordingStartError> result)
+    void answerStartWith(std::expected<void, RecordingStartError> result)
     {
         if (answersLater)
             heldAnswer_ = std::move(result);

@@ -65,6 +65,27 @@ TEST_F(LiveMicCardTest, ARefusedSwitchShowsAToastAndStaysOff)
     EXPECT_TRUE(app->toast()->starts_with("Push-to-talk: ")) << *app->toast();
 }
 
+// The switch shows on while the input opens; an input that then does not start turns it off
+// again and the operator reads which input and what to do.
+TEST_F(LiveMicCardTest, AnInputThatDoesNotStartTurnsTheSwitchOffAndSaysWhyInWords)
+{
+    ASSERT_NE(microphone, nullptr);
+    microphone->setStartFailure(audioStatus::notRunning);
+    LiveMicCard card(*app);
+    card.show();
+    QTest::mouseClick(card.enabledSwitch(), Qt::LeftButton);
+    EXPECT_TRUE(card.enabledSwitch()->isChecked());
+    EXPECT_FALSE(card.body()->isVisible());
+    scene->executor.advance(std::chrono::milliseconds(20));
+    EXPECT_FALSE(app->engine().micEnabled());
+    EXPECT_FALSE(card.enabledSwitch()->isChecked());
+    ASSERT_TRUE(app->toast());
+    EXPECT_EQ(*app->toast(),
+              "The microphone input of USB PA did not start: the sound server did not answer in "
+              "time. Check that the computer's sound server runs, then switch push-to-talk on "
+              "again (Settings ▸ Speakers).");
+}
+
 TEST_F(LiveMicCardTest, AHeldButtonEndsItsTalkOnHideAndOnDestruction)
 {
     ASSERT_TRUE(app->engine().enableMic().has_value());
