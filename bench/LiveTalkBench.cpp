@@ -117,7 +117,12 @@ void BM_LivePathLatency(benchmark::State& state)
         chain.compressor.enabled = false;
         chain.limiterCeilingDB = 0;
         engine.setChain(chain);
-        if (!engine.pin(*pa) || !engine.enableMic() || !engine.beginMicTalk(nullptr)) {
+        // The microphone input opens without holding this thread: push-to-talk is on once it has
+        // started (it answers by the stream's deadline either way).
+        const bool asked = engine.pin(*pa) && engine.enableMic();
+        while (asked && engine.micArming())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (!asked || !engine.beginMicTalk(nullptr)) {
             unload();
             state.SkipWithError("push-to-talk did not start on the bench sink");
             return;

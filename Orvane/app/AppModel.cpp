@@ -302,6 +302,10 @@ void AppModel::installHooks()
     // A PA output that did not start after its pin returned is told as a failed pin is.
     connect(engine_.get(), &PAEngine::outputDidNotStart, this,
             [this](const QString& text) { setLastError(text.toStdString()); });
+    // A microphone input that did not start after push-to-talk was switched on is told as a
+    // refused switch is.
+    connect(engine_.get(), &PAEngine::micDidNotStart, this,
+            [this](const QString& text) { showToast(text.toStdString()); });
 
     // 9
     restoreSavedDevice();

@@ -27,6 +27,7 @@ Recorder::~Recorder()
     cancelCountIn();
     if (timer_)
         executor_.cancel(*timer_);
+    abandonStart();
     if (recording_)
         input_.stop();
 }
@@ -115,16 +116,44 @@ void Recorder::countIn(std::uint64_t token, int number)
 void Recorder::beginRecording()
 {
     const auto take = freshTemporaryPath(temporaryFolder_, "ld-rec-", ".caf");
-    if (auto started = input_.start(take, RecordingSettings{48000, 1}); !started) {
-        setState(State::failed(started.error().kind == RecordingStartError::Kind::refused
-                                   ? "Recording could not start."
-                                   : started.error().description));
+    input_.setStartHandler([this, &executor = executor_, alive = std::weak_ptr<Recorder*>(alive_),
+                            take](std::expected<void, RecordingStartError> answer) {
+        // Handled as a task of its own, whether the input answered from inside start or later;
+        // an answer for an earlier take is dropped.
+        executor.post([this, alive, take, answer = std::move(answer)] {
+            if (alive.lock() && starting_ == take)
+                recordingStarted(answer);
+        });
+    });
+    starting_ = take;
+    if (auto started = input_.start(take, RecordingSettings{48000, 1}); !started)
+        recordingStarted(std::unexpected(started.error()));
+}
+
+void Recorder::recordingStarted(std::expected<void, RecordingStartError> answer)
+{
+    if (!starting_)
+        return; // a start that stop or discard already ended
+    if (!answer) {
+        starting_.reset();
+        setState(State::failed(answer.error().description.empty() ? "Recording could not start."
+                                                                  : answer.error().description));
         return;
     }
-    recording_ = take;
+    recording_ = *std::exchange(starting_, std::nullopt);
     setElapsed(0);
     setState(State::recording());
     timer_ = executor_.repeating(kMeterInterval, [this] { meterTick(); });
+}
+
+void Recorder::abandonStart()
+{
+    if (!starting_)
+        return;
+    const auto take = *std::exchange(starting_, std::nullopt);
+    input_.stop();
+    std::error_code ignored;
+    std::filesystem::remove(take, ignored);
 }
 
 void Recorder::meterTick()
@@ -138,6 +167,7 @@ void Recorder::meterTick()
 void Recorder::stop()
 {
     cancelCountIn();
+    abandonStart();
     if (timer_)
         executor_.cancel(*timer_);
     timer_.reset();

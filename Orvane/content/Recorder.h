@@ -6,7 +6,9 @@
 // discards it. One per record sheet.
 //
 // Main thread only. The count-in and the meter run on the MainExecutor; a permission answer
-// from another thread is brought back to it.
+// from another thread is brought back to it. After the count-in the input starts without
+// waiting on the sound server: the state stays at the count-in's last number until the input
+// says the recording runs (recording) or why it did not (failed).
 
 #include "Orvane/content/TemporaryFiles.h"
 #include "Orvane/platform/AudioRecorder.h"
@@ -75,6 +77,9 @@ private:
     void cancelCountIn();
     void countIn(std::uint64_t token, int number);
     void beginRecording();
+    void recordingStarted(std::expected<void, RecordingStartError> answer);
+    // Ends a start the input has not answered, and deletes its file.
+    void abandonStart();
     void meterTick();
 
     MainExecutor& executor_;
@@ -83,6 +88,7 @@ private:
     State state_;
     double elapsed_ = 0;
     float levelDB_ = kSilenceDB;
+    std::optional<std::filesystem::path> starting_;  // the take whose start has no answer yet
     std::optional<std::filesystem::path> recording_; // the take being recorded
     std::optional<std::uint64_t> timer_;             // the meter while recording
     std::optional<std::uint64_t> countStep_;         // the count-in's next second

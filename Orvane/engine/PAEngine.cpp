@@ -286,9 +286,11 @@ void PAEngine::stopStream()
 void PAEngine::followLiveLatency()
 {
     // Armed push-to-talk is heard in the room as it is spoken: the output runs on the short
-    // buffer then, and on the program's deeper one otherwise.
+    // buffer then, and on the program's deeper one otherwise. An input still arming counts: the
+    // output restarts as it arms, and takes a new buffer only then.
     if (output_)
-        output_->setLatency(micEnabled_ ? OutputLatency::live : OutputLatency::program);
+        output_->setLatency(micEnabled_ || micStart_ == MicStart::arming ? OutputLatency::live
+                                                                         : OutputLatency::program);
     renderer_->setTapAlways(micEnabled_); // the loop estimate needs the whole reference
     followLoopReference();
 }

@@ -316,7 +316,17 @@ public:
     enum class LiveSource { mic, phone };
     // The capture stream push-to-talk uses (the owner supplies it; none: no microphone).
     void setInputStream(std::unique_ptr<AudioInputStream> input);
+    // Arms push-to-talk on the pinned device's input and returns at once: the input opens
+    // without waiting on the sound server, and push-to-talk is on (micEnabled, micChanged) once
+    // it has started. An input that does not start leaves it off and says so in words
+    // (micDidNotStart). Fails at once when the pinned device has no input or the input refuses
+    // at once.
     std::expected<void, CoreAudioError> enableMic();
+    // Why the microphone input of the device named `name` did not start (`status`), and what to
+    // do, in the operator's words.
+    static std::string micStartFailureText(const std::string& name, OSStatus status);
+    // Whether an input that enableMic asked for has not answered yet.
+    bool micArming() const { return micStart_ == MicStart::arming; }
     void disableMic();
     bool beginMicTalk(std::shared_ptr<const AudioBuffer> chime);
     void endMicTalk();
@@ -415,6 +425,9 @@ signals:
     void dropoutsChanged();
     // The PA output did not start after pin returned: `text` says which and what to do.
     void outputDidNotStart(const QString& text);
+    // The microphone input did not start after enableMic returned, or after a re-pin: `text`
+    // says which and what to do; push-to-talk is off.
+    void micDidNotStart(const QString& text);
     void outputRateChanged();
 
 protected:
@@ -511,6 +524,9 @@ private:
     void initLive();
     void shutdownLive();
     void followPinWithMic(const AudioDevice& device);
+    // The input's answer to a start (main thread, a task of its own).
+    void inputStarted();
+    void inputStartFailed(OSStatus status);
     bool startLive(PlayRequest request);
     void liveAfterFade(const std::optional<PlayRequest>& former, bool paused, const PlayRequest& live);
     void openLive(const PlayRequest& request);
@@ -599,6 +615,11 @@ private:
     std::uint64_t guardTimer_ = 0;
     std::uint64_t remoteStallTimer_ = 0;
     bool micEnabled_ = false;
+    // What a start of the input that has not answered yet was for: arming push-to-talk, or
+    // following a re-pin while armed. micInputName_ names its device for the operator.
+    enum class MicStart { none, arming, following };
+    MicStart micStart_ = MicStart::none;
+    std::string micInputName_;
     bool micOpen_ = false;
     float micLevelDB_ = -160;
     bool remoteLiveOpen_ = false;

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace orvane {
 namespace {
@@ -122,6 +123,7 @@ void PAEngine::setInputStream(std::unique_ptr<AudioInputStream> input)
 {
     if (input_)
         input_->stop();
+    micStart_ = MicStart::none;
     input_ = std::move(input);
     if (!input_)
         return;
@@ -130,6 +132,17 @@ void PAEngine::setInputStream(std::unique_ptr<AudioInputStream> input)
             if (!channels.empty() && channels[0])
                 live->capture(channels[0], frames);
         });
+    input_->setEventHandler([this, alive = std::weak_ptr<int>(alive_)](StreamEvent event) {
+        // Handled as a main-thread task of its own.
+        executor_.post([this, alive, event] {
+            if (!alive.lock())
+                return;
+            if (event == StreamEvent::started)
+                inputStarted();
+            else if (event == StreamEvent::startFailed)
+                inputStartFailed(input_->startFailure());
+        });
+    });
 }
 
 void PAEngine::setMicOpen(bool open)
@@ -163,7 +176,7 @@ std::expected<void, CoreAudioError> PAEngine::enableMic()
     if (!device || device->inputChannels < 1)
         return std::unexpected(notFound);
     // 2.
-    if (micEnabled_)
+    if (micEnabled_ || micStart_ == MicStart::arming)
         return {};
     // 3.
     const bool wasRunning = output_->isRunning();
@@ -175,31 +188,23 @@ std::expected<void, CoreAudioError> PAEngine::enableMic()
         (void)startStream();
         setRunning(output_->isRunning());
     };
-    // 4.
+    // 4. The input opens without waiting on the sound server; the microphone path and its tap
+    // follow once it has started and its channels are known (inputStarted).
     input_->stop();
+    micStart_ = MicStart::none;
     if (auto opened = input_->open(device->uid); !opened) {
         restart();
         return std::unexpected(CoreAudioError::status(opened.error(), "pin input device"));
     }
-    // 5. The microphone path and its tap.
-    micEnabled_ = true;
-    if (input_->channels() == 0) {
-        micEnabled_ = false;
-        say("Input has no channels; push-to-talk unavailable");
+    if (auto started = input_->start(); !started) {
+        restart();
+        return std::unexpected(CoreAudioError::status(started.error(), "start input"));
     }
+    micStart_ = MicStart::arming;
+    micInputName_ = device->name;
     LivePath& live = renderer_->live();
     live.setGate(0);
-    live.setMicEnabled(micEnabled_);
-    // 6.
-    if (micEnabled_) {
-        if (auto started = input_->start(); !started) {
-            // No input runs: push-to-talk stays off rather than armed on a silent microphone.
-            micEnabled_ = false;
-            live.setMicEnabled(false);
-            restart();
-            return std::unexpected(CoreAudioError::status(started.error(), "start input"));
-        }
-    }
+    live.setMicEnabled(false);
     if (auto started = startStream(); !started) {
         setRunning(false);
         emit micChanged();
@@ -207,18 +212,88 @@ std::expected<void, CoreAudioError> PAEngine::enableMic()
     }
     setRunning(output_->isRunning());
     emit micChanged();
+    return {};
+}
+
+std::string PAEngine::micStartFailureText(const std::string& name, OSStatus status)
+{
+    const std::string input = "The microphone input of " + name + " did not start: ";
+    switch (status) {
+    case audioStatus::notRunning:
+        return input +
+            "the sound server did not answer in time. Check that the computer's sound server runs, then switch "
+            "push-to-talk on again (Settings ▸ Speakers).";
+    case audioStatus::badDevice:
+    case audioStatus::badObject:
+        return input +
+            "the sound server offers no input on it. Check that the device is plugged in and its input "
+            "enabled, then switch push-to-talk on again (Settings ▸ Speakers).";
+    default:
+        return input +
+            "the sound server refused it. Switch push-to-talk on again (Settings ▸ Speakers); if it keeps "
+            "failing, restart the sound server.";
+    }
+}
+
+void PAEngine::inputStarted()
+{
+    const MicStart was = std::exchange(micStart_, MicStart::none);
+    if (was == MicStart::none)
+        return;
+    // 5. The microphone path and its tap, in the channels the input delivers.
+    if (input_->channels() == 0) {
+        input_->stop();
+        say("Input has no channels; push-to-talk unavailable");
+        if (was == MicStart::following) {
+            disableMic();
+        } else {
+            followLiveLatency();
+            emit micChanged();
+        }
+        return;
+    }
+    if (was == MicStart::following)
+        return; // the re-pinned input captures again
+    micEnabled_ = true;
+    LivePath& live = renderer_->live();
+    live.setGate(0);
+    live.setMicEnabled(true);
+    followLiveLatency();
+    emit micChanged();
     wakeDrain();
     wakeGuard();
     // 7.
-    if (micEnabled_)
-        say("Push-to-talk ready on " + device->name + " input");
-    return {};
+    say("Push-to-talk ready on " + micInputName_ + " input");
+}
+
+void PAEngine::inputStartFailed(OSStatus status)
+{
+    const MicStart was = std::exchange(micStart_, MicStart::none);
+    if (was == MicStart::none)
+        return;
+    const std::string text = micStartFailureText(micInputName_, status);
+    say("Microphone did not start: " + text);
+    if (was == MicStart::following) {
+        disableMic();
+    } else {
+        followLiveLatency();
+        emit micChanged();
+    }
+    emit micDidNotStart(QString::fromStdString(text));
 }
 
 void PAEngine::disableMic()
 {
+    if (micStart_ == MicStart::arming) {
+        micStart_ = MicStart::none;
+        if (input_)
+            input_->stop();
+        followLiveLatency();
+        emit micChanged();
+    }
     if (!micEnabled_)
         return;
+    micStart_ = MicStart::none;
     endMicTalk();
     micEnabled_ = false;
     LivePath& live = renderer_->live();
@@ -237,15 +312,25 @@ void PAEngine::disableMic()
 
 void PAEngine::followPinWithMic(const AudioDevice& device)
 {
-    if (!micEnabled_)
+    if (!micEnabled_ && micStart_ != MicStart::arming)
         return;
     if (!input_ || device.inputChannels < 1) {
         disableMic();
         return;
     }
+    // An input still arming follows the new pin as it arms; an armed one captures on the new
+    // device once it has started again, and push-to-talk goes off if it does not.
+    const MicStart purpose = micEnabled_ ? MicStart::following : MicStart::arming;
     input_->stop();
-    if (!input_->open(device.uid) || input_->channels() == 0 || !input_->start())
+    micStart_ = MicStart::none;
+    micInputName_ = device.name;
+    if (!input_->open(device.uid) || !input_->start()) {
+        if (purpose == MicStart::arming)
+            emit micChanged();
         disableMic();
+        return;
+    }
+    micStart_ = purpose;
 }
 
 bool PAEngine::beginMicTalk(std::shared_ptr<const AudioBuffer> chime)

@@ -224,6 +224,42 @@ TEST_F(RecorderTest, DiscardInEachState)
     EXPECT_EQ(recorder.state(), State::idle());
 }
 
+// The input answers a start later (a sound server's stream): the count-in's last number stays
+// until it does; a stop before the answer ends the start and deletes its file, and the late
+// answer changes nothing. A refusal in words is shown as given.
+TEST_F(RecorderTest, AStartTheInputAnswersLater)
+{
+    input.answersLater = true;
+    recorder.start();
+    executor.advance(3000ms);
+    EXPECT_EQ(recorder.state(), State::countIn(1));
+    ASSERT_EQ(input.starts.size(), 1u);
+    EXPECT_TRUE(fs::exists(input.starts.back()));
+    recorder.stop();
+    EXPECT_EQ(recorder.state(), State::idle());
+    EXPECT_FALSE(fs::exists(input.starts.back()));
+    input.answerStart();
+    executor.runPending();
+    EXPECT_EQ(recorder.state(), State::idle());
+
+    recorder.start();
+    executor.advance(3000ms);
+    input.answerStart();
+    EXPECT_EQ(recorder.state(), State::countIn(1)); // heard as a task of its own
+    executor.runPending();
+    EXPECT_EQ(recorder.state(), State::recording());
+    recorder.discard();
+
+    input.refusesToStart = true;
+    input.refusal = "Recording could not start: the sound server did not answer in time.";
+    recorder.start();
+    executor.advance(3000ms);
+    input.answerStart();
+    executor.runPending();
+    EXPECT_EQ(recorder.state(), State::failed(input.refusal));
+    EXPECT_TRUE(test::filesIn(temporary).empty());
+}
+
 TEST_F(RecorderTest, RecorderThatCannotBeMade)
 {
     input.createFailure = "The recording file could not be created (disk full).";
@@ -235,6 +271,7 @@ TEST_F(RecorderTest, RecorderThatCannotBeMade)
 
 TEST(RecorderOnTheSoundServer, NoServerRefusesToStartAndLeavesNoFile)
 {
+    test::coreApplication();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const fs::path folder = dir.path().toStdString();
@@ -247,6 +284,10 @@ TEST(RecorderOnTheSoundServer, NoServerRefusesToStartAndLeavesNoFile)
     Recorder recorder(executor, input, folder);
     recorder.start();
     executor.advance(3000ms);
+    test::waitUntil([&] {
+        executor.runPending();
+        return recorder.state().kind == StateKind::failed;
+    });
     if (previous)
         setenv("PULSE_SERVER", kept.c_str(), 1);
     else
@@ -280,7 +321,14 @@ TEST(RecorderOnTheSoundServer, RecordsTheToneOfTheDefaultSource)
     Recorder recorder(executor, input, folder);
     recorder.start();
     executor.advance(3000ms);
-    ASSERT_EQ(recorder.state(), State::recording());
+    // The server's answer arrives on the event loop; the recorder takes it as a task of its own.
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            executor.runPending();
+            return recorder.state() == State::recording();
+        },
+        20000))
+        << int(recorder.state().kind);
 
     QProcess player;
     player.start("paplay", {"-d", "orvane_test_pa", QString::fromStdString((folder / "tone.wav").string())});

@@ -424,6 +424,13 @@ TEST_F(LiveTalkTest, ArmingStopsWhatPlaysAndRestartsTheOutput)
     EXPECT_EQ(endings, (std::vector<Ending>{{"Doors", PlayOutcome::stopped}}));
     EXPECT_EQ(output->startCount(), starts + 1);
     EXPECT_TRUE(engine->isRunning());
+    // The input opens without holding the caller: push-to-talk is on once it has started.
+    EXPECT_TRUE(engine->micArming());
+    EXPECT_FALSE(engine->micEnabled());
+    EXPECT_FALSE(logged("Push-to-talk ready on USB Mixer input"));
+    advance(20);
+    EXPECT_FALSE(engine->micArming());
+    EXPECT_TRUE(engine->micEnabled());
     EXPECT_TRUE(logged("Push-to-talk ready on USB Mixer input"));
 }
 
@@ -451,16 +458,62 @@ TEST_F(LiveTalkTest, ArmingWithoutInputsFailsAndLeavesPushToTalkOff)
     EXPECT_EQ(engine->lastRefusal(), PAEngine::Refusal::engine);
 }
 
-TEST_F(LiveTalkTest, AFailedInputStartLeavesTheEngineRunning)
+// An input that gives up after enableMic returned: push-to-talk stays off, the engine plays on,
+// and the operator hears which input and what to do, in words.
+TEST_F(LiveTalkTest, AFailedInputStartLeavesTheEngineRunningAndSaysWhichInputInWords)
+{
+    const struct {
+        OSStatus status;
+        std::string why;
+    } cases[] = {
+        {audioStatus::notRunning,
+         "the sound server did not answer in time. Check that the computer's sound server "
+         "runs, then switch push-to-talk on again (Settings ▸ Speakers)."},
+        {audioStatus::badDevice,
+         "the sound server offers no input on it. Check that the device is plugged in and its "
+         "input enabled, then switch push-to-talk on again (Settings ▸ Speakers)."},
+        {audioStatus::illegalOperation,
+         "the sound server refused it. Switch push-to-talk on again (Settings ▸ "
+         "Speakers); if it keeps failing, restart the sound server."},
+    };
+    std::vector<std::string> told;
+    QObject::connect(engine.get(), &PAEngine::micDidNotStart,
+                     [&](const QString& text) { told.push_back(text.toStdString()); });
+    for (const auto& c : cases) {
+        engine->disableMic();
+        told.clear();
+        input->setStartFailure(c.status);
+        ASSERT_TRUE(engine->enableMic().has_value());
+        advance(20);
+        EXPECT_FALSE(engine->micEnabled());
+        EXPECT_FALSE(engine->micArming());
+        EXPECT_TRUE(engine->isRunning());
+        EXPECT_TRUE(output->isRunning());
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told.front(), "The microphone input of USB Mixer did not start: " + c.why);
+        EXPECT_TRUE(logged("Microphone did not start: " + told.front()));
+        EXPECT_FALSE(engine->beginMicTalk(nullptr));
+    }
+    // Once the input starts again, push-to-talk arms.
+    input->setStartFailure(0);
+    ASSERT_TRUE(engine->enableMic().has_value());
+    advance(20);
+    EXPECT_TRUE(engine->micEnabled());
+    EXPECT_EQ(told.size(), 1u);
+}
+
+// Switched off while the input still opens: its later answer changes nothing.
+TEST_F(LiveTalkTest, SwitchingOffWhileTheInputOpensDropsItsAnswer)
 {
     engine->disableMic();
-    input->setStartFailure(audioStatus::illegalOperation);
-    const auto armed = engine->enableMic();
-    ASSERT_FALSE(armed.has_value());
-    EXPECT_EQ(armed.error(), CoreAudioError::status(audioStatus::illegalOperation, "start input"));
+    ASSERT_TRUE(engine->enableMic().has_value());
+    EXPECT_TRUE(engine->micArming());
+    engine->disableMic();
+    EXPECT_FALSE(engine->micArming());
+    advance(20);
     EXPECT_FALSE(engine->micEnabled());
-    EXPECT_TRUE(engine->isRunning());
-    EXPECT_TRUE(output->isRunning());
+    EXPECT_FALSE(input->isRunning());
+    EXPECT_FALSE(logged("Push-to-talk ready on USB Mixer input"));
 }
 
 TEST_F(LiveTalkTest, RepinningToADeviceWithoutInputsDisarms)

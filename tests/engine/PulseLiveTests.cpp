@@ -116,7 +116,9 @@ protected:
         ASSERT_TRUE(engine->pin(*pa).has_value());
         const auto armed = engine->enableMic();
         ASSERT_TRUE(armed.has_value()) << armed.error().errorDescription();
-        ASSERT_TRUE(engine->micEnabled());
+        // The input opens without holding this thread; push-to-talk is on once it has started.
+        ASSERT_TRUE(waitUntil([&] { return !engine->micArming(); }, 20000)) << journal();
+        ASSERT_TRUE(engine->micEnabled()) << journal();
         ASSERT_TRUE(engine->isRunning());
     }
 

@@ -1,6 +1,6 @@
 // The playback and capture streams over a sound server that is killed and started again: each
-// keeps its object (the engine holds one for its life) and connects anew on the next open. The
-// playback stream never waits on the server: it reports that it started, or gave up, later.
+// keeps its object (the engine holds one for its life) and connects anew on the next open.
+// Neither stream waits on the server: each reports that it started, or gave up, later.
 
 #include "Orvane/platform/linux/PulseInputStream.h"
 #include "Orvane/platform/linux/PulseOutputStream.h"
@@ -9,33 +9,36 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <type_traits>
 
 namespace orvane {
 namespace {
 
-OSStatus statusOf(const HardwareResult<void>& result)
-{
-    return result ? 0 : result.error();
-}
-
-// What the playback stream reported of its last start: 0 while nothing, 1 started, else the
-// status it gave up with.
-struct StartWatch {
-    explicit StartWatch(PulseOutputStream& output) : output_(output)
+// What a stream reported of its last start: 0 while nothing, 1 started, else the status it gave
+// up with.
+template <class Stream> struct StartWatch {
+    explicit StartWatch(Stream& stream) : stream_(stream)
     {
-        output.setEventHandler([this](StreamEvent event, double) {
+        auto heard = [this](StreamEvent event) {
             if (event == StreamEvent::started)
                 outcome = 1;
             else if (event == StreamEvent::startFailed)
-                outcome = output_.startFailure();
-        });
+                outcome = stream_.startFailure();
+        };
+        if constexpr (std::is_same_v<Stream, PulseOutputStream>)
+            stream.setEventHandler([heard](StreamEvent event, double) { heard(event); });
+        else
+            stream.setEventHandler(heard);
     }
     // Opens and starts; both return at once.
-    void openAndStart(const std::string& sink)
+    void openAndStart(const std::string& device)
     {
         outcome = 0;
-        ASSERT_TRUE(output_.open(sink, 2).has_value());
-        ASSERT_TRUE(output_.start().has_value());
+        if constexpr (std::is_same_v<Stream, PulseOutputStream>)
+            ASSERT_TRUE(stream_.open(device, 2).has_value());
+        else
+            ASSERT_TRUE(stream_.open(device).has_value());
+        ASSERT_TRUE(stream_.start().has_value());
     }
     bool answered()
     {
@@ -44,7 +47,7 @@ struct StartWatch {
     OSStatus outcome = 0;
 
 private:
-    PulseOutputStream& output_;
+    Stream& stream_;
 };
 
 TEST(PulseStreamReconnect, BothStreamsOpenAndRunAgainOnceTheServerIsBack)
@@ -68,10 +71,13 @@ TEST(PulseStreamReconnect, BothStreamsOpenAndRunAgainOnceTheServerIsBack)
     });
     input->setCaptureCallback([&](std::span<const float* const>, std::uint32_t frames) { captured += frames; });
     StartWatch watch(*output);
+    StartWatch heard(*input);
     auto runBoth = [&] {
         ASSERT_NO_FATAL_FAILURE(watch.openAndStart("orvane_private"));
-        ASSERT_TRUE(input->open("orvane_private_in").has_value());
-        ASSERT_TRUE(input->start().has_value());
+        ASSERT_NO_FATAL_FAILURE(heard.openAndStart("orvane_private_in"));
+        ASSERT_TRUE(heard.answered());
+        ASSERT_EQ(heard.outcome, 1);
+        EXPECT_GT(input->channels(), 0u);
         played = captured = 0;
         EXPECT_TRUE(test::waitUntil([&] { return played > 4800 && captured > 4800; }, 10000))
             << played << " frames played, " << captured << " captured";
@@ -85,16 +91,18 @@ TEST(PulseStreamReconnect, BothStreamsOpenAndRunAgainOnceTheServerIsBack)
     ASSERT_TRUE(watch.answered());
     EXPECT_EQ(watch.outcome, audioStatus::notRunning);
     EXPECT_FALSE(output->isRunning());
-    EXPECT_EQ(statusOf(input->open("orvane_private_in")), audioStatus::notRunning);
+    ASSERT_NO_FATAL_FAILURE(heard.openAndStart("orvane_private_in"));
+    ASSERT_TRUE(heard.answered());
+    EXPECT_EQ(heard.outcome, audioStatus::notRunning);
+    EXPECT_FALSE(input->isRunning());
 
     ASSERT_TRUE(server.start());
     ASSERT_NO_FATAL_FAILURE(runBoth());
 }
 
-// A frozen server (stopped, its socket still open) answers nothing: the playback stream's open
-// and start return at once and the stream gives up at its deadline with 'stop'; every wait of
-// the capture stream ends at the deadline with 'stop' instead of holding the caller. Both open
-// again once the server runs on.
+// A frozen server (stopped, its socket still open) answers nothing: each stream's open and start
+// return at once and the stream gives up at its deadline with 'stop'. Both open again once the
+// server runs on.
 TEST(PulseStreamReconnect, BothStreamsGiveUpOnAFrozenServerAtTheirDeadline)
 {
     if (!test::testPulseAvailable())
@@ -109,28 +117,38 @@ TEST(PulseStreamReconnect, BothStreamsGiveUpOnAFrozenServerAtTheirDeadline)
     auto input = PulseInputStream::connect(&why);
     ASSERT_NE(input, nullptr) << why;
     StartWatch watch(*output);
+    StartWatch heard(*input);
     ASSERT_NO_FATAL_FAILURE(watch.openAndStart("orvane_frozen"));
     ASSERT_TRUE(watch.answered());
     ASSERT_EQ(watch.outcome, 1);
-    ASSERT_TRUE(input->open("orvane_frozen_in").has_value());
+    ASSERT_NO_FATAL_FAILURE(heard.openAndStart("orvane_frozen_in"));
+    ASSERT_TRUE(heard.answered());
+    ASSERT_EQ(heard.outcome, 1);
 
     server.pause();
     ASSERT_NO_FATAL_FAILURE(watch.openAndStart("orvane_frozen"));
+    ASSERT_NO_FATAL_FAILURE(heard.openAndStart("orvane_frozen_in"));
     EXPECT_TRUE(output->opening());
+    EXPECT_TRUE(input->opening());
     ASSERT_TRUE(watch.answered());
+    ASSERT_TRUE(heard.answered());
     EXPECT_EQ(watch.outcome, audioStatus::notRunning);
+    EXPECT_EQ(heard.outcome, audioStatus::notRunning);
     EXPECT_FALSE(output->isRunning());
-    EXPECT_EQ(statusOf(input->open("orvane_frozen_in")), audioStatus::notRunning);
+    EXPECT_FALSE(input->isRunning());
+    EXPECT_EQ(input->channels(), 0u);
 
     server.resume();
     // A server woken from SIGSTOP under load may take a while to catch up: once it answers again.
     ASSERT_TRUE(test::waitUntil([] { return test::pactl({"info"}).has_value(); }, 30000));
     ASSERT_NO_FATAL_FAILURE(watch.openAndStart("orvane_frozen"));
+    ASSERT_NO_FATAL_FAILURE(heard.openAndStart("orvane_frozen_in"));
     ASSERT_TRUE(watch.answered());
+    ASSERT_TRUE(heard.answered());
     EXPECT_EQ(watch.outcome, 1);
+    EXPECT_EQ(heard.outcome, 1);
     EXPECT_TRUE(output->isRunning());
-    EXPECT_TRUE(input->open("orvane_frozen_in").has_value());
-    EXPECT_TRUE(input->start().has_value());
+    EXPECT_TRUE(input->isRunning());
 }
 
 } // namespace

@@ -69,10 +69,20 @@ TEST(SimulatedStreamTest, InputDeliversOnlyWhileRunning)
     EXPECT_EQ(input.channels(), 0u);
     EXPECT_FALSE(input.start().has_value());
     ASSERT_TRUE(input.open("mic").has_value());
-    EXPECT_EQ(input.channels(), 2u);
     input.push({std::vector<float>(10), std::vector<float>(10)});
     EXPECT_EQ(frames, 0u);
+    // Started on the executor's next turn, as a server's stream answers later: the channels are
+    // known and frames flow from then on.
+    std::vector<StreamEvent> events;
+    input.setEventHandler([&](StreamEvent event) { events.push_back(event); });
     ASSERT_TRUE(input.start().has_value());
+    EXPECT_TRUE(input.opening());
+    EXPECT_EQ(input.channels(), 0u);
+    input.push({std::vector<float>(10), std::vector<float>(10)});
+    EXPECT_EQ(frames, 0u);
+    executor.runPending();
+    EXPECT_EQ(events, std::vector<StreamEvent>{StreamEvent::started});
+    EXPECT_EQ(input.channels(), 2u);
     input.push({std::vector<float>(10), std::vector<float>(10)});
     EXPECT_EQ(frames, 10u);
     input.vanish();

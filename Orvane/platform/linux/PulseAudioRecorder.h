@@ -3,9 +3,12 @@
 // a record stream of 32-bit float samples at the settings' rate and channel count, written as
 // CAF by libsndfile on a writer thread of its own, so the server's thread never waits on the
 // disk. Each recording has a connection of its own (PulseStreamConnection, as the playback and
-// capture streams have): every wait on the server ends at the device layer's deadline, and a
-// server that does not answer by then refuses the recording. Linux asks no microphone permission: always authorised.
-// The level is the largest sample of channel 0 since the previous reading. Called on one thread (the main thread).
+// capture streams have). start never waits on the server: it creates the file, asks for the
+// default source and the stream, and returns; the start handler hears on the calling thread that
+// the recording runs once the server has taken the stream, or that it was refused (the file then
+// removed), at the latest at the device layer's deadline when the server does not answer. Linux
+// asks no microphone permission: always authorised. The level is the largest sample of channel 0
+// since the previous reading. Called on one thread (the main thread).
 
 #include "Orvane/platform/AudioRecorder.h"
 
@@ -30,7 +33,11 @@ public:
     struct Session;
 
 private:
+    // Main thread: `session`'s answer to its start.
+    void startAnswered(Session* session, std::expected<void, RecordingStartError> answer);
+
     std::unique_ptr<Session> session_;
+    friend struct Session;
     double lastLength_ = 0; // of the recording stop ended
 };
 

@@ -26,21 +26,32 @@ constexpr std::uint32_t kFragmentFrames = 240;
 struct PulseInputStream::Impl {
     static constexpr const char* kName = "Orvane microphone";
 
+    // Where the stream is (lock held or on the loop's thread):
+    //   stopped -start->    opening (asked of the server; nothing waits for its answer)
+    //   opening -ready->    running (the server took the stream: started)
+    //   opening -give up->  stopped (refused, or no answer by the deadline: startFailed)
+    //   running -failed->   stopped (configurationChanged)
+    //   any     -teardown-> stopped
+    enum class Phase { stopped, opening, running };
+
     PulseInputStream* owner = nullptr;
     PulseStreamConnection connection{kName};
     pa_stream* stream = nullptr;
-    std::string source;
+    std::string uid;    // what open was given
+    std::string source; // the source found for it
     pa_channel_map map{};
-    std::uint32_t channels = 0;
-    std::atomic<bool> running{false};
+    std::uint32_t channels = 0;                    // the stream's, lock held or loop thread
+    std::atomic<std::uint32_t> startedChannels{0}; // told to the owner once started
+    std::atomic<Phase> phase{Phase::stopped};
+    // Voids what an older start left on its way (written on the owner's thread, lock held).
+    int attempt = 0;
     std::vector<std::vector<float>> buffers; // one per channel, kMaxFrames each
     std::vector<const float*> pointers;
-    std::unique_ptr<QObject> receiver;
+    std::unique_ptr<QObject> receiver; // lives on the thread that made the stream
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
 
-    // Lookups while the lock is held.
+    // What the server said of the sink and the sources while the stream opens.
     struct Found {
-        bool done = false;
         bool any = false;
         std::uint32_t monitorOf = PA_INVALID_INDEX;
         std::string name;
@@ -48,27 +59,81 @@ struct PulseInputStream::Impl {
         pa_channel_map map{};
         std::map<std::string, std::string> properties;
     };
-    struct Listing {
-        pa_threaded_mainloop* loop;
-        std::vector<Found> sources;
-    };
+    Found sink;
+    std::vector<Found> sources;
 
     pa_context* context() const { return connection.context(); }
 
-    static void sinkInfo(pa_context*, const pa_sink_info* info, int eol, void* user)
+    // Runs `task` on the owner's thread unless the stream is gone or a later start replaced
+    // attempt `of` by then.
+    template <class Task> void post(int of, Task task)
     {
-        auto* pair = static_cast<std::pair<Impl*, Found*>*>(user);
-        if (!eol && info) {
-            pair->second->any = true;
-            pair->second->name = info->name ? info->name : "";
-            pair->second->properties = readProperties(info->proplist);
-        }
-        PulseStreamConnection::signal(pair->first->connection.loop());
+        QMetaObject::invokeMethod(
+            receiver.get(),
+            [d = this, alive = alive, of, task = std::move(task)] {
+                if (alive->load() && of == d->attempt)
+                    task(*d->owner);
+            },
+            Qt::QueuedConnection);
     }
 
-    static void sourceInfo(pa_context*, const pa_source_info* info, int eol, void* user)
+    // Lock held: the opening of `of` gave up; the owner hears why on its thread.
+    void giveUp(int of, OSStatus status)
     {
-        auto* listing = static_cast<Listing*>(user);
+        if (of != attempt || phase.load() != Phase::opening)
+            return;
+        connection.cancelOpening();
+        teardown();
+        post(of, [status](PulseInputStream& owner) { owner.reportStartFailed(status); });
+    }
+
+    // Lock held: asks for the sink named by the uid, then for the sources (once the connection
+    // is up, a new one if it went away), and gives up at the deadline.
+    void lookUp(int of)
+    {
+        phase = Phase::opening;
+        sink = {};
+        sources.clear();
+        connection.armDeadline([this, of] { giveUp(of, audioStatus::notRunning); });
+        connection.whenReady([this, of](bool ready) {
+            if (of != attempt)
+                return;
+            if (!ready) {
+                giveUp(of, audioStatus::notRunning);
+                return;
+            }
+            auto* op = pa_context_get_sink_info_by_name(context(), uid.c_str(), &Impl::sinkInfo, this);
+            connection.holdLookup(op);
+            if (!op)
+                giveUp(of, connection.lastStatus());
+        });
+    }
+
+    // Loop thread: the sink's answer (none when the uid names a source).
+    static void sinkInfo(pa_context* c, const pa_sink_info* info, int eol, void* self)
+    {
+        auto* d = static_cast<Impl*>(self);
+        if (!eol && info) {
+            d->sink.any = true;
+            d->sink.name = info->name ? info->name : "";
+            d->sink.properties = readProperties(info->proplist);
+            return;
+        }
+        d->connection.endLookup(false);
+        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(c))) {
+            d->giveUp(d->attempt, audioStatus::notRunning);
+            return;
+        }
+        auto* op = pa_context_get_source_info_list(c, &Impl::sourceInfo, d);
+        d->connection.holdLookup(op);
+        if (!op)
+            d->giveUp(d->attempt, d->connection.lastStatus());
+    }
+
+    // Loop thread: the sources, then the stream handed to the server on the one chosen.
+    static void sourceInfo(pa_context* c, const pa_source_info* info, int eol, void* self)
+    {
+        auto* d = static_cast<Impl*>(self);
         if (!eol && info) {
             Found f;
             f.any = true;
@@ -77,24 +142,82 @@ struct PulseInputStream::Impl {
             f.channels = info->channel_map.channels;
             f.map = info->channel_map;
             f.properties = readProperties(info->proplist);
-            listing->sources.push_back(std::move(f));
+            d->sources.push_back(std::move(f));
+            return;
         }
-        PulseStreamConnection::signal(listing->loop);
+        d->connection.endLookup(false);
+        if (eol < 0) {
+            d->giveUp(d->attempt,
+                      PA_CONTEXT_IS_GOOD(pa_context_get_state(c)) ? d->connection.lastStatus()
+                                                                  : audioStatus::notRunning);
+            return;
+        }
+        const Found* chosen = nullptr;
+        for (const auto& source : d->sources) {
+            if (source.monitorOf != PA_INVALID_INDEX)
+                continue;
+            if ((d->sink.any && sameCard(d->sink.properties, source.properties)) ||
+                (!d->sink.any && source.name == d->uid)) {
+                chosen = &source;
+                break;
+            }
+        }
+        if (!chosen || chosen->channels == 0 || chosen->channels > kMaxChannels) {
+            d->giveUp(d->attempt, audioStatus::badDevice);
+            return;
+        }
+        d->source = chosen->name;
+        d->channels = chosen->channels;
+        d->map = chosen->map;
+        d->buffers.assign(d->channels, std::vector<float>(kMaxFrames));
+        d->pointers.clear();
+        for (const auto& buffer : d->buffers)
+            d->pointers.push_back(buffer.data());
+        d->connectStream();
+    }
+
+    // Lock held, the source found: hands the stream to the server. It captures once the server
+    // has taken it (streamState), or the opening gives up at the deadline.
+    void connectStream()
+    {
+        const int of = attempt;
+        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kRate, std::uint8_t(channels)};
+        stream = pa_stream_new(context(), kName, &spec, &map);
+        if (!stream) {
+            giveUp(of, connection.lastStatus());
+            return;
+        }
+        pa_stream_set_state_callback(stream, &Impl::streamState, this);
+        pa_stream_set_read_callback(stream, &Impl::read, this);
+        pa_buffer_attr attr{};
+        attr.maxlength = std::uint32_t(-1);
+        attr.fragsize = kFragmentFrames * std::uint32_t(pa_frame_size(&spec));
+        attr.tlength = attr.prebuf = attr.minreq = std::uint32_t(-1);
+        connection.armDeadline([this, of] { giveUp(of, audioStatus::notRunning); });
+        const auto flags = pa_stream_flags_t(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY);
+        if (pa_stream_connect_record(stream, source.c_str(), &attr, flags) < 0)
+            giveUp(of, connection.lastStatus());
     }
 
     static void streamState(pa_stream* s, void* self)
     {
         auto* d = static_cast<Impl*>(self);
         const auto state = pa_stream_get_state(s);
-        if ((state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) && d->running.exchange(false))
-            QMetaObject::invokeMethod(
-                d->receiver.get(),
-                [owner = d->owner, alive = d->alive] {
-                    if (alive->load())
-                        owner->report(StreamEvent::configurationChanged);
-                },
-                Qt::QueuedConnection);
-        PulseStreamConnection::signal(d->connection.loop());
+        Phase opening = Phase::opening;
+        if (state == PA_STREAM_READY && d->phase.compare_exchange_strong(opening, Phase::running)) {
+            d->connection.disarmDeadline();
+            d->startedChannels = d->channels;
+            d->post(d->attempt, [](PulseInputStream& owner) { owner.report(StreamEvent::started); });
+            return;
+        }
+        if (!PA_STREAM_IS_GOOD(state) && d->phase.load() == Phase::opening) {
+            d->giveUp(d->attempt, d->connection.lastStatus());
+            return;
+        }
+        Phase running = Phase::running;
+        if ((state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) &&
+            d->phase.compare_exchange_strong(running, Phase::stopped))
+            d->post(d->attempt, [](PulseInputStream& owner) { owner.report(StreamEvent::configurationChanged); });
     }
 
     // Capture thread (the main loop's): no allocation of ours, no waiting, nothing posted.
@@ -126,16 +249,10 @@ struct PulseInputStream::Impl {
         }
     }
 
-    // Lock held: a connection whose server went away is replaced by a new one, so that the
-    // microphone captures again once the server is back.
-    bool reconnectIfLost()
-    {
-        return connection.reconnectIfLost([this] { teardown(); });
-    }
-
-    // Lock held.
+    // Lock held. any -> stopped.
     void teardown()
     {
+        phase = Phase::stopped;
         if (!stream)
             return;
         pa_stream_set_read_callback(stream, nullptr, nullptr);
@@ -143,7 +260,6 @@ struct PulseInputStream::Impl {
         pa_stream_disconnect(stream);
         pa_stream_unref(stream);
         stream = nullptr;
-        running = false;
     }
 };
 
@@ -157,7 +273,7 @@ std::unique_ptr<PulseInputStream> PulseInputStream::connect(std::string* why)
     std::unique_ptr<PulseInputStream> in(new PulseInputStream);
     Impl& d = *in->d;
     d.receiver = std::make_unique<QObject>();
-    if (!d.connection.connect(why))
+    if (!d.connection.begin(why))
         return nullptr;
     return in;
 }
@@ -165,44 +281,24 @@ std::unique_ptr<PulseInputStream> PulseInputStream::connect(std::string* why)
 PulseInputStream::~PulseInputStream()
 {
     d->alive->store(false);
-    d->connection.close([this] { d->teardown(); });
+    d->connection.close([this] {
+        d->connection.cancelOpening();
+        d->teardown();
+    });
 }
 
 HardwareResult<void> PulseInputStream::open(const std::string& uid)
 {
     PulseStreamConnection::Locked locked(d->connection);
+    ++d->attempt;
+    d->connection.cancelOpening();
     d->teardown();
+    d->uid = uid;
     d->source.clear();
     d->channels = 0;
-    auto fail = [](OSStatus status) { return HardwareResult<void>(std::unexpected(status)); };
-    if (!d->reconnectIfLost())
-        return fail(audioStatus::notRunning);
-    Impl::Found sink;
-    std::pair<Impl*, Impl::Found*> sinkQuery{d.get(), &sink};
-    const bool sinkDone =
-        d->connection.wait(pa_context_get_sink_info_by_name(d->context(), uid.c_str(), &Impl::sinkInfo, &sinkQuery));
-    Impl::Listing listing{d->connection.loop(), {}};
-    const bool listed = d->connection.wait(pa_context_get_source_info_list(d->context(), &Impl::sourceInfo, &listing));
-    if (!listed || (!sinkDone && d->connection.lastStatus() == audioStatus::notRunning))
-        return fail(audioStatus::notRunning);
-    const Impl::Found* chosen = nullptr;
-    for (const auto& source : listing.sources) {
-        if (source.monitorOf != PA_INVALID_INDEX)
-            continue;
-        if ((sink.any && sameCard(sink.properties, source.properties)) || (!sink.any && source.name == uid)) {
-            chosen = &source;
-            break;
-        }
-    }
-    if (!chosen || chosen->channels == 0 || chosen->channels > kMaxChannels)
-        return fail(audioStatus::badDevice);
-    d->source = chosen->name;
-    d->channels = chosen->channels;
-    d->map = chosen->map;
-    d->buffers.assign(d->channels, std::vector<float>(kMaxFrames));
-    d->pointers.clear();
-    for (const auto& buffer : d->buffers)
-        d->pointers.push_back(buffer.data());
+    d->startedChannels = 0;
+    if (uid.empty())
+        return std::unexpected(audioStatus::badDevice);
     return {};
 }
 
@@ -211,50 +307,42 @@ HardwareResult<void> PulseInputStream::start()
     // The main loop's thread feeds the device: real-time priority where the system grants it.
     d->connection.raiseLoopToRealtime();
     PulseStreamConnection::Locked locked(d->connection);
+    const int of = ++d->attempt;
+    d->connection.cancelOpening();
     d->teardown();
-    if (d->source.empty())
+    d->startedChannels = 0;
+    if (d->uid.empty())
         return std::unexpected(audioStatus::illegalOperation);
-    if (!d->reconnectIfLost())
-        return std::unexpected(audioStatus::notRunning);
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kRate, std::uint8_t(d->channels)};
-    d->stream = pa_stream_new(d->context(), "Orvane microphone", &spec, &d->map);
-    if (!d->stream)
-        return std::unexpected(d->connection.lastStatus());
-    pa_stream_set_state_callback(d->stream, &Impl::streamState, d.get());
-    pa_stream_set_read_callback(d->stream, &Impl::read, d.get());
-    pa_buffer_attr attr{};
-    attr.maxlength = std::uint32_t(-1);
-    attr.fragsize = kFragmentFrames * std::uint32_t(pa_frame_size(&spec));
-    attr.tlength = attr.prebuf = attr.minreq = std::uint32_t(-1);
-    const auto flags = pa_stream_flags_t(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY);
-    if (pa_stream_connect_record(d->stream, d->source.c_str(), &attr, flags) < 0 ||
-        !d->connection.waitForReady(d->stream)) {
-        const OSStatus status = d->connection.lastStatus();
-        d->teardown();
-        return std::unexpected(status);
-    }
-    d->running = true;
+    d->lookUp(of);
     return {};
 }
 
 void PulseInputStream::stop()
 {
     PulseStreamConnection::Locked locked(d->connection);
+    ++d->attempt;
+    d->connection.cancelOpening();
     d->teardown();
 }
 
 bool PulseInputStream::isRunning() const
 {
-    return d->running.load();
+    return d->phase.load() != Impl::Phase::stopped;
+}
+
+bool PulseInputStream::opening() const
+{
+    return d->phase.load() == Impl::Phase::opening;
 }
 
 std::uint32_t PulseInputStream::channels() const
 {
-    return d->channels;
+    return d->startedChannels.load();
 }
 
 std::string PulseInputStream::sourceName() const
 {
+    PulseStreamConnection::Locked locked(d->connection);
     return d->source;
 }
 

@@ -2,8 +2,6 @@
 
 #include "Orvane/platform/linux/RealtimePriority.h"
 
-#include <pulse/rtclock.h>
-
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -11,11 +9,6 @@ namespace orvane {
 namespace {
 
 constexpr pa_usec_t kDeadlineUsec = pa_usec_t(PulseStreamConnection::kDeadline.count()) * 1000;
-
-void wakeAtDeadline(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* loop)
-{
-    PulseStreamConnection::signal(static_cast<pa_threaded_mainloop*>(loop));
-}
 
 void failWith(std::string* why, std::string reason)
 {
@@ -40,31 +33,6 @@ void noteStreamLoopThread(pa_mainloop_api*, void* user)
 PulseStreamConnection::~PulseStreamConnection()
 {
     close([] {});
-}
-
-template <class Done> bool PulseStreamConnection::waitUntil(pa_usec_t limit, Done done)
-{
-    pa_time_event* timer = nullptr;
-    bool met = false;
-    timedOut_ = false;
-    for (;;) {
-        if (done()) {
-            met = true;
-            break;
-        }
-        if (!context_ || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)))
-            break;
-        if (pa_rtclock_now() >= limit) {
-            timedOut_ = true;
-            break;
-        }
-        if (!timer)
-            timer = pa_context_rttime_new(context_, limit, &wakeAtDeadline, loop_);
-        pa_threaded_mainloop_wait(loop_);
-    }
-    if (timer)
-        pa_threaded_mainloop_get_api(loop_)->time_free(timer);
-    return met;
 }
 
 void PulseStreamConnection::contextState(pa_context* context, void* self)
@@ -108,21 +76,6 @@ bool PulseStreamConnection::beginContext(std::string* why)
         return false;
     }
     return true;
-}
-
-bool PulseStreamConnection::connectContext(std::string* why)
-{
-    if (!beginContext(why))
-        return false;
-    if (waitUntil(pa_rtclock_now() + kDeadlineUsec, [&] { return pa_context_get_state(context_) == PA_CONTEXT_READY; }))
-        return true;
-    if (timedOut_) {
-        failWith(why, "the sound server does not answer");
-        pa_context_disconnect(context_);
-    } else {
-        failWith(why, pa_strerror(pa_context_errno(context_)));
-    }
-    return false;
 }
 
 void PulseStreamConnection::dropContext()
@@ -174,6 +127,23 @@ void PulseStreamConnection::cancelReady(bool dropUnready)
         dropContext();
 }
 
+void PulseStreamConnection::endLookup(bool cancel)
+{
+    if (!lookup_)
+        return;
+    if (cancel)
+        pa_operation_cancel(lookup_);
+    pa_operation_unref(lookup_);
+    lookup_ = nullptr;
+}
+
+void PulseStreamConnection::cancelOpening()
+{
+    disarmDeadline();
+    cancelReady(true);
+    endLookup(true);
+}
+
 void PulseStreamConnection::armDeadline(std::function<void()> expired)
 {
     disarmDeadline();
@@ -192,21 +162,6 @@ void PulseStreamConnection::disarmDeadline()
     expired_ = nullptr;
 }
 
-bool PulseStreamConnection::connect(std::string* why)
-{
-    loop_ = pa_threaded_mainloop_new();
-    if (!loop_) {
-        failWith(why, "no main loop");
-        return false;
-    }
-    if (pa_threaded_mainloop_start(loop_) < 0) {
-        failWith(why, "the main loop did not start");
-        return false;
-    }
-    Locked locked(*this);
-    return connectContext(why);
-}
-
 void PulseStreamConnection::close(const std::function<void()>& whileLocked)
 {
     if (realtime_.joinable())
@@ -216,6 +171,7 @@ void PulseStreamConnection::close(const std::function<void()>& whileLocked)
     lock();
     whileLocked();
     whenReady_ = nullptr;
+    endLookup(true);
     disarmDeadline();
     dropContext();
     unlock();
@@ -224,45 +180,9 @@ void PulseStreamConnection::close(const std::function<void()>& whileLocked)
     loop_ = nullptr;
 }
 
-bool PulseStreamConnection::wait(pa_operation* op)
-{
-    if (!op)
-        return false;
-    waitUntil(pa_rtclock_now() + kDeadlineUsec, [&] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; });
-    const auto state = pa_operation_get_state(op);
-    if (state == PA_OPERATION_RUNNING)
-        pa_operation_cancel(op);
-    pa_operation_unref(op);
-    return state == PA_OPERATION_DONE;
-}
-
-bool PulseStreamConnection::waitForReady(pa_stream* stream)
-{
-    return waitUntil(pa_rtclock_now() + kDeadlineUsec,
-                     [&] {
-                         return pa_stream_get_state(stream) == PA_STREAM_READY ||
-                             !PA_STREAM_IS_GOOD(pa_stream_get_state(stream));
-                     }) &&
-        pa_stream_get_state(stream) == PA_STREAM_READY;
-}
-
-bool PulseStreamConnection::reconnectIfLost(const std::function<void()>& endStreams,
-                                            const std::function<void()>& connected)
-{
-    if (context_ && pa_context_get_state(context_) == PA_CONTEXT_READY)
-        return true;
-    endStreams();
-    dropContext();
-    if (!connectContext(nullptr))
-        return false;
-    if (connected)
-        connected();
-    return true;
-}
-
 OSStatus PulseStreamConnection::lastStatus() const
 {
-    if (timedOut_ || !context_ || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)))
+    if (!context_ || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)))
         return audioStatus::notRunning;
     return statusOf(pa_context_errno(context_));
 }

@@ -3,12 +3,10 @@
 // PulseInputStream, PulseAudioRecorder): a context on a threaded main loop of its own, and what
 // the streams need of it.
 //
-// - Two ways to talk to the server. Waiting (connect, wait, waitForReady, reconnectIfLost): every
-//   wait lasts at most the device layer's deadline (PulseAudioHardware::kCallDeadline), and a
-//   stopped or hung server fails the call with 'stop' instead of holding the caller; for callers
-//   that may wait (the capture stream, the recorder's start). Not waiting (begin, whenReady, armDeadline):
-//   the caller returns at once and hears of the outcome in a callback on the loop's thread; for
-//   the streams that the window's thread opens, so that the window never waits on the server.
+// - Nothing here waits on the server: begin, whenReady and armDeadline ask and return at once,
+//   and the caller hears of the outcome in a callback on the loop's thread. A stopped or hung
+//   server therefore never holds the thread that opens a stream (the window's); the streams
+//   give up on it at the device layer's deadline (PulseAudioHardware::kCallDeadline).
 // - A connection whose server went away is replaced by a new one on the same loop, so that a
 //   stream plays again once the server is back.
 // - The server's errors become device statuses.
@@ -39,9 +37,6 @@ public:
     PulseStreamConnection(const PulseStreamConnection&) = delete;
     PulseStreamConnection& operator=(const PulseStreamConnection&) = delete;
 
-    // Starts the loop and connects to the session's server without starting one, waiting at
-    // most the deadline; false with the reason in `why` when none answers. Leaves the lock free.
-    bool connect(std::string* why);
     // Starts the loop and begins connecting to the session's server without starting one; waits
     // for nothing. False with the reason in `why` only when that cannot even begin. Leaves the
     // lock free.
@@ -65,16 +60,6 @@ public:
         PulseStreamConnection& c_;
     };
 
-    // Lock held: waits for `op` (whose callback signals the loop, see signal) at most the
-    // deadline; true when the server completed it. One past the deadline is cancelled.
-    bool wait(pa_operation* op);
-    // Lock held: waits until `stream` (its state callback signalling the loop) is ready; false
-    // when it failed or the deadline passed.
-    bool waitForReady(pa_stream* stream);
-    // Lock held: whether the connection is up; when it is not, `endStreams` ends the owner's
-    // streams on it, a new connection is made (waiting at most the deadline) and `connected`
-    // runs on it. False when the server does not answer.
-    bool reconnectIfLost(const std::function<void()>& endStreams, const std::function<void()>& connected = {});
     // Lock held: runs `then(true)` once the connection is up (at once when it is), `then(false)`
     // when it fails. A connection whose server went away is replaced by a new one first, without
     // waiting. One request at a time: a newer one replaces the one pending. `then` runs with the
@@ -83,6 +68,18 @@ public:
     // Lock held: forgets the pending whenReady request; a connection still coming up that will
     // not come up in time is dropped, so that the next request starts afresh.
     void cancelReady(bool dropUnready);
+    // Lock held or loop thread: keeps the one lookup an opening has asked of the server (a
+    // null `op` keeps none); endLookup lets go of it, cancelled first when `cancel` (its callback
+    // then never runs). A callback ends its own lookup uncancelled once the answer is in.
+    void holdLookup(pa_operation* op)
+    {
+        endLookup(true);
+        lookup_ = op;
+    }
+    void endLookup(bool cancel);
+    // Lock held or loop thread: forgets all that an opening has asked (its deadline, its wait
+    // for the connection, its lookup); a connection still coming up is dropped.
+    void cancelOpening();
     // Lock held: runs `expired` on the loop's thread once the deadline has passed from now,
     // unless disarmed first. One deadline at a time: arming again replaces it.
     void armDeadline(std::function<void()> expired);
@@ -90,10 +87,9 @@ public:
 
     // Lock held: the status of what the server last refused, 'stop' when the connection is down.
     OSStatus lastStatus() const;
-    // Whether the last wait ran past the deadline (the server does not answer).
-    bool timedOut() const { return timedOut_; }
 
-    // Any thread: a libpulse callback's way to wake whoever waits on the loop.
+    // Any thread: a libpulse callback's way to wake whoever waits on the loop (only the owner
+    // waits, for the loop's own thread: see raiseLoopToRealtime).
     static void signal(pa_threaded_mainloop* loop) { pa_threaded_mainloop_signal(loop, 0); }
     static OSStatus statusOf(int error);
 
@@ -102,9 +98,6 @@ public:
     void raiseLoopToRealtime();
 
 private:
-    // Lock held: waits until `done` holds, the connection fails or the deadline passes.
-    template <class Done> bool waitUntil(pa_usec_t limit, Done done);
-    bool connectContext(std::string* why);
     bool beginContext(std::string* why);
     void dropContext();
     static void contextState(pa_context* context, void* self);
@@ -113,9 +106,9 @@ private:
     const char* name_;
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
-    bool timedOut_ = false;
     std::function<void(bool)> whenReady_;
     pa_time_event* deadline_ = nullptr;
+    pa_operation* lookup_ = nullptr;
     std::function<void()> expired_;
     bool realtimeAsked_ = false;
     std::thread realtime_;

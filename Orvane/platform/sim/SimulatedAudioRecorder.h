@@ -1,7 +1,8 @@
 #pragma once
 // An audio recorder that records nothing: permission, its answer, creation and start failures
 // and the level are what the test sets. A started recording creates an empty file at its path
-// (so a test can see it kept or deleted) and records every call.
+// (so a test can see it kept or deleted) and records every call. It answers a start at once,
+// from inside start (the handler's owner brings the answer to a task of its own).
 
 #include "Orvane/platform/AudioRecorder.h"
 
@@ -17,7 +18,9 @@ public:
     // The operator's answer to a request; none keeps it waiting until answerRequest().
     std::optional<bool> answer = true;
     std::optional<std::string> createFailure; // start fails with cannotCreate and this text
-    bool refusesToStart = false;
+    bool refusesToStart = false;              // the answer to start: refused, with this text
+    std::string refusal;
+    bool answersLater = false; // start's answer waits for answerStart(), as a server's may
     float level = -160;
     double time = 0;
 
@@ -35,6 +38,12 @@ public:
         else
             pending_ = std::move(reply);
     }
+    // Gives the answer a start held back (answersLater).
+    void answerStart()
+    {
+        if (auto answer = std::exchange(heldAnswer_, std::nullopt))
+            reportStart(std::move(*answer));
+    }
     void answerRequest(bool granted)
     {
         if (auto reply = std::exchange(pending_, nullptr))
@@ -48,15 +57,19 @@ public:
         lastSettings = settings;
         if (createFailure)
             return std::unexpected(RecordingStartError{RecordingStartError::Kind::cannotCreate, *createFailure});
-        if (refusesToStart)
-            return std::unexpected(RecordingStartError{RecordingStartError::Kind::refused, {}});
+        if (refusesToStart) {
+            answerStartWith(std::unexpected(RecordingStartError{RecordingStartError::Kind::refused, refusal}));
+            return {};
+        }
         std::ofstream{file};
         recording = true;
+        answerStartWith({});
         return {};
     }
     void stop() override
     {
         ++stops;
+        heldAnswer_.reset();
         recording = false;
     }
     double currentTime() const override { return time; }
@@ -65,7 +78,16 @@ public:
     RecordingSettings lastSettings;
 
 private:
+    void answerStartWith(std::expected<void, RecordingStartError> result)
+    {
+        if (answersLater)
+            heldAnswer_ = std::move(result);
+        else
+            reportStart(std::move(result));
+    }
+
     std::function<void(bool)> pending_;
+    std::optional<std::expected<void, RecordingStartError>> heldAnswer_;
 };
 
 } // namespace orvane

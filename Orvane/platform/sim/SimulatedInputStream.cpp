@@ -7,6 +7,7 @@ namespace orvane {
 void SimulatedInputStream::vanish()
 {
     running_ = false;
+    ++attempt_;
     executor_.post([this, alive = std::weak_ptr<bool>(alive_)] {
         if (alive.lock())
             report(StreamEvent::configurationChanged);
@@ -15,6 +16,8 @@ void SimulatedInputStream::vanish()
 
 HardwareResult<void> SimulatedInputStream::open(const std::string&)
 {
+    stop();
+    started_ = false;
     if (openFailure_ != 0)
         return std::unexpected(openFailure_);
     open_ = true;
@@ -23,17 +26,28 @@ HardwareResult<void> SimulatedInputStream::open(const std::string&)
 
 HardwareResult<void> SimulatedInputStream::start()
 {
+    stop();
+    started_ = false;
     if (!open_)
         return std::unexpected(audioStatus::illegalOperation);
-    if (startFailure_ != 0)
-        return std::unexpected(startFailure_);
     running_ = true;
+    executor_.post([this, alive = std::weak_ptr<bool>(alive_), of = attempt_] {
+        if (!alive.lock() || of != attempt_)
+            return;
+        if (startFailure_ != 0) {
+            running_ = false;
+            reportStartFailed(startFailure_);
+            return;
+        }
+        started_ = true;
+        report(StreamEvent::started);
+    });
     return {};
 }
 
 void SimulatedInputStream::push(const std::vector<std::vector<float>>& channels)
 {
-    if (!running_ || channels.empty())
+    if (!running_ || !started_ || channels.empty())
         return;
     std::vector<const float*> pointers;
     for (const auto& channel : channels)

@@ -1,6 +1,8 @@
 #pragma once
 // A capture stream without a device: tests push frames, which reach the capture callback while
-// it runs; scripted faults as the output stream has them. Main thread only.
+// it runs; scripted faults as the output stream has them. As a server's stream does, start
+// returns with the stream opening and the executor's next turn says started (or startFailed with
+// the scripted status). Main thread only.
 
 #include "Orvane/platform/AudioInputStream.h"
 
@@ -27,9 +29,14 @@ public:
 
     HardwareResult<void> open(const std::string& uid) override;
     HardwareResult<void> start() override;
-    void stop() override { running_ = false; }
+    void stop() override
+    {
+        running_ = false;
+        ++attempt_;
+    }
     bool isRunning() const override { return running_; }
-    std::uint32_t channels() const override { return open_ ? channels_ : 0; }
+    bool opening() const { return running_ && !started_; }
+    std::uint32_t channels() const override { return started_ ? channels_ : 0; }
 
 private:
     MainExecutor& executor_;
@@ -37,6 +44,8 @@ private:
     std::uint32_t channels_;
     bool open_ = false;
     bool running_ = false;
+    bool started_ = false;
+    int attempt_ = 0; // voids the answer of a start that a stop or later start replaced
     OSStatus startFailure_ = 0;
     OSStatus openFailure_ = 0;
 };

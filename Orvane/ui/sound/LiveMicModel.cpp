@@ -17,7 +17,13 @@ bool setPushToTalkEnabled(AppModel& app, bool on)
         return true;
     }
     if (auto enabled = app.engine().enableMic(); !enabled) {
-        app.showToast("Push-to-talk: " + enabled.error().errorDescription());
+        // An input that refused at once is told in words, as one that gives up later is.
+        const auto* refused = std::get_if<CoreAudioError::Status>(&enabled.error().value);
+        if (refused && refused->context != "start output")
+            app.showToast(PAEngine::micStartFailureText(app.engine().pinnedDeviceName().value_or("the PA device"),
+                                                        refused->code));
+        else
+            app.showToast("Push-to-talk: " + enabled.error().errorDescription());
         return false;
     }
     return true;

@@ -188,7 +188,7 @@ void LiveMicCard::refresh()
 {
     PAEngine& engine = app_.engine();
     const bool on = engine.micEnabled();
-    enabled_->setChecked(on);
+    enabled_->setChecked(on || engine.micArming()); // on while its input opens
     body_->setVisible(on);
     ptt_->setLiveState(engine.micOpen(), liveTalkOnAir(engine.nowPlaying()));
     {

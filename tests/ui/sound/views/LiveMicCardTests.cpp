@@ -29,6 +29,7 @@ TEST_F(LiveMicCardTest, SwitchOnThenNotchesAndFeedback)
     EXPECT_FALSE(card.body()->isVisible());
 
     QTest::mouseClick(card.enabledSwitch(), Qt::LeftButton);
+    scene->executor.advance(std::chrono::milliseconds(20)); // the input answers
     ASSERT_TRUE(app->engine().micEnabled());
     EXPECT_TRUE(card.body()->isVisible());
     EXPECT_EQ(card.pttButton()->label(), QStringLiteral("Hold to talk"));
@@ -64,9 +65,31 @@ TEST_F(LiveMicCardTest, ARefusedSwitchShowsAToastAndStaysOff)
     EXPECT_TRUE(app->toast()->starts_with("Push-to-talk: ")) << *app->toast();
 }
 
+// The switch shows on while the input opens; an input that then does not start turns it off
+// again and the operator reads which input and what to do.
+TEST_F(LiveMicCardTest, AnInputThatDoesNotStartTurnsTheSwitchOffAndSaysWhyInWords)
+{
+    ASSERT_NE(microphone, nullptr);
+    microphone->setStartFailure(audioStatus::notRunning);
+    LiveMicCard card(*app);
+    card.show();
+    QTest::mouseClick(card.enabledSwitch(), Qt::LeftButton);
+    EXPECT_TRUE(card.enabledSwitch()->isChecked());
+    EXPECT_FALSE(card.body()->isVisible());
+    scene->executor.advance(std::chrono::milliseconds(20));
+    EXPECT_FALSE(app->engine().micEnabled());
+    EXPECT_FALSE(card.enabledSwitch()->isChecked());
+    ASSERT_TRUE(app->toast());
+    EXPECT_EQ(*app->toast(),
+              "The microphone input of USB PA did not start: the sound server did not answer in "
+              "time. Check that the computer's sound server runs, then switch push-to-talk on "
+              "again (Settings ▸ Speakers).");
+}
+
 TEST_F(LiveMicCardTest, AHeldButtonEndsItsTalkOnHideAndOnDestruction)
 {
     ASSERT_TRUE(app->engine().enableMic().has_value());
+    scene->executor.advance(std::chrono::milliseconds(20));
     for (const char* how : {"release", "hide", "destroy"}) {
         auto button = std::make_unique<PTTButton>(PTTHold::Ports{[this] { return app->engine().micEnabled(); },
                                                                  [this](bool d) { app->pushToTalk(d); },
@@ -130,6 +153,7 @@ TEST_F(LiveMicCardTest, TheQuickBoardCarriesTheCompactButtonWhilePushToTalkIsOn)
     ASSERT_NE(ptt, nullptr);
     EXPECT_FALSE(ptt->isVisible());
     ASSERT_TRUE(app->engine().enableMic().has_value());
+    scene->executor.advance(std::chrono::milliseconds(20));
     EXPECT_TRUE(ptt->isVisible());
     EXPECT_EQ(ptt->size(), QSize(110, 28));
 

@@ -75,7 +75,11 @@ protected:
         scene->executor.runPending();
         scene->seedProfile([](OutputProfile& p) { p.deviceUID = "usb-pa"; });
         auto services = scene->services();
-        services.makeInputStream = [this] { return std::make_unique<SimulatedInputStream>(scene->executor, 1); };
+        services.makeInputStream = [this] {
+            auto input = std::make_unique<SimulatedInputStream>(scene->executor, 1);
+            microphone = input.get();
+            return input;
+        };
         app = &scene->make(std::move(services), false);
         scene->executor.runPending();
         app->applyPreset(PresetStore::builtInPresets()[0]); // start from "Flat"
@@ -84,6 +88,7 @@ protected:
 
     std::unique_ptr<test::AppScene> scene;
     AppModel* app = nullptr;
+    SimulatedInputStream* microphone = nullptr; // the engine's
 };
 
 struct ScriptedDialogs final : Dialogs {
