@@ -24,6 +24,7 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <set>
 #include <thread>
 
 namespace orvane::test {
@@ -399,13 +400,101 @@ std::vector<std::size_t> soundLengths(const std::vector<float>& samples)
     return lengths;
 }
 
+// What happened around each wake, stamped in ms from its start: the engine's lines and events,
+// the server's word of the sink and its streams (`pactl subscribe`), the wakes and their outcomes.
+// A cut wake is told with what happened from the rest before it to its end.
+class WakeJournal {
+public:
+    explicit WakeJournal(const std::string& sink) : sink_(sink)
+    {
+        clock_.start();
+        QObject::connect(&subscription_, &QProcess::readyReadStandardOutput, [this] {
+            while (subscription_.canReadLine())
+                add("server", subscription_.readLine().trimmed().toStdString());
+        });
+        subscription_.start("pactl", {"subscribe"});
+        subscription_.waitForStarted();
+    }
+    ~WakeJournal()
+    {
+        subscription_.kill();
+        subscription_.waitForFinished();
+    }
+
+    void add(const std::string& from, const std::string& what) { lines_.push_back({clock_.elapsed(), from, what}); }
+    // The wake `index` begins now, `after` ms after the output rested.
+    void wakeBegins(int index, int after)
+    {
+        if (std::size_t(index) >= wakes_.size())
+            wakes_.resize(std::size_t(index) + 1);
+        wakes_[std::size_t(index)] = {clock_.elapsed() - after, clock_.elapsed(), -1};
+        add("test", "wake " + std::to_string(index) + " (" + std::to_string(after) + " ms after the rest)");
+    }
+    void wakeEnds(int index)
+    {
+        wakes_[std::size_t(index)].ended = clock_.elapsed();
+        add("test", "wake " + std::to_string(index) + " ended");
+    }
+
+    // The lines from the rest before wake `index` to its end, and a little after, headed by
+    // `what` and the wake's number.
+    std::string around(int index, const char* what = "cut wake") const
+    {
+        if (std::size_t(index) >= wakes_.size())
+            return {};
+        const auto& wake = wakes_[std::size_t(index)];
+        const qint64 to = (wake.ended < 0 ? clock_.elapsed() : wake.ended) + 200;
+        std::string told = std::string(what) + " " + std::to_string(index) + " on " + sink_ + ":\n";
+        for (const auto& line : lines_)
+            if (line.at >= wake.rested - 200 && line.at <= to)
+                told += "  " + std::to_string(line.at) + " ms " + line.from + ": " + line.what + "\n";
+        return told;
+    }
+
+private:
+    struct Line {
+        qint64 at;
+        std::string from, what;
+    };
+    struct Wake {
+        qint64 rested, began, ended;
+    };
+    std::string sink_;
+    QElapsedTimer clock_;
+    QProcess subscription_;
+    std::vector<Line> lines_;
+    std::vector<Wake> wakes_;
+};
+
+const char* outcomeName(PlayOutcome outcome)
+{
+    switch (outcome) {
+    case PlayOutcome::playing:
+        return "playing";
+    case PlayOutcome::played:
+        return "played";
+    default:
+        return "cut short";
+    }
+}
+
 // While the output rests its sink goes idle, and desktops suspend an idle sink (1 s here). A cue
 // that wakes the output just as the sink suspends or resumes is heard whole, and the engine
 // keeps its pin: a suspension is no change of the output. The wakes sweep the moments around
-// the suspension; ORVANE_SUSPEND_WAKES asks for more of them (scripts/suspend-wakes).
+// the suspension; ORVANE_SUSPEND_WAKES asks for more of them (scripts/suspend-wakes), and
+// ORVANE_SUSPEND_JOURNAL=all tells what happened around each one, cut or not.
 TEST_F(PulseEngineTest, CuesWakingTheOutputAsItsSinkSuspendsAreHeardWholeWithoutARepin)
 {
     NullSink sink("orvane_engine_suspend", 2, "module-suspend-on-idle.timeout=1 session.suspend-timeout-seconds=1");
+    WakeJournal journal(sink.name());
+    engine->log = [&](const std::string& line) {
+        logs.push_back(line);
+        journal.add("engine", line);
+    };
+    engine->onEvent = [&](const SystemEventNote& note) {
+        events.push_back(note);
+        journal.add("event", note.title + (note.detail.empty() ? "" : ": " + note.detail));
+    };
     // Another program plays on the sink at its own rate while the engine pins: the sink keeps
     // that rate until the engine's output wakes it from suspension, and then takes the output's
     // (PulseAudio switches a sink's rate as a lone stream starts on it, suspending and resuming
@@ -420,7 +509,10 @@ TEST_F(PulseEngineTest, CuesWakingTheOutputAsItsSinkSuspendsAreHeardWholeWithout
     other.kill();
     other.waitForFinished();
     std::map<std::string, PlayOutcome> outcomes;
-    engine->onPlaybackEnded = [&](const PlayRequest& r, PlayOutcome outcome) { outcomes[r.title] = outcome; };
+    engine->onPlaybackEnded = [&](const PlayRequest& r, PlayOutcome outcome) {
+        outcomes[r.title] = outcome;
+        journal.add("engine", "\"" + r.title + "\" ended: " + outcomeName(outcome));
+    };
     constexpr double kToneSeconds = 0.25;
     // The first cue wakes the suspended sink, which takes the output's rate as it resumes.
     ASSERT_TRUE(waitUntil([&] { return sinkSuspended(sink.name()); }, 15000));
@@ -450,15 +542,23 @@ TEST_F(PulseEngineTest, CuesWakingTheOutputAsItsSinkSuspendsAreHeardWholeWithout
         while (timer.elapsed() < after)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         const std::string title = "Wake " + std::to_string(wake);
+        journal.wakeBegins(wake, after);
         engine->play(request(title, tone(1000, 0.3f, kToneSeconds)));
-        ASSERT_TRUE(waitUntil([&] { return outcomes.contains(title); })) << title;
+        ASSERT_TRUE(waitUntil([&] { return outcomes.contains(title); })) << title << "\n" << journal.around(wake);
+        journal.wakeEnds(wake);
     }
     ASSERT_TRUE(waitUntil([&] { return output->resting(); }));
     const auto lengths = soundLengths(recording.stop());
 
     int cut = 0;
-    for (const auto& [title, outcome] : outcomes)
-        cut += outcome == PlayOutcome::played ? 0 : 1;
+    std::set<int> toldWakes; // the wakes whose journal is told below
+    for (const auto& [title, outcome] : outcomes) {
+        if (outcome == PlayOutcome::played)
+            continue;
+        ++cut;
+        if (title.starts_with("Wake "))
+            toldWakes.insert(std::atoi(title.c_str() + 5));
+    }
     const auto whole = std::count_if(lengths.begin(), lengths.end(), [&](std::size_t n) {
         return std::fabs(double(n) / 48000 - kToneSeconds) < 0.005;
     });
@@ -466,11 +566,22 @@ TEST_F(PulseEngineTest, CuesWakingTheOutputAsItsSinkSuspendsAreHeardWholeWithout
         cut = std::max(cut, wakes - int(whole));
     std::cout << "suspend wakes: " << outcomes.size() << ", cut: " << cut
               << (recorded ? " (recorded)" : " (by outcome)") << "\n";
-    // Which sounds were not whole, in the order heard, and how long they were.
+    // Which sounds were not whole, in the order heard, and how long they were. The sounds before
+    // the first that is not whole are one a wake; from there a sound cut in two shifts the count,
+    // so the wake before is told as well.
     for (std::size_t i = 0; i < lengths.size(); ++i)
-        if (std::fabs(double(lengths[i]) / 48000 - kToneSeconds) >= 0.005)
+        if (std::fabs(double(lengths[i]) / 48000 - kToneSeconds) >= 0.005) {
             std::cout << "  sound " << i + 1 << " of " << lengths.size() << ": " << double(lengths[i]) / 48.0
                       << " ms\n";
+            for (const int wake : {int(i) - 1, int(i)})
+                if (wake >= 0 && wake < wakes && toldWakes.size() < 8)
+                    toldWakes.insert(wake);
+        }
+    // ORVANE_SUSPEND_JOURNAL=all tells every wake's journal, cut or not.
+    const bool tellAll = std::getenv("ORVANE_SUSPEND_JOURNAL") != nullptr;
+    for (int wake = 0; wake < wakes; ++wake)
+        if (tellAll || toldWakes.contains(wake))
+            std::cout << journal.around(wake, toldWakes.contains(wake) ? "cut wake" : "wake");
     std::string told;
     for (const auto& line : logs)
         told += line + "\n";
