@@ -78,6 +78,22 @@ private:
     std::string module_;
 };
 
+// The sink's state as the server lists it: "RUNNING", "IDLE" or "SUSPENDED" (the server
+// suspends a sink once nothing has played on it for its idle time).
+std::string sinkState(const std::string& name)
+{
+    const auto sinks = pactl({"list", "short", "sinks"});
+    for (const auto& line : QString::fromStdString(sinks.value_or("")).split('\n')) {
+        const auto fields = line.split('\t');
+        if (fields.size() >= 5 && fields[1].toStdString() == name)
+            return fields[4].trimmed().toStdString();
+    }
+    return {};
+}
+
+// The properties that make both test servers suspend a sink after a second of idleness.
+constexpr const char* kSuspendAfterASecond = "module-suspend-on-idle.timeout=1 session.suspend-timeout-seconds=1";
+
 class PulseEngineTest : public PulseHardwareTest {
 protected:
     void SetUp() override
@@ -112,6 +128,23 @@ protected:
         ASSERT_TRUE(engine->pin(*pa).has_value());
         // The pin returns with the stream opening; the tests begin once the server has it.
         ASSERT_TRUE(waitUntil([&] { return !output->opening(); }));
+    }
+
+    // Pins the engine to the loaded sink while another program plays on it at 44100 Hz, then ends
+    // that program: the sink keeps that rate until the engine's output wakes it from its idle
+    // suspension, and then takes the output's (PulseAudio switches a sink's rate as a lone stream
+    // starts on it, suspending and resuming it on the way). Under ASSERT_NO_FATAL_FAILURE.
+    void pinWhileAnotherPlaysAt44100(const NullSink& sink)
+    {
+        QProcess other;
+        other.start("pacat",
+                    {"-d", QString::fromStdString(sink.name()), "--rate=44100", "--format=s16le", "--channels=2",
+                     "--raw", "/dev/zero"});
+        ASSERT_TRUE(other.waitForStarted());
+        ASSERT_TRUE(waitUntil([&] { return sinkState(sink.name()) == "RUNNING"; }));
+        ASSERT_NO_FATAL_FAILURE(pinTo(sink));
+        other.kill();
+        other.waitForFinished();
     }
 
     int eventsTitled(const std::string& title) const
@@ -359,19 +392,6 @@ TEST_F(PulseEngineTest, SoundWhileTheOutputDrainsToRestIsNoDropout)
     EXPECT_EQ(stream->bufferMilliseconds(), buffer);
 }
 
-// The sink's state as the server lists it: "RUNNING", "IDLE" or "SUSPENDED" (the server
-// suspends a sink once nothing has played on it for its idle time).
-std::string sinkState(const std::string& name)
-{
-    const auto sinks = pactl({"list", "short", "sinks"});
-    for (const auto& line : QString::fromStdString(sinks.value_or("")).split('\n')) {
-        const auto fields = line.split('\t');
-        if (fields.size() >= 5 && fields[1].toStdString() == name)
-            return fields[4].trimmed().toStdString();
-    }
-    return {};
-}
-
 bool sinkSuspended(const std::string& name)
 {
     return sinkState(name) == "SUSPENDED";
@@ -436,14 +456,14 @@ public:
         add("test", "wake " + std::to_string(index) + " ended");
     }
 
-    // The lines from the rest before wake `index` to its end, and a little after, headed by
-    // `what` and the wake's number.
-    std::string around(int index, const char* what = "cut wake") const
+    // The lines from the rest before wake `index` to its end, and a little after (or to now),
+    // headed by `what` and the wake's number.
+    std::string around(int index, const char* what = "cut wake", bool untilNow = false) const
     {
         if (std::size_t(index) >= wakes_.size())
             return {};
         const auto& wake = wakes_[std::size_t(index)];
-        const qint64 to = (wake.ended < 0 ? clock_.elapsed() : wake.ended) + 200;
+        const qint64 to = (wake.ended < 0 || untilNow ? clock_.elapsed() : wake.ended) + 200;
         std::string told = std::string(what) + " " + std::to_string(index) + " on " + sink_ + ":\n";
         for (const auto& line : lines_)
             if (line.at >= wake.rested - 200 && line.at <= to)
@@ -485,7 +505,7 @@ const char* outcomeName(PlayOutcome outcome)
 // ORVANE_SUSPEND_JOURNAL=all tells what happened around each one, cut or not.
 TEST_F(PulseEngineTest, CuesWakingTheOutputAsItsSinkSuspendsAreHeardWholeWithoutARepin)
 {
-    NullSink sink("orvane_engine_suspend", 2, "module-suspend-on-idle.timeout=1 session.suspend-timeout-seconds=1");
+    NullSink sink("orvane_engine_suspend", 2, kSuspendAfterASecond);
     WakeJournal journal(sink.name());
     engine->log = [&](const std::string& line) {
         logs.push_back(line);
@@ -495,19 +515,8 @@ TEST_F(PulseEngineTest, CuesWakingTheOutputAsItsSinkSuspendsAreHeardWholeWithout
         events.push_back(note);
         journal.add("event", note.title + (note.detail.empty() ? "" : ": " + note.detail));
     };
-    // Another program plays on the sink at its own rate while the engine pins: the sink keeps
-    // that rate until the engine's output wakes it from suspension, and then takes the output's
-    // (PulseAudio switches a sink's rate as a lone stream starts on it, suspending and resuming
-    // it on the way).
-    QProcess other;
-    other.start("pacat",
-                {"-d", QString::fromStdString(sink.name()), "--rate=44100", "--format=s16le", "--channels=2", "--raw",
-                 "/dev/zero"});
-    ASSERT_TRUE(other.waitForStarted());
-    ASSERT_TRUE(waitUntil([&] { return sinkState(sink.name()) == "RUNNING"; }));
-    ASSERT_NO_FATAL_FAILURE(pinTo(sink));
-    other.kill();
-    other.waitForFinished();
+    // Another program plays on the sink at its own rate while the engine pins.
+    ASSERT_NO_FATAL_FAILURE(pinWhileAnotherPlaysAt44100(sink));
     std::map<std::string, PlayOutcome> outcomes;
     engine->onPlaybackEnded = [&](const PlayRequest& r, PlayOutcome outcome) {
         outcomes[r.title] = outcome;
@@ -537,7 +546,11 @@ TEST_F(PulseEngineTest, CuesWakingTheOutputAsItsSinkSuspendsAreHeardWholeWithout
         // From 880 to 1120 ms after the output rested: the first wakes spread over that span,
         // 240 of them fall on every millisecond of it.
         const int after = 880 + (wake * 37) % 240;
-        ASSERT_TRUE(waitUntil([&] { return output->resting(); })) << wake;
+        // An output that does not come to rest: whether the engine let it, and what happened since
+        // the wake before.
+        ASSERT_TRUE(waitUntil([&] { return output->resting(); }))
+            << "before wake " << wake << ", rest allowed: " << output->restAllowed() << "\n"
+            << (wake > 0 ? journal.around(wake - 1, "the output did not rest after wake", true) : std::string());
         timer.start();
         while (timer.elapsed() < after)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
@@ -611,17 +624,9 @@ int sinkRate(const std::string& name)
 // it. A sink that leaves and comes back at another rate is another device: re-pinned at its rate.
 TEST_F(PulseEngineTest, ASinkResumingAtAnotherRateKeepsTheCueAndTheEngineTakesTheRateBetweenPlays)
 {
-    NullSink sink("orvane_engine_rate", 2, "module-suspend-on-idle.timeout=1 session.suspend-timeout-seconds=1");
-    QProcess other;
-    other.start("pacat",
-                {"-d", QString::fromStdString(sink.name()), "--rate=44100", "--format=s16le", "--channels=2", "--raw",
-                 "/dev/zero"});
-    ASSERT_TRUE(other.waitForStarted());
-    ASSERT_TRUE(waitUntil([&] { return sinkState(sink.name()) == "RUNNING"; }));
-    ASSERT_NO_FATAL_FAILURE(pinTo(sink));
+    NullSink sink("orvane_engine_rate", 2, kSuspendAfterASecond);
+    ASSERT_NO_FATAL_FAILURE(pinWhileAnotherPlaysAt44100(sink));
     const double pinnedAt = engine->pinnedSampleRate();
-    other.kill();
-    other.waitForFinished();
     // PipeWire keeps its null sinks at the graph's 48000 Hz whoever plays on them: there only
     // the return of another device at another rate is tried.
     if (pinnedAt != 48000) {

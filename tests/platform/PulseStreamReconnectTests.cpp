@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 
 namespace orvane {
 namespace {
@@ -47,19 +48,38 @@ private:
     PulseOutputStream& output_;
 };
 
-TEST(PulseStreamReconnect, BothStreamsOpenAndRunAgainOnceTheServerIsBack)
+// A private server of the test's own with a null sink `<name>` and a null source `<name>_in`,
+// and a playback and a capture stream connected to it.
+class PulseStreamReconnect : public ::testing::Test {
+protected:
+    // Skips without a test sound server; the test returns when this skipped or failed.
+    void startServerAndStreams(const std::string& name)
+    {
+        if (!test::testPulseAvailable())
+            GTEST_SKIP() << "no test sound server (ORVANE_TEST_PULSE is unset)";
+        test::coreApplication();
+        server = std::make_unique<test::PrivatePulseServer>(
+            QStringList{QString::fromStdString("module-null-sink sink_name=" + name),
+                        QString::fromStdString("module-null-source source_name=" + name + "_in")});
+        ASSERT_TRUE(server->start());
+        std::string why;
+        output = PulseOutputStream::connect(&why);
+        ASSERT_NE(output, nullptr) << why;
+        input = PulseInputStream::connect(&why);
+        ASSERT_NE(input, nullptr) << why;
+    }
+
+    // The streams go before the server.
+    std::unique_ptr<test::PrivatePulseServer> server;
+    std::unique_ptr<PulseOutputStream> output;
+    std::unique_ptr<PulseInputStream> input;
+};
+
+TEST_F(PulseStreamReconnect, BothStreamsOpenAndRunAgainOnceTheServerIsBack)
 {
-    if (!test::testPulseAvailable())
-        GTEST_SKIP() << "no test sound server (ORVANE_TEST_PULSE is unset)";
-    test::coreApplication();
-    test::PrivatePulseServer server(
-        {"module-null-sink sink_name=orvane_private", "module-null-source source_name=orvane_private_in"});
-    ASSERT_TRUE(server.start());
-    std::string why;
-    auto output = PulseOutputStream::connect(&why);
-    ASSERT_NE(output, nullptr) << why;
-    auto input = PulseInputStream::connect(&why);
-    ASSERT_NE(input, nullptr) << why;
+    startServerAndStreams("orvane_private");
+    if (IsSkipped() || HasFatalFailure())
+        return;
     std::atomic<std::uint64_t> played{0}, captured{0};
     output->setRenderCallback([&](std::span<float* const> channels, std::uint32_t frames) {
         for (float* c : channels)
@@ -78,7 +98,7 @@ TEST(PulseStreamReconnect, BothStreamsOpenAndRunAgainOnceTheServerIsBack)
     };
     ASSERT_NO_FATAL_FAILURE(runBoth());
 
-    server.kill();
+    server->kill();
     // Both streams end with the server, and cannot open while it is away.
     EXPECT_TRUE(test::waitUntil([&] { return !output->isRunning() && !input->isRunning(); }, 10000));
     ASSERT_NO_FATAL_FAILURE(watch.openAndStart("orvane_private"));
@@ -87,7 +107,7 @@ TEST(PulseStreamReconnect, BothStreamsOpenAndRunAgainOnceTheServerIsBack)
     EXPECT_FALSE(output->isRunning());
     EXPECT_EQ(statusOf(input->open("orvane_private_in")), audioStatus::notRunning);
 
-    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(server->start());
     ASSERT_NO_FATAL_FAILURE(runBoth());
 }
 
@@ -95,26 +115,18 @@ TEST(PulseStreamReconnect, BothStreamsOpenAndRunAgainOnceTheServerIsBack)
 // and start return at once and the stream gives up at its deadline with 'stop'; every wait of
 // the capture stream ends at the deadline with 'stop' instead of holding the caller. Both open
 // again once the server runs on.
-TEST(PulseStreamReconnect, BothStreamsGiveUpOnAFrozenServerAtTheirDeadline)
+TEST_F(PulseStreamReconnect, BothStreamsGiveUpOnAFrozenServerAtTheirDeadline)
 {
-    if (!test::testPulseAvailable())
-        GTEST_SKIP() << "no test sound server (ORVANE_TEST_PULSE is unset)";
-    test::coreApplication();
-    test::PrivatePulseServer server(
-        {"module-null-sink sink_name=orvane_frozen", "module-null-source source_name=orvane_frozen_in"});
-    ASSERT_TRUE(server.start());
-    std::string why;
-    auto output = PulseOutputStream::connect(&why);
-    ASSERT_NE(output, nullptr) << why;
-    auto input = PulseInputStream::connect(&why);
-    ASSERT_NE(input, nullptr) << why;
+    startServerAndStreams("orvane_frozen");
+    if (IsSkipped() || HasFatalFailure())
+        return;
     StartWatch watch(*output);
     ASSERT_NO_FATAL_FAILURE(watch.openAndStart("orvane_frozen"));
     ASSERT_TRUE(watch.answered());
     ASSERT_EQ(watch.outcome, 1);
     ASSERT_TRUE(input->open("orvane_frozen_in").has_value());
 
-    server.pause();
+    server->pause();
     ASSERT_NO_FATAL_FAILURE(watch.openAndStart("orvane_frozen"));
     EXPECT_TRUE(output->opening());
     ASSERT_TRUE(watch.answered());
@@ -122,7 +134,7 @@ TEST(PulseStreamReconnect, BothStreamsGiveUpOnAFrozenServerAtTheirDeadline)
     EXPECT_FALSE(output->isRunning());
     EXPECT_EQ(statusOf(input->open("orvane_frozen_in")), audioStatus::notRunning);
 
-    server.resume();
+    server->resume();
     // A server woken from SIGSTOP under load may take a while to catch up: once it answers again.
     ASSERT_TRUE(test::waitUntil([] { return test::pactl({"info"}).has_value(); }, 30000));
     ASSERT_NO_FATAL_FAILURE(watch.openAndStart("orvane_frozen"));
