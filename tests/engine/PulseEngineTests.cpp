@@ -770,6 +770,60 @@ TEST_F(PulseEngineTest, ARaiseOfTheBufferAfterADropoutLeavesNoHoleAtTheSink)
 }
 
 // The pin returns before the server has answered; the server's refusal comes after it, in words.
+// A cue that fits in the buffer is all with the server the moment it wakes the resting stream,
+// whatever the server had asked for when the stream rested: a busy machine that holds back the
+// loop's thread right after the wake (here its first render after the wake stalls for most of the
+// buffer) cannot cut it.
+TEST_F(PulseEngineTest, ACueThatFitsTheBufferIsWholeAtTheSinkWhenTheLoopStallsAfterTheWake)
+{
+    NullSink sink("orvane_engine_stall", 2);
+    ASSERT_TRUE(sink.loaded());
+    std::string why;
+    auto stream = PulseOutputStream::connect(&why);
+    ASSERT_NE(stream, nullptr) << why;
+    const auto mainThread = std::this_thread::get_id();
+    std::atomic<int> cueFrames{0}; // still to render
+    std::atomic<int> stallMilliseconds{0};
+    stream->setRenderCallback([&](std::span<float* const> channels, std::uint32_t frames) {
+        // The wake's fill renders on the main thread; what follows on the loop's.
+        if (std::this_thread::get_id() != mainThread)
+            if (const int stall = stallMilliseconds.exchange(0))
+                std::this_thread::sleep_for(std::chrono::milliseconds(stall));
+        const int cue = std::min(cueFrames.load(), int(frames));
+        cueFrames -= cue;
+        for (float* c : channels) {
+            std::fill(c, c + cue, 0.1f);
+            std::fill(c + cue, c + frames, 0.0f);
+        }
+    });
+    ASSERT_TRUE(stream->open("orvane_engine_stall", 2).has_value());
+    ASSERT_TRUE(stream->start().has_value());
+    ASSERT_TRUE(waitUntil([&] { return !stream->opening(); }));
+    const double buffer = stream->bufferMilliseconds();
+    // The buffer less the wake's silent lead (at most 42 ms) and a margin.
+    const double cueMilliseconds = buffer - 60;
+    constexpr std::size_t kServerStep = 1200; // a step of the server's graph a busy machine may skip
+    for (int wake = 0; wake < 3; ++wake) {
+        stream->setRestAllowed(true);
+        ASSERT_TRUE(waitUntil([&] { return stream->resting(); })) << wake;
+        MonitorRecording recording("orvane_engine_stall", 2, sink.channelMap());
+        ASSERT_TRUE(recording.started()) << wake;
+        cueFrames = int(cueMilliseconds * 48);
+        stallMilliseconds = int(cueMilliseconds);
+        stream->setRestAllowed(false);
+        ASSERT_TRUE(waitUntil([&] { return cueFrames == 0 && stallMilliseconds == 0; })) << wake;
+        waitUntil([] { return false; }, int(buffer) + 300);
+        const auto left = recording.finish()[0];
+        auto sounding = [](float s) { return s > 0.05f; };
+        const auto from = std::find_if(left.begin(), left.end(), sounding);
+        const auto to = std::find_if(left.rbegin(), left.rend(), sounding).base();
+        ASSERT_LT(from, to) << wake;
+        const std::vector<float> cue(from, to);
+        EXPECT_TRUE(silentRuns(cue, kServerStep).empty()) << wake;
+        EXPECT_NEAR(double(cue.size()) / 48, cueMilliseconds, 25) << wake;
+    }
+}
+
 TEST_F(PulseEngineTest, AnUnknownSinkFailsToPin)
 {
     AudioDevice ghost;
