@@ -147,6 +147,16 @@ protected:
         other.waitForFinished();
     }
 
+    // A stream of the test's own (not the engine's) for the loaded sink, connected to the server.
+    // Under ASSERT_NO_FATAL_FAILURE.
+    static void connectOwnStream(const NullSink& sink, std::unique_ptr<PulseOutputStream>& stream)
+    {
+        ASSERT_TRUE(sink.loaded());
+        std::string why;
+        stream = PulseOutputStream::connect(&why);
+        ASSERT_NE(stream, nullptr) << why;
+    }
+
     int eventsTitled(const std::string& title) const
     {
         return int(std::count_if(events.begin(), events.end(), [&](const auto& e) { return e.title == title; }));
@@ -354,10 +364,8 @@ TEST_F(PulseEngineTest, StopAllSilencesTheSinkWithoutWaitingForTheServerBufferAn
 TEST_F(PulseEngineTest, SoundWhileTheOutputDrainsToRestIsNoDropout)
 {
     NullSink sink("orvane_engine_drain", 2);
-    ASSERT_TRUE(sink.loaded());
-    std::string why;
-    auto stream = PulseOutputStream::connect(&why);
-    ASSERT_NE(stream, nullptr) << why;
+    std::unique_ptr<PulseOutputStream> stream;
+    ASSERT_NO_FATAL_FAILURE(connectOwnStream(sink, stream));
     stream->setRenderCallback([](std::span<float* const> channels, std::uint32_t frames) {
         for (float* c : channels)
             std::fill(c, c + frames, 0.1f);
@@ -698,10 +706,8 @@ std::vector<std::pair<std::size_t, std::size_t>> silentRuns(const std::vector<fl
 TEST_F(PulseEngineTest, ARaiseOfTheBufferAfterADropoutLeavesNoHoleAtTheSink)
 {
     NullSink sink("orvane_engine_raise", 2);
-    ASSERT_TRUE(sink.loaded());
-    std::string why;
-    auto stream = PulseOutputStream::connect(&why);
-    ASSERT_NE(stream, nullptr) << why;
+    std::unique_ptr<PulseOutputStream> stream;
+    ASSERT_NO_FATAL_FAILURE(connectOwnStream(sink, stream));
     std::atomic<int> stallMilliseconds{0};
     stream->setRenderCallback([&](std::span<float* const> channels, std::uint32_t frames) {
         if (const int stall = stallMilliseconds.exchange(0))
@@ -777,10 +783,8 @@ TEST_F(PulseEngineTest, ARaiseOfTheBufferAfterADropoutLeavesNoHoleAtTheSink)
 TEST_F(PulseEngineTest, ACueThatFitsTheBufferIsWholeAtTheSinkWhenTheLoopStallsAfterTheWake)
 {
     NullSink sink("orvane_engine_stall", 2);
-    ASSERT_TRUE(sink.loaded());
-    std::string why;
-    auto stream = PulseOutputStream::connect(&why);
-    ASSERT_NE(stream, nullptr) << why;
+    std::unique_ptr<PulseOutputStream> stream;
+    ASSERT_NO_FATAL_FAILURE(connectOwnStream(sink, stream));
     const auto mainThread = std::this_thread::get_id();
     std::atomic<int> cueFrames{0}; // still to render
     std::atomic<int> stallMilliseconds{0};
