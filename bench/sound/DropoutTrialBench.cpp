@@ -4,12 +4,15 @@
 // than the player would set the pace of the sink it records). A hole is a run of at least 3 ms of
 // digital silence inside the announcement. The load: compilers, each running one compile command in
 // a loop on the cores this process may use, like the sound servers and players it starts (a pure
-// spinning load does not show the fault; compilers that fight for memory do): run it under taskset
-// to keep the rest of the machine out of it. Goal: no hole in any play of the engine.
+// spinning load does not show the fault; compilers that fight for memory do), or a memory load (a
+// command that keeps allocating and touching memory and pushing files through the page cache): run
+// it under taskset to keep the rest of the machine out of it. Goal: no hole in any play of the
+// engine.
 //
 // Environment: ORVANE_TRIAL_PLAYS (10), ORVANE_TRIAL_SECONDS (60), ORVANE_TRIAL_COMPILERS (two
 // per core this process may use, and one more), ORVANE_TRIAL_COMPILE (the compile command;
-// unset: no load), ORVANE_TRIAL_RECORD_MS (the recorders' latency request, 200).
+// unset: no compilers), ORVANE_TRIAL_MEMORY_LOAD (the memory load's command, run once for the
+// whole trial; unset: none), ORVANE_TRIAL_RECORD_MS (the recorders' latency request, 200).
 // scripts/dropout-trial sets them and runs this on both test servers. Skipped with a message
 // without a test sound server.
 
@@ -33,10 +36,11 @@ int envInt(const char* name, int fallback)
     return value && *value ? std::atoi(value) : fallback;
 }
 
-// Compilers in a loop, each in a process group of its own so that it ends with its children.
-class CompilerLoad {
+// `count` copies of a load command in a loop, each in a process group of its own so that it ends
+// with its children.
+class LoadLoops {
 public:
-    CompilerLoad(int count, const char* command)
+    LoadLoops(int count, const char* command)
     {
         if (!command || !*command)
             return;
@@ -45,7 +49,7 @@ public:
                                           false, true))
                 loops_.push_back(*child);
     }
-    ~CompilerLoad()
+    ~LoadLoops()
     {
         for (auto& loop : loops_)
             loop.end(true);
@@ -82,7 +86,8 @@ void BM_DropoutsUnderLoad(benchmark::State& state)
 
     cpu_set_t cores;
     const int usable = ::sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 8;
-    CompilerLoad load(envInt("ORVANE_TRIAL_COMPILERS", 2 * usable + 1), std::getenv("ORVANE_TRIAL_COMPILE"));
+    LoadLoops load(envInt("ORVANE_TRIAL_COMPILERS", 2 * usable + 1), std::getenv("ORVANE_TRIAL_COMPILE"));
+    LoadLoops memoryLoad(1, std::getenv("ORVANE_TRIAL_MEMORY_LOAD"));
     runMainLoop(25); // the load builds up, the recorders' buffers have been round once
     int engineHoles = 0, engineClean = 0, referenceHoles = 0, referenceClean = 0;
     double engineLongest = 0, referenceLongest = 0;
@@ -119,6 +124,7 @@ void BM_DropoutsUnderLoad(benchmark::State& state)
         std::fprintf(stderr, "engine log: %s\n", line.c_str());
     state.counters["plays"] = plays;
     state.counters["compilers"] = load.size();
+    state.counters["memory_load"] = memoryLoad.size();
     state.counters["engine_holes"] = engineHoles;
     state.counters["engine_clean_plays"] = engineClean;
     state.counters["engine_longest_ms"] = engineLongest;

@@ -26,6 +26,7 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <set>
 #include <thread>
 
 namespace orvane::test {
@@ -79,6 +80,22 @@ private:
     std::string module_;
 };
 
+// The sink's state as the server lists it: "RUNNING", "IDLE" or "SUSPENDED" (the server
+// suspends a sink once nothing has played on it for its idle time).
+std::string sinkState(const std::string& name)
+{
+    const auto sinks = pactl({"list", "short", "sinks"});
+    for (const auto& line : QString::fromStdString(sinks.value_or("")).split('\n')) {
+        const auto fields = line.split('\t');
+        if (fields.size() >= 5 && fields[1].toStdString() == name)
+            return fields[4].trimmed().toStdString();
+    }
+    return {};
+}
+
+// The properties that make both test servers suspend a sink after a second of idleness.
+constexpr const char* kSuspendAfterASecond = "module-suspend-on-idle.timeout=1 session.suspend-timeout-seconds=1";
+
 class PulseEngineTest : public PulseHardwareTest {
 protected:
     void SetUp() override
@@ -113,6 +130,33 @@ protected:
         ASSERT_TRUE(engine->pin(*pa).has_value());
         // The pin returns with the stream opening; the tests begin once the server has it.
         ASSERT_TRUE(waitUntil([&] { return !output->opening(); }));
+    }
+
+    // Pins the engine to the loaded sink while another program plays on it at 44100 Hz, then ends
+    // that program: the sink keeps that rate until the engine's output wakes it from its idle
+    // suspension, and then takes the output's (PulseAudio switches a sink's rate as a lone stream
+    // starts on it, suspending and resuming it on the way). Under ASSERT_NO_FATAL_FAILURE.
+    void pinWhileAnotherPlaysAt44100(const NullSink& sink)
+    {
+        QProcess other;
+        other.start("pacat",
+                    {"-d", QString::fromStdString(sink.name()), "--rate=44100", "--format=s16le", "--channels=2",
+                     "--raw", "/dev/zero"});
+        ASSERT_TRUE(other.waitForStarted());
+        ASSERT_TRUE(waitUntil([&] { return sinkState(sink.name()) == "RUNNING"; }));
+        ASSERT_NO_FATAL_FAILURE(pinTo(sink));
+        other.kill();
+        other.waitForFinished();
+    }
+
+    // A stream of the test's own (not the engine's) for the loaded sink, connected to the server.
+    // Under ASSERT_NO_FATAL_FAILURE.
+    static void connectOwnStream(const NullSink& sink, std::unique_ptr<PulseOutputStream>& stream)
+    {
+        ASSERT_TRUE(sink.loaded());
+        std::string why;
+        stream = PulseOutputStream::connect(&why);
+        ASSERT_NE(stream, nullptr) << why;
     }
 
     int eventsTitled(const std::string& title) const
@@ -360,10 +404,8 @@ TEST_F(PulseEngineTest, TheMeterMovesForAFollowerOnlyAndNobodyElseIsWokenForIt)
 TEST_F(PulseEngineTest, SoundWhileTheOutputDrainsToRestIsNoDropout)
 {
     NullSink sink("orvane_engine_drain", 2);
-    ASSERT_TRUE(sink.loaded());
-    std::string why;
-    auto stream = PulseOutputStream::connect(&why);
-    ASSERT_NE(stream, nullptr) << why;
+    std::unique_ptr<PulseOutputStream> stream;
+    ASSERT_NO_FATAL_FAILURE(connectOwnStream(sink, stream));
     stream->setRenderCallback([](std::span<float* const> channels, std::uint32_t frames) {
         for (float* c : channels)
             std::fill(c, c + frames, 0.1f);
@@ -398,19 +440,6 @@ TEST_F(PulseEngineTest, SoundWhileTheOutputDrainsToRestIsNoDropout)
     EXPECT_EQ(stream->bufferMilliseconds(), buffer);
 }
 
-// The sink's state as the server lists it: "RUNNING", "IDLE" or "SUSPENDED" (the server
-// suspends a sink once nothing has played on it for its idle time).
-std::string sinkState(const std::string& name)
-{
-    const auto sinks = pactl({"list", "short", "sinks"});
-    for (const auto& line : QString::fromStdString(sinks.value_or("")).split('\n')) {
-        const auto fields = line.split('\t');
-        if (fields.size() >= 5 && fields[1].toStdString() == name)
-            return fields[4].trimmed().toStdString();
-    }
-    return {};
-}
-
 bool sinkSuspended(const std::string& name)
 {
     return sinkState(name) == "SUSPENDED";
@@ -439,28 +468,108 @@ std::vector<std::size_t> soundLengths(const std::vector<float>& samples)
     return lengths;
 }
 
+// What happened around each wake, stamped in ms from its start: the engine's lines and events,
+// the server's word of the sink and its streams (`pactl subscribe`), the wakes and their outcomes.
+// A cut wake is told with what happened from the rest before it to its end.
+class WakeJournal {
+public:
+    explicit WakeJournal(const std::string& sink) : sink_(sink)
+    {
+        clock_.start();
+        QObject::connect(&subscription_, &QProcess::readyReadStandardOutput, [this] {
+            while (subscription_.canReadLine())
+                add("server", subscription_.readLine().trimmed().toStdString());
+        });
+        subscription_.start("pactl", {"subscribe"});
+        subscription_.waitForStarted();
+    }
+    ~WakeJournal()
+    {
+        subscription_.kill();
+        subscription_.waitForFinished();
+    }
+
+    void add(const std::string& from, const std::string& what) { lines_.push_back({clock_.elapsed(), from, what}); }
+    // The wake `index` begins now, `after` ms after the output rested.
+    void wakeBegins(int index, int after)
+    {
+        if (std::size_t(index) >= wakes_.size())
+            wakes_.resize(std::size_t(index) + 1);
+        wakes_[std::size_t(index)] = {clock_.elapsed() - after, clock_.elapsed(), -1};
+        add("test", "wake " + std::to_string(index) + " (" + std::to_string(after) + " ms after the rest)");
+    }
+    void wakeEnds(int index)
+    {
+        wakes_[std::size_t(index)].ended = clock_.elapsed();
+        add("test", "wake " + std::to_string(index) + " ended");
+    }
+
+    // The lines from the rest before wake `index` to its end, and a little after (or to now),
+    // headed by `what` and the wake's number.
+    std::string around(int index, const char* what = "cut wake", bool untilNow = false) const
+    {
+        if (std::size_t(index) >= wakes_.size())
+            return {};
+        const auto& wake = wakes_[std::size_t(index)];
+        const qint64 to = (wake.ended < 0 || untilNow ? clock_.elapsed() : wake.ended) + 200;
+        std::string told = std::string(what) + " " + std::to_string(index) + " on " + sink_ + ":\n";
+        for (const auto& line : lines_)
+            if (line.at >= wake.rested - 200 && line.at <= to)
+                told += "  " + std::to_string(line.at) + " ms " + line.from + ": " + line.what + "\n";
+        return told;
+    }
+
+private:
+    struct Line {
+        qint64 at;
+        std::string from, what;
+    };
+    struct Wake {
+        qint64 rested, began, ended;
+    };
+    std::string sink_;
+    QElapsedTimer clock_;
+    QProcess subscription_;
+    std::vector<Line> lines_;
+    std::vector<Wake> wakes_;
+};
+
+const char* outcomeName(PlayOutcome outcome)
+{
+    switch (outcome) {
+    case PlayOutcome::playing:
+        return "playing";
+    case PlayOutcome::played:
+        return "played";
+    default:
+        return "cut short";
+    }
+}
+
 // While the output rests its sink goes idle, and desktops suspend an idle sink (1 s here). A cue
 // that wakes the output just as the sink suspends or resumes is heard whole, and the engine
 // keeps its pin: a suspension is no change of the output. The wakes sweep the moments around
-// the suspension; ORVANE_SUSPEND_WAKES asks for more of them (scripts/suspend-wakes).
+// the suspension; ORVANE_SUSPEND_WAKES asks for more of them (scripts/suspend-wakes), and
+// ORVANE_SUSPEND_JOURNAL=all tells what happened around each one, cut or not.
 TEST_F(PulseEngineTest, CuesWakingTheOutputAsItsSinkSuspendsAreHeardWholeWithoutARepin)
 {
-    NullSink sink("orvane_engine_suspend", 2, "module-suspend-on-idle.timeout=1 session.suspend-timeout-seconds=1");
-    // Another program plays on the sink at its own rate while the engine pins: the sink keeps
-    // that rate until the engine's output wakes it from suspension, and then takes the output's
-    // (PulseAudio switches a sink's rate as a lone stream starts on it, suspending and resuming
-    // it on the way).
-    QProcess other;
-    other.start("pacat",
-                {"-d", QString::fromStdString(sink.name()), "--rate=44100", "--format=s16le", "--channels=2", "--raw",
-                 "/dev/zero"});
-    ASSERT_TRUE(other.waitForStarted());
-    ASSERT_TRUE(waitUntil([&] { return sinkState(sink.name()) == "RUNNING"; }));
-    ASSERT_NO_FATAL_FAILURE(pinTo(sink));
-    other.kill();
-    other.waitForFinished();
+    NullSink sink("orvane_engine_suspend", 2, kSuspendAfterASecond);
+    WakeJournal journal(sink.name());
+    engine->log = [&](const std::string& line) {
+        logs.push_back(line);
+        journal.add("engine", line);
+    };
+    engine->onEvent = [&](const SystemEventNote& note) {
+        events.push_back(note);
+        journal.add("event", note.title + (note.detail.empty() ? "" : ": " + note.detail));
+    };
+    // Another program plays on the sink at its own rate while the engine pins.
+    ASSERT_NO_FATAL_FAILURE(pinWhileAnotherPlaysAt44100(sink));
     std::map<std::string, PlayOutcome> outcomes;
-    engine->onPlaybackEnded = [&](const PlayRequest& r, PlayOutcome outcome) { outcomes[r.title] = outcome; };
+    engine->onPlaybackEnded = [&](const PlayRequest& r, PlayOutcome outcome) {
+        outcomes[r.title] = outcome;
+        journal.add("engine", "\"" + r.title + "\" ended: " + outcomeName(outcome));
+    };
     constexpr double kToneSeconds = 0.25;
     // The first cue wakes the suspended sink, which takes the output's rate as it resumes.
     ASSERT_TRUE(waitUntil([&] { return sinkSuspended(sink.name()); }, 15000));
@@ -485,20 +594,32 @@ TEST_F(PulseEngineTest, CuesWakingTheOutputAsItsSinkSuspendsAreHeardWholeWithout
         // From 880 to 1120 ms after the output rested: the first wakes spread over that span,
         // 240 of them fall on every millisecond of it.
         const int after = 880 + (wake * 37) % 240;
-        ASSERT_TRUE(waitUntil([&] { return output->resting(); })) << wake;
+        // An output that does not come to rest: whether the engine let it, and what happened since
+        // the wake before.
+        ASSERT_TRUE(waitUntil([&] { return output->resting(); }))
+            << "before wake " << wake << ", rest allowed: " << output->restAllowed() << "\n"
+            << (wake > 0 ? journal.around(wake - 1, "the output did not rest after wake", true) : std::string());
         timer.start();
         while (timer.elapsed() < after)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         const std::string title = "Wake " + std::to_string(wake);
+        journal.wakeBegins(wake, after);
         engine->play(request(title, tone(1000, 0.3f, kToneSeconds)));
-        ASSERT_TRUE(waitUntil([&] { return outcomes.contains(title); })) << title;
+        ASSERT_TRUE(waitUntil([&] { return outcomes.contains(title); })) << title << "\n" << journal.around(wake);
+        journal.wakeEnds(wake);
     }
     ASSERT_TRUE(waitUntil([&] { return output->resting(); }));
     const auto lengths = soundLengths(recording.stop());
 
     int cut = 0;
-    for (const auto& [title, outcome] : outcomes)
-        cut += outcome == PlayOutcome::played ? 0 : 1;
+    std::set<int> toldWakes; // the wakes whose journal is told below
+    for (const auto& [title, outcome] : outcomes) {
+        if (outcome == PlayOutcome::played)
+            continue;
+        ++cut;
+        if (title.starts_with("Wake "))
+            toldWakes.insert(std::atoi(title.c_str() + 5));
+    }
     const auto whole = std::count_if(lengths.begin(), lengths.end(), [&](std::size_t n) {
         return std::fabs(double(n) / 48000 - kToneSeconds) < 0.005;
     });
@@ -506,11 +627,22 @@ TEST_F(PulseEngineTest, CuesWakingTheOutputAsItsSinkSuspendsAreHeardWholeWithout
         cut = std::max(cut, wakes - int(whole));
     std::cout << "suspend wakes: " << outcomes.size() << ", cut: " << cut
               << (recorded ? " (recorded)" : " (by outcome)") << "\n";
-    // Which sounds were not whole, in the order heard, and how long they were.
+    // Which sounds were not whole, in the order heard, and how long they were. The sounds before
+    // the first that is not whole are one a wake; from there a sound cut in two shifts the count,
+    // so the wake before is told as well.
     for (std::size_t i = 0; i < lengths.size(); ++i)
-        if (std::fabs(double(lengths[i]) / 48000 - kToneSeconds) >= 0.005)
+        if (std::fabs(double(lengths[i]) / 48000 - kToneSeconds) >= 0.005) {
             std::cout << "  sound " << i + 1 << " of " << lengths.size() << ": " << double(lengths[i]) / 48.0
                       << " ms\n";
+            for (const int wake : {int(i) - 1, int(i)})
+                if (wake >= 0 && wake < wakes && toldWakes.size() < 8)
+                    toldWakes.insert(wake);
+        }
+    // ORVANE_SUSPEND_JOURNAL=all tells every wake's journal, cut or not.
+    const bool tellAll = std::getenv("ORVANE_SUSPEND_JOURNAL") != nullptr;
+    for (int wake = 0; wake < wakes; ++wake)
+        if (tellAll || toldWakes.contains(wake))
+            std::cout << journal.around(wake, toldWakes.contains(wake) ? "cut wake" : "wake");
     std::string told;
     for (const auto& line : logs)
         told += line + "\n";
@@ -540,17 +672,9 @@ int sinkRate(const std::string& name)
 // it. A sink that leaves and comes back at another rate is another device: re-pinned at its rate.
 TEST_F(PulseEngineTest, ASinkResumingAtAnotherRateKeepsTheCueAndTheEngineTakesTheRateBetweenPlays)
 {
-    NullSink sink("orvane_engine_rate", 2, "module-suspend-on-idle.timeout=1 session.suspend-timeout-seconds=1");
-    QProcess other;
-    other.start("pacat",
-                {"-d", QString::fromStdString(sink.name()), "--rate=44100", "--format=s16le", "--channels=2", "--raw",
-                 "/dev/zero"});
-    ASSERT_TRUE(other.waitForStarted());
-    ASSERT_TRUE(waitUntil([&] { return sinkState(sink.name()) == "RUNNING"; }));
-    ASSERT_NO_FATAL_FAILURE(pinTo(sink));
+    NullSink sink("orvane_engine_rate", 2, kSuspendAfterASecond);
+    ASSERT_NO_FATAL_FAILURE(pinWhileAnotherPlaysAt44100(sink));
     const double pinnedAt = engine->pinnedSampleRate();
-    other.kill();
-    other.waitForFinished();
     // PipeWire keeps its null sinks at the graph's 48000 Hz whoever plays on them: there only
     // the return of another device at another rate is tried.
     if (pinnedAt != 48000) {
@@ -622,10 +746,8 @@ std::vector<std::pair<std::size_t, std::size_t>> silentRuns(const std::vector<fl
 TEST_F(PulseEngineTest, ARaiseOfTheBufferAfterADropoutLeavesNoHoleAtTheSink)
 {
     NullSink sink("orvane_engine_raise", 2);
-    ASSERT_TRUE(sink.loaded());
-    std::string why;
-    auto stream = PulseOutputStream::connect(&why);
-    ASSERT_NE(stream, nullptr) << why;
+    std::unique_ptr<PulseOutputStream> stream;
+    ASSERT_NO_FATAL_FAILURE(connectOwnStream(sink, stream));
     std::atomic<int> stallMilliseconds{0};
     stream->setRenderCallback([&](std::span<float* const> channels, std::uint32_t frames) {
         if (const int stall = stallMilliseconds.exchange(0))
@@ -694,6 +816,58 @@ TEST_F(PulseEngineTest, ARaiseOfTheBufferAfterADropoutLeavesNoHoleAtTheSink)
 }
 
 // The pin returns before the server has answered; the server's refusal comes after it, in words.
+// A cue that fits in the buffer is all with the server the moment it wakes the resting stream,
+// whatever the server had asked for when the stream rested: a busy machine that holds back the
+// loop's thread right after the wake (here its first render after the wake stalls for most of the
+// buffer) cannot cut it.
+TEST_F(PulseEngineTest, ACueThatFitsTheBufferIsWholeAtTheSinkWhenTheLoopStallsAfterTheWake)
+{
+    NullSink sink("orvane_engine_stall", 2);
+    std::unique_ptr<PulseOutputStream> stream;
+    ASSERT_NO_FATAL_FAILURE(connectOwnStream(sink, stream));
+    const auto mainThread = std::this_thread::get_id();
+    std::atomic<int> cueFrames{0}; // still to render
+    std::atomic<int> stallMilliseconds{0};
+    stream->setRenderCallback([&](std::span<float* const> channels, std::uint32_t frames) {
+        // The wake's fill renders on the main thread; what follows on the loop's.
+        if (std::this_thread::get_id() != mainThread)
+            if (const int stall = stallMilliseconds.exchange(0))
+                std::this_thread::sleep_for(std::chrono::milliseconds(stall));
+        const int cue = std::min(cueFrames.load(), int(frames));
+        cueFrames -= cue;
+        for (float* c : channels) {
+            std::fill(c, c + cue, 0.1f);
+            std::fill(c + cue, c + frames, 0.0f);
+        }
+    });
+    ASSERT_TRUE(stream->open("orvane_engine_stall", 2).has_value());
+    ASSERT_TRUE(stream->start().has_value());
+    ASSERT_TRUE(waitUntil([&] { return !stream->opening(); }));
+    const double buffer = stream->bufferMilliseconds();
+    // The buffer less the wake's silent lead (at most 42 ms) and a margin.
+    const double cueMilliseconds = buffer - 60;
+    constexpr std::size_t kServerStep = 1200; // a step of the server's graph a busy machine may skip
+    for (int wake = 0; wake < 3; ++wake) {
+        stream->setRestAllowed(true);
+        ASSERT_TRUE(waitUntil([&] { return stream->resting(); })) << wake;
+        MonitorRecording recording("orvane_engine_stall", 2, sink.channelMap());
+        ASSERT_TRUE(recording.started()) << wake;
+        cueFrames = int(cueMilliseconds * 48);
+        stallMilliseconds = int(cueMilliseconds);
+        stream->setRestAllowed(false);
+        ASSERT_TRUE(waitUntil([&] { return cueFrames == 0 && stallMilliseconds == 0; })) << wake;
+        waitUntil([] { return false; }, int(buffer) + 300);
+        const auto left = recording.finish()[0];
+        auto sounding = [](float s) { return s > 0.05f; };
+        const auto from = std::find_if(left.begin(), left.end(), sounding);
+        const auto to = std::find_if(left.rbegin(), left.rend(), sounding).base();
+        ASSERT_LT(from, to) << wake;
+        const std::vector<float> cue(from, to);
+        EXPECT_TRUE(silentRuns(cue, kServerStep).empty()) << wake;
+        EXPECT_NEAR(double(cue.size()) / 48, cueMilliseconds, 25) << wake;
+    }
+}
+
 TEST_F(PulseEngineTest, AnUnknownSinkFailsToPin)
 {
     AudioDevice ghost;

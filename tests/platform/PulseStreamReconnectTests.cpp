@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <type_traits>
 
 namespace orvane {
@@ -50,19 +51,38 @@ private:
     Stream& stream_;
 };
 
-TEST(PulseStreamReconnect, BothStreamsOpenAndRunAgainOnceTheServerIsBack)
+// A private server of the test's own with a null sink `<name>` and a null source `<name>_in`,
+// and a playback and a capture stream connected to it.
+class PulseStreamReconnect : public ::testing::Test {
+protected:
+    // Skips without a test sound server; the test returns when this skipped or failed.
+    void startServerAndStreams(const std::string& name)
+    {
+        if (!test::testPulseAvailable())
+            GTEST_SKIP() << "no test sound server (ORVANE_TEST_PULSE is unset)";
+        test::coreApplication();
+        server = std::make_unique<test::PrivatePulseServer>(
+            QStringList{QString::fromStdString("module-null-sink sink_name=" + name),
+                        QString::fromStdString("module-null-source source_name=" + name + "_in")});
+        ASSERT_TRUE(server->start());
+        std::string why;
+        output = PulseOutputStream::connect(&why);
+        ASSERT_NE(output, nullptr) << why;
+        input = PulseInputStream::connect(&why);
+        ASSERT_NE(input, nullptr) << why;
+    }
+
+    // The streams go before the server.
+    std::unique_ptr<test::PrivatePulseServer> server;
+    std::unique_ptr<PulseOutputStream> output;
+    std::unique_ptr<PulseInputStream> input;
+};
+
+TEST_F(PulseStreamReconnect, BothStreamsOpenAndRunAgainOnceTheServerIsBack)
 {
-    if (!test::testPulseAvailable())
-        GTEST_SKIP() << "no test sound server (ORVANE_TEST_PULSE is unset)";
-    test::coreApplication();
-    test::PrivatePulseServer server(
-        {"module-null-sink sink_name=orvane_private", "module-null-source source_name=orvane_private_in"});
-    ASSERT_TRUE(server.start());
-    std::string why;
-    auto output = PulseOutputStream::connect(&why);
-    ASSERT_NE(output, nullptr) << why;
-    auto input = PulseInputStream::connect(&why);
-    ASSERT_NE(input, nullptr) << why;
+    startServerAndStreams("orvane_private");
+    if (IsSkipped() || HasFatalFailure())
+        return;
     std::atomic<std::uint64_t> played{0}, captured{0};
     output->setRenderCallback([&](std::span<float* const> channels, std::uint32_t frames) {
         for (float* c : channels)
@@ -84,7 +104,7 @@ TEST(PulseStreamReconnect, BothStreamsOpenAndRunAgainOnceTheServerIsBack)
     };
     ASSERT_NO_FATAL_FAILURE(runBoth());
 
-    server.kill();
+    server->kill();
     // Both streams end with the server, and cannot open while it is away.
     EXPECT_TRUE(test::waitUntil([&] { return !output->isRunning() && !input->isRunning(); }, 10000));
     ASSERT_NO_FATAL_FAILURE(watch.openAndStart("orvane_private"));
@@ -96,26 +116,18 @@ TEST(PulseStreamReconnect, BothStreamsOpenAndRunAgainOnceTheServerIsBack)
     EXPECT_EQ(heard.outcome, audioStatus::notRunning);
     EXPECT_FALSE(input->isRunning());
 
-    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(server->start());
     ASSERT_NO_FATAL_FAILURE(runBoth());
 }
 
 // A frozen server (stopped, its socket still open) answers nothing: each stream's open and start
 // return at once and the stream gives up at its deadline with 'stop'. Both open again once the
 // server runs on.
-TEST(PulseStreamReconnect, BothStreamsGiveUpOnAFrozenServerAtTheirDeadline)
+TEST_F(PulseStreamReconnect, BothStreamsGiveUpOnAFrozenServerAtTheirDeadline)
 {
-    if (!test::testPulseAvailable())
-        GTEST_SKIP() << "no test sound server (ORVANE_TEST_PULSE is unset)";
-    test::coreApplication();
-    test::PrivatePulseServer server(
-        {"module-null-sink sink_name=orvane_frozen", "module-null-source source_name=orvane_frozen_in"});
-    ASSERT_TRUE(server.start());
-    std::string why;
-    auto output = PulseOutputStream::connect(&why);
-    ASSERT_NE(output, nullptr) << why;
-    auto input = PulseInputStream::connect(&why);
-    ASSERT_NE(input, nullptr) << why;
+    startServerAndStreams("orvane_frozen");
+    if (IsSkipped() || HasFatalFailure())
+        return;
     StartWatch watch(*output);
     StartWatch heard(*input);
     ASSERT_NO_FATAL_FAILURE(watch.openAndStart("orvane_frozen"));
@@ -125,7 +137,7 @@ TEST(PulseStreamReconnect, BothStreamsGiveUpOnAFrozenServerAtTheirDeadline)
     ASSERT_TRUE(heard.answered());
     ASSERT_EQ(heard.outcome, 1);
 
-    server.pause();
+    server->pause();
     ASSERT_NO_FATAL_FAILURE(watch.openAndStart("orvane_frozen"));
     ASSERT_NO_FATAL_FAILURE(heard.openAndStart("orvane_frozen_in"));
     EXPECT_TRUE(output->opening());
@@ -138,7 +150,7 @@ TEST(PulseStreamReconnect, BothStreamsGiveUpOnAFrozenServerAtTheirDeadline)
     EXPECT_FALSE(input->isRunning());
     EXPECT_EQ(input->channels(), 0u);
 
-    server.resume();
+    server->resume();
     // A server woken from SIGSTOP under load may take a while to catch up: once it answers again.
     ASSERT_TRUE(test::waitUntil([] { return test::pactl({"info"}).has_value(); }, 30000));
     ASSERT_NO_FATAL_FAILURE(watch.openAndStart("orvane_frozen"));

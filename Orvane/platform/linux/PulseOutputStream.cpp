@@ -469,10 +469,13 @@ struct PulseOutputStream::Impl {
 
     // Lock held. draining | resting -> playing: the stream listens again. Its server buffer is
     // empty (or partly played out): it is filled at once, so the first sound is heard after the
-    // server's own latency rather than after a buffer of silence. The sink has mixed up to its
-    // latency ahead without the stream and takes that span back to mix the stream in; what the
-    // stream writes first over the span can be lost (PulseAudio loses it), so the fill starts
-    // with that much silence.
+    // server's own latency rather than after a buffer of silence. A resting stream's buffer is
+    // empty whatever the server has asked for so far (its requests for the last of the drain may
+    // still be on their way): it is filled to its whole target, so that a cue that fits in the
+    // buffer is all with the server at once and a busy machine that holds back the loop's thread
+    // after the wake cannot cut it. The sink has mixed up to its latency ahead without the stream
+    // and takes that span back to mix the stream in; what the stream writes first over the span
+    // can be lost (PulseAudio loses it), so the fill starts with that much silence.
     void wake()
     {
         const Phase was = phase.load();
@@ -486,7 +489,11 @@ struct PulseOutputStream::Impl {
         if (!stream || pa_stream_get_state(stream) != PA_STREAM_READY)
             return;
         std::size_t writable = pa_stream_writable_size(stream);
-        if (writable == std::size_t(-1) || writable == 0)
+        if (writable == std::size_t(-1))
+            return;
+        if (was == Phase::resting)
+            writable = std::max<std::size_t>(writable, bufferAttr().tlength);
+        if (writable == 0)
             return;
         const std::uint64_t leadUsec =
             sinkLatencyUsec > 0 ? std::min(sinkLatencyUsec + kWakeLeadMarginUsec, kWakeLeadCeilingUsec) : 0;

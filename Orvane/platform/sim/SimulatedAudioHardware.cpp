@@ -72,6 +72,12 @@ void SimulatedAudioHardware::setHogModeSettable(AudioObjectID device, bool setta
         d->hogModeSettable = settable;
 }
 
+void SimulatedAudioHardware::setNominalSampleRate(AudioObjectID device, double rate)
+{
+    if (auto* d = find(device))
+        d->nominalSampleRate = rate;
+}
+
 void SimulatedAudioHardware::setFailure(HardwareCall call, OSStatus status, std::optional<AudioObjectID> object)
 {
     if (status == 0)

@@ -81,6 +81,9 @@ public:
     void holdHogMode(AudioObjectID device, std::int32_t pid);
     // The device's exclusive-access property can (true) or cannot be written.
     void setHogModeSettable(AudioObjectID device, bool settable);
+    // The device runs at another rate from now on (a sound server reports that through the
+    // stream that plays on the device, not as a change of the device list).
+    void setNominalSampleRate(AudioObjectID device, double rate);
     void setProcessID(std::int32_t pid) { processID_ = pid; }
 
     // Makes every later matching call fail with `status`: for one device, or for any object

@@ -110,6 +110,14 @@ void SimulatedOutputStream::changeConfiguration()
     });
 }
 
+void SimulatedOutputStream::changeRate(double rate)
+{
+    executor_.post([this, alive = std::weak_ptr<bool>(alive_), rate] {
+        if (alive.lock())
+            report(StreamEvent::rateChanged, rate);
+    });
+}
+
 void SimulatedOutputStream::pullFrames(std::uint32_t frames)
 {
     if (running_)

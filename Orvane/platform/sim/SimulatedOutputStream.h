@@ -5,8 +5,8 @@
 // plays, as a sound server buffers. A stream allowed to rest plays one more period and then stops
 // its clock (nothing is recorded while it rests) until rest ends. Scripted faults: a failing
 // start, a start that leaves the stream not running, the device vanishing, a configuration change
-// and a refused channel map, render pulls that come late. Main thread only: here the render
-// callback runs on the main thread.
+// and a refused channel map, render pulls that come late; the device changing its rate. Main thread only: here the
+// render callback runs on the main thread.
 
 #include "Orvane/platform/AudioOutputStream.h"
 
@@ -37,6 +37,8 @@ public:
     void vanish();
     // The device's format changed: reported; the stream keeps running.
     void changeConfiguration();
+    // The device runs at another rate (Hz): reported (rateChanged); the stream keeps running.
+    void changeRate(double rate);
     // The render side is late: the next `periods` periodic pulls do not come in time, so the
     // device plays silence for them and counts one underrun.
     void delayPulls(int periods) { latePeriods_ = periods; }

@@ -27,6 +27,7 @@ SpeakersPageModel::SpeakersPageModel(AppModel& app, QObject* parent) : QObject(p
     connect(&app.engine(), &PAEngine::pinnedDeviceChanged, this, redraw);
     connect(&app.engine(), &PAEngine::channelMapChanged, this, redraw);
     connect(&app.engine(), &PAEngine::chainChanged, this, redraw);
+    connect(&app.engine(), &PAEngine::outputRateChanged, this, redraw);
     connect(&app.monitor(), &AudioDeviceMonitor::outputDevicesChanged, this, redraw);
     connect(&app.isolation(), &IsolationController::isArmedChanged, this, redraw);
 }
@@ -187,7 +188,13 @@ std::string SpeakersPageModel::sampleRateText(std::optional<double> rate)
 std::string SpeakersPageModel::sampleRateText() const
 {
     const auto device = pinnedDevice();
-    return sampleRateText(device ? std::optional<double>(device->nominalSampleRate) : std::nullopt);
+    if (!device)
+        return sampleRateText(std::nullopt);
+    // The device list is read when devices come and go; a device that changes its rate while
+    // pinned (it resumes from its idle suspension at another) tells the engine, which has the
+    // rate it runs at now.
+    const double followed = app_.engine().pinnedSampleRate();
+    return sampleRateText(followed > 0 ? followed : device->nominalSampleRate);
 }
 
 std::string SpeakersPageModel::limiterCeilingText() const

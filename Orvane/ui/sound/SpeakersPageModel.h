@@ -80,6 +80,8 @@ public:
     void chooseChannels(std::int64_t start);
 
     // ---- Details ---------------------------------------------------------------------------------
+    // The pinned device's rate as the engine follows it (it changes while pinned when the device
+    // resumes from its idle suspension at another rate).
     std::string sampleRateText() const;
     static std::string sampleRateText(std::optional<double> rate);
     std::string limiterCeilingText() const;
