@@ -45,6 +45,7 @@
 #include "Orvane/platform/linux/LinuxHostSleepSettings.h"
 #include "Orvane/platform/linux/LinuxSystemNotifications.h"
 #include "Orvane/platform/linux/PulseAudioRecorder.h"
+#include "Orvane/platform/linux/PulseInputStream.h"
 #include "Orvane/platform/linux/PulseOutputStream.h"
 #include "Orvane/platform/linux/PulseSilentOutputInstaller.h"
 #include "Orvane/platform/linux/QtProcessRunner.h"
@@ -54,6 +55,7 @@
 #include "Orvane/platform/sim/SimulatedAudioRecorder.h"
 #include "Orvane/platform/sim/SimulatedBluetoothDevices.h"
 #include "Orvane/platform/sim/SimulatedHostSleepSettings.h"
+#include "Orvane/platform/sim/SimulatedInputStream.h"
 #include "Orvane/platform/sim/SimulatedMidiBackend.h"
 #include "Orvane/platform/sim/SimulatedOutputStream.h"
 #include "Orvane/platform/sim/SimulatedPowerSources.h"
@@ -279,6 +281,15 @@ int main(int argc, char** argv)
         });
     };
 
+    // Push-to-talk records the input of the PA device's own card (see PulseInputStream).
+    auto makeInput = [&executor, realAudio]() -> std::unique_ptr<AudioInputStream> {
+        if (realAudio) {
+            if (auto pulse = PulseInputStream::connect())
+                return pulse;
+        }
+        return std::make_unique<SimulatedInputStream>(executor);
+    };
+
     std::unique_ptr<SleepInhibitor> sleep;
     std::optional<std::string> sleepUnavailable; // why idle sleep cannot be held off here
     if (simulated) {
@@ -357,6 +368,7 @@ int main(int argc, char** argv)
         .shortcuts = ShortcutsRunning::over(shortcuts),
         .applicationSupport = LibraryStore::applicationSupportFolder(),
     };
+    services.makeInputStream = makeInput;
     services.libraryFolder = ownLibrary;
     services.libraryLocation = [ownLibrary](bool demo) {
         return demo ? ownLibrary.parent_path() / DemoLibrary::kStoreFolderName : ownLibrary;

@@ -110,7 +110,9 @@ protected:
     void arm(const std::string& sink)
     {
         std::optional<AudioDevice> pa;
-        waitUntil([&] { return (pa = AudioDevice::find(*hardware, sink)).has_value(); });
+        // The card's source is made by a module of its own after the sink: on a busy machine the
+        // sink can be listed before it.
+        waitUntil([&] { return (pa = AudioDevice::find(*hardware, sink)).has_value() && pa->inputChannels > 0; });
         ASSERT_TRUE(pa);
         EXPECT_EQ(pa->inputChannels, 1);
         ASSERT_TRUE(engine->pin(*pa).has_value());
