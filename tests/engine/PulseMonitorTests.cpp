@@ -108,12 +108,12 @@ TEST_F(PulseMonitorTest, TheMonitorPlaysTheProgramOnItsOwnSink)
 
     SinkRecording onPA(kPA);
     SinkRecording onMonitor(kSpeakers);
-    ASSERT_TRUE(onPA.started());
-    ASSERT_TRUE(onMonitor.started());
-    waitUntil([] { return false; }, 300);
+    ASSERT_TRUE(onPA.started() && onPA.flowing());
+    ASSERT_TRUE(onMonitor.started() && onMonitor.flowing());
     engine->play(request("Ann", tone(1000, 0.4f, 1.0)));
     ASSERT_TRUE(waitUntil([&] { return ended; }));
-    waitUntil([] { return false; }, 400);
+    EXPECT_TRUE(onPA.holds(0.6));
+    EXPECT_TRUE(onMonitor.holds(0.6, 0.01f));
     const auto program = listen(onPA.stop(), 1000, 0.5);
     const auto heard = listen(onMonitor.stop(), 1000, 0.5);
     EXPECT_NEAR(program.amplitude, 0.4, 0.03);
@@ -131,13 +131,12 @@ TEST_F(PulseMonitorTest, APreviewPlaysOnTheDefaultSinkAndNeverOnThePA)
     ASSERT_TRUE(makeDefault(kSpeakers));
 
     SinkRecording onSpeakers(kSpeakers);
-    ASSERT_TRUE(onSpeakers.started());
-    waitUntil([] { return false; }, 200);
+    ASSERT_TRUE(onSpeakers.started() && onSpeakers.flowing());
     const AuditionPlayer::Item item{QUuid::createUuid(), "Ann", tone(700, 0.3f, 0.6)};
     ASSERT_TRUE(player.toggleItem(item, kPA));
     EXPECT_EQ(player.playingID(), item.id);
     ASSERT_TRUE(waitUntil([&] { return !player.playingID(); }));
-    waitUntil([] { return false; }, 200);
+    EXPECT_TRUE(onSpeakers.holds(0.5));
     const auto heard = listen(onSpeakers.stop(), 700, 0.4);
     ASSERT_TRUE(heard.sounded);
     EXPECT_NEAR(heard.amplitude, 0.3, 0.03);
@@ -146,7 +145,7 @@ TEST_F(PulseMonitorTest, APreviewPlaysOnTheDefaultSinkAndNeverOnThePA)
     // With the PA as the system output the preview is refused and the PA hears nothing.
     ASSERT_TRUE(makeDefault(kPA));
     SinkRecording onPA(kPA);
-    ASSERT_TRUE(onPA.started());
+    ASSERT_TRUE(onPA.started() && onPA.flowing());
     const auto refused = player.toggleItem(item, kPA);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code, AuditionPlayer::AuditionError::Code::systemOutputIsPA);

@@ -6,7 +6,9 @@
 
 #include <QProcess>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,12 +31,44 @@ public:
         }
     }
     bool started() { return process_.waitForStarted(); }
+    // Waits until the server hands the recording sound (silence counts): from then on what the
+    // sink plays is recorded. Under load parec can take a while to get there.
+    bool flowing(int milliseconds = 10000)
+    {
+        return waitUntil(
+            [&] {
+                take();
+                return !bytes_.isEmpty();
+            },
+            milliseconds);
+    }
+    // Waits until the recording holds `seconds` from its first sample louder than `threshold`:
+    // a sink's sound reaches its monitor's recording later than the player finishes with it.
+    bool holds(double seconds, float threshold = 0.02f, int milliseconds = 10000)
+    {
+        return waitUntil(
+            [&] {
+                take();
+                const auto left = leftOf(bytes_);
+                const auto onset =
+                    std::find_if(left.begin(), left.end(), [&](float s) { return std::fabs(s) > threshold; });
+                return onset != left.end() && double(left.end() - onset) >= seconds * 48000;
+            },
+            milliseconds);
+    }
     // Stops recording; the left channel of what was recorded.
     std::vector<float> stop()
     {
         process_.terminate();
         process_.waitForFinished();
-        const QByteArray bytes = process_.readAllStandardOutput();
+        take();
+        return leftOf(bytes_);
+    }
+
+private:
+    void take() { bytes_ += process_.readAllStandardOutput(); }
+    static std::vector<float> leftOf(const QByteArray& bytes)
+    {
         std::vector<float> left;
         for (std::size_t i = 0; i + 1 < std::size_t(bytes.size()) / sizeof(float); i += 2) {
             float s = 0;
@@ -44,8 +78,8 @@ public:
         return left;
     }
 
-private:
     QProcess process_;
+    QByteArray bytes_;
 };
 
 } // namespace orvane::test
