@@ -20,6 +20,20 @@ std::size_t silentOutputModules()
     return PulseSilentOutputInstaller::modulesOfSink(*listing, std::string(AudioDevice::silentOutputUID)).size();
 }
 
+// Unloads whatever silent output a failed run left on the shared server, so that the tests after
+// it do not find one installed.
+struct SilentOutputCleanup {
+    ~SilentOutputCleanup()
+    {
+        const auto listing = test::pactl({"list", "short", "modules"});
+        if (!listing)
+            return;
+        for (const auto& module :
+             PulseSilentOutputInstaller::modulesOfSink(*listing, std::string(AudioDevice::silentOutputUID)))
+            test::pactl({"unload-module", QString::fromStdString(module)});
+    }
+};
+
 TEST(SilentOutputOnPulse, InstallingMakesTheDeviceAppearAndRemovingMakesItGo)
 {
     if (!test::testPulseAvailable())
@@ -44,6 +58,7 @@ TEST(SilentOutputOnPulse, InstallingMakesTheDeviceAppearAndRemovingMakesItGo)
     std::vector<std::string> log;
     row.shown([&](const std::string& line) { log.push_back(line); });
 
+    const SilentOutputCleanup cleanup;
     row.pressButton();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !installer->job() && monitor.hasSilentOutput(); }, 30000))
         << installer->lastError().value_or("no error");
@@ -55,8 +70,9 @@ TEST(SilentOutputOnPulse, InstallingMakesTheDeviceAppearAndRemovingMakesItGo)
               "Silent Output is installed: this computer's speakers and headphone jack can be the PA.");
 
     // Installing again replaces the device rather than adding a second one.
+    // The new device replaces the old one: the row offers removal once the monitor sees it again.
     installer->install();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !installer->job(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !installer->job() && monitor.hasSilentOutput(); }, 30000));
     EXPECT_EQ(silentOutputModules(), 1u);
 
     row.pressButton();
