@@ -27,9 +27,6 @@ struct EspeakLibrary {
 #undef ORVANE_ESPEAK_MEMBER
 };
 
-// The soname looked for, for messages ("libespeak-ng.so.1").
-extern const char* const kEspeakLibraryName;
-
 // The loaded library, or why it could not be loaded (in words for the operator's log, with the
 // package that provides it). A failure is remembered: the library is looked for once.
 std::expected<const EspeakLibrary*, std::string> espeakLibrary();

@@ -25,9 +25,6 @@ struct LibsecretLibrary {
 #undef ORVANE_LIBSECRET_MEMBER
 };
 
-// The soname looked for ("libsecret-1.so.0").
-extern const char* const kLibsecretLibraryName;
-
 // The loaded library, or why it could not be loaded (in words for the operator, with the
 // package that provides it). A failure is remembered: the library is looked for once.
 std::expected<const LibsecretLibrary*, std::string> libsecretLibrary();

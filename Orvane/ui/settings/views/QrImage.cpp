@@ -1,14 +1,13 @@
 #include "Orvane/ui/settings/views/QrImage.h"
 
+#include "Orvane/base/LateLibrary.h"
 #include "Orvane/base/SystemLog.h"
 
 #include <qrencode.h>
 
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
-
-#include <dlfcn.h>
 
 namespace orvane {
 
@@ -24,25 +23,22 @@ struct QrEncodeLibrary {
 
 const QrEncodeLibrary* qrEncodeLibrary()
 {
-    static QrEncodeLibrary library;
-    static const QrEncodeLibrary* loaded = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        void* handle = ::dlopen("libqrencode.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (handle) {
-            library.encodeData = reinterpret_cast<decltype(library.encodeData)>(::dlsym(handle, "QRcode_encodeData"));
-            library.free = reinterpret_cast<decltype(library.free)>(::dlsym(handle, "QRcode_free"));
+    static const auto loaded = []() -> std::optional<QrEncodeLibrary> {
+        auto library = LateLibrary::open("libqrencode.so.4");
+        QrEncodeLibrary qr;
+        if (library) {
+            library->resolve(qr.encodeData, "QRcode_encodeData");
+            library->resolve(qr.free, "QRcode_free");
+            if (library->firstMissing().empty())
+                return qr;
         }
-        if (library.encodeData && library.free) {
-            loaded = &library;
-            return;
-        }
-        const char* why = handle ? "it has no QRcode_encodeData or QRcode_free" : ::dlerror();
+        const std::string why = library ? "it has no " + library->firstMissing() : library.error();
         systemLog("remote",
-                  std::string("Pairing codes cannot be drawn: libqrencode.so.4 could not be loaded (") +
-                      (why ? why : "unknown error") + "); install it with: sudo apt-get install libqrencode4");
-    });
-    return loaded;
+                  "Pairing codes cannot be drawn: libqrencode.so.4 could not be loaded (" + why +
+                      "); install it with: sudo apt-get install libqrencode4");
+        return std::nullopt;
+    }();
+    return loaded ? &*loaded : nullptr;
 }
 
 } // namespace
