@@ -57,6 +57,10 @@ constexpr const char* kAggregateMembersKey = "orvane.aggregate.members";
 // In a client's properties: the sinks it holds exclusively, by name, separated by commas.
 constexpr const char* kExclusiveKey = "orvane.exclusive.sinks";
 
+// How long a new default may take to be reported. PipeWire's session manager takes it after the
+// pulse server has confirmed it; on a busy machine that has been seen to take seconds.
+constexpr std::chrono::microseconds kSessionManagerWait{5'000'000};
+
 AudioObjectID sinkID(std::uint32_t index)
 {
     return 2 * index + 2;
@@ -284,6 +288,7 @@ struct PulseAudioHardware::Impl {
     std::map<std::uint32_t, std::string> held; // sinks this object holds exclusively: index, name
     std::string parkingSink;                   // where other streams go when the default sink is held
     std::string defaultSink;                   // as the server thread last saw it
+    std::uint64_t serverChanges = 0;           // the server's reports that its settings changed
 
     // Main thread only.
     struct Listener {
@@ -893,6 +898,8 @@ struct PulseAudioHardware::Impl {
             (kind == PA_SUBSCRIPTION_EVENT_NEW || kind == PA_SUBSCRIPTION_EVENT_REMOVE)) {
             self->post(self->devicesPending);
         } else if (facility == PA_SUBSCRIPTION_EVENT_SERVER) {
+            ++self->serverChanges;
+            pa_threaded_mainloop_signal(self->loop, 0);
             self->trackDefaultSink();
             self->post(self->serverPending);
         }
@@ -1322,18 +1329,24 @@ HardwareResult<void> PulseAudioHardware::setDefaultDevice(DefaultDeviceRole role
         !done)
         return done;
     // PipeWire's pulse server confirms a new default at once but reports it only once its
-    // session manager has taken it, a moment later: the write returns when a read sees it, and
-    // fails when the default never changes within the call's deadline.
-    const pa_usec_t limit = d->until();
+    // session manager has taken it, a moment later, and later still on a busy machine: the write
+    // returns when the server reports it, and fails when it has not within kSessionManagerWait.
+    // Woken by the server's reports of a change, not by polling it.
+    const pa_usec_t limit = pa_rtclock_now() + std::max(d->deadline, pa_usec_t(kSessionManagerWait.count()));
     for (;;) {
+        std::uint64_t seen = 0;
+        {
+            Impl::Lock lock(d->loop);
+            seen = d->serverChanges;
+        }
         auto info = d->server();
         if (!info)
             return std::unexpected(info.error());
         if ((sink ? info->defaultSink : info->defaultSource) == name)
             return {};
-        if (pa_rtclock_now() >= limit)
-            return std::unexpected(audioStatus::unspecified);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Impl::Lock lock(d->loop);
+        if (!d->waitUntil(limit, [&] { return d->serverChanges != seen; }))
+            return std::unexpected(d->usable() ? audioStatus::unspecified : audioStatus::notRunning);
     }
 }
 
@@ -1353,13 +1366,18 @@ HardwareResult<void> PulseAudioHardware::setDefaultDeviceKeepingStreams(DefaultD
                          [&](const Impl::Stream& s) { return s.sink == *from; });
     if (staying.empty())
         return setDefaultDevice(role, device);
-    // Muted while they may pass through the new default; unmuted once back where they were.
-    // Sent back to their sink explicitly, they stay there when the default changes again.
+    // Each is given its own sink as its target before the default changes, so that the session
+    // manager, which relinks the streams that follow the default, finds none to take along
+    // (sent back only afterwards, a stream could be relinked after it was back). Muted
+    // meanwhile, in case one passes through the new default all the same; sent back again and
+    // unmuted once all are where they were. Pinned, they stay when the default changes again.
     d->setMuted(staying, true);
-    auto done = setDefaultDevice(role, device);
-    d->forEachStream(staying, [&](const Impl::Stream& s) {
+    const auto pin = [&](const Impl::Stream& s) {
         return pa_context_move_sink_input_by_index(d->context, s.index, s.sink, nullptr, nullptr);
-    });
+    };
+    d->forEachStream(staying, pin);
+    auto done = setDefaultDevice(role, device);
+    d->forEachStream(staying, pin);
     d->awaitOn(staying, *from);
     d->setMuted(staying, false);
     return done;
