@@ -69,13 +69,12 @@ protected:
         speakersSink.reset();
     }
 
-    // Makes the sink the server's default output and waits until the hardware layer sees it.
+    // Makes the sink the server's default output through the hardware layer, which returns once
+    // the server reports it.
     bool makeDefault(const std::string& sink)
     {
-        return pactl({"set-default-sink", QString::fromStdString(sink)}) && waitUntil([&] {
-                   auto id = hardware->defaultDevice(DefaultDeviceRole::output);
-                   return id && hardware->deviceUID(*id).value_or(std::nullopt) == std::optional(sink);
-               });
+        const auto found = device(sink);
+        return found && hardware->setDefaultDevice(DefaultDeviceRole::output, found->id).has_value();
     }
 
     static std::unique_ptr<AudioOutputStream> pulseStream() { return PulseOutputStream::connect(); }

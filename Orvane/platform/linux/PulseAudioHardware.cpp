@@ -1,5 +1,6 @@
 #include "Orvane/platform/linux/PulseAudioHardware.h"
 
+#include "Orvane/base/SystemLog.h"
 #include "Orvane/platform/linux/PulseCardSource.h"
 
 #include <QMetaObject>
@@ -60,6 +61,8 @@ constexpr const char* kExclusiveKey = "orvane.exclusive.sinks";
 // How long a new default may take to be reported. PipeWire's session manager takes it after the
 // pulse server has confirmed it; on a busy machine that has been seen to take seconds.
 constexpr std::chrono::microseconds kSessionManagerWait{5'000'000};
+constexpr std::chrono::microseconds kDefaultRecheck{100'000};
+constexpr std::chrono::microseconds kSecondLook{500'000};
 
 AudioObjectID sinkID(std::uint32_t index)
 {
@@ -301,8 +304,9 @@ struct PulseAudioHardware::Impl {
     std::string lastDefaultSink;
     std::string lastDefaultSource;
     std::set<std::string> aggregatesMade;
-    QTimer* retry = nullptr; // child of receiver: tries to reach the server again after a loss
-    bool serverUp = true;    // as last reported
+    bool ownViewBehind = false; // this connection was seen to miss a change of the defaults
+    QTimer* retry = nullptr;    // child of receiver: tries to reach the server again after a loss
+    bool serverUp = true;       // as last reported
     static constexpr std::chrono::milliseconds kFirstRetry{250};
     static constexpr std::chrono::milliseconds kLastRetry{2000};
 
@@ -578,6 +582,50 @@ struct PulseAudioHardware::Impl {
             return std::unexpected(lastStatus());
         return q;
     }
+
+    // The server's settings as a connection made for the asking sees them. PipeWire's pulse
+    // server has been seen to stop telling a connection that the defaults changed (neither the
+    // change report nor its answers to this connection follow them), while a connection made
+    // since sees them: once this object has caught its own connection behind, it reads the
+    // defaults this way (`settings()`).
+    HardwareResult<ServerQuery> freshServer()
+    {
+        Lock lock(loop);
+        if (!usable())
+            return std::unexpected(audioStatus::notRunning);
+        pa_context* look = pa_context_new(pa_threaded_mainloop_get_api(loop), "Orvane");
+        if (!look)
+            return std::unexpected(audioStatus::notRunning);
+        const pa_usec_t limit = until();
+        pa_context_set_state_callback(look, &signalOnState, loop);
+        ServerQuery q{loop};
+        if (pa_context_connect(look, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0 &&
+            waitUntil(limit,
+                      [&] {
+                          return pa_context_get_state(look) == PA_CONTEXT_READY ||
+                              !PA_CONTEXT_IS_GOOD(pa_context_get_state(look));
+                      }) &&
+            pa_context_get_state(look) == PA_CONTEXT_READY) {
+            if (pa_operation* op = pa_context_get_server_info(look, serverCallback, &q)) {
+                waitUntil(limit, [&] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; });
+                pa_operation_cancel(op);
+                pa_operation_unref(op);
+            }
+        }
+        pa_context_set_state_callback(look, nullptr, nullptr);
+        pa_context_disconnect(look);
+        pa_context_unref(look);
+        if (!q.answered)
+            return std::unexpected(audioStatus::notRunning);
+        return q;
+    }
+    static void signalOnState(pa_context*, void* loop)
+    {
+        pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+    }
+
+    // Main thread: the server's settings as far as they can be trusted (see freshServer()).
+    HardwareResult<ServerQuery> settings() { return ownViewBehind ? freshServer() : server(); }
 
     template <class Start> HardwareResult<void> perform(Start start)
     {
@@ -940,7 +988,7 @@ struct PulseAudioHardware::Impl {
     // server, there are none.
     void checkDefaults()
     {
-        auto info = server();
+        auto info = settings();
         const std::string sink = info ? info->defaultSink : std::string();
         const std::string source = info ? info->defaultSource : std::string();
         if (sink != lastDefaultSink) {
@@ -1296,7 +1344,7 @@ HardwareResult<AudioObjectID> PulseAudioHardware::defaultDevice(DefaultDeviceRol
 {
     if (role == DefaultDeviceRole::systemOutput)
         return std::unexpected(audioStatus::unknownProperty);
-    auto info = d->server();
+    auto info = d->settings();
     if (!info)
         return std::unexpected(info.error());
     const bool sink = role == DefaultDeviceRole::output;
@@ -1331,22 +1379,41 @@ HardwareResult<void> PulseAudioHardware::setDefaultDevice(DefaultDeviceRole role
     // PipeWire's pulse server confirms a new default at once but reports it only once its
     // session manager has taken it, a moment later, and later still on a busy machine: the write
     // returns when the server reports it, and fails when it has not within kSessionManagerWait.
-    // Woken by the server's reports of a change, not by polling it.
-    const pa_usec_t limit = pa_rtclock_now() + std::max(d->deadline, pa_usec_t(kSessionManagerWait.count()));
+    // Asked again when the server reports a change, and every kDefaultRecheck in case a report
+    // does not come. Not reported on this connection after kSecondLook, a connection made for the
+    // asking is asked too: where that one sees the change, this connection has been left behind
+    // (see freshServer()) and the defaults are read that way from now on.
+    const auto reports = [&](const Impl::ServerQuery& info) {
+        return (sink ? info.defaultSink : info.defaultSource) == name;
+    };
+    const pa_usec_t start = pa_rtclock_now();
+    const pa_usec_t limit = start + std::max(d->deadline, pa_usec_t(kSessionManagerWait.count()));
     for (;;) {
         std::uint64_t seen = 0;
         {
             Impl::Lock lock(d->loop);
             seen = d->serverChanges;
         }
-        auto info = d->server();
+        auto info = d->settings();
         if (!info)
             return std::unexpected(info.error());
-        if ((sink ? info->defaultSink : info->defaultSource) == name)
+        if (reports(*info))
             return {};
+        if (!d->ownViewBehind && pa_rtclock_now() >= start + pa_usec_t(kSecondLook.count())) {
+            if (auto fresh = d->freshServer(); fresh && reports(*fresh)) {
+                d->ownViewBehind = true;
+                systemLog("sound",
+                          "The sound server stopped reporting changes of the default devices to this "
+                          "program's connection; they are read through connections of their own from now on");
+                d->checkDefaults();
+                return {};
+            }
+        }
         Impl::Lock lock(d->loop);
-        if (!d->waitUntil(limit, [&] { return d->serverChanges != seen; }))
+        if (pa_rtclock_now() >= limit || !d->usable())
             return std::unexpected(d->usable() ? audioStatus::unspecified : audioStatus::notRunning);
+        d->waitUntil(std::min(limit, pa_rtclock_now() + pa_usec_t(kDefaultRecheck.count())),
+                     [&] { return d->serverChanges != seen; });
     }
 }
 
@@ -1356,7 +1423,7 @@ HardwareResult<void> PulseAudioHardware::setDefaultDeviceKeepingStreams(DefaultD
         return setDefaultDevice(role, device);
     // The streams the server would take along: those on the old default sink.
     std::optional<std::uint32_t> from;
-    if (auto info = d->server())
+    if (auto info = d->settings())
         if (auto old = d->byName(info->defaultSink, true); old && *old && sinkID((*old)->index) != device)
             from = (*old)->index;
     std::vector<Impl::Stream> staying;
