@@ -953,7 +953,7 @@ struct PulseAudioHardware::Impl {
         }
     }
 
-    // Server thread: one delivery on the main thread covers every event until it runs.
+    // Server thread (or main): one delivery on the main thread covers every event until it runs.
     void post(std::atomic<bool>& pending)
     {
         if (pending.exchange(true))
@@ -1405,7 +1405,7 @@ HardwareResult<void> PulseAudioHardware::setDefaultDevice(DefaultDeviceRole role
                 systemLog("sound",
                           "The sound server stopped reporting changes of the default devices to this "
                           "program's connection; they are read through connections of their own from now on");
-                d->checkDefaults();
+                d->post(d->serverPending); // the listeners hear of it as of any change
                 return {};
             }
         }
