@@ -56,9 +56,7 @@ std::expected<FFmpegLibrary, std::string> load()
 std::expected<const FFmpegLibrary*, std::string> ffmpegLibrary()
 {
     static const auto loaded = load();
-    if (!loaded)
-        return std::unexpected(loaded.error());
-    return &*loaded;
+    return loadedTable(loaded);
 }
 
 std::string ffmpegText(int code)

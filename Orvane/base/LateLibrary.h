@@ -12,10 +12,35 @@
 
 namespace orvane {
 
+// How the operator gets a library: its name in messages, the packages that install it and the
+// one to reinstall when it lacks a function.
+struct LatePackage {
+    const char* name;
+    const char* install;
+    const char* reinstall;
+};
+
 class LateLibrary {
 public:
     // Opens `soname`; the loader's reason when it cannot.
     static std::expected<LateLibrary, std::string> open(const char* soname);
+
+    // Opens `soname` and fills a `Table` with `resolveAll(library, table)`. When the library or
+    // one of its functions is missing, says so in words for the operator's log, with the package
+    // to install.
+    template <class Table, class ResolveAll>
+    static std::expected<Table, std::string> loadTable(const char* soname, const LatePackage& package,
+                                                       ResolveAll resolveAll)
+    {
+        auto library = open(soname);
+        if (!library)
+            return std::unexpected(notLoadedText(package, library.error()));
+        Table table;
+        resolveAll(*library, table);
+        if (!library->firstMissing().empty())
+            return std::unexpected(incompleteText(package, *library));
+        return table;
+    }
 
     // Sets `function` to the library's symbol `name` (null when it has none; the first name
     // missing is remembered).
@@ -31,10 +56,21 @@ public:
 private:
     LateLibrary(void* handle, const char* soname) : handle_(handle), soname_(soname) { }
     void* symbol(const char* name);
+    static std::string notLoadedText(const LatePackage& package, const std::string& reason);
+    static std::string incompleteText(const LatePackage& package, const LateLibrary& library);
 
     void* handle_;
     const char* soname_;
     std::string missing_;
 };
+
+// The table a loader keeps (in a function-local static), as its callers take it.
+template <class Table>
+std::expected<const Table*, std::string> loadedTable(const std::expected<Table, std::string>& loaded)
+{
+    if (!loaded)
+        return std::unexpected(loaded.error());
+    return &*loaded;
+}
 
 } // namespace orvane

@@ -6,7 +6,6 @@
 #include <qrencode.h>
 
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace orvane {
@@ -23,20 +22,16 @@ struct QrEncodeLibrary {
 
 const QrEncodeLibrary* qrEncodeLibrary()
 {
-    static const auto loaded = []() -> std::optional<QrEncodeLibrary> {
-        auto library = LateLibrary::open("libqrencode.so.4");
-        QrEncodeLibrary qr;
-        if (library) {
-            library->resolve(qr.encodeData, "QRcode_encodeData");
-            library->resolve(qr.free, "QRcode_free");
-            if (library->firstMissing().empty())
-                return qr;
-        }
-        const std::string why = library ? "it has no " + library->firstMissing() : library.error();
-        systemLog("remote",
-                  "Pairing codes cannot be drawn: libqrencode.so.4 could not be loaded (" + why +
-                      "); install it with: sudo apt-get install libqrencode4");
-        return std::nullopt;
+    static const auto loaded = [] {
+        auto qr =
+            LateLibrary::loadTable<QrEncodeLibrary>("libqrencode.so.4", {"libqrencode", "libqrencode4", "libqrencode4"},
+                                                    [](LateLibrary& library, QrEncodeLibrary& table) {
+                                                        library.resolve(table.encodeData, "QRcode_encodeData");
+                                                        library.resolve(table.free, "QRcode_free");
+                                                    });
+        if (!qr)
+            systemLog("remote", "Pairing codes cannot be drawn: " + qr.error());
+        return qr;
     }();
     return loaded ? &*loaded : nullptr;
 }
