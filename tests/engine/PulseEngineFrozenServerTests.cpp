@@ -108,9 +108,7 @@ TEST(PulseEngineFrozenServer, APinOnAFrozenServerLeavesTheEventLoopServingAndGiv
     EXPECT_NE(std::find(logs.begin(), logs.end(), "Output did not start: " + told.front()), logs.end());
 
     // Once the server runs on, the next pin plays.
-    server.resume();
-    // A server woken from SIGSTOP under load may take a while to catch up: once it answers again.
-    ASSERT_TRUE(waitUntil([] { return pactl({"info"}).has_value(); }, 30000));
+    ASSERT_TRUE(server.resumeUntilItAnswers());
     ASSERT_TRUE(engine.pin(*device).has_value());
     EXPECT_TRUE(engine.isRunning());
     EXPECT_TRUE(waitUntil(playing, 20000));
@@ -199,8 +197,7 @@ TEST(PulseEngineFrozenServer, ArmingTheMicrophoneOnAFrozenServerLeavesTheEventLo
     EXPECT_NE(std::find(logs.begin(), logs.end(), "Microphone did not start: " + told.front()), logs.end());
 
     // Once the server runs on, the next try arms.
-    server.resume();
-    ASSERT_TRUE(waitUntil([] { return pactl({"info"}).has_value(); }, 30000));
+    ASSERT_TRUE(server.resumeUntilItAnswers());
     ASSERT_TRUE(engine.pin(*device).has_value());
     ASSERT_TRUE(engine.enableMic().has_value());
     EXPECT_TRUE(armed()) << journal();
@@ -240,8 +237,7 @@ TEST(PulseEngineFrozenServer, ARecordingOnAFrozenServerLeavesTheEventLoopServing
     EXPECT_FALSE(std::filesystem::exists(take));
 
     // Once the server runs on, the next recording starts and keeps its file.
-    server.resume();
-    ASSERT_TRUE(waitUntil([] { return pactl({"info"}).has_value(); }, 30000));
+    ASSERT_TRUE(server.resumeUntilItAnswers());
     answers.clear();
     ASSERT_TRUE(recorder.start(take, RecordingSettings{48000, 1}).has_value());
     ASSERT_TRUE(waitUntil([&] { return !answers.empty(); }, 30000));

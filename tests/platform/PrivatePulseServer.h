@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 
 namespace orvane::test {
@@ -92,6 +93,25 @@ public:
         if (paused_)
             ::kill(pid_t(process_.processId()), SIGCONT);
         paused_ = false;
+    }
+    // Resumes a frozen server and waits until it answers again: a server woken from SIGSTOP under
+    // load may take a while to catch up. PipeWire's pulse server (0.3.65) sometimes crashes as it
+    // takes up a stream that a client deleted while it was frozen; a desktop's socket activation
+    // starts it again, and so does this, so that the test meets what the program meets there.
+    bool resumeUntilItAnswers()
+    {
+        resume();
+        return QTest::qWaitFor(
+            [&] {
+                if (onPipeWire_ && process_.state() == QProcess::NotRunning) {
+                    std::fprintf(
+                        stderr, "The pulse server ended after it was frozen (%s, code %d); starting it again\n",
+                        process_.exitStatus() == QProcess::CrashExit ? "crashed" : "exited", process_.exitCode());
+                    return startPipeWire();
+                }
+                return test::pactl({"info"}).has_value();
+            },
+            30000);
     }
 
 private:

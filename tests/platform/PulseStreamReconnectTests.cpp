@@ -150,9 +150,7 @@ TEST_F(PulseStreamReconnect, BothStreamsGiveUpOnAFrozenServerAtTheirDeadline)
     EXPECT_FALSE(input->isRunning());
     EXPECT_EQ(input->channels(), 0u);
 
-    server->resume();
-    // A server woken from SIGSTOP under load may take a while to catch up: once it answers again.
-    ASSERT_TRUE(test::waitUntil([] { return test::pactl({"info"}).has_value(); }, 30000));
+    ASSERT_TRUE(server->resumeUntilItAnswers());
     ASSERT_NO_FATAL_FAILURE(watch.openAndStart("orvane_frozen"));
     ASSERT_NO_FATAL_FAILURE(heard.openAndStart("orvane_frozen_in"));
     ASSERT_TRUE(watch.answered());
