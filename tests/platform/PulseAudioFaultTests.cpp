@@ -86,6 +86,31 @@ protected:
     int outputs = 0;
 };
 
+// A connection that no longer hears of changes of the defaults, as PipeWire's pulse server has
+// been seen to leave one while it tells connections made later: once a change this object made
+// goes unreported, the listeners hear of it all the same, and of the next changes, those from
+// outside included.
+TEST_F(PulseFaultTest, ADefaultChangeGoneUnreportedIsHeardAndSoAreTheNextOnes)
+{
+    connect();
+    const auto before = hw->defaultDevice(DefaultDeviceRole::output);
+    ASSERT_TRUE(before.has_value());
+    const AudioObjectID first = idOf("orvane_private");
+    const AudioObjectID other = idOf("orvane_private_other");
+    const AudioObjectID target = *before == other ? first : other;
+    const AudioObjectID back = target == other ? first : other;
+
+    proxy->deafenOpenConnectionsToServerChanges();
+    outputs = 0;
+    ASSERT_TRUE(hw->setDefaultDevice(DefaultDeviceRole::output, target).has_value());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return outputs > 0; }, 20000)) << "the own change was never reported";
+
+    outputs = 0;
+    ASSERT_TRUE(test::pactl({"set-default-sink", QString::fromStdString(**hw->deviceUID(back))}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return outputs > 0; }, 20000)) << "a change from outside was not heard";
+    EXPECT_EQ(hw->defaultDevice(DefaultDeviceRole::output), back);
+}
+
 // The server drops the connection right after answering the subscription of a reconnection:
 // that loss must be noticed too, or the backend stays down for good.
 TEST_F(PulseFaultTest, ReconnectsAfterEveryKindOfLoss)

@@ -72,6 +72,11 @@ public:
         std::lock_guard lock(mutex_);
         nextConnectionRule_ = packets;
     }
+    // The connections open now no longer hear of changes of the server's settings (its default
+    // devices): the server's reports of them to those connections are dropped, as PipeWire's
+    // pulse server has been seen to stop sending them to a connection. Connections made from now
+    // on hear them.
+    void deafenOpenConnectionsToServerChanges() { deafBefore_ = made_.load(); }
     int connectionsMade() const { return made_; }
     // Requests passed on to the server so far, over every connection.
     int requestsPassed() const { return requests_; }
@@ -82,6 +87,7 @@ private:
         int server = -1;
         std::string fromClient, fromServer; // bytes not yet passed on, whole packets at a time
         std::optional<int> cutAfterServerPackets;
+        int serial = 0; // the order in which connections were made, from 0
     };
 
     static sockaddr_un addressOf(const std::string& path)
@@ -109,6 +115,25 @@ private:
         const std::size_t total = 20 + ntohl(length);
         return buffer.size() >= total ? total : 0;
     }
+    // Whether a packet is the server's report that its settings changed: a control packet (channel
+    // -1) holding a SUBSCRIBE_EVENT command (66), tag -1, an event of the server facility and an
+    // index, each a tagged 32-bit value ('L', big-endian).
+    static bool isServerChangeReport(const std::string& packet)
+    {
+        if (packet.size() != 20 + 20)
+            return false;
+        const auto word = [&](std::size_t at) {
+            std::uint32_t value;
+            std::memcpy(&value, packet.data() + at, 4);
+            return ntohl(value);
+        };
+        for (std::size_t tag : {20u, 25u, 30u, 35u})
+            if (packet[tag] != 'L')
+                return false;
+        constexpr std::uint32_t kSubscribeEvent = 66, kFacilityMask = 0x0F, kServerFacility = 0x07;
+        return word(4) == 0xFFFFFFFFu && word(21) == kSubscribeEvent && word(26) == 0xFFFFFFFFu &&
+            (word(31) & kFacilityMask) == kServerFacility;
+    }
     static bool sendAll(int fd, const char* data, std::size_t size)
     {
         while (size > 0) {
@@ -133,7 +158,7 @@ private:
             ::close(server);
             return;
         }
-        Connection c{client, server, {}, {}, {}};
+        Connection c{client, server, {}, {}, {}, made_.load()};
         {
             std::lock_guard lock(mutex_);
             c.cutAfterServerPackets = std::exchange(nextConnectionRule_, std::nullopt);
@@ -162,6 +187,10 @@ private:
                     }
                     --*requestRule_;
                 }
+            }
+            if (!clientSide && c.serial < deafBefore_ && isServerChangeReport(buffer.substr(0, size))) {
+                buffer.erase(0, size);
+                continue;
             }
             if (!sendAll(clientSide ? c.server : c.client, buffer.data(), size))
                 return false;
@@ -215,6 +244,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<int> made_{0};
     std::atomic<int> requests_{0};
+    std::atomic<int> deafBefore_{0}; // connections made before this one hear no settings' changes
     std::mutex mutex_;
     bool cutAll_ = false;
     std::optional<int> requestRule_;

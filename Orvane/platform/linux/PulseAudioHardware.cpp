@@ -292,6 +292,7 @@ struct PulseAudioHardware::Impl {
     std::string parkingSink;                   // where other streams go when the default sink is held
     std::string defaultSink;                   // as the server thread last saw it
     std::uint64_t serverChanges = 0;           // the server's reports that its settings changed
+    pa_context* watch = nullptr;               // hears of the settings' changes (see expectReport())
 
     // Main thread only.
     struct Listener {
@@ -946,11 +947,76 @@ struct PulseAudioHardware::Impl {
             (kind == PA_SUBSCRIPTION_EVENT_NEW || kind == PA_SUBSCRIPTION_EVENT_REMOVE)) {
             self->post(self->devicesPending);
         } else if (facility == PA_SUBSCRIPTION_EVENT_SERVER) {
-            ++self->serverChanges;
-            pa_threaded_mainloop_signal(self->loop, 0);
-            self->trackDefaultSink();
-            self->post(self->serverPending);
+            self->serverChanged();
         }
+    }
+
+    // Server thread: the server reports that its settings (the default devices) changed.
+    void serverChanged()
+    {
+        ++serverChanges;
+        pa_threaded_mainloop_signal(loop, 0);
+        trackDefaultSink();
+        post(serverPending);
+    }
+
+    // Main thread, after this object changed a default: the server reports the change to every
+    // connection that listens. Where it has reported no change of its settings to this object
+    // within kSecondLook, this connection is taken to have stopped hearing of them (PipeWire's
+    // pulse server has been seen to stop telling a connection, while it tells connections made
+    // since): a connection of its own listens from then on, made again whenever this happens,
+    // and the listeners hear of the change as of any.
+    void expectReport(std::uint64_t changesBefore)
+    {
+        QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(kSecondLook), receiver.get(),
+                           [this, changesBefore] {
+                               {
+                                   Lock lock(loop);
+                                   if (serverChanges != changesBefore || !usable())
+                                       return;
+                                   renewWatch();
+                               }
+                               systemLog("sound",
+                                         "The sound server did not report a change of the default devices to "
+                                         "this program's connection; a connection of their own listens for them");
+                               post(serverPending);
+                           });
+    }
+
+    // Loop locked: a new listening connection in place of the last one; it subscribes once the
+    // server has taken it, without waiting for it here.
+    void renewWatch()
+    {
+        dropWatch();
+        watch = pa_context_new(pa_threaded_mainloop_get_api(loop), "Orvane");
+        if (!watch)
+            return;
+        pa_context_set_state_callback(watch, &watchStateCallback, this);
+        if (pa_context_connect(watch, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            dropWatch();
+    }
+    void dropWatch()
+    {
+        if (!watch)
+            return;
+        pa_context_set_state_callback(watch, nullptr, nullptr);
+        pa_context_set_subscribe_callback(watch, nullptr, nullptr);
+        pa_context_disconnect(watch);
+        pa_context_unref(watch);
+        watch = nullptr;
+    }
+    static void watchStateCallback(pa_context* watch, void* user)
+    {
+        if (pa_context_get_state(watch) != PA_CONTEXT_READY)
+            return;
+        pa_context_set_subscribe_callback(watch, &watchCallback, user);
+        if (pa_operation* op = pa_context_subscribe(watch, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr))
+            pa_operation_unref(op);
+    }
+    static void watchCallback(pa_context*, pa_subscription_event_type_t type, std::uint32_t, void* user)
+    {
+        if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SERVER)
+            static_cast<Impl*>(user)->serverChanged();
     }
 
     // Server thread (or main): one delivery on the main thread covers every event until it runs.
@@ -1070,6 +1136,7 @@ struct PulseAudioHardware::Impl {
     // Loop locked (or stopped): drops the context without reporting anything.
     void close()
     {
+        dropWatch();
         if (!context)
             return;
         pa_context_set_state_callback(context, nullptr, nullptr);
@@ -1370,6 +1437,11 @@ HardwareResult<void> PulseAudioHardware::setDefaultDevice(DefaultDeviceRole role
     if (e->isSink != sink)
         return std::unexpected(audioStatus::badDevice);
     const std::string name = e->name;
+    std::uint64_t changesBefore = 0;
+    {
+        Impl::Lock lock(d->loop);
+        changesBefore = d->serverChanges;
+    }
     if (auto done = d->perform([&](Impl::SuccessQuery* q) {
             return sink ? pa_context_set_default_sink(d->context, name.c_str(), &Impl::successCallback, q)
                         : pa_context_set_default_source(d->context, name.c_str(), &Impl::successCallback, q);
@@ -1397,8 +1469,10 @@ HardwareResult<void> PulseAudioHardware::setDefaultDevice(DefaultDeviceRole role
         auto info = d->settings();
         if (!info)
             return std::unexpected(info.error());
-        if (reports(*info))
+        if (reports(*info)) {
+            d->expectReport(changesBefore);
             return {};
+        }
         if (!d->ownViewBehind && pa_rtclock_now() >= start + pa_usec_t(kSecondLook.count())) {
             if (auto fresh = d->freshServer(); fresh && reports(*fresh)) {
                 d->ownViewBehind = true;
@@ -1406,6 +1480,7 @@ HardwareResult<void> PulseAudioHardware::setDefaultDevice(DefaultDeviceRole role
                           "The sound server stopped reporting changes of the default devices to this "
                           "program's connection; they are read through connections of their own from now on");
                 d->post(d->serverPending); // the listeners hear of it as of any change
+                d->expectReport(changesBefore);
                 return {};
             }
         }
