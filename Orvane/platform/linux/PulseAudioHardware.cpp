@@ -594,31 +594,54 @@ struct PulseAudioHardware::Impl {
         Lock lock(loop);
         if (!usable())
             return std::unexpected(audioStatus::notRunning);
-        pa_context* look = pa_context_new(pa_threaded_mainloop_get_api(loop), "Orvane");
+        const pa_usec_t limit = until();
+        pa_context* look = openLook(limit);
         if (!look)
             return std::unexpected(audioStatus::notRunning);
-        const pa_usec_t limit = until();
-        pa_context_set_state_callback(look, &signalOnState, loop);
         ServerQuery q{loop};
+        askLook(look, pa_context_get_server_info(look, serverCallback, &q), limit);
+        closeLook(look);
+        if (!q.answered)
+            return std::unexpected(audioStatus::notRunning);
+        return q;
+    }
+
+    // Loop locked: a connection made for one errand, once the server has taken it; null when it
+    // does not within `limit`.
+    pa_context* openLook(pa_usec_t limit)
+    {
+        pa_context* look = pa_context_new(pa_threaded_mainloop_get_api(loop), "Orvane");
+        if (!look)
+            return nullptr;
+        pa_context_set_state_callback(look, &signalOnState, loop);
         if (pa_context_connect(look, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0 &&
             waitUntil(limit,
                       [&] {
                           return pa_context_get_state(look) == PA_CONTEXT_READY ||
                               !PA_CONTEXT_IS_GOOD(pa_context_get_state(look));
                       }) &&
-            pa_context_get_state(look) == PA_CONTEXT_READY) {
-            if (pa_operation* op = pa_context_get_server_info(look, serverCallback, &q)) {
-                waitUntil(limit, [&] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; });
-                pa_operation_cancel(op);
-                pa_operation_unref(op);
-            }
-        }
+            pa_context_get_state(look) == PA_CONTEXT_READY)
+            return look;
+        closeLook(look);
+        return nullptr;
+    }
+    // Loop locked: waits until the operation on `look` is answered or `limit` passes.
+    void askLook(pa_context* look, pa_operation* op, pa_usec_t limit)
+    {
+        if (!op)
+            return;
+        waitUntil(limit, [&] {
+            return pa_operation_get_state(op) != PA_OPERATION_RUNNING ||
+                !PA_CONTEXT_IS_GOOD(pa_context_get_state(look));
+        });
+        pa_operation_cancel(op);
+        pa_operation_unref(op);
+    }
+    void closeLook(pa_context* look)
+    {
         pa_context_set_state_callback(look, nullptr, nullptr);
         pa_context_disconnect(look);
         pa_context_unref(look);
-        if (!q.answered)
-            return std::unexpected(audioStatus::notRunning);
-        return q;
     }
     static void signalOnState(pa_context*, void* loop)
     {
@@ -712,26 +735,36 @@ struct PulseAudioHardware::Impl {
         return std::move(q.found);
     }
 
-    // Main thread: one operation for each of the streams (none where `start` gives none), then
-    // waits until the server has done them all. A stream that has ended is passed over.
-    template <class Start> void forEachStream(const std::vector<Stream>& streams, Start start)
+    // Main thread: one operation for each of the streams on the given connection (none where
+    // `start` gives none), then waits until the server has done them all. A stream that has
+    // ended is passed over. `throughLook`: on a connection made for this, where this object's
+    // own has fallen behind on the defaults (see freshServer()).
+    template <class Start> void forEachStream(const std::vector<Stream>& streams, Start start, bool throughLook = false)
     {
         Lock lock(loop);
         if (!usable())
             return;
+        const pa_usec_t limit = until();
+        pa_context* look = throughLook ? openLook(limit) : nullptr;
+        pa_context* on = look ? look : context;
         for (const auto& s : streams)
-            if (pa_operation* op = start(s))
+            if (pa_operation* op = start(on, s))
                 pa_operation_unref(op);
         // The server answers in order: once this is answered, the rest is done.
         ServerQuery done{loop};
-        (void)finish(pa_context_get_server_info(context, serverCallback, &done), until());
+        if (look) {
+            askLook(look, pa_context_get_server_info(look, serverCallback, &done), limit);
+            closeLook(look);
+        } else {
+            (void)finish(pa_context_get_server_info(context, serverCallback, &done), limit);
+        }
     }
 
     // Main thread: mutes or unmutes the streams that were not muted to begin with.
     void setMuted(const std::vector<Stream>& streams, bool mute)
     {
-        forEachStream(streams, [&](const Stream& s) {
-            return s.muted ? nullptr : pa_context_set_sink_input_mute(context, s.index, mute ? 1 : 0, nullptr, nullptr);
+        forEachStream(streams, [&](pa_context* on, const Stream& s) {
+            return s.muted ? nullptr : pa_context_set_sink_input_mute(on, s.index, mute ? 1 : 0, nullptr, nullptr);
         });
     }
 
@@ -1510,16 +1543,19 @@ HardwareResult<void> PulseAudioHardware::setDefaultDeviceKeepingStreams(DefaultD
         return setDefaultDevice(role, device);
     // Each is given its own sink as its target before the default changes, so that the session
     // manager, which relinks the streams that follow the default, finds none to take along
-    // (sent back only afterwards, a stream could be relinked after it was back). Muted
+    // (sent back only afterwards, a stream could be relinked after it was back). PipeWire's
+    // pulse server pins no stream moved to what the moving connection sees as the default sink
+    // (it goes on following the default), so there only the move after the change pins. Muted
     // meanwhile, in case one passes through the new default all the same; sent back again and
     // unmuted once all are where they were. Pinned, they stay when the default changes again.
     d->setMuted(staying, true);
-    const auto pin = [&](const Impl::Stream& s) {
-        return pa_context_move_sink_input_by_index(d->context, s.index, s.sink, nullptr, nullptr);
+    const auto pin = [&](pa_context* on, const Impl::Stream& s) {
+        return pa_context_move_sink_input_by_index(on, s.index, s.sink, nullptr, nullptr);
     };
     d->forEachStream(staying, pin);
     auto done = setDefaultDevice(role, device);
-    d->forEachStream(staying, pin);
+    // Where this connection still sees the old default, through a connection that sees the new.
+    d->forEachStream(staying, pin, d->ownViewBehind);
     d->awaitOn(staying, *from);
     d->setMuted(staying, false);
     return done;
