@@ -474,8 +474,9 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
     }
     std::vector<std::size_t> missing;
     for (std::size_t i = 0; i < rowIds.size(); ++i) {
-        if (auto r = rows.find(rowIds[i]); r != rows.end())
-            found[i] = r->second.lock();
+        if (!found[i])
+            if (auto r = rows.find(rowIds[i]); r != rows.end())
+                found[i] = r->second.lock();
         if (!found[i])
             missing.push_back(i);
     }
@@ -512,20 +513,26 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
         }
     }
 
+    // Each stored row has one live object, so the rows' objects are distinct. A deleted object is
+    // pending until saved: with nothing pending, none is deleted and no unsaved object joins.
     std::vector<std::shared_ptr<const void>> candidates;
-    std::unordered_set<const void*> seen;
-    // A deleted object is pending until saved: with nothing pending, none is deleted.
-    const bool anyPending = !state_->pending.empty();
-    for (auto& object : found) {
-        if (!object)
-            continue;
-        if (auto m = anyPending ? state_->meta.find(object.get()) : state_->meta.end();
-            m != state_->meta.end() && m->second.deleted)
-            continue;
-        if (seen.insert(object.get()).second)
-            candidates.push_back(std::move(object));
+    candidates.reserve(found.size());
+    if (state_->pending.empty()) {
+        for (auto& object : found)
+            if (object)
+                candidates.push_back(std::move(object));
+    } else {
+        std::unordered_set<const void*> seen;
+        for (auto& object : found) {
+            if (!object)
+                continue;
+            if (auto m = state_->meta.find(object.get()); m != state_->meta.end() && m->second.deleted)
+                continue;
+            if (seen.insert(object.get()).second)
+                candidates.push_back(std::move(object));
+        }
+        appendUnsaved(candidates, seen);
     }
-    appendUnsaved(candidates, seen);
     sortAndLimit(candidates);
     return candidates;
 }

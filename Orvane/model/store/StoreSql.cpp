@@ -8,9 +8,11 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace orvane::sql {
@@ -96,33 +98,37 @@ AttributeValue listFromJson(std::string_view text, AttributeType type)
     return out;
 }
 
+// The value of each hex digit, -1 for any other byte.
+constexpr std::array<std::int8_t, 256> kHexDigit = [] {
+    std::array<std::int8_t, 256> digits{};
+    digits.fill(-1);
+    for (int c = 0; c < 10; ++c)
+        digits[std::size_t('0' + c)] = std::int8_t(c);
+    for (int c = 0; c < 6; ++c) {
+        digits[std::size_t('a' + c)] = std::int8_t(10 + c);
+        digits[std::size_t('A' + c)] = std::int8_t(10 + c);
+    }
+    return digits;
+}();
+
 // The stored form of an id, 36 characters of hex digits and dashes, read without the general
 // parser: every row holds one or more. Nothing for any other text, as json::parseUuid.
 std::optional<QUuid> storedUuid(std::string_view text)
 {
     if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')
         return std::nullopt;
+    // Where each byte's two digits start.
+    constexpr std::array<std::uint8_t, 16> kPairAt{0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
     std::uint8_t bytes[16];
-    std::size_t at = 0;
+    int any = 0; // negative once a character is no hex digit
     for (std::size_t b = 0; b < 16; ++b) {
-        if (at == 8 || at == 13 || at == 18 || at == 23)
-            ++at;
-        int pair = 0;
-        for (int k = 0; k < 2; ++k, ++at) {
-            const char c = text[at];
-            int digit;
-            if (c >= '0' && c <= '9')
-                digit = c - '0';
-            else if (c >= 'a' && c <= 'f')
-                digit = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F')
-                digit = c - 'A' + 10;
-            else
-                return std::nullopt;
-            pair = pair * 16 + digit;
-        }
-        bytes[b] = std::uint8_t(pair);
+        const int high = kHexDigit[static_cast<unsigned char>(text[kPairAt[b]])];
+        const int low = kHexDigit[static_cast<unsigned char>(text[kPairAt[b] + 1])];
+        any |= high | low;
+        bytes[b] = std::uint8_t(high << 4 | low);
     }
+    if (any < 0)
+        return std::nullopt;
     return QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char*>(bytes), 16));
 }
 
