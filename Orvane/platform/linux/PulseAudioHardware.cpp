@@ -600,10 +600,22 @@ struct PulseAudioHardware::Impl {
             return std::unexpected(audioStatus::notRunning);
         ServerQuery q{loop};
         askLook(look, pa_context_get_server_info(look, serverCallback, &q), limit);
-        closeLook(look);
+        dropContext(look);
         if (!q.answered)
             return std::unexpected(audioStatus::notRunning);
         return q;
+    }
+
+    // Loop locked (or stopped): ends a connection without hearing from it again.
+    static void dropContext(pa_context*& c)
+    {
+        if (!c)
+            return;
+        pa_context_set_state_callback(c, nullptr, nullptr);
+        pa_context_set_subscribe_callback(c, nullptr, nullptr);
+        pa_context_disconnect(c);
+        pa_context_unref(c);
+        c = nullptr;
     }
 
     // Loop locked: a connection made for one errand, once the server has taken it; null when it
@@ -622,7 +634,7 @@ struct PulseAudioHardware::Impl {
                       }) &&
             pa_context_get_state(look) == PA_CONTEXT_READY)
             return look;
-        closeLook(look);
+        dropContext(look);
         return nullptr;
     }
     // Loop locked: waits until the operation on `look` is answered or `limit` passes.
@@ -636,12 +648,6 @@ struct PulseAudioHardware::Impl {
         });
         pa_operation_cancel(op);
         pa_operation_unref(op);
-    }
-    void closeLook(pa_context* look)
-    {
-        pa_context_set_state_callback(look, nullptr, nullptr);
-        pa_context_disconnect(look);
-        pa_context_unref(look);
     }
     static void signalOnState(pa_context*, void* loop)
     {
@@ -754,7 +760,7 @@ struct PulseAudioHardware::Impl {
         ServerQuery done{loop};
         if (look) {
             askLook(look, pa_context_get_server_info(look, serverCallback, &done), limit);
-            closeLook(look);
+            dropContext(look);
         } else {
             (void)finish(pa_context_get_server_info(context, serverCallback, &done), limit);
         }
@@ -1020,23 +1026,13 @@ struct PulseAudioHardware::Impl {
     // server has taken it, without waiting for it here.
     void renewWatch()
     {
-        dropWatch();
+        dropContext(watch);
         watch = pa_context_new(pa_threaded_mainloop_get_api(loop), "Orvane");
         if (!watch)
             return;
         pa_context_set_state_callback(watch, &watchStateCallback, this);
         if (pa_context_connect(watch, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-            dropWatch();
-    }
-    void dropWatch()
-    {
-        if (!watch)
-            return;
-        pa_context_set_state_callback(watch, nullptr, nullptr);
-        pa_context_set_subscribe_callback(watch, nullptr, nullptr);
-        pa_context_disconnect(watch);
-        pa_context_unref(watch);
-        watch = nullptr;
+            dropContext(watch);
     }
     static void watchStateCallback(pa_context* watch, void* user)
     {
@@ -1169,14 +1165,10 @@ struct PulseAudioHardware::Impl {
     // Loop locked (or stopped): drops the context without reporting anything.
     void close()
     {
-        dropWatch();
+        dropContext(watch);
         if (!context)
             return;
-        pa_context_set_state_callback(context, nullptr, nullptr);
-        pa_context_set_subscribe_callback(context, nullptr, nullptr);
-        pa_context_disconnect(context);
-        pa_context_unref(context);
-        context = nullptr;
+        dropContext(context);
         connected = false;
         silent = false;
         held.clear();
