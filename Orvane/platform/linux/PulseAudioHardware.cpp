@@ -1462,11 +1462,18 @@ HardwareResult<void> PulseAudioHardware::setDefaultDevice(DefaultDeviceRole role
     if (e->isSink != sink)
         return std::unexpected(audioStatus::badDevice);
     const std::string name = e->name;
+    const auto reports = [&](const Impl::ServerQuery& info) {
+        return (sink ? info.defaultSink : info.defaultSource) == name;
+    };
+    // The server reports only a default that changes: none is expected of a write of the
+    // default it already has.
     std::uint64_t changesBefore = 0;
     {
         Impl::Lock lock(d->loop);
         changesBefore = d->serverChanges;
     }
+    const auto current = d->settings();
+    const bool changes = !current || !reports(*current);
     if (auto done = d->perform([&](Impl::SuccessQuery* q) {
             return sink ? pa_context_set_default_sink(d->context, name.c_str(), &Impl::successCallback, q)
                         : pa_context_set_default_source(d->context, name.c_str(), &Impl::successCallback, q);
@@ -1480,9 +1487,6 @@ HardwareResult<void> PulseAudioHardware::setDefaultDevice(DefaultDeviceRole role
     // does not come. Not reported on this connection after kSecondLook, a connection made for the
     // asking is asked too: where that one sees the change, this connection has been left behind
     // (see freshServer()) and the defaults are read that way from now on.
-    const auto reports = [&](const Impl::ServerQuery& info) {
-        return (sink ? info.defaultSink : info.defaultSource) == name;
-    };
     const pa_usec_t start = pa_rtclock_now();
     const pa_usec_t limit = start + std::max(d->deadline, pa_usec_t(kSessionManagerWait.count()));
     for (;;) {
@@ -1495,7 +1499,8 @@ HardwareResult<void> PulseAudioHardware::setDefaultDevice(DefaultDeviceRole role
         if (!info)
             return std::unexpected(info.error());
         if (reports(*info)) {
-            d->expectReport(changesBefore);
+            if (changes)
+                d->expectReport(changesBefore);
             return {};
         }
         if (!d->ownViewBehind && pa_rtclock_now() >= start + pa_usec_t(kSecondLook.count())) {
@@ -1505,7 +1510,8 @@ HardwareResult<void> PulseAudioHardware::setDefaultDevice(DefaultDeviceRole role
                           "The sound server stopped reporting changes of the default devices to this "
                           "program's connection; they are read through connections of their own from now on");
                 d->post(d->serverPending); // the listeners hear of it as of any change
-                d->expectReport(changesBefore);
+                if (changes)
+                    d->expectReport(changesBefore);
                 return {};
             }
         }
