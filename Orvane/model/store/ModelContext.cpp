@@ -354,8 +354,10 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
         keys.reserve(candidates.size() * width);
         struct Keyed {
             const AttributeValue* keys;
-            std::pair<std::int64_t, std::uint64_t> place;
             std::shared_ptr<const void> object;
+            // Where the object stands among equals, looked up at its first tie: ties are few
+            // where keys are given.
+            mutable std::optional<std::pair<std::int64_t, std::uint64_t>> place;
         };
         std::vector<Keyed> keyed;
         keyed.reserve(candidates.size());
@@ -366,25 +368,28 @@ ModelContext::fetchErased(const ErasedEntity& entity, const FetchRequest& reques
                     v = localizedSortKey(*text); // compared byte by byte below
                 keys.push_back(std::move(v));
             }
-            Keyed k{nullptr, {}, nullptr};
-            const auto m = state_->meta.find(o.get());
-            if (m != state_->meta.end() && m->second.rowId)
-                k.place = {*m->second.rowId, 0};
-            else
-                k.place = {std::numeric_limits<std::int64_t>::max(),
-                           m != state_->meta.end() ? m->second.insertSequence : 0};
-            k.object = std::move(o);
-            keyed.push_back(std::move(k));
+            keyed.push_back(Keyed{nullptr, std::move(o), std::nullopt});
         }
         for (std::size_t i = 0; i < keyed.size(); ++i)
             keyed[i].keys = keys.data() + i * width;
+        const auto place = [&](const Keyed& k) {
+            if (!k.place) {
+                const auto m = state_->meta.find(k.object.get());
+                if (m != state_->meta.end() && m->second.rowId)
+                    k.place.emplace(*m->second.rowId, 0);
+                else
+                    k.place.emplace(std::numeric_limits<std::int64_t>::max(),
+                                    m != state_->meta.end() ? m->second.insertSequence : 0);
+            }
+            return *k.place;
+        };
         const auto before = [&](const Keyed& a, const Keyed& b) {
             for (std::size_t i = 0; i < width; ++i) {
                 const int c = compareValues(a.keys[i], b.keys[i]);
                 if (c != 0)
                     return order[i].second->ascending ? c < 0 : c > 0;
             }
-            return a.place < b.place;
+            return place(a) < place(b);
         };
         candidates.clear();
         // Rows are read in row id order, which is often the order asked for already (rows made

@@ -473,70 +473,78 @@ AttributeValue NativeSelection::value(int column, AttributeType type) const
     return fromColumn(variantOf(statement_, column), false, type);
 }
 
-bool NativeSelection::isNull(int column) const
+namespace {
+
+// The one look at a column's type a read needs.
+NativeSelection::Read formOf(sqlite3_stmt* statement, int column, int expected)
 {
-    return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+    const int kind = sqlite3_column_type(statement, column);
+    if (kind == expected)
+        return NativeSelection::Read::done;
+    return kind == SQLITE_NULL ? NativeSelection::Read::null : NativeSelection::Read::otherForm;
 }
 
-bool NativeSelection::read(int column, QUuid& out) const
+} // namespace
+
+NativeSelection::Read NativeSelection::read(int column, QUuid& out) const
 {
-    if (sqlite3_column_type(statement_, column) != SQLITE_TEXT)
-        return false;
+    if (const Read form = formOf(statement_, column, SQLITE_TEXT); form != Read::done)
+        return form;
     const auto id = storedUuid(bytesOf(statement_, column));
     if (!id)
-        return false;
+        return Read::otherForm;
     out = *id;
-    return true;
+    return Read::done;
 }
 
-bool NativeSelection::read(int column, std::string& out) const
+NativeSelection::Read NativeSelection::read(int column, std::string& out) const
 {
-    if (sqlite3_column_type(statement_, column) != SQLITE_TEXT)
-        return false;
+    if (const Read form = formOf(statement_, column, SQLITE_TEXT); form != Read::done)
+        return form;
     out.assign(bytesOf(statement_, column));
-    return true;
+    return Read::done;
 }
 
-bool NativeSelection::read(int column, std::int64_t& out) const
+NativeSelection::Read NativeSelection::read(int column, std::int64_t& out) const
 {
-    if (sqlite3_column_type(statement_, column) != SQLITE_INTEGER)
-        return false;
+    if (const Read form = formOf(statement_, column, SQLITE_INTEGER); form != Read::done)
+        return form;
     out = sqlite3_column_int64(statement_, column);
-    return true;
+    return Read::done;
 }
 
-bool NativeSelection::read(int column, double& out) const
+NativeSelection::Read NativeSelection::read(int column, double& out) const
 {
-    if (sqlite3_column_type(statement_, column) != SQLITE_FLOAT)
-        return false;
+    if (const Read form = formOf(statement_, column, SQLITE_FLOAT); form != Read::done)
+        return form;
     out = sqlite3_column_double(statement_, column);
-    return true;
+    return Read::done;
 }
 
-bool NativeSelection::read(int column, bool& out) const
+NativeSelection::Read NativeSelection::read(int column, bool& out) const
 {
-    if (sqlite3_column_type(statement_, column) != SQLITE_INTEGER)
-        return false;
+    if (const Read form = formOf(statement_, column, SQLITE_INTEGER); form != Read::done)
+        return form;
     out = sqlite3_column_int64(statement_, column) != 0;
-    return true;
+    return Read::done;
 }
 
-bool NativeSelection::read(int column, TimePoint& out) const
+NativeSelection::Read NativeSelection::read(int column, TimePoint& out) const
 {
-    if (sqlite3_column_type(statement_, column) != SQLITE_INTEGER)
-        return false;
+    if (const Read form = formOf(statement_, column, SQLITE_INTEGER); form != Read::done)
+        return form;
     out = TimePoint(std::chrono::duration_cast<TimePoint::duration>(
         std::chrono::nanoseconds(sqlite3_column_int64(statement_, column))));
-    return true;
+    return Read::done;
 }
 
-bool NativeSelection::read(int column, QByteArray& out) const
+NativeSelection::Read NativeSelection::read(int column, QByteArray& out) const
 {
-    if (sqlite3_column_type(statement_, column) != SQLITE_BLOB)
-        return false;
+    if (const Read form = formOf(statement_, column, SQLITE_BLOB); form != Read::done)
+        return form;
     const std::string_view bytes = bytesOf(statement_, column);
     out = QByteArray(bytes.empty() ? "" : bytes.data(), qsizetype(bytes.size()));
-    return true;
+    return Read::done;
 }
 
 QString columnDefinition(const AttributeDescription& attribute)

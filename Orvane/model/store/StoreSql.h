@@ -52,16 +52,17 @@ public:
     std::int64_t integer(int column) const;
     AttributeValue value(int column, AttributeType type) const;
 
-    bool isNull(int column) const;
-    // The column in the form this store writes the type in, into `out`; false (and `out` as it
-    // was) for any other form, which value() then reads.
-    bool read(int column, QUuid& out) const;
-    bool read(int column, std::string& out) const;
-    bool read(int column, std::int64_t& out) const;
-    bool read(int column, double& out) const;
-    bool read(int column, bool& out) const;
-    bool read(int column, TimePoint& out) const;
-    bool read(int column, QByteArray& out) const;
+    // The column in the form this store writes the type in, into `out`. `out` stays as it was
+    // when the column is NULL or in any other form (which value() then reads). One look at
+    // the column's type serves both questions: they are asked of every column of every row.
+    enum class Read { done, null, otherForm };
+    Read read(int column, QUuid& out) const;
+    Read read(int column, std::string& out) const;
+    Read read(int column, std::int64_t& out) const;
+    Read read(int column, double& out) const;
+    Read read(int column, bool& out) const;
+    Read read(int column, TimePoint& out) const;
+    Read read(int column, QByteArray& out) const;
 
 private:
     NativeSelection(sqlite3_stmt* statement, std::string context);
@@ -76,20 +77,21 @@ template <typename M> void readColumn(M& member, const NativeSelection& selectio
 {
     using Inner = typename IsOptional<M>::Inner;
     if constexpr (requires(Inner & inner) { selection.read(column, inner); }) {
-        if (selection.isNull(column)) {
-            if constexpr (IsOptional<M>::value)
-                member.reset();
-            return;
-        }
+        using Read = NativeSelection::Read;
         if constexpr (IsOptional<M>::value) {
             Inner inner{};
-            if (selection.read(column, inner)) {
+            switch (selection.read(column, inner)) {
+            case Read::done:
                 member = std::move(inner);
                 return;
-            }
-        } else {
-            if (selection.read(column, member))
+            case Read::null:
+                member.reset();
                 return;
+            case Read::otherForm:
+                break;
+            }
+        } else if (selection.read(column, member) != Read::otherForm) {
+            return; // read, or NULL: a member that cannot be absent keeps its value
         }
     }
     assignAttributeValue(member, selection.value(column, AttributeTypeOf<Inner>::value));
