@@ -24,9 +24,12 @@ double toReferenceSeconds(TimePoint t)
 {
     // The exact value as decimal text (whole seconds, nine decimals), read back by the reader
     // that rounds to the nearest double: a sum of two doubles would round twice.
-    const auto since = duration_cast<nanoseconds>(t.time_since_epoch()) - kReferenceOffset;
-    auto whole = floor<seconds>(since).count();
-    auto nanos = (since - seconds(whole)).count(); // in [0, 10^9)
+    // Whole seconds and nanoseconds apart: the offset taken from the nanosecond count itself
+    // would overflow it for the earliest dates a TimePoint holds.
+    const auto sinceEpoch = duration_cast<nanoseconds>(t.time_since_epoch());
+    const auto wholeSinceEpoch = floor<seconds>(sinceEpoch);
+    auto nanos = (sinceEpoch - wholeSinceEpoch).count(); // in [0, 10^9)
+    auto whole = (wholeSinceEpoch - kReferenceOffset).count();
     std::string text;
     if (whole < 0 && nanos > 0) {
         // -3 s + 0.25 s is -2.75 s
@@ -65,8 +68,11 @@ TimePoint fromReferenceSeconds(double seconds)
     // More than nine decimals (only within some weeks of 2001): the nearest nanosecond.
     if (fraction.size() > 9 && fraction[9] >= '5')
         ++nanos;
-    const nanoseconds since = std::chrono::seconds(whole) + nanoseconds(nanos);
-    return TimePoint(duration_cast<system_clock::duration>(kReferenceOffset + (negative ? -since : since)));
+    // The offset is added in whole seconds first: a count of nanoseconds since 2001 overflows
+    // where one since 1970 still holds (before about 1708).
+    const std::int64_t sign = negative ? -1 : 1;
+    const nanoseconds sinceEpoch = kReferenceOffset + std::chrono::seconds(sign * whole) + nanoseconds(sign * nanos);
+    return TimePoint(duration_cast<system_clock::duration>(sinceEpoch));
 }
 
 bool canHoldReferenceSeconds(double seconds)

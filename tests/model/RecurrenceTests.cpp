@@ -291,5 +291,27 @@ TEST(RecurrenceValues, InstantsTheClockCannotHoldAreRefused)
     EXPECT_EQ(std::get<Recurrence::Once>(late->value).at, fromReferenceSeconds(8199000000));
 }
 
+TEST(RecurrenceValues, TheEarliestDatesReadWriteAndStoreAsThemselves)
+{
+    // Before about 1708 the nanoseconds since 2001 no longer fit where those since 1970 still do.
+    for (const char* text : {R"({"once":{"_0":-10100000000.25}})", R"({"once":{"_0":-9900000000}})"}) {
+        auto rule = Recurrence::fromJsonText(text);
+        ASSERT_TRUE(rule.has_value()) << text;
+        EXPECT_EQ(rule->stored(), *rule) << text;
+        auto back = Recurrence::fromJsonText(rule->toJson().dump());
+        ASSERT_TRUE(back.has_value()) << text;
+        EXPECT_EQ(*back, *rule) << text;
+    }
+    // The same dates written as dates, as a transfer manifest carries them.
+    const Json iso = Json::parse(R"({"daily":{"time":{"hour":9,"minute":0},"start":"1690-03-01T00:00:00Z"}})");
+    auto rule = Recurrence::fromJson(iso, DateForm::iso8601);
+    ASSERT_TRUE(rule.has_value()) << rule.error().message;
+    EXPECT_EQ(rule->stored(), *rule);
+    EXPECT_EQ(rule->toJson(DateForm::iso8601), iso);
+    auto asNumber = Recurrence::fromJson(rule->toJson());
+    ASSERT_TRUE(asNumber.has_value()) << asNumber.error().message;
+    EXPECT_EQ(*asNumber, *rule);
+}
+
 } // namespace
 } // namespace orvane
