@@ -13,6 +13,8 @@ std::string describe(PathError error)
         return "The path must not contain \"..\".";
     case PathError::outside:
         return "The path leads outside its folder.";
+    case PathError::tooLong:
+        return "The path's names are longer than this computer's disks allow.";
     }
     return "The path is not valid.";
 }
@@ -39,6 +41,8 @@ std::expected<std::filesystem::path, PathError> resolveInside(const std::filesys
     if (ec)
         return std::unexpected(PathError::outside);
     const fs::path realCandidate = fs::weakly_canonical(candidate, ec);
+    if (ec == std::errc::filename_too_long)
+        return std::unexpected(PathError::tooLong);
     if (ec)
         return std::unexpected(PathError::outside);
     auto f = realFolder.begin();

@@ -9,12 +9,13 @@
 
 namespace orvane {
 
-enum class PathError { empty, absolute, parentReference, outside };
+enum class PathError { empty, absolute, parentReference, outside, tooLong };
 
 std::string describe(PathError error);
 
 // folder / relativePath, refusing an empty or absolute path, any ".." component, and any
-// result that (after following links that already exist) is not inside `folder`.
+// result that (after following links that already exist) is not inside `folder`, and a name
+// longer than the file system takes (it can name nothing there).
 std::expected<std::filesystem::path, PathError> resolveInside(const std::filesystem::path& folder,
                                                               std::string_view relativePath);
 

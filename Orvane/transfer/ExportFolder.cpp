@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
 #include <map>
 #include <optional>
 #include <sys/stat.h>
@@ -66,8 +67,12 @@ public:
         if (leaf.empty() || leaf == "." || leaf == "..")
             return alone(relative);
         struct stat st { };
-        if (::lstat(candidate.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-            return alone(relative);
+        if (::lstat(candidate.c_str(), &st) == 0) {
+            if (S_ISLNK(st.st_mode))
+                return alone(relative);
+        } else if (errno == ENAMETOOLONG) {
+            return std::unexpected(PathError::tooLong);
+        }
         const fs::path parent = candidate.parent_path();
         auto known = parents_.find(parent);
         if (known == parents_.end()) {

@@ -135,6 +135,10 @@ TEST(Paths, ResolveInsideRefusesEscapes)
         {"escape/x", PathError::outside},
         {".", PathError::outside},
     };
+    const std::string longName = "Audio/" + std::string(300, 'a') + ".wav";
+    auto tooLong = resolveInside(root, longName);
+    ASSERT_FALSE(tooLong.has_value());
+    EXPECT_EQ(tooLong.error(), PathError::tooLong);
     for (const auto& b : bad) {
         auto r = resolveInside(root, b.path);
         ASSERT_FALSE(r.has_value()) << b.path;

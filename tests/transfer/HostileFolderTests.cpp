@@ -108,6 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TransferError::Kind::unreadable, "not a regular file"},
         HostileCase{"AbsoluteFile", [](Json& m, auto&, auto& o) { setFile(m, (o / "secret.wav").string()); },
                     TransferError::Kind::unsafeEntry, "\"Gate/Doors open\" names the file"},
+        HostileCase{"FileNameTooLong", [](Json& m, auto&, auto&) { setFile(m, "Audio/" + std::string(300, 'a') + ".wav"); },
+                    TransferError::Kind::unsafeEntry, "longer than this computer's disks allow"},
         HostileCase{"ParentFile", [](Json& m, auto&, auto&) { setFile(m, "Audio/../../outside/secret.wav"); },
                     TransferError::Kind::unsafeEntry, "must not contain \"..\""},
         HostileCase{"LinkOut",
