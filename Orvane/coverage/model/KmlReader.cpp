@@ -74,7 +74,8 @@ public:
 
     void end(const QString& element)
     {
-        const QString t = text_.trimmed();
+        // An empty element is empty text, never a null string (which the store would keep as NULL).
+        const QString t = text_.isEmpty() ? QStringLiteral("") : text_.trimmed();
         const bool inPlacemark = open_.placemark > 0;
         const QString parent = path_.size() >= 2 ? path_.at(path_.size() - 2) : QString();
         if (element == u"name") {

@@ -201,11 +201,17 @@ TEST(KmlReader, NamesNumbersAndExtendedData)
             "<Placemark>" +
             line +
             "</Placemark>"
+            "<Placemark><name/>" +
+            point +
+            "</Placemark>"
             "</Folder>",
         "<name>First</name><name></name>"));
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->documentName, "");
-    ASSERT_EQ(parsed->poles.size(), 4u);
+    EXPECT_FALSE(parsed->documentName.isNull());
+    ASSERT_EQ(parsed->poles.size(), 5u);
+    EXPECT_EQ(parsed->poles[4].label, "");
+    EXPECT_FALSE(parsed->poles[4].label.isNull());
     EXPECT_EQ(parsed->poles[0].label, "A & B");
     EXPECT_EQ(parsed->poles[1].label, "Pole 2");
     EXPECT_EQ(parsed->poles[1].heightFt, 20);
