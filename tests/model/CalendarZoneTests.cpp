@@ -163,6 +163,8 @@ TEST(CalendarZones, NamesThatAreNotPlainZoneNamesOrFilesThatAreNotZonesAreRefuse
         {"NotTzif", "hello world, this is not a zone file at all, nothing to see here......."},
         {"Truncated", real.substr(0, real.size() / 2)},
         {"BadFooter", real.substr(0, real.rfind('\n', real.size() - 2)) + "\nEST5EDT,Q9\n"},
+        // A real zone with more than a megabyte behind it: too large to be a zone file.
+        {"Huge", real + std::string((1 << 20) + 1 - real.size(), '\n')},
     };
     for (const auto& f : files) {
         std::ofstream(base + "/" + f.name, std::ios::binary) << f.bytes;

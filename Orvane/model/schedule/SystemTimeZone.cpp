@@ -482,11 +482,14 @@ std::unique_ptr<icu::TimeZone> load(std::string_view id, std::string_view folder
     std::ifstream in(std::string(folder) + "/" + std::string(id), std::ios::binary);
     if (!in)
         return nullptr;
-    std::string data(kMaxFileSize + 1, '\0');
-    in.read(data.data(), std::streamsize(data.size()));
-    data.resize(std::size_t(in.gcount()));
-    if (data.size() > kMaxFileSize)
-        return nullptr;
+    // Read as far as the file goes (a few kilobytes), not into a buffer of the largest size.
+    std::string data;
+    char chunk[16384];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        data.append(chunk, std::size_t(in.gcount()));
+        if (data.size() > kMaxFileSize)
+            return nullptr;
+    }
     auto file = readZoneFile(data);
     if (!file)
         return nullptr;
