@@ -108,13 +108,21 @@ int keysWidth(std::initializer_list<std::initializer_list<const QAbstractButton*
 ConsoleStrip::ConsoleStrip(Actions actions, QWidget* parent) : QWidget(parent), actions_(std::move(actions))
 {
     setFocusPolicy(Qt::StrongFocus);
-    for (int i = 0; i < 3; ++i) {
-        rows_[i] = buildRow(static_cast<Variant>(i));
-        rows_[i].widget->hide();
-        apply(rows_[i], static_cast<Variant>(i));
+    // The rows are made when first asked for, and the first resize picks the one shown.
+}
+
+ConsoleStrip::Row& ConsoleStrip::row(Variant variant) const
+{
+    Row& r = rows_[static_cast<int>(variant)];
+    if (!r.widget) {
+        // Making a row only adds children: the strip's state stays as it was.
+        auto* self = const_cast<ConsoleStrip*>(this);
+        r = self->buildRow(variant);
+        r.widget->hide();
+        self->apply(r, variant);
+        ++rowsMade_;
     }
-    ++rowsMade_;
-    choose();
+    return r;
 }
 
 void ConsoleStrip::setFields(const StripFields& fields, std::optional<QString> last)
@@ -123,7 +131,8 @@ void ConsoleStrip::setFields(const StripFields& fields, std::optional<QString> l
     fields_ = fields;
     last_ = std::move(last);
     for (int i = 0; i < 3; ++i)
-        apply(rows_[i], static_cast<Variant>(i));
+        if (rows_[i].widget)
+            apply(rows_[i], static_cast<Variant>(i));
     // Only the margin meter's coming or going changes what a row needs.
     if (marginShown)
         choose();
@@ -323,10 +332,12 @@ void ConsoleStrip::choose()
     const bool changed = pick != shown_;
     shown_ = pick;
     for (int i = 0; i < 3; ++i) {
-        QWidget* row = rows_[i].widget;
-        if (i == static_cast<int>(pick) && row->geometry() != QRect(0, 0, width(), height()))
-            row->setGeometry(0, 0, width(), height());
-        setShown(row, i == static_cast<int>(pick));
+        QWidget* shown = i == static_cast<int>(pick) ? row(pick).widget : rows_[i].widget;
+        if (!shown)
+            continue;
+        if (i == static_cast<int>(pick) && shown->geometry() != QRect(0, 0, width(), height()))
+            shown->setGeometry(0, 0, width(), height());
+        setShown(shown, i == static_cast<int>(pick));
     }
     if (changed)
         emit variantChanged();
@@ -336,31 +347,32 @@ int ConsoleStrip::rowMinimumWidth(Variant variant) const
 {
     // A row fits when its LCD can have its ideal width; the LCD gives way down to its least
     // only in the narrowest row.
-    const Row& r = rows_[static_cast<int>(variant)];
+    const Row& r = row(variant);
     const int least = r.readout->minimumSizeHint().width();
     return r.widget->minimumSizeHint().width() - least + std::max(least, kLCDIdealWidth);
 }
 
 QAbstractButton* ConsoleStrip::key(const QString& label) const
 {
-    QWidget* row = rows_[static_cast<int>(shown_)].widget;
-    auto* k = row->findChild<QAbstractButton*>(label);
-    return k && k->isVisibleTo(row) ? k : nullptr;
+    QWidget* shown = row(shown_).widget;
+    auto* k = shown->findChild<QAbstractButton*>(label);
+    return k && k->isVisibleTo(shown) ? k : nullptr;
 }
 
 LCD* ConsoleStrip::lcd() const
 {
-    return rows_[static_cast<int>(shown_)].lcd;
+    return row(shown_).lcd;
 }
 
 QSize ConsoleStrip::sizeHint() const
 {
-    return rows_[0].widget->sizeHint();
+    return row(Variant::full).widget->sizeHint();
 }
 
 QSize ConsoleStrip::minimumSizeHint() const
 {
-    return {rows_[2].widget->minimumSizeHint().width(), rows_[0].widget->minimumSizeHint().height()};
+    return {row(Variant::minimal).widget->minimumSizeHint().width(),
+            row(Variant::full).widget->minimumSizeHint().height()};
 }
 void ConsoleStrip::resizeEvent(QResizeEvent* event)
 {

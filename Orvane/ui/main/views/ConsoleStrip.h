@@ -2,8 +2,8 @@
 // The console strip inside the status header: state lamp, on-air light, status LEDs, LCD,
 // level and margin meters and the keys GO, NEXT, HOLD, GO LIVE or GO TO STANDBY, MON and STOP.
 // A plain view: every value comes in through setFields, every key calls an action. It takes the
-// widest of its three layouts (full, compact, minimal) that fits its width. The rows are made
-// once; new fields change only the controls whose values differ, and each of those repaints its
+// widest of its three layouts (full, compact, minimal) that fits its width. Each row is made
+// once, when first needed (a wide window never makes the narrower ones); new fields change only the controls whose values differ, and each of those repaints its
 // own rectangle. Every section keeps its width in every state, and the keys stand at the right
 // edge, so that nothing moves when the show goes Live, is held or gets a second LCD line.
 // Main thread.
@@ -54,7 +54,7 @@ public:
     QAbstractButton* key(const QString& label) const;
     // The LCD of the row shown.
     LCD* lcd() const;
-    // How many times the rows were made (once, unless the strip is made again).
+    // How many rows were made (each once, when first needed).
     int rowsMade() const { return rowsMade_; }
 
     QSize sizeHint() const override;
@@ -92,6 +92,8 @@ private:
         ConsoleKey* stop = nullptr;
     };
 
+    // The row of that layout, made the first time it is asked for.
+    Row& row(Variant variant) const;
     Row buildRow(Variant variant);
     void apply(Row& row, Variant variant);
     void choose();
@@ -101,8 +103,8 @@ private:
     std::optional<QString> last_;
     std::optional<Variant> forced_;
     Variant shown_ = Variant::full;
-    Row rows_[3];
-    int rowsMade_ = 0;
+    mutable Row rows_[3];
+    mutable int rowsMade_ = 0;
 };
 
 } // namespace orvane
