@@ -1,6 +1,7 @@
 // Against the private sound server of the test run (null sinks "orvane_test_pa" and
 // "orvane_test_speakers"); skipped when it is not running.
 
+#include "Orvane/base/SystemLog.h"
 #include "Orvane/platform/linux/PulseAudioHardware.h"
 #include "platform/PrivatePulseServer.h"
 #include "platform/PulseTestServer.h"
@@ -11,6 +12,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 #include <cstring>
@@ -107,6 +109,31 @@ TEST_F(PulseAudioHardwareTest, DefaultOutputIsWrittenReadBackAndReported)
         EXPECT_TRUE(QTest::qWaitFor([&] { return reports > 0; }, 20000));
         EXPECT_EQ(hw->defaultDevice(DefaultDeviceRole::output), *before);
     }
+}
+
+TEST_F(PulseAudioHardwareTest, AWriteOfTheDefaultAlreadySetWaitsForNoReport)
+{
+    // The server reports only a default that changes. Were a report awaited of a write that
+    // changes nothing, its absence would be taken for a deaf connection: a log line and a
+    // listening connection made for nothing.
+    const auto current = hw->defaultDevice(DefaultDeviceRole::output);
+    ASSERT_TRUE(current.has_value());
+    if (*current == kAudioNoDevice)
+        ASSERT_TRUE(hw->setDefaultDevice(DefaultDeviceRole::output, idOf("orvane_test_pa")).has_value());
+    const auto same = *hw->defaultDevice(DefaultDeviceRole::output);
+    std::vector<std::string> lines;
+    setSystemLogSink([&](std::string_view, std::string_view line) { lines.emplace_back(line); });
+    ASSERT_TRUE(hw->setDefaultDevice(DefaultDeviceRole::output, same).has_value());
+    // A timer of the same wait as the one that looks for the report, started after it, fires
+    // after it.
+    bool looked = false;
+    QTimer::singleShot(std::chrono::milliseconds(500), [&] { looked = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return looked; }, 20000));
+    QCoreApplication::processEvents();
+    setSystemLogSink({});
+    for (const auto& line : lines)
+        EXPECT_EQ(line.find("did not report a change"), std::string::npos) << line;
+    EXPECT_EQ(hw->defaultDevice(DefaultDeviceRole::output), same);
 }
 
 TEST_F(PulseAudioHardwareTest, TransportTypeComesFromTheDeviceProperties)
