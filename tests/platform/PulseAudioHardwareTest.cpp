@@ -1,8 +1,8 @@
 // Against the private sound server of the test run (null sinks "orvane_test_pa" and
 // "orvane_test_speakers"); skipped when it is not running.
 
-#include "Orvane/base/SystemLog.h"
 #include "Orvane/platform/linux/PulseAudioHardware.h"
+#include "Orvane/base/SystemLog.h"
 #include "platform/PrivatePulseServer.h"
 #include "platform/PulseTestServer.h"
 

@@ -3,10 +3,10 @@
 // level and margin meters and the keys GO, NEXT, HOLD, GO LIVE or GO TO STANDBY, MON and STOP.
 // A plain view: every value comes in through setFields, every key calls an action. It takes the
 // widest of its three layouts (full, compact, minimal) that fits its width. Each row is made
-// once, when first needed (a wide window never makes the narrower ones); new fields change only the controls whose values differ, and each of those repaints its
-// own rectangle. Every section keeps its width in every state, and the keys stand at the right
-// edge, so that nothing moves when the show goes Live, is held or gets a second LCD line.
-// Main thread.
+// once, when first needed (a wide window never makes the narrower ones); new fields change only
+// the controls whose values differ, and each of those repaints its own rectangle. Every section
+// keeps its width in every state, and the keys stand at the right edge, so that nothing moves
+// when the show goes Live, is held or gets a second LCD line. Main thread.
 
 #include "Orvane/ui/main/StatusHeaderModel.h"
 
