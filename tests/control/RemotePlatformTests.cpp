@@ -237,7 +237,10 @@ TEST(AvahiServiceAdvertiser, WaitsForASystemBusThatIsNotThereYet)
 
     ASSERT_TRUE(avahi.startBus());
     ASSERT_TRUE(avahi.startDaemon());
-    EXPECT_TRUE(testing::spinUntil([&] { return advertiser.isPublished(); }, 60000));
+    EXPECT_TRUE(testing::spinUntil([&] { return advertiser.isPublished(); }, 60000))
+        << "notices: " << ::testing::PrintToString(notices) << "\ndaemon "
+        << (avahi.daemon.state() == QProcess::Running ? "running" : "not running") << ", said:\n"
+        << avahi.daemon.readAllStandardError().toStdString() << avahi.daemon.readAllStandardOutput().toStdString();
     advertiser.withdraw();
 }
 
