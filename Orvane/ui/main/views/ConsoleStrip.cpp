@@ -331,14 +331,13 @@ void ConsoleStrip::choose()
     // becomes the strip's own.
     const bool changed = pick != shown_;
     shown_ = pick;
-    for (int i = 0; i < 3; ++i) {
-        QWidget* shown = i == static_cast<int>(pick) ? row(pick).widget : rows_[i].widget;
-        if (!shown)
-            continue;
-        if (i == static_cast<int>(pick) && shown->geometry() != QRect(0, 0, width(), height()))
-            shown->setGeometry(0, 0, width(), height());
-        setShown(shown, i == static_cast<int>(pick));
-    }
+    QWidget* shown = row(pick).widget;
+    if (shown->geometry() != QRect(0, 0, width(), height()))
+        shown->setGeometry(0, 0, width(), height());
+    for (const Row& other : rows_)
+        if (other.widget && other.widget != shown)
+            setShown(other.widget, false);
+    setShown(shown, true);
     if (changed)
         emit variantChanged();
 }
