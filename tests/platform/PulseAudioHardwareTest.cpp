@@ -127,7 +127,8 @@ TEST_F(PulseAudioHardwareTest, AWriteOfTheDefaultAlreadySetWaitsForNoReport)
     // A timer of the same wait as the one that looks for the report, started after it, fires
     // after it.
     bool looked = false;
-    QTimer::singleShot(std::chrono::milliseconds(500), [&] { looked = true; });
+    QObject scope; // the timer cannot outlive the test's locals
+    QTimer::singleShot(std::chrono::milliseconds(500), &scope, [&] { looked = true; });
     EXPECT_TRUE(QTest::qWaitFor([&] { return looked; }, 20000));
     QCoreApplication::processEvents();
     setSystemLogSink({});
