@@ -2,6 +2,7 @@
 // A single-producer, single-consumer ring of plain values: one thread writes, one reads, no
 // locks and no allocation after construction. The capacity is a power of two.
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <memory>
@@ -67,8 +68,12 @@ public:
         const std::size_t tail = tail_.load(std::memory_order_relaxed);
         const std::size_t free = capacity() - (tail - head_.load(std::memory_order_acquire));
         const std::size_t n = count < free ? count : free;
-        for (std::size_t i = 0; i < n; ++i)
-            data_[(tail + i) & mask_] = values[i];
+        // In at most two runs, the second from the ring's start: whole copies, not a masked
+        // index a value.
+        const std::size_t at = tail & mask_;
+        const std::size_t first = std::min(n, capacity() - at);
+        std::copy_n(values, first, data_.get() + at);
+        std::copy_n(values + first, n - first, data_.get());
         tail_.store(tail + n, std::memory_order_release);
         return n;
     }
@@ -79,8 +84,10 @@ public:
         const std::size_t head = head_.load(std::memory_order_relaxed);
         const std::size_t available = tail_.load(std::memory_order_acquire) - head;
         const std::size_t n = count < available ? count : available;
-        for (std::size_t i = 0; i < n; ++i)
-            values[i] = data_[(head + i) & mask_];
+        const std::size_t at = head & mask_;
+        const std::size_t first = std::min(n, capacity() - at);
+        std::copy_n(data_.get() + at, first, values);
+        std::copy_n(data_.get(), n - first, values + first);
         head_.store(head + n, std::memory_order_release);
         return n;
     }

@@ -34,6 +34,9 @@ std::vector<BrushedLine> brushedLines(double height);
 
 // Paints the whole panel (gradient, texture, vignette) into the rectangle.
 void paintConsolePanel(QPainter& painter, const QRectF& rect);
+// Paints only the part of the panel within `exposed` (a repaint of a small region), with the
+// pixels the whole panel has there.
+void paintConsolePanel(QPainter& painter, const QRectF& rect, const QRectF& exposed);
 
 class ConsolePanel : public QWidget {
     Q_OBJECT

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace orvane {
 
@@ -13,6 +14,11 @@ QSizeF idealTextSize(const QString& text, const QFont& font)
 {
     const QFontMetricsF metrics(font);
     return {std::ceil(metrics.horizontalAdvance(text)), std::ceil(metrics.height())};
+}
+
+double lineHeight(const QFont& font)
+{
+    return std::ceil(QFontMetricsF(font).height());
 }
 
 namespace {
@@ -44,33 +50,44 @@ int lineCount(const QString& text, const QFont& font, double width)
     layout.endLayout();
     return lines;
 }
+
+// The font and text paintFittedLine draws: shrunk down to minScale to fit the width, then elided.
+std::pair<QFont, QString> fittedLine(double width, const QString& text, QFont font, double minScale)
+{
+    for (double scale = 1.0; scale >= minScale - 1e-9; scale -= 0.05) {
+        const QFont f = scaled(font, scale);
+        if (QFontMetricsF(f).horizontalAdvance(text) <= width || scale - 0.05 < minScale - 1e-9) {
+            font = f;
+            break;
+        }
+    }
+    QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, width);
+    return {font, shown};
+}
 } // namespace
 
 void paintFittedLine(QPainter& p, const QRectF& rect, const QString& text, QFont font, double minScale,
                      Qt::Alignment alignment)
 {
-    for (double scale = 1.0; scale >= minScale - 1e-9; scale -= 0.05) {
-        const QFont f = scaled(font, scale);
-        if (QFontMetricsF(f).horizontalAdvance(text) <= rect.width() || scale - 0.05 < minScale - 1e-9) {
-            font = f;
-            break;
-        }
-    }
-    p.setFont(font);
-    const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, rect.width());
+    const auto [fitted, shown] = fittedLine(rect.width(), text, std::move(font), minScale);
+    p.setFont(fitted);
     p.drawText(rect, int(alignment | Qt::TextSingleLine), shown);
 }
 
 void paintGlowingLine(QPainter& p, const QRectF& rect, const QString& text, const QFont& font, double minScale,
                       Qt::Alignment alignment, const QColor& color, const QColor& glowColor)
 {
+    // Fitted once, drawn five times: the glow around the letters, then the letters.
+    const auto [fitted, shown] = fittedLine(rect.width(), text, font, minScale);
+    p.setFont(fitted);
+    const int flags = int(alignment | Qt::TextSingleLine);
     if (glowColor.alpha() > 0) {
         p.setPen(QColor::fromRgbF(glowColor.redF(), glowColor.greenF(), glowColor.blueF(), glowColor.alphaF() * 0.25f));
         for (const QPointF d : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)})
-            paintFittedLine(p, rect.translated(d), text, font, minScale, alignment);
+            p.drawText(rect.translated(d), flags, shown);
     }
     p.setPen(color);
-    paintFittedLine(p, rect, text, font, minScale, alignment);
+    p.drawText(rect, flags, shown);
 }
 
 namespace {

@@ -13,6 +13,8 @@ class QPainter;
 namespace orvane {
 
 QSizeF idealTextSize(const QString& text, const QFont& font);
+// The height of one line in the font: idealTextSize's height for any text, without shaping one.
+double lineHeight(const QFont& font);
 // One line: shrinks the font down to minScale of its size to fit the width, then elides.
 void paintFittedLine(QPainter& painter, const QRectF& rect, const QString& text, QFont font, double minScale,
                      Qt::Alignment alignment);

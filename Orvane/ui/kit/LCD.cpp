@@ -138,7 +138,7 @@ QSize LCD::sizeHint() const
 
 QRect LCD::firstLineRect() const
 {
-    const double firstH = idealTextSize(text_, firstFont()).height();
+    const double firstH = lineHeight(firstFont());
     return QRectF(kPadX, kPadY, width() - 2 * kPadX, firstH).toAlignedRect();
 }
 
@@ -146,8 +146,8 @@ void LCD::placeSecondLine()
 {
     if (!line_)
         return;
-    const double firstH = idealTextSize(text_, firstFont()).height();
-    const double secondH = idealTextSize(line_->text(), secondFont()).height();
+    const double firstH = lineHeight(firstFont());
+    const double secondH = lineHeight(secondFont());
     line_->setGeometry(QRect(int(kPadX), int(kPadY + firstH + kLineGap), int(width() - 2 * kPadX), int(secondH)));
 }
 
@@ -163,7 +163,7 @@ void LCD::paintEvent(QPaintEvent*)
     const QPainterPath plate = roundedRectPath(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5);
     p.fillPath(plate, plateDark());
     p.strokePath(plate, QPen(QColor::fromRgbF(0, 0, 0, 0.8f), 1));
-    const double firstH = idealTextSize(text_, firstFont()).height();
+    const double firstH = lineHeight(firstFont());
     const QRectF first(kPadX, kPadY, width() - 2 * kPadX, firstH);
     paintGlowingLine(p, first, shownText(), firstFont(), 1.0, Qt::AlignLeft | Qt::AlignVCenter, readoutAmber(),
                      withOpacity(readoutAmber(), 0.6));

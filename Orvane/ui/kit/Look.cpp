@@ -2,6 +2,7 @@
 
 #include "Orvane/ui/kit/ConsolePanel.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace orvane {
@@ -33,11 +34,11 @@ void Backdrop::setLook(Look look)
     update();
 }
 
-void Backdrop::paintEvent(QPaintEvent*)
+void Backdrop::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
     if (look_ == Look::console)
-        paintConsolePanel(p, rect());
+        paintConsolePanel(p, rect(), event->rect());
     else
         p.fillRect(rect(), palette().color(QPalette::Window).darker(108));
 }

@@ -21,6 +21,7 @@
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
+#include <QPainter>
 #include <QTest>
 
 #include <cmath>
@@ -55,6 +56,32 @@ TEST_F(ConsoleLook, BackdropPlainHasNoTextureAndConsoleDoes)
     ConsolePanel panel;
     panel.resize(480, 300);
     saveShot(panel, "ConsolePanel", "panel");
+}
+
+// A repaint of part of the panel (a meter or a display above it changed) paints the pixels the
+// whole panel has there, whatever rows and columns the part starts and ends on.
+TEST_F(ConsoleLook, PanelPaintedInPartsMatchesThePanelPaintedWhole)
+{
+    const QRect whole(0, 0, 331, 247);
+    QImage once(whole.size(), QImage::Format_ARGB32_Premultiplied);
+    once.fill(Qt::red);
+    {
+        QPainter p(&once);
+        paintConsolePanel(p, whole);
+    }
+    QImage parts(whole.size(), QImage::Format_ARGB32_Premultiplied);
+    parts.fill(Qt::red);
+    const int rows[] = {0, 1, 2, 5, 40, 41, 119, 200, 246, 247};
+    const int columns[] = {0, 3, 160, 331};
+    for (std::size_t r = 0; r + 1 < std::size(rows); ++r) {
+        for (std::size_t c = 0; c + 1 < std::size(columns); ++c) {
+            const QRect part(QPoint(columns[c], rows[r]), QPoint(columns[c + 1] - 1, rows[r + 1] - 1));
+            QPainter p(&parts);
+            p.setClipRect(part); // as a paint event clips to its region
+            paintConsolePanel(p, whole, part);
+        }
+    }
+    EXPECT_EQ(parts, once);
 }
 
 TEST_F(ConsoleLook, LampsShowTheirStatesAndNameThemselves)
