@@ -68,8 +68,8 @@ public:
         const std::size_t tail = tail_.load(std::memory_order_relaxed);
         const std::size_t free = capacity() - (tail - head_.load(std::memory_order_acquire));
         const std::size_t n = count < free ? count : free;
-        // In at most two runs, the second from the ring's start: whole copies, not a masked
-        // index a value.
+        // At most two runs (to the ring's end, then from its start), each copied whole rather
+        // than value by value through the mask.
         const std::size_t at = tail & mask_;
         const std::size_t first = std::min(n, capacity() - at);
         std::copy_n(values, first, data_.get() + at);

@@ -10,28 +10,44 @@
 #include <QRadialGradient>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace orvane {
 
 namespace {
 constexpr double kGlowRoom = 10;
-}
 
-ConsolePad::ConsolePad(ConsolePadState state, QWidget* parent) : QAbstractButton(parent)
+// Progress kept within 0 to 1 (NaN: none).
+ConsolePadState normalized(ConsolePadState state)
+{
+    state.progress = std::isnan(state.progress) ? 0 : std::clamp(state.progress, 0.0, 1.0);
+    return state;
+}
+} // namespace
+
+ConsolePad::ConsolePad(ConsolePadState state, QWidget* parent)
+    : QAbstractButton(parent), state_(normalized(std::move(state)))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    setState(std::move(state));
+    nameForAccessibility();
 }
 
 void ConsolePad::setState(const ConsolePadState& state)
 {
-    state_ = state;
-    state_.progress = std::clamp(state_.progress, 0.0, 1.0);
-    if (std::isnan(state.progress))
-        state_.progress = 0;
-    setAccessibleName(state_.title ? *state_.title : tr("Button %1, empty").arg(state_.slot));
+    // The board sets every pad on each tick while one plays: only a pad whose face changed
+    // repaints.
+    ConsolePadState next = normalized(state);
+    if (next == state_)
+        return;
+    state_ = std::move(next);
+    nameForAccessibility();
     update();
+}
+
+void ConsolePad::nameForAccessibility()
+{
+    setAccessibleName(state_.title ? *state_.title : tr("Button %1, empty").arg(state_.slot));
 }
 
 QString ConsolePad::slotText(long long slot)

@@ -19,6 +19,7 @@ struct ConsolePadState {
     double progress = 0; // 0 to 1, drawn only while playing
     QString subtitle;
     bool compact = false;
+    bool operator==(const ConsolePadState&) const = default;
 };
 
 class ConsolePad : public QAbstractButton {
@@ -45,6 +46,7 @@ protected:
 
 private:
     QRectF plateRect() const;
+    void nameForAccessibility();
     ConsolePadState state_;
 };
 

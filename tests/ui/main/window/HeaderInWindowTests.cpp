@@ -16,6 +16,7 @@
 #include "Orvane/model/schedule/Recurrence.h"
 #include "Orvane/platform/ProcessRunner.h"
 #include "Orvane/playback/Scheduler.h"
+#include "Orvane/ui/kit/ConsolePad.h"
 #include "Orvane/ui/kit/LCD.h"
 #include "Orvane/ui/kit/LEDMeter.h"
 #include "Orvane/ui/kit/Lamps.h"
@@ -358,6 +359,39 @@ TEST(HeaderInWindow, TheCountdownRepaintsOnlyTheLCDsLine)
     w.app().toggleLive("Operator");
     w.settle();
     EXPECT_FALSE(w.header->ticking());
+}
+
+// While one pad plays, the board refreshes every pad's face on its tick: the playing pad's
+// progress repaints it, and the pads whose faces stay the same do not repaint.
+TEST(BoardInWindow, WhileAPadPlaysOnlyThatPadRepaints)
+{
+    Window w;
+    w.open(SidebarItem::quickBoard);
+    auto* board = w.view->findChild<QuickBoardView*>();
+    ASSERT_NE(board, nullptr);
+    const LibraryItem tone = test::toneAnnouncement(w.app().store(), "Tone", 1000, 20.0);
+    w.app().store().context().modify(tone.announcement(), [](Announcement& a) { a.duration = 20; });
+    w.app().store().save();
+    board->model().assign(tone, 1);
+    w.settle();
+    QTest::mouseClick(board->pad(1), Qt::LeftButton);
+    w.scene.executor.advance(std::chrono::milliseconds(300));
+    w.settle();
+    ASSERT_TRUE(w.app().engine().isPlaying());
+    ASSERT_TRUE(board->pad(1)->state().playing);
+
+    std::vector<std::unique_ptr<PaintCount>> counts;
+    for (std::int64_t slot = 1; slot <= 9; ++slot)
+        counts.push_back(std::make_unique<PaintCount>(*board->pad(slot)));
+    // The play moves on and the board's tick draws it.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        w.scene.executor.advance(std::chrono::milliseconds(100));
+        w.settle();
+        return counts[0]->paints >= 3;
+    }));
+    w.flushPaints();
+    for (std::size_t i = 1; i < counts.size(); ++i)
+        EXPECT_EQ(counts[i]->paints, 0) << "pad " << i + 1 << " repainted without a change";
 }
 
 TEST(HeaderInWindow, TheProgramMeterFollowsThePlayAndReadsSilenceOnceItEnds)
