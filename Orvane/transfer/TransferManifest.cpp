@@ -69,13 +69,6 @@ JsonResult<std::optional<std::vector<std::string>>> optionalStrings(const Json& 
     return std::optional<std::vector<std::string>>(std::move(*list));
 }
 
-JsonResult<const Json*> requireObjectElement(const Json& element)
-{
-    if (!element.is_object())
-        return std::unexpected(JsonError{"Expected an object."});
-    return &element;
-}
-
 // An optional member decoded by a model codec that takes the member's object.
 template <typename T, typename Decode>
 JsonResult<std::optional<T>> optionalObject(const Json& object, std::string_view key, Decode decode)
