@@ -392,6 +392,32 @@ TEST(BoardInWindow, WhileAPadPlaysOnlyThatPadRepaints)
     w.flushPaints();
     for (std::size_t i = 1; i < counts.size(); ++i)
         EXPECT_EQ(counts[i]->paints, 0) << "pad " << i + 1 << " repainted without a change";
+    counts.clear();
+
+    // The operator leaves the board while the pad plays and comes back: the new board shows
+    // the play; a press of the playing pad stops it (after its fade), the next plays it again
+    // and the next stops it.
+    w.open(SidebarItem::log);
+    w.scene.executor.advance(std::chrono::seconds(1));
+    w.settle();
+    w.open(SidebarItem::quickBoard);
+    board = w.view->findChild<QuickBoardView*>();
+    ASSERT_NE(board, nullptr);
+    ASSERT_TRUE(w.app().engine().isPlaying());
+    EXPECT_TRUE(board->pad(1)->state().playing);
+    QTest::mouseClick(board->pad(1), Qt::LeftButton);
+    w.scene.executor.advance(std::chrono::milliseconds(300));
+    w.settle();
+    EXPECT_FALSE(board->pad(1)->state().playing);
+    QTest::mouseClick(board->pad(1), Qt::LeftButton);
+    w.scene.executor.advance(std::chrono::milliseconds(300));
+    w.settle();
+    EXPECT_TRUE(board->pad(1)->state().playing);
+    QTest::mouseClick(board->pad(1), Qt::LeftButton);
+    w.scene.executor.advance(std::chrono::milliseconds(300));
+    w.settle();
+    EXPECT_FALSE(board->pad(1)->state().playing);
+    EXPECT_FALSE(w.app().engine().isPlaying());
 }
 
 TEST(HeaderInWindow, TheProgramMeterFollowsThePlayAndReadsSilenceOnceItEnds)
