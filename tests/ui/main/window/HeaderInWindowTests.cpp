@@ -6,6 +6,7 @@
 
 #include "app/AppFixture.h"
 #include "app/ToneAnnouncement.h"
+#include "ui/Screenshots.h"
 #include "ui/shell/ShellWidgetSupport.h"
 
 #include "Orvane/base/UndoManager.h"
@@ -393,6 +394,12 @@ TEST(BoardInWindow, WhileAPadPlaysOnlyThatPadRepaints)
     for (std::size_t i = 1; i < counts.size(); ++i)
         EXPECT_EQ(counts[i]->paints, 0) << "pad " << i + 1 << " repainted without a change";
     counts.clear();
+    for (const QSize size : {QSize(1300, 760), QSize(1600, 1000)}) {
+        w.view->resize(size);
+        w.settle();
+        viewtest::saveScreenshot(*w.view, "status-header-window",
+                                 QStringLiteral("Quick-Board-pad-playing-%1x%2").arg(size.width()).arg(size.height()));
+    }
 
     // The operator leaves the board while the pad plays and comes back: the new board shows
     // the play; a press of the playing pad stops it (after its fade), the next plays it again
