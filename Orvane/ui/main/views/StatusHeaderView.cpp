@@ -214,9 +214,13 @@ void StatusHeaderView::refresh()
         fields.meterDB = -160;
     followClock(lineFollowsTheClock(state.nextUp));
     std::optional<QString> last;
-    if (fields.last)
-        last = QString::fromStdString(
-            lastAnnouncementLine(fields.last->title, fields.last->at, fields.last->outcome, *calendar_));
+    if (fields.last) {
+        if (!lastLine_ || lastLine_->first != *fields.last)
+            lastLine_.emplace(*fields.last,
+                              QString::fromStdString(lastAnnouncementLine(fields.last->title, fields.last->at,
+                                                                          fields.last->outcome, *calendar_)));
+        last = lastLine_->second;
+    }
     strip_->setFields(fields, last);
     const bool monitorFails = extras_.monitor && extras_.monitor->isOn() && extras_.monitor->problem();
     const QString problem =

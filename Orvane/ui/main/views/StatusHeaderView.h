@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QLabel;
 class QShortcut;
@@ -73,6 +74,9 @@ private:
     bool followingMeter_ = false;
     bool refreshPosted_ = false;
     std::optional<LastPlay> lastPlay_;
+    // The last play's line as formatted for the strip: the clock's tick refreshes the header once
+    // a second while something plays, and the line changes only with the play it describes.
+    std::optional<std::pair<LastPlay, QString>> lastLine_;
     std::uint64_t saveObserver_ = 0;
     QShortcut* returnKey_ = nullptr;
     bool presenting_ = false;

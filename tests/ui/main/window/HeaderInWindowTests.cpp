@@ -427,6 +427,50 @@ TEST(BoardInWindow, WhileAPadPlaysOnlyThatPadRepaints)
     EXPECT_FALSE(w.app().engine().isPlaying());
 }
 
+// The LCD's second line names the last finished play, through the clock's ticks while the next
+// one plays, and the next one once it has finished.
+TEST(HeaderInWindow, TheLastLineNamesEachFinishedPlayInTurn)
+{
+    Window w;
+    w.view->resize(1900, 1000); // the full row: the minimal one has no second line
+    w.settle();
+    ASSERT_EQ(w.header->strip().variant(), ConsoleStrip::Variant::full);
+    auto lastLine = [&] {
+        auto* line = w.header->strip().lcd()->secondLine();
+        return line ? line->text() : QString();
+    };
+    auto playToTheEnd = [&](const char* title) {
+        w.app().play(test::toneAnnouncement(w.app().store(), title, 1000, 2.0));
+        w.scene.executor.advance(std::chrono::milliseconds(600));
+        w.settle();
+        ASSERT_TRUE(w.app().engine().isPlaying());
+        for (int i = 0; i < 100 && w.app().engine().isPlaying(); ++i) {
+            w.scene.executor.advance(std::chrono::milliseconds(100));
+            w.settle();
+        }
+        ASSERT_FALSE(w.app().engine().isPlaying());
+        w.scene.executor.advance(std::chrono::seconds(1));
+        w.settle();
+    };
+    playToTheEnd("Doors");
+    EXPECT_TRUE(lastLine().contains(QStringLiteral("DOORS \u00B7 PLAYED"))) << lastLine().toStdString();
+
+    w.app().play(test::toneAnnouncement(w.app().store(), "Raffle", 1000, 2.0));
+    for (int i = 0; i < 3; ++i) {
+        w.scene.executor.advance(std::chrono::milliseconds(400));
+        w.settle();
+        ASSERT_TRUE(w.app().engine().isPlaying());
+        EXPECT_TRUE(lastLine().contains(QStringLiteral("DOORS"))) << lastLine().toStdString();
+    }
+    for (int i = 0; i < 100 && w.app().engine().isPlaying(); ++i) {
+        w.scene.executor.advance(std::chrono::milliseconds(100));
+        w.settle();
+    }
+    w.scene.executor.advance(std::chrono::seconds(1));
+    w.settle();
+    EXPECT_TRUE(lastLine().contains(QStringLiteral("RAFFLE \u00B7 PLAYED"))) << lastLine().toStdString();
+}
+
 TEST(HeaderInWindow, TheProgramMeterFollowsThePlayAndReadsSilenceOnceItEnds)
 {
     Window w;
