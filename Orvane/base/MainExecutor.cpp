@@ -1,14 +1,26 @@
 #include "Orvane/base/MainExecutor.h"
 
 #include <QObject>
-#include <QTimer>
+#include <QTimerEvent>
 
 #include <algorithm>
 
 namespace orvane {
 
+// Owns the executor's timers on the event loop and hands their events back to it.
+class QtMainExecutor::TimerOwner final : public QObject {
+public:
+    explicit TimerOwner(QtMainExecutor& executor) : executor_(executor) { }
+
+protected:
+    void timerEvent(QTimerEvent* event) override { executor_.fired(event->timerId()); }
+
+private:
+    QtMainExecutor& executor_;
+};
+
 QtMainExecutor::QtMainExecutor(Milliseconds longestStep)
-    : longestStep_(std::max(longestStep, Milliseconds(1))), context_(std::make_unique<QObject>())
+    : longestStep_(std::max(longestStep, Milliseconds(1))), context_(std::make_unique<TimerOwner>(*this))
 {
 }
 QtMainExecutor::~QtMainExecutor() = default;
@@ -32,31 +44,45 @@ TaskId QtMainExecutor::start(Milliseconds interval, bool repeat, std::function<v
 {
     const TaskId id = nextId_++;
     interval = std::max(interval, Milliseconds(0));
-    auto* timer = new QTimer(context_.get());
-    timer->setSingleShot(true);
-    timer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer, &QTimer::timeout, context_.get(), [this, id] { fired(id); });
-    auto& added = tasks_[id] =
-        Task{timer, std::chrono::steady_clock::now() + interval, interval, repeat, std::move(task)};
-    arm(added);
+    auto& added = tasks_[id] = Task{0, std::chrono::steady_clock::now() + interval, interval, repeat, std::move(task)};
+    arm(id, added);
     return id;
 }
 
-void QtMainExecutor::arm(Task& task)
+void QtMainExecutor::arm(TaskId id, Task& task)
 {
+    disarm(task);
     const auto left = std::chrono::ceil<Milliseconds>(task.due - std::chrono::steady_clock::now());
-    task.timer->start(std::clamp(left, Milliseconds(0), longestStep_));
+    task.timer = context_->startTimer(std::clamp(left, Milliseconds(0), longestStep_), Qt::PreciseTimer);
+    if (task.timer)
+        byTimer_[task.timer] = id;
 }
 
-void QtMainExecutor::fired(TaskId id)
+void QtMainExecutor::disarm(Task& task)
 {
-    auto it = tasks_.find(id);
-    if (it == tasks_.end())
+    if (!task.timer)
         return;
+    context_->killTimer(task.timer);
+    byTimer_.erase(task.timer);
+    task.timer = 0;
+}
+
+void QtMainExecutor::fired(int timer)
+{
+    // A timer no waiting task holds is stopped.
+    const auto owner = byTimer_.find(timer);
+    const auto it = owner == byTimer_.end() ? tasks_.end() : tasks_.find(owner->second);
+    if (it == tasks_.end()) {
+        context_->killTimer(timer);
+        if (owner != byTimer_.end())
+            byTimer_.erase(owner);
+        return;
+    }
+    const TaskId id = it->first;
     Task& task = it->second;
     const auto now = std::chrono::steady_clock::now();
     if (now < task.due) {
-        arm(task); // one step of a long delay
+        arm(id, task); // one step of a long delay
         return;
     }
     std::function<void()> fn = task.fn; // the task may cancel itself
@@ -64,9 +90,9 @@ void QtMainExecutor::fired(TaskId id)
         task.due += task.interval;
         if (task.due <= now) // missed turns are not made up
             task.due = now + task.interval;
-        arm(task);
+        arm(id, task);
     } else {
-        task.timer->deleteLater();
+        disarm(task);
         tasks_.erase(it);
     }
     fn();
@@ -77,8 +103,7 @@ void QtMainExecutor::cancel(TaskId id)
     auto it = tasks_.find(id);
     if (it == tasks_.end())
         return;
-    it->second.timer->stop();
-    it->second.timer->deleteLater();
+    disarm(it->second);
     tasks_.erase(it);
 }
 

@@ -10,7 +10,6 @@
 #include <memory>
 
 class QObject;
-class QTimer;
 
 namespace orvane {
 
@@ -28,7 +27,9 @@ public:
 
 // Runs tasks on the Qt event loop of the thread that owns it. A Qt timer holds an int of
 // milliseconds (under 25 days), so a longer delay is held in steps of at most `longestStep`,
-// each re-armed for what is left on the steady clock; a task never runs before its time.
+// each re-armed for what is left on the steady clock; a task never runs before its time. Each
+// waiting task holds one timer of the event loop's own (no timer object is made per task: a
+// clock that ticks while something plays posts a task every second).
 class QtMainExecutor final : public MainExecutor {
 public:
     static constexpr Milliseconds kLongestStep{std::chrono::hours(24)};
@@ -43,19 +44,23 @@ public:
     std::size_t pendingCount() const { return tasks_.size(); }
 
 private:
+    class TimerOwner;
     struct Task {
-        QTimer* timer;
+        int timer = 0; // the event loop's timer id, 0 while none runs
         std::chrono::steady_clock::time_point due;
         Milliseconds interval;
         bool repeat;
         std::function<void()> fn;
     };
     TaskId start(Milliseconds interval, bool repeat, std::function<void()> task);
-    void arm(Task& task);
-    void fired(TaskId id);
+    // Starts the task's timer for what is left of its wait, at most one step.
+    void arm(TaskId id, Task& task);
+    void disarm(Task& task);
+    void fired(int timer);
     Milliseconds longestStep_;
-    std::unique_ptr<QObject> context_;
+    std::unique_ptr<TimerOwner> context_;
     std::map<TaskId, Task> tasks_;
+    std::map<int, TaskId> byTimer_;
     TaskId nextId_ = 1;
 };
 

@@ -1,13 +1,16 @@
-// The Qt main executor on a real event loop: long delays are held in steps and never run early.
+// The Qt main executor on a real event loop: long delays are held in steps and never run early;
+// a task may post its successor or cancel itself from within.
 
 #include "Orvane/base/MainExecutor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 
 using namespace orvane;
 using namespace std::chrono_literals;
@@ -31,6 +34,21 @@ template <class Done> void spin(std::chrono::milliseconds limit, Done done)
     while (!done() && clock.elapsed() < limit.count())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
+
+// Counts the timer events of every object of the main thread while it lives.
+class TimerEvents : public QObject {
+public:
+    TimerEvents() { QCoreApplication::instance()->installEventFilter(this); }
+    ~TimerEvents() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Timer;
+        return false;
+    }
+};
 
 TEST(QtMainExecutor, DelaysBeyondATimersRangeDoNotRunEarly)
 {
@@ -66,6 +84,33 @@ TEST(QtMainExecutor, ALongDelayRunsAfterItsStepsAndCanBeCancelledBetweenThem)
     EXPECT_GE(ranAfter, 60);
     EXPECT_FALSE(cancelledRan);
     EXPECT_GE(ticks, 3);
+    EXPECT_EQ(exec.pendingCount(), 0u);
+}
+
+TEST(QtMainExecutor, ATaskPostsItsSuccessorAndARepeatingTaskCancelsItselfFromWithin)
+{
+    application();
+    QtMainExecutor exec;
+    // A clock's tick: each run posts the next one.
+    int ticks = 0;
+    std::function<void()> tick = [&] {
+        if (++ticks < 20)
+            exec.postDelayed(1ms, tick);
+    };
+    exec.postDelayed(1ms, tick);
+    int repeats = 0;
+    TaskId repeating = 0;
+    repeating = exec.repeating(2ms, [&] {
+        if (++repeats == 3)
+            exec.cancel(repeating);
+    });
+    spin(10s, [&] { return ticks == 20 && repeats >= 3 && exec.pendingCount() == 0; });
+    // Done, nothing more fires: a stopped task stays stopped and no timer of a finished one runs on.
+    TimerEvents timers;
+    spin(50ms, [] { return false; });
+    EXPECT_EQ(timers.count, 0);
+    EXPECT_EQ(ticks, 20);
+    EXPECT_EQ(repeats, 3);
     EXPECT_EQ(exec.pendingCount(), 0u);
 }
 
