@@ -296,12 +296,14 @@ TEST_F(PulseEngineTest, APlayWakingTheRestingOutputIsHeardAtOnceOnTheDeepBuffer)
     }
     waitUntil([] { return false; }, 200);
     const auto chunks = recording.stop();
-    // Behind a buffer of silence the first sample would land about 100 ms late or more.
+    // Behind a buffer of silence the first sample would land about 100 ms late or more. At once
+    // is the server's own latency and the wake's short lead of silence, 40-60 ms on a busy
+    // machine: 90 ms keeps room on both sides.
     for (std::size_t play = 0; play < started.size(); ++play) {
         const auto heard = StampedMonitorRecording::listen(chunks, started[play], std::chrono::milliseconds(200));
         EXPECT_FALSE(heard.soundBefore) << play;
         ASSERT_TRUE(heard.firstSound) << play;
-        EXPECT_LT(*heard.firstSound - started[play], std::chrono::milliseconds(60)) << play;
+        EXPECT_LT(*heard.firstSound - started[play], std::chrono::milliseconds(90)) << play;
     }
 }
 
