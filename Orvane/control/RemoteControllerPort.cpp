@@ -35,6 +35,8 @@ RemoteControllerPort::RemoteControllerPort(AppModel& app, RemoteBackends backend
     // runs only then.
     for (auto signal : {&PAEngine::playingChanged, &PAEngine::zoneJobsChanged})
         connect(engine, signal, this, &RemoteControllerPort::followPlay);
+    connect(controller_.get(), &RemoteController::changed, this, &RemoteControllerPort::followHub);
+    followHub();
     followPlay();
     saveObserver_ = app.store().addSaveObserver([this] { controller_->modelSaved(); });
 }
@@ -43,6 +45,9 @@ RemoteControllerPort::~RemoteControllerPort()
 {
     for (QObject* sender : std::initializer_list<QObject*>{&app_.engine(), &app_.isolation(), &app_.scheduler()})
         sender->disconnect(this);
+    // The controller and its hub go below: nothing of theirs calls back into this port meanwhile.
+    controller_->disconnect(this);
+    QObject::disconnect(hubConnections_);
     executor_.cancel(watch_);
     executor_.cancel(settle_);
     app_.store().removeSaveObserver(saveObserver_);
@@ -51,19 +56,51 @@ RemoteControllerPort::~RemoteControllerPort()
     app_.engine().onRemoteLive = {};
 }
 
+bool RemoteControllerPort::phoneConnected() const
+{
+    const auto* hub = controller_->hub();
+    return hub && !hub->connections().empty();
+}
+
+void RemoteControllerPort::followHub()
+{
+    const RemoteHub* hub = controller_->hub();
+    if (hub == followedHub_)
+        return;
+    QObject::disconnect(hubConnections_);
+    followedHub_ = hub;
+    if (hub)
+        hubConnections_ = connect(hub, &RemoteHub::connectionsChanged, this, &RemoteControllerPort::phonesChanged);
+    phonesChanged();
+}
+
+void RemoteControllerPort::phonesChanged()
+{
+    const bool connected = phoneConnected();
+    // The status was not watched while no phone was connected: what it is now is what a phone
+    // that connects gets with its welcome.
+    if (connected && !phonesConnected_)
+        lastStatus_ = model_.statusSnapshot();
+    phonesConnected_ = connected;
+    followPlay();
+}
+
 void RemoteControllerPort::followPlay()
 {
-    const PAEngine& engine = app_.engine();
-    const bool playing = engine.isPlaying() || !engine.zoneJobs().empty() || engine.sequenceProgress();
-    if (playing && !watch_) {
+    const auto watched = [this] {
+        const PAEngine& engine = app_.engine();
+        return (engine.isPlaying() || !engine.zoneJobs().empty() || engine.sequenceProgress()) && phoneConnected();
+    };
+    const bool watch = watched();
+    if (watch && !watch_) {
         watch_ = executor_.repeating(kStatusWatch, [this] { statusMayHaveChanged(); });
-    } else if (!playing && watch_ && !settle_) {
+    } else if (!watch && watch_ && !settle_) {
         // The engine may publish the next step's progress right after the play's end: the
-        // watch stops once the engine's change is complete and still nothing plays.
-        settle_ = executor_.postDelayed(Milliseconds(0), [this] {
+        // watch stops once the engine's change is complete and still nothing plays (or no
+        // phone is connected).
+        settle_ = executor_.postDelayed(Milliseconds(0), [this, watched] {
             settle_ = 0;
-            const PAEngine& engine = app_.engine();
-            if (engine.isPlaying() || !engine.zoneJobs().empty() || engine.sequenceProgress())
+            if (watched())
                 return;
             executor_.cancel(watch_);
             watch_ = 0;

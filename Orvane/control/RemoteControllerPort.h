@@ -28,6 +28,7 @@ class ServiceAdvertiser;
 namespace orvane::control {
 
 class RemoteController;
+class RemoteHub;
 
 // What the remote runs on besides the application object.
 struct RemoteBackends {
@@ -44,8 +45,9 @@ class RemoteControllerPort final : public QObject, public RemotePort {
 
 public:
     // How often the status values without a change signal (now playing, sequence progress)
-    // are compared while something plays (they do not change otherwise); the pushes themselves
-    // are throttled to 300 ms.
+    // are compared while something plays and a phone is connected (they do not change
+    // otherwise, and a phone that connects gets the status with its welcome); the pushes
+    // themselves are throttled to 300 ms.
     static constexpr Milliseconds kStatusWatch{250};
 
     RemoteControllerPort(AppModel& app, RemoteBackends backends, QObject* parent = nullptr);
@@ -61,12 +63,20 @@ public:
     // One line for the operator log: the listener's port, its error, or that it is off.
     std::string statusLine() const;
 
+    // Whether the status watch runs (something plays and a phone is connected).
+    bool watchingStatus() const { return watch_ != 0; }
+
 private:
     // A status value may have changed: the controller hears of it when the status differs from
     // the last one seen, and only while a phone is connected.
     void statusMayHaveChanged();
-    // The watch runs while something plays, a zone job runs or a sequence is under way.
+    // The watch runs while something plays, a zone job runs or a sequence is under way, and a
+    // phone is connected.
     void followPlay();
+    bool phoneConnected() const;
+    // The controller made its hub (when the remote was first turned on): its phones are followed.
+    void followHub();
+    void phonesChanged();
 
     AppModel& app_;
     AppRemoteModel model_;
@@ -77,6 +87,9 @@ private:
     TaskId watch_ = 0;  // 0 while nothing plays
     TaskId settle_ = 0; // the check after a play's end
     std::optional<RemoteModel::StatusSnapshot> lastStatus_;
+    const RemoteHub* followedHub_ = nullptr;
+    QMetaObject::Connection hubConnections_;
+    bool phonesConnected_ = false;
 };
 
 // The application object's phone remote, when it was made by remotePortFactory (null otherwise):

@@ -469,5 +469,31 @@ TEST_F(AppRemote, APhonesLiveTalkReachesTheEngineAndEndsWhenItLeaves)
     EXPECT_TRUE(waitUntil([&] { return remote.hub()->connections().empty(); }));
 }
 
+// While something plays, the status is watched for the values that change without a signal only
+// while a phone is connected to hear of them: with none, nothing repeats.
+TEST_F(AppRemote, TheStatusWatchRunsOnlyWhileSomethingPlaysWithAPhoneConnected)
+{
+    AppModel& app = start(true);
+    app.play(announcement("Doors", 1));
+    scene.executor.runPending();
+    ASSERT_TRUE(app.engine().isPlaying());
+    EXPECT_FALSE(port().watchingStatus()) << "no phone is connected";
+
+    auto& remote = controller();
+    auto session = std::make_unique<PhoneSession>();
+    remote.addPairedRemote(session->phone.name, session->phone.key.publicKey());
+    const QUrl url(QStringLiteral("ws://127.0.0.1:%1").arg(*remote.server()->port()));
+    ASSERT_TRUE(session->connect(url, remote.hub()->identity().publicKey()));
+    ASSERT_TRUE(session->next("status"));
+    EXPECT_TRUE(port().watchingStatus());
+
+    // The phone goes while the play goes on: the watch stops.
+    session.reset();
+    ASSERT_TRUE(waitUntil([&] { return remote.hub()->connections().empty(); }));
+    scene.executor.runPending();
+    ASSERT_TRUE(app.engine().isPlaying());
+    EXPECT_FALSE(port().watchingStatus());
+}
+
 } // namespace
 } // namespace orvane::control::test
