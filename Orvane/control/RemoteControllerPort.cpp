@@ -117,8 +117,7 @@ void RemoteControllerPort::statusMayHaveChanged()
     if (lastStatus_ == status)
         return;
     lastStatus_ = std::move(status);
-    const auto* hub = controller_->hub();
-    if (hub && !hub->connections().empty())
+    if (phoneConnected())
         controller_->statusInputsChanged();
 }
 

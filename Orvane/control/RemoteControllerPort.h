@@ -84,7 +84,7 @@ private:
     MainExecutor& executor_;
     std::unique_ptr<RemoteController> controller_;
     std::uint64_t saveObserver_ = 0;
-    TaskId watch_ = 0;  // 0 while nothing plays
+    TaskId watch_ = 0;  // 0 while not watching
     TaskId settle_ = 0; // the check after a play's end
     std::optional<RemoteModel::StatusSnapshot> lastStatus_;
     const RemoteHub* followedHub_ = nullptr;
