@@ -20,24 +20,36 @@ LoopEstimator::LoopEstimator(double rate, double maxDelay, double minProbeSecond
       maxDelay_(maxDelay),
       minProbeSeconds_(minProbeSeconds),
       ringSize_(static_cast<int>(rate * maxDelay) + 49152),
-      micRing_(static_cast<std::size_t>(ringSize_)),
-      refRing_(static_cast<std::size_t>(ringSize_)),
-      probeRing_(static_cast<std::size_t>(ringSize_)),
-      phat_(kGccSize / 2),
       sRM_(kFrameSize / 2),
       sRR_(kFrameSize / 2),
       sMM_(kFrameSize / 2)
 {
 }
 
+// The rings and the correlation average hold about 0.75 MB; an estimator that never hears a
+// sample (the engine makes its estimators at start, most shows never go live) never fills them.
+// Nothing reads them before both streams have been appended to.
+void LoopEstimator::reserveStorage()
+{
+    if (!micRing_.empty())
+        return;
+    const auto size = static_cast<std::size_t>(ringSize_);
+    micRing_.resize(size);
+    refRing_.resize(size);
+    probeRing_.resize(size);
+    phat_.resize(kGccSize / 2);
+}
+
 void LoopEstimator::appendReference(const std::vector<float>& samples)
 {
+    reserveStorage();
     for (float s : samples)
         refRing_[static_cast<std::size_t>(refCount_++ % ringSize_)] = s;
 }
 
 void LoopEstimator::appendMic(const std::vector<float>& samples, bool probe)
 {
+    reserveStorage();
     for (float s : samples) {
         const auto at = static_cast<std::size_t>(micCount_++ % ringSize_);
         micRing_[at] = s;

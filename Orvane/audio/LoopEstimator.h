@@ -56,6 +56,8 @@ private:
     struct Spectrum {
         std::vector<float> real, imag;
     };
+    // Sizes the rings and the correlation average on the first sample.
+    void reserveStorage();
     RealFFT& fft(int size);
     const std::vector<float>& window(int size);
     // The windowed spectrum of `size` samples of a ring from position `start`, Nyquist cleared.

@@ -21,7 +21,9 @@ public:
         while (size < capacity)
             size <<= 1;
         mask_ = size - 1;
-        data_ = std::make_unique<T[]>(size);
+        // Left unwritten: a value is always pushed before it is read, and the pages are backed as
+        // the ring first fills, a few at a time, rather than all at start.
+        data_ = std::make_unique_for_overwrite<T[]>(size);
     }
 
     std::size_t capacity() const { return mask_ + 1; }

@@ -5,11 +5,12 @@
 
 namespace orvane {
 
-AudioOutputStream::AudioOutputStream() : source_(std::size_t(kMaxChannels) * kMaxFrames)
+AudioOutputStream::AudioOutputStream()
+    : source_(std::make_unique_for_overwrite<float[]>(std::size_t(kMaxChannels) * kMaxFrames))
 {
     for (std::uint32_t c = 0; c < kMaxChannels; ++c) {
         map_[c].store(c < 2 ? std::int32_t(c) : -1, std::memory_order_relaxed);
-        sourcePointers_[c] = source_.data() + std::size_t(c) * kMaxFrames;
+        sourcePointers_[c] = source_.get() + std::size_t(c) * kMaxFrames;
     }
 }
 

@@ -140,8 +140,9 @@ private:
     std::uint32_t deviceChannels_ = 2;
     std::atomic<std::uint32_t> sourceChannels_{2};
     std::array<std::atomic<std::int32_t>, kMaxChannels> map_;
-    // Preallocated: the callback's channels.
-    std::vector<float> source_;
+    // Preallocated: the callback's channels. Never zeroed: the callback writes each channel it
+    // is given before it is read, so only the pages the channels in use reach are ever backed.
+    std::unique_ptr<float[]> source_;
     std::array<float*, kMaxChannels> sourcePointers_{};
 };
 
