@@ -28,7 +28,7 @@ LoopEstimator::LoopEstimator(double rate, double maxDelay, double minProbeSecond
 
 // The rings and the correlation average hold about 0.75 MB; an estimator that never hears a
 // sample (the engine makes its estimators at start, most shows never go live) never fills them.
-// Nothing reads them before both streams have been appended to.
+// Either stream's first sample sizes them all, and nothing reads them sooner.
 void LoopEstimator::reserveStorage()
 {
     if (!micRing_.empty())
