@@ -128,13 +128,14 @@ ConsoleStrip::Row& ConsoleStrip::row(Variant variant) const
 void ConsoleStrip::setFields(const StripFields& fields, std::optional<QString> last)
 {
     const bool marginShown = fields.margin.has_value() != fields_.margin.has_value();
+    const bool sequenceShown = fields.sequence.has_value() != fields_.sequence.has_value();
     fields_ = fields;
     last_ = std::move(last);
     for (int i = 0; i < 3; ++i)
         if (rows_[i].widget)
             apply(rows_[i], static_cast<Variant>(i));
-    // Only the margin meter's coming or going changes what a row needs.
-    if (marginShown)
+    // Only the margin meter's or the sequence keys' coming or going changes what a row needs.
+    if (marginShown || sequenceShown)
         choose();
 }
 
@@ -210,7 +211,8 @@ ConsoleStrip::Row ConsoleStrip::buildRow(Variant variant)
     // The keys stand at the right edge, under their heading: STOP and MON keep their places
     // whichever keys show, and the box keeps room for the wider of the Standby and Live keys,
     // so that going Live moves no section. GO and NEXT, while a sequence runs, take their room
-    // from the LCD.
+    // from the LCD (apply widens the box for them; a row that then has no room for the LCD's
+    // ideal width gives way to a narrower one).
     auto* keys = new QWidget;
     auto* k = new QHBoxLayout(keys);
     k->setContentsMargins(0, 0, 0, 0);
@@ -247,9 +249,9 @@ ConsoleStrip::Row ConsoleStrip::buildRow(Variant variant)
     box->setSpacing(0);
     box->addStretch(1);
     box->addWidget(section("Keys", keys));
-    keysBox->setMinimumWidth(keysWidth({{r.hold, r.standby}, {r.live}}) + keysWidth({{r.mon, r.stop}}) + 8);
     keysBox->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     h->addWidget(keysBox);
+    r.keysBox = keysBox;
     if (!minimal)
         h->addWidget(screws());
     return r;
@@ -279,6 +281,11 @@ void ConsoleStrip::apply(Row& r, Variant variant)
     setShown(r.marginSection, f.margin.has_value());
 
     const auto& seq = f.sequence;
+    // Never less than every key it shows at its whole width: a key's text is not cut.
+    const int keysRoom = keysWidth({{r.hold, r.standby}, {r.live}}) + keysWidth({{r.mon, r.stop}}) + 8 +
+        (seq ? keysWidth({{r.go, r.next}}) + 8 : 0);
+    if (r.keysBox->minimumWidth() != keysRoom)
+        r.keysBox->setMinimumWidth(keysRoom);
     setShown(r.go, seq.has_value());
     setShown(r.next, seq.has_value());
     if (seq) {
@@ -289,9 +296,17 @@ void ConsoleStrip::apply(Row& r, Variant variant)
                     ? QString("Play step %1: %2 (Return)").arg(seq->step + 1).arg(QString::fromStdString(seq->title))
                     : QString("GO lights up when a step is waiting for it"));
     }
-    setShown(r.hold, f.live);
-    setShown(r.standby, f.live);
-    setShown(r.live, !f.live);
+    // The keys that go are hidden before those that come are shown: showing a key lays the row
+    // out at once, and with both sets in it the keys' box would keep the room of both.
+    if (f.live) {
+        setShown(r.live, false);
+        setShown(r.hold, true);
+        setShown(r.standby, true);
+    } else {
+        setShown(r.hold, false);
+        setShown(r.standby, false);
+        setShown(r.live, true);
+    }
     r.hold->setKeyStyle({f.held ? consoleAmber() : kGrey, f.held});
     setHelp(r.standby,
             f.restricted ? "Needs the setup code" : "Stop the schedule and put this computer's sound settings back");

@@ -90,6 +90,7 @@ private:
         QGraphicsOpacityEffect* liveFade = nullptr;
         ConsoleKey* mon = nullptr;
         ConsoleKey* stop = nullptr;
+        QWidget* keysBox = nullptr;
     };
 
     // The row of that layout, made the first time it is asked for.

@@ -7,6 +7,7 @@
 
 #include "Orvane/app/AppModel.h"
 #include "Orvane/ui/kit/ConsolePad.h"
+#include "Orvane/ui/kit/LCD.h"
 #include "Orvane/ui/main/TrayMenuModel.h"
 #include "Orvane/ui/main/views/AssignSheet.h"
 #include "Orvane/ui/main/views/ConsoleStrip.h"
@@ -147,7 +148,25 @@ TEST_F(ViewScene, StripTakesTheWidestLayoutThatFits)
         EXPECT_EQ(strip.key("NEXT") != nullptr, w.variant != V::minimal) << w.name;
         EXPECT_EQ(strip.key("MON") != nullptr, w.variant != V::minimal) << w.name;
         EXPECT_NE(strip.key("STOP"), nullptr) << w.name;
+        for (const char* name : {"GO", "NEXT", "HOLD", "GO TO STANDBY", "MON", "STOP"}) {
+            if (const auto* key = strip.key(name)) {
+                EXPECT_GE(key->width(), key->sizeHint().width()) << name << " is cut in the " << w.name << " row";
+            }
+        }
     }
+    // The row that just fits without a sequence has no room for GO and NEXT: a sequence that
+    // starts moves the strip to the compact row, and its end back.
+    const auto withSequence = fields.sequence;
+    fields.sequence.reset();
+    strip.setFields(fields, QString("LAST 2:00 PM DOORS · PLAYED"));
+    strip.resize(strip.rowMinimumWidth(V::full), 90);
+    EXPECT_EQ(strip.variant(), V::full);
+    fields.sequence = withSequence;
+    strip.setFields(fields, QString("LAST 2:00 PM DOORS · PLAYED"));
+    EXPECT_EQ(strip.variant(), V::compact);
+    fields.sequence.reset();
+    strip.setFields(fields, QString("LAST 2:00 PM DOORS · PLAYED"));
+    EXPECT_EQ(strip.variant(), V::full);
 }
 
 TEST_F(ViewScene, ReturnPressesGoOnlyWhileAStepWaits)
@@ -263,4 +282,43 @@ TEST_F(ViewScene, HeaderAsksForTheCodeBeforeStandbyWhileLocked)
     settle();
     EXPECT_EQ(title, "Go to Standby?");
     EXPECT_FALSE(app->isLiveNow());
+}
+
+// Going Live swaps GO LIVE for HOLD and GO TO STANDBY: in every row the keys stay 8 apart and
+// no other section moves.
+TEST_F(ViewScene, GoingLiveKeepsTheKeysTogetherAndMovesNoSection)
+{
+    StripFields fields;
+    fields.lcdTitle = "Next up";
+    fields.lcd = "NOTHING SCHEDULED";
+    fields.monitorOn = false;
+    ConsoleStrip strip({});
+    strip.setFields(fields, std::nullopt);
+    using V = ConsoleStrip::Variant;
+    for (const V variant : {V::full, V::compact, V::minimal}) {
+        fields.live = false;
+        strip.setFields(fields, std::nullopt);
+        strip.resize(strip.rowMinimumWidth(variant) + 30, 90);
+        strip.show();
+        QApplication::processEvents();
+        ASSERT_EQ(strip.variant(), variant);
+        const QRect lcd = strip.lcd()->geometry();
+        for (const bool live : {true, false, true}) {
+            fields.live = live;
+            strip.setFields(fields, std::nullopt);
+            QApplication::processEvents();
+            EXPECT_EQ(strip.lcd()->geometry(), lcd) << int(variant) << " live " << live;
+            QAbstractButton* before = nullptr;
+            for (const char* name : {"GO LIVE", "HOLD", "GO TO STANDBY", "MON", "STOP"}) {
+                QAbstractButton* key = strip.key(name);
+                if (!key)
+                    continue;
+                if (before) {
+                    EXPECT_EQ(key->x(), before->geometry().right() + 1 + 8)
+                        << name << " in row " << int(variant) << ", live " << live;
+                }
+                before = key;
+            }
+        }
+    }
 }
