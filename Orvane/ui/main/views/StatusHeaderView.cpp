@@ -9,6 +9,7 @@
 #include "Orvane/model/store/LibraryStore.h"
 #include "Orvane/playback/Scheduler.h"
 #include "Orvane/ui/kit/ConsolePalette.h"
+#include "Orvane/ui/kit/KitPainting.h"
 #include "Orvane/ui/kit/LastAnnouncementLine.h"
 #include "Orvane/ui/main/TrayMenuModel.h"
 #include "Orvane/ui/main/views/CodeEntrySheet.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -279,20 +281,34 @@ void StatusHeaderView::hideEvent(QHideEvent* event)
     followMeter(false);
 }
 
-void StatusHeaderView::paintEvent(QPaintEvent*)
+void StatusHeaderView::paintEvent(QPaintEvent* event)
 {
+    const qreal ratio = devicePixelRatioF();
+    if (panel_.isNull() || panel_.size() != size() * ratio) {
+        panel_ = QPixmap(size() * ratio);
+        panel_.setDevicePixelRatio(ratio);
+        panel_.fill(Qt::transparent);
+        QPainter p(&panel_);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF panel = QRectF(rect()).adjusted(12, 8, -12, -6);
+        const QPainterPath path = roundedRectPath(panel, 10);
+        paintGlow(p, path, QColor(0, 0, 0, 153), 10, {0, 4});
+        QLinearGradient fill(panel.topLeft(), panel.bottomLeft());
+        fill.setColorAt(0, QColor::fromRgbF(0.16, 0.165, 0.18));
+        fill.setColorAt(1, QColor::fromRgbF(0.085, 0.09, 0.10));
+        p.fillPath(path, fill);
+        p.setPen(QPen(QColor(255, 255, 255, 20), 1));
+        p.drawPath(path);
+    }
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF panel = QRectF(rect()).adjusted(12, 8, -12, -6);
-    QPainterPath path;
-    path.addRoundedRect(panel, 10, 10);
-    p.fillPath(path.translated(0, 4), QColor(0, 0, 0, 60));
-    QLinearGradient fill(panel.topLeft(), panel.bottomLeft());
-    fill.setColorAt(0, QColor::fromRgbF(0.16, 0.165, 0.18));
-    fill.setColorAt(1, QColor::fromRgbF(0.085, 0.09, 0.10));
-    p.fillPath(path, fill);
-    p.setPen(QPen(QColor(255, 255, 255, 20), 1));
-    p.drawPath(path);
+    const QRect area = event->rect();
+    p.drawPixmap(area, panel_, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
+}
+
+void StatusHeaderView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    panel_ = QPixmap();
 }
 
 } // namespace orvane

@@ -10,6 +10,7 @@
 #include "Orvane/ui/main/StatusHeaderModel.h"
 #include "Orvane/ui/main/views/ConsoleStrip.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
@@ -53,7 +54,8 @@ public:
     bool followingMeter() const { return followingMeter_; }
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -70,6 +72,9 @@ private:
     std::unique_ptr<StatusHeaderModel> model_;
     ConsoleStrip* strip_ = nullptr;
     QLabel* monitorProblem_ = nullptr;
+    // The panel as drawn for the header's size: a child that repaints (the LCD, every second
+    // while something plays) has it under it again at the cost of a copy.
+    QPixmap panel_;
     TaskId tick_ = 0;
     bool followingMeter_ = false;
     bool refreshPosted_ = false;
