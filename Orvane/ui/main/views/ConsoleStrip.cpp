@@ -252,6 +252,8 @@ ConsoleStrip::Row ConsoleStrip::buildRow(Variant variant)
     keysBox->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     h->addWidget(keysBox);
     r.keysBox = keysBox;
+    r.keysRoom = keysWidth({{r.hold, r.standby}, {r.live}}) + keysWidth({{r.mon, r.stop}}) + 8;
+    r.sequenceKeysRoom = r.keysRoom + keysWidth({{r.go, r.next}}) + 8;
     if (!minimal)
         h->addWidget(screws());
     return r;
@@ -282,8 +284,7 @@ void ConsoleStrip::apply(Row& r, Variant variant)
 
     const auto& seq = f.sequence;
     // Never less than every key it shows at its whole width: a key's text is not cut.
-    const int keysRoom = keysWidth({{r.hold, r.standby}, {r.live}}) + keysWidth({{r.mon, r.stop}}) + 8 +
-        (seq ? keysWidth({{r.go, r.next}}) + 8 : 0);
+    const int keysRoom = seq ? r.sequenceKeysRoom : r.keysRoom;
     if (r.keysBox->minimumWidth() != keysRoom)
         r.keysBox->setMinimumWidth(keysRoom);
     setShown(r.go, seq.has_value());

@@ -91,6 +91,9 @@ private:
         ConsoleKey* mon = nullptr;
         ConsoleKey* stop = nullptr;
         QWidget* keysBox = nullptr;
+        // The keys' box's least width without and with GO and NEXT (the labels never change).
+        int keysRoom = 0;
+        int sequenceKeysRoom = 0;
     };
 
     // The row of that layout, made the first time it is asked for.
