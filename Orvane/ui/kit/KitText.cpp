@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStaticText>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -77,17 +78,30 @@ void paintFittedLine(QPainter& p, const QRectF& rect, const QString& text, QFont
 void paintGlowingLine(QPainter& p, const QRectF& rect, const QString& text, const QFont& font, double minScale,
                       Qt::Alignment alignment, const QColor& color, const QColor& glowColor)
 {
-    // Fitted once, drawn five times: the glow around the letters, then the letters.
+    // Fitted and laid out once, drawn five times: the glow around the letters, then the letters.
     const auto [fitted, shown] = fittedLine(rect.width(), text, font, minScale);
     p.setFont(fitted);
-    const int flags = int(alignment | Qt::TextSingleLine);
+    QStaticText line(shown);
+    line.setTextFormat(Qt::PlainText);
+    line.prepare(p.transform(), fitted);
+    // Placed in the rectangle as drawText places one line: by its advance and its font's height.
+    const QSizeF size(line.size().width(), QFontMetricsF(fitted).height());
+    QPointF at = rect.topLeft();
+    if (alignment & Qt::AlignHCenter)
+        at.rx() += (rect.width() - size.width()) / 2;
+    else if (alignment & Qt::AlignRight)
+        at.rx() += rect.width() - size.width();
+    if (alignment & Qt::AlignVCenter)
+        at.ry() += (rect.height() - size.height()) / 2;
+    else if (alignment & Qt::AlignBottom)
+        at.ry() += rect.height() - size.height();
     if (glowColor.alpha() > 0) {
         p.setPen(QColor::fromRgbF(glowColor.redF(), glowColor.greenF(), glowColor.blueF(), glowColor.alphaF() * 0.25f));
         for (const QPointF d : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)})
-            p.drawText(rect.translated(d), flags, shown);
+            p.drawStaticText(at + d, line);
     }
     p.setPen(color);
-    p.drawText(rect, flags, shown);
+    p.drawStaticText(at, line);
 }
 
 namespace {

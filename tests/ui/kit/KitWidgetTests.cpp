@@ -10,6 +10,8 @@
 #include "Orvane/ui/kit/Faders.h"
 #include "Orvane/ui/kit/FlowRow.h"
 #include "Orvane/ui/kit/GlassSurface.h"
+#include "Orvane/ui/kit/KitPainting.h"
+#include "Orvane/ui/kit/KitText.h"
 #include "Orvane/ui/kit/LCD.h"
 #include "Orvane/ui/kit/LEDMeter.h"
 #include "Orvane/ui/kit/Lamps.h"
@@ -82,6 +84,34 @@ TEST_F(ConsoleLook, PanelPaintedInPartsMatchesThePanelPaintedWhole)
         }
     }
     EXPECT_EQ(parts, once);
+}
+
+// A glowing line's letters stand exactly where a fitted line's do, whatever the alignment and
+// whether the text had to shrink or be cut.
+TEST_F(ConsoleLook, GlowingLineLettersSitWhereTheFittedLineDrawsThem)
+{
+    const QFont font = kitFont(13, QFont::Bold, KitFontDesign::monospaced);
+    struct Case {
+        Qt::Alignment alignment;
+        double width;
+    };
+    for (const Case c : {Case{Qt::AlignLeft | Qt::AlignVCenter, 300}, Case{Qt::AlignCenter, 300},
+                         Case{Qt::AlignRight | Qt::AlignBottom, 300}, Case{Qt::AlignCenter, 90},
+                         Case{Qt::AlignLeft | Qt::AlignTop, 40}}) {
+        const QRectF rect(5.5, 3, c.width, 31);
+        auto draw = [&](bool glowing) {
+            QImage image(320, 40, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::black);
+            QPainter p(&image);
+            p.setPen(Qt::white);
+            if (glowing)
+                paintGlowingLine(p, rect, "2:30 PM WELCOME", font, 0.7, c.alignment, Qt::white, Qt::transparent);
+            else
+                paintFittedLine(p, rect, "2:30 PM WELCOME", font, 0.7, c.alignment);
+            return image;
+        };
+        EXPECT_EQ(draw(true), draw(false)) << int(c.alignment) << " in " << c.width;
+    }
 }
 
 TEST_F(ConsoleLook, LampsShowTheirStatesAndNameThemselves)
