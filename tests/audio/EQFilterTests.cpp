@@ -337,8 +337,9 @@ TEST(EQFilter, FlatBandsChangeNothing)
         float* channels[] = {samples.data()};
         filter.process(channels, std::uint32_t(samples.size()));
         EXPECT_EQ(samples, expected);
-        if (std::ranges::all_of(gains, [](double g) { return g == 0; }))
+        if (std::ranges::all_of(gains, [](double g) { return g == 0; })) {
             EXPECT_EQ(samples, original);
+        }
     }
 }
 

@@ -47,8 +47,9 @@ TEST_F(GoLiveOnFullDisk, ChangesNothingAndSaysWhy)
         auto c = makeController(); // makes the library folder while there is room
         c->setLevel(level);
         c->setLockdown({true, true, false});
-        if (level == IsolationLevel::routing)
+        if (level == IsolationLevel::routing) {
             ASSERT_TRUE(disk.fill());
+        }
         const auto before = state();
         hw.clearCalls();
         lines.clear();

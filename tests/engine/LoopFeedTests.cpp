@@ -47,8 +47,9 @@ TEST(LoopFeedTest, FindsTheLoopDelayAndAnswersOnTheMainThread)
                   [&](LoopFeed::Result mic, LoopFeed::Result phone) {
                       ++answers;
                       EXPECT_FALSE(phone.has_value()); // the phone was never fed
-                      if (mic)
+                      if (mic) {
                           EXPECT_NEAR(mic->first, 0.2, 1e-9);
+                      }
                   });
     feed.flush();
     EXPECT_EQ(answers, 0); // only through the executor

@@ -234,8 +234,9 @@ TEST_F(PinningTest, ReconcileTable)
     for (const Case& c : cases) {
         const auto result = PAEngine::reconcile(c.devices, c.pinned, c.missing, c.running);
         EXPECT_EQ(result.action, c.action) << c.what;
-        if (c.action == Action::repin)
+        if (c.action == Action::repin) {
             EXPECT_EQ(result.device->uid, "pa") << c.what;
+        }
     }
 }
 

@@ -649,8 +649,9 @@ TEST_F(PulseEngineTest, CuesWakingTheOutputAsItsSinkSuspendsAreHeardWholeWithout
     for (const auto& line : logs)
         told += line + "\n";
     EXPECT_EQ(cut, 0) << told;
-    if (recorded)
+    if (recorded) {
         EXPECT_EQ(lengths.size(), std::size_t(wakes)) << told;
+    }
     EXPECT_EQ(eventsTitled("Output format changed"), 0) << told;
     EXPECT_EQ(told.find("re-pinning"), std::string::npos) << told;
     EXPECT_TRUE(engine->isRunning());

@@ -118,8 +118,9 @@ TEST_F(PulseAudioHardwareTest, AWriteOfTheDefaultAlreadySetWaitsForNoReport)
     // listening connection made for nothing.
     const auto current = hw->defaultDevice(DefaultDeviceRole::output);
     ASSERT_TRUE(current.has_value());
-    if (*current == kAudioNoDevice)
+    if (*current == kAudioNoDevice) {
         ASSERT_TRUE(hw->setDefaultDevice(DefaultDeviceRole::output, idOf("orvane_test_pa")).has_value());
+    }
     const auto same = *hw->defaultDevice(DefaultDeviceRole::output);
     std::vector<std::string> lines;
     setSystemLogSink([&](std::string_view, std::string_view line) { lines.emplace_back(line); });

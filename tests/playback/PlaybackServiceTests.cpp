@@ -505,8 +505,9 @@ TEST_F(PlaybackServiceTest, SequenceLeavesItsRowAndOneRowPerStep)
     for (const auto& row : rows) {
         EXPECT_EQ(row.outcomeRaw, "played") << row.announcementTitle;
         EXPECT_TRUE(row.endedAt);
-        if (row.parentID)
+        if (row.parentID) {
             EXPECT_EQ(*row.parentID, parent->id);
+        }
     }
     EXPECT_EQ(store->sequenceWithID(s->id)->lastPlayedAt, parent->at);
 }

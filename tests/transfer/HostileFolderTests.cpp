@@ -41,8 +41,9 @@ TEST_P(HostileFolder, IsRefusedBeforeAnythingChanges)
     auto json = json::parse(*readWholeFile(folder / "manifest.json"));
     ASSERT_TRUE(json);
     c.damage(*json, folder, outside);
-    if (!json->is_null())
+    if (!json->is_null()) {
         ASSERT_TRUE(writeFileAtomically(folder / "manifest.json", *json::dumpPrettySorted(*json)));
+    }
 
     auto target = openLibrary("Target");
     target->save();
@@ -186,8 +187,9 @@ TEST(FolderFiles, OnlyRegularFilesInsideTheFolderWithinTheLimitOpen)
     for (const auto& [name, refused] : cases) {
         auto file = FolderFile::open(folder, name, 2 * 1024 * 1024);
         EXPECT_EQ(file ? std::nullopt : std::optional(file.error().kind), refused) << name;
-        if (file)
+        if (file) {
             EXPECT_EQ(file->readAll(), "RIFF") << name;
+        }
     }
 
     // A name swapped for a pipe after the checks still leads to the file that was checked.

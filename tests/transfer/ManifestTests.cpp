@@ -29,8 +29,9 @@ TEST_F(ManifestGolden, FixedLibraryWritesTheGoldenManifestAndReadsItBackEqual)
 
     const auto written = readWholeFile(exported->folder / "manifest.json");
     ASSERT_TRUE(written);
-    if (std::getenv("ORVANE_WRITE_GOLDEN"))
+    if (std::getenv("ORVANE_WRITE_GOLDEN")) {
         ASSERT_TRUE(writeFileAtomically(kGolden, *written));
+    }
     const auto golden = readWholeFile(kGolden);
     ASSERT_TRUE(golden) << golden.error();
     EXPECT_EQ(*written, *golden);

@@ -155,8 +155,9 @@ TEST_P(ImportOptions, ChangeWhatIsImported)
         enabled += cue->isEnabled ? 1 : 0;
     EXPECT_EQ(enabled, c.enabledCues);
     EXPECT_EQ(target->zoneOutputs(target->currentProfile()->id).size(), c.zones);
-    if (!c.options.importBoard)
+    if (!c.options.importBoard) {
         EXPECT_FALSE(target->itemOnSlot(3));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

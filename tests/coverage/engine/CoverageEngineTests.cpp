@@ -415,8 +415,9 @@ TEST(CoverageEngine, EqualLevelsInTwoGroupsNameTheEarlierHorn)
     const CoverageResult result = run(engine, horns);
     for (int row = 0; row < kHeight; ++row)
         for (int col = 0; col < kWidth; ++col)
-            if (result.dominant[at(col, row)] != 0)
+            if (result.dominant[at(col, row)] != 0) {
                 ASSERT_NE(result.dominant[at(col, row)], int(CoverageEngine::kHornsPerGroup)) << col << "," << row;
+            }
 }
 
 TEST(CoverageEngine, LargerSitesSumLargerGroups)

@@ -76,8 +76,9 @@ TEST(BrushedTexture, MatchesAnIndependentGeneratorAndIsCutOnlyAtTheBottom)
 {
     // The same sequence computed with 128-bit arithmetic reduced modulo 2^64.
     std::vector<BrushedLine> expected;
-    unsigned __int128 x = 7;
-    const unsigned __int128 mod = static_cast<unsigned __int128>(1) << 64;
+    __extension__ typedef unsigned __int128 Wide;
+    Wide x = 7;
+    const Wide mod = static_cast<Wide>(1) << 64;
     for (int k = 0; k * 1.5 < 900; ++k) {
         x = (x * 6364136223846793005ULL + 1442695040888963407ULL) % mod;
         const auto n = static_cast<unsigned>((static_cast<std::uint64_t>(x) >> 33) % 100);

@@ -120,8 +120,9 @@ TEST_F(VoiceTestRun, FailuresEndInTheirSentence)
         EXPECT_FALSE(test.testing()) << c.name;
         ASSERT_TRUE(test.result()) << c.name;
         EXPECT_NE(*test.result(), VoiceTest::kWorked) << c.name;
-        if (!c.result.empty())
+        if (!c.result.empty()) {
             EXPECT_EQ(*test.result(), c.result) << c.name;
+        }
     }
     EXPECT_TRUE(played.empty());
     // Killed with its group; a killed process can take a moment to leave the process table.

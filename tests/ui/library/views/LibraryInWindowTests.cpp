@@ -190,7 +190,7 @@ TEST(LibraryInWindow, RowsShowTheMissingFileTheHotMarkAndTheEmergencyChimeUnderT
     const auto apart = [&](QWidget* line) {
         auto cells = line->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
         std::sort(cells.begin(), cells.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
-        for (std::size_t i = 0; i + 1 < cells.size(); ++i)
+        for (qsizetype i = 0; i + 1 < cells.size(); ++i)
             EXPECT_LE(cells[i]->geometry().right(), cells[i + 1]->x()) << "overlap at " << w.view->width();
         EXPECT_LE(cells.back()->geometry().right(), line->width()) << "past the line at " << w.view->width();
     };
@@ -412,8 +412,9 @@ TEST(SequenceEditorInWindow, StepEditsAreStoredAndSurviveAChangeOfRule)
     // starts, its chime, and the chime before step 1.
     EXPECT_EQ(inspector.chimePicker()->comboBox()->currentText().left(14), QStringLiteral("Default chime "));
     for (QComboBox* box : inspector.findChildren<QComboBox*>())
-        if (box->isVisibleTo(&inspector))
+        if (box->isVisibleTo(&inspector)) {
             EXPECT_TRUE(showsWhole(*box));
+        }
     QWidget* pane = inspector.parentWidget();
     EXPECT_LE(inspector.minimumSizeHint().width(), pane->width()) << "nothing is cut at the right";
 

@@ -224,8 +224,9 @@ TEST(ScheduleInWindow, TheDayButtonsAndKeysMoveTheDayAndTheDayViewIsMadeAfresh)
         EXPECT_EQ(today->text(), text->second);
         if (firstVisit)
             for (const auto& [other, otherDate] : dates)
-                if (other != step.day)
+                if (other != step.day) {
                     EXPECT_NE(otherDate, day->dateText());
+                }
         EXPECT_EQ(day->rows().size(), step.rows);
         // The day-preview key moved into the new day view, alive and labelled.
         QPushButton* preview = view.previewDayButton();
